@@ -1,0 +1,4 @@
+#include "common/program.h"
+#include "config/config_program.h"
+
+int main() { return RunProgram("KAVROCFG", RunConfigProgram); }

@@ -1,0 +1,4 @@
+#include "common/program.h"
+#include "poster/posting_run.h"
+
+int main() { return RunProgram("KAVRO   ", RunPoster); }
