@@ -1,0 +1,19 @@
+#ifndef KAVRO_CONFIG_MENU_COMMANDS_H_
+#define KAVRO_CONFIG_MENU_COMMANDS_H_
+
+#include "common/news_config.h"
+#include "common/text_console.h"
+
+// The commands the main menu hands a choice to. Each replacing command reads
+// one field and stores it at once; the menu is drawn again afterwards.
+
+// A to G: k is 1 for A up to 7 for G.
+void EditMessage(TextConsole& console, NewsConfig& config, int k);
+// Q.
+void ChangePostingChance(TextConsole& console, NewsConfig& config);
+// Z.
+void EnterSysopName(TextConsole& console, NewsConfig& config);
+// X: the exit screen. Stores nothing; the program ends after it.
+void ShowExitScreen(TextConsole& console);
+
+#endif  // KAVRO_CONFIG_MENU_COMMANDS_H_
