@@ -345,7 +345,7 @@ TEST_F(Guide, OnlyNOrCapitalNEndsTheProgram) {
   } cases[] = {
       {"y", false},   {"Y", false},     {"yes", false},     {"no", false},  {"", false},
       {"nN", false},  {"n n", false},   {"n", true},        {"N", true},    {"  n", true},
-      {"N   ", true}, {"   n   ", true},
+      {"N   ", true}, {"   n   ", true}, {"\"n\"", true},   {"  \"N\" ", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("answer [") + c.answer + "]");
@@ -428,6 +428,23 @@ TEST_F(Guide, WhatIsTypedAtAWaitIsIgnored) {
   EXPECT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
   EXPECT_EQ(rig.keys.waits.size(), std::size_t{kWaits});
   EXPECT_EQ(FileBytes("Kavro2.Dat"), std::string("\x07\x00JUICY!!", 9));
+}
+
+TEST_F(Guide, ACommaOutsideQuotesAsksTheSameWaitAgain) {
+  // The console refuses the line; the guide sees only the accepted one.
+  std::vector<std::string> answers = GoOnAnswers("y");
+  answers.insert(answers.begin() + 1, "a,b");  // at page 1's wait
+  rig.keys.Answer(answers);
+  EXPECT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
+  ASSERT_EQ(rig.keys.waits.size(), std::size_t{kWaits + 1});
+  const Wait& again = rig.keys.waits[2];
+  EXPECT_EQ(again.screen.RowText(7).substr(0, 16), "Press Return? a,");
+  EXPECT_EQ(again.screen.RowText(9).substr(0, 15), "Redo from start");
+  EXPECT_EQ(again.screen.RowText(10).substr(0, 14), "Press Return? ");
+  EXPECT_EQ(again.cursor.row, 10);
+  EXPECT_EQ(again.screen.At(10, 1).color, 8);
+  // The next wait is page 2's, as if the first line had been empty.
+  EXPECT_TRUE(SameScreen(rig.keys.waits[3].screen, Expected(Page2())));
 }
 
 TEST(GuideTexts, OurLinesFitTheirRows) {
