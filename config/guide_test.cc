@@ -108,7 +108,8 @@ Screen Expected(const std::vector<Row>& rows, const Screen& bottom = Screen{}) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     int column = 1;
     for (const auto& [text, color] : rows[r]) {
-      for (char ch : text) screen.At(static_cast<int>(r) + 1, column++) = Cell{static_cast<std::uint8_t>(ch), color};
+      for (char ch : text)
+        screen.At(static_cast<int>(r) + 1, column++) = Cell{static_cast<std::uint8_t>(ch), color};
     }
   }
   return screen;
@@ -138,8 +139,8 @@ testing::AssertionResult SameScreen(const Screen& got, const Screen& want) {
   out << "\n  (" << mismatches << " cells differ)";
   for (int r = 1; r <= kScreenRows; ++r) {
     if (got.RowText(r) != want.RowText(r)) {
-      out << "\n  row " << r << " got  [" << got.RowText(r) << "]\n  row " << r << " want [" << want.RowText(r)
-          << "]";
+      out << "\n  row " << r << " got  [" << got.RowText(r) << "]\n  row " << r << " want ["
+          << want.RowText(r) << "]";
     }
   }
   return testing::AssertionFailure() << out.str();
@@ -149,8 +150,7 @@ Row PressReturn(std::string prompt, TextColor color) { return Text(prompt + "? "
 
 // The pages as they stand at their waits, one wait after another.
 std::vector<Row> OpeningQuestion() {
-  return {kHeader,
-          Text("One quick IMPORTANT thing...Have you uncompressed this File in your LORD", 11),
+  return {kHeader, Text("One quick IMPORTANT thing...Have you uncompressed this File in your LORD", 11),
           Text("directory? (Y/N)? ", 11)};
 }
 
@@ -183,8 +183,7 @@ std::vector<Row> Page3() {
 }
 
 std::vector<Row> Page4() {
-  return {kHeader,
-          Text("More Help is Available in the KAVRO.DOC!", 15),
+  return {kHeader, Text("More Help is Available in the KAVRO.DOC!", 15),
           Text("And you can always re Access this help file from the Main Menu.", 15),
           PressReturn("Press Return.", 15)};
 }
@@ -308,7 +307,8 @@ TEST_F(Guide, PageFiveScrollsItsHeaderOffAndKeepsRow25) {
   // By its last wait the page has outgrown the text area: the prompt sits
   // on row 24 and no header is left anywhere on the screen.
   EXPECT_EQ(last.cursor.row, kTextRows);
-  for (int r = 1; r <= kTextRows; ++r) EXPECT_EQ(last.screen.RowText(r).find("KAVRO\xC4"), std::string::npos) << r;
+  for (int r = 1; r <= kTextRows; ++r)
+    EXPECT_EQ(last.screen.RowText(r).find("KAVRO\xC4"), std::string::npos) << r;
   EXPECT_EQ(last.screen.RowText(kTextRows).substr(0, 15), "Press Return.? ");
   for (const Wait& wait : rig.keys.waits) {
     EXPECT_EQ(wait.screen.RowText(25).substr(0, 8), "sentinel");
@@ -343,9 +343,9 @@ TEST_F(Guide, OnlyNOrCapitalNEndsTheProgram) {
     const char* answer;
     bool declines;
   } cases[] = {
-      {"y", false},   {"Y", false},     {"yes", false},     {"no", false},  {"", false},
-      {"nN", false},  {"n n", false},   {"n", true},        {"N", true},    {"  n", true},
-      {"N   ", true}, {"   n   ", true}, {"\"n\"", true},   {"  \"N\" ", true},
+      {"y", false},   {"Y", false},      {"yes", false},  {"no", false},      {"", false},
+      {"nN", false},  {"n n", false},    {"n", true},     {"N", true},        {"  n", true},
+      {"N   ", true}, {"   n   ", true}, {"\"n\"", true}, {"  \"N\" ", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("answer [") + c.answer + "]");
@@ -362,9 +362,9 @@ TEST_F(Guide, OnlyNOrCapitalNEndsTheProgram) {
       EXPECT_EQ(std::filesystem::file_size("Kavro2.Dat"), 0u);
       // The closing line stands under the answer, in the question's colour.
       const std::string closing = "Okay Uncompress it in yer LORD directory, then rerun this!";
-      Screen want = Expected({kHeader,
-                              Text("One quick IMPORTANT thing...Have you uncompressed this File in your LORD", 11),
-                              Text(std::string("directory? (Y/N)? ") + c.answer, 11), Text(closing, 11)});
+      Screen want = Expected(
+          {kHeader, Text("One quick IMPORTANT thing...Have you uncompressed this File in your LORD", 11),
+           Text(std::string("directory? (Y/N)? ") + c.answer, 11), Text(closing, 11)});
       EXPECT_TRUE(SameScreen(run.console.screen(), want));
       EXPECT_EQ(run.console.cursor().row, 5);
     } else {
@@ -389,7 +389,10 @@ TEST_F(Guide, StoresTheMarkerEveryTimeItReachesTheEnd) {
       // Any other marker also skipped the guide at start; H still stores
       // the marker, over the old one, and leaves the rest of the file.
       {"from H, another marker", std::string("\x02\x00ok", 4), std::string("\x07\x00JUICY!!", 9)},
-      {"from H, a longer marker", std::string("\x0A\x00" "0123456789", 12),
+      {"from H, a longer marker",
+       std::string("\x0A\x00"
+                   "0123456789",
+                   12),
        std::string("\x07\x00JUICY!!789", 12)},
   };
   for (const auto& c : cases) {

@@ -37,7 +37,8 @@ TEST(KavroDoc, IsPlainDosTextOf79Columns) {
       ++line;
       start = i + 1;
     } else {
-      EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "line " << line << ": byte " << int{c} << " is not printable ASCII";
+      EXPECT_TRUE(c >= 0x20 && c < 0x7F)
+          << "line " << line << ": byte " << int{c} << " is not printable ASCII";
     }
   }
 }
@@ -46,19 +47,33 @@ TEST(KavroDoc, NamesWhatTheProgramsShowAndUse) {
   const std::string doc = Manual();
   const std::vector<std::string> musts = {
       // Every failure message.
-      "Bad record length", "Disk full", "Permission denied", "Path/File access error", "Too many files",
+      "Bad record length",
+      "Disk full",
+      "Permission denied",
+      "Path/File access error",
+      "Too many files",
       "Hit any key to return to system",
       // The data files and the news file, as spelled on disk.
-      "KAVRO.DAT", "Kavro2.Dat", "Kavro3.dat", "Kavro4.dat", "lognow.txt",
+      "KAVRO.DAT",
+      "Kavro2.Dat",
+      "Kavro3.dat",
+      "Kavro4.dat",
+      "lognow.txt",
       // The start-up: the line after the change of directory, and its Linux forms.
-      "CD\\BBS\\LORD\r\n    KAVRO\r\n", "WorkingDirectory=", "cmake --install",
+      "CD\\BBS\\LORD\r\n    KAVRO\r\n",
+      "WorkingDirectory=",
+      "cmake --install",
       // The console's own answers and the key for terminals without Ctrl+End.
-      "Redo from start", "Overflow", "*Break*", "Ctrl+K", "double quotes",
+      "Redo from start",
+      "Overflow",
+      "*Break*",
+      "Ctrl+K",
+      "double quotes",
   };
   for (const std::string& must : musts) EXPECT_NE(doc.find(must), std::string::npos) << must;
   // Every menu command has its entry.
-  for (const char* command : {"\r\n  A to G   ", "\r\n  Q        ", "\r\n  Z        ", "\r\n  H        ",
-                              "\r\n  X        "}) {
+  for (const char* command :
+       {"\r\n  A to G   ", "\r\n  Q        ", "\r\n  Z        ", "\r\n  H        ", "\r\n  X        "}) {
     EXPECT_NE(doc.find(command), std::string::npos) << command;
   }
 }
