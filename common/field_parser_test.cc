@@ -18,14 +18,14 @@ TEST(ParseTextField, AcceptedLines) {
       {"  hello  ", "hello"},
       {"Hello World", "Hello World"},  // case and inner spaces kept
       {"\t hello", "hello"},
-      {"hello\t", "hello\t"},         // only trailing spaces are cut
+      {"hello\t", "hello\t"},  // only trailing spaces are cut
       {"\"a, b\"", "a, b"},
       {"  \"  padded  \"  ", "  padded  "},
       {"\"abc\"\t ", "abc"},
       {"\"unclosed, to the end  ", "unclosed, to the end  "},
       {"\"\"", ""},
       {"\"", ""},
-      {"ab\"c", "ab\"c"},             // a quote counts only at the start
+      {"ab\"c", "ab\"c"},                    // a quote counts only at the start
       {"it's \x82t\xE9", "it's \x82t\xE9"},  // code page 437 bytes as they are
   };
   for (const auto& c : cases) {
@@ -72,7 +72,7 @@ TEST(ParseNumberField, AcceptedLines) {
       {"16777217", 16777216},  // rounded to single precision
       {"3.4028235e38", maxFloat},
       {"1e-45", std::numeric_limits<float>::denorm_min()},
-      {"1e-50", 0},            // too small for single precision: 0
+      {"1e-50", 0},  // too small for single precision: 0
       {"-1e-50", 0},
       {"0e999999999999", 0},
       {"0.00000000000000000000000000000000000000000001e45", 10},
@@ -95,9 +95,9 @@ TEST(ParseNumberField, NegativeZeroReadsAsZero) {
 
 TEST(ParseNumberField, RefusedLines) {
   const char* const cases[] = {
-      "abc",  "5,6",  "12abc", ".",    "-",     "+",     "1e",   "1e+",  "e5",  "1.2.3",
-      "--1",  "1-",   "12!",   "12#",  "12%",   "&H10",  "&O17", "1e5.5", "1,",  "\"12\"",
-      "1 2 a", "1e2e3", ",",   "+-1",  "1d+-2", "0x10",
+      "abc",   "5,6",    "12abc", ".",     "-",   "+",   "1e",    "1e+",  "e5",
+      "1.2.3", "--1",    "1-",    "12!",   "12#", "12%", "&H10",  "&O17", "1e5.5",
+      "1,",    "\"12\"", "1 2 a", "1e2e3", ",",   "+-1", "1d+-2", "0x10",
   };
   for (const char* line : cases) {
     EXPECT_EQ(ParseNumberField(line).status, NumberField::Status::kRefused) << "line [" << line << "]";
@@ -106,7 +106,11 @@ TEST(ParseNumberField, RefusedLines) {
 
 TEST(ParseNumberField, OverflowBeyondSinglePrecision) {
   const char* const cases[] = {
-      "1e39", "-1e39", "3.4028236e38", "1e999999999999999999", "99999999999999999999999999999999999999999",
+      "1e39",
+      "-1e39",
+      "3.4028236e38",
+      "1e999999999999999999",
+      "99999999999999999999999999999999999999999",
       "0.0001e43",
   };
   for (const char* line : cases) {

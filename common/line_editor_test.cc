@@ -15,7 +15,7 @@ using Outcome = LineEditor::Outcome;
 struct Step {
   Key key;
   std::string text;
-  Step(Key k) : key(k) {}  // NOLINT: scripts read better without braces
+  Step(Key k) : key(k) {}                                 // NOLINT: scripts read better without braces
   Step(const char* t) : key(Key::kCharacter), text(t) {}  // NOLINT
   Step(std::string t) : key(Key::kCharacter), text(std::move(t)) {}  // NOLINT
 };
@@ -103,16 +103,36 @@ TEST(LineEditor, MovingKeys) {
       {"ctrl+left to word start", {"one two  three", Key::kCtrlLeft}, "one two  three", 9, false, 0},
       {"ctrl+left twice", {"one two  three", Key::kCtrlLeft, Key::kCtrlLeft}, "one two  three", 4, false, 0},
       {"ctrl+left stops at start",
-       {"one two", Key::kCtrlLeft, Key::kCtrlLeft, Key::kCtrlLeft}, "one two", 0, false, 0},
-      {"ctrl+left inside a word", {"hello world", Key::kLeft, Key::kLeft, Key::kCtrlLeft}, "hello world", 6,
-       false, 0},
+       {"one two", Key::kCtrlLeft, Key::kCtrlLeft, Key::kCtrlLeft},
+       "one two",
+       0,
+       false,
+       0},
+      {"ctrl+left inside a word",
+       {"hello world", Key::kLeft, Key::kLeft, Key::kCtrlLeft},
+       "hello world",
+       6,
+       false,
+       0},
       {"ctrl+right", {"one two  three", Key::kHome, Key::kCtrlRight}, "one two  three", 4, false, 0},
-      {"ctrl+right twice", {"one two  three", Key::kHome, Key::kCtrlRight, Key::kCtrlRight}, "one two  three",
-       9, false, 0},
+      {"ctrl+right twice",
+       {"one two  three", Key::kHome, Key::kCtrlRight, Key::kCtrlRight},
+       "one two  three",
+       9,
+       false,
+       0},
       {"ctrl+right to end",
-       {"one two", Key::kHome, Key::kCtrlRight, Key::kCtrlRight, Key::kCtrlRight}, "one two", 7, false, 0},
-      {"punctuation separates words", {"a-b,c", Key::kHome, Key::kCtrlRight, Key::kCtrlRight}, "a-b,c", 4,
-       false, 0},
+       {"one two", Key::kHome, Key::kCtrlRight, Key::kCtrlRight, Key::kCtrlRight},
+       "one two",
+       7,
+       false,
+       0},
+      {"punctuation separates words",
+       {"a-b,c", Key::kHome, Key::kCtrlRight, Key::kCtrlRight},
+       "a-b,c",
+       4,
+       false,
+       0},
       {"digits form words", {"x1 y2", Key::kHome, Key::kCtrlRight}, "x1 y2", 3, false, 0},
   };
   for (const Case& c : cases) Check(c);
@@ -134,9 +154,9 @@ TEST(LineEditor, InsertModeIsSwitchedOffByMovingAndErasingKeys) {
     Key key;
     bool staysOn;
   } cases[] = {
-      {Key::kLeft, false},     {Key::kRight, false},     {Key::kHome, false},   {Key::kEnd, false},
+      {Key::kLeft, false},     {Key::kRight, false},     {Key::kHome, false},    {Key::kEnd, false},
       {Key::kCtrlLeft, false}, {Key::kCtrlRight, false}, {Key::kCtrlEnd, false}, {Key::kEscape, false},
-      {Key::kBackspace, true}, {Key::kDelete, true},     {Key::kTab, true},     {Key::kUp, true},
+      {Key::kBackspace, true}, {Key::kDelete, true},     {Key::kTab, true},      {Key::kUp, true},
       {Key::kDown, true},      {Key::kUnknown, true},
   };
   for (const auto& c : cases) {
@@ -151,7 +171,13 @@ TEST(LineEditor, RefusedKeysLeaveTheLineAlone) {
       {"up", {"abc", Key::kLeft, Key::kUp}, "abc", 2, false, 1},
       {"down", {"abc", Key::kDown}, "abc", 3, false, 1},
       {"bell byte", {"a\x07"}, "a", 1, false, 1},
-      {"escape byte", {"a\x1B" "b"}, "ab", 2, false, 1},
+      {"escape byte",
+       {"a\x1B"
+        "b"},
+       "ab",
+       2,
+       false,
+       1},
       {"tab byte", {"a\tb"}, "ab", 2, false, 1},
       {"delete byte", {"a\x7F"}, "a", 1, false, 1},
       {"unknown sequence ignored", {"a", Key::kUnknown, "b"}, "ab", 2, false, 0},
@@ -168,8 +194,7 @@ TEST(LineEditor, LineIsLimitedTo255Characters) {
       {"overwrite still taken", {full, Key::kHome, "y"}, "y" + full.substr(1), 1, false, 0},
       {"right at end refused", {full, Key::kRight}, full, 255, false, 1},
       {"tab stops at the limit", {almost, Key::kTab}, almost + "     ", 255, false, 1},
-      {"after backspace one fits", {full, Key::kBackspace, "y"}, full.substr(1) + "y", 255, false,
-       0},
+      {"after backspace one fits", {full, Key::kBackspace, "y"}, full.substr(1) + "y", 255, false, 0},
   };
   for (const Case& c : cases) Check(c);
 }

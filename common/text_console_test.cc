@@ -265,7 +265,7 @@ TEST(ReadText, EveryKeyWaitShowsTheEditedLineAndCursor) {
     EXPECT_EQ(t.watched.presentsBefore[i], static_cast<int>(i) + 1) << "a Present before wait " << i;
   }
   const std::vector<CursorState> cursors = {
-      At(1, 4, true), At(1, 5, true), At(1, 6, true), At(1, 7, true),
+      At(1, 4, true), At(1, 5, true),       At(1, 6, true),       At(1, 7, true),
       At(1, 6, true), At(1, 6, true, true), At(1, 7, true, true), At(1, 8, true),
   };
   EXPECT_EQ(t.watched.cursors, cursors);
@@ -296,7 +296,7 @@ TEST(ReadText, EchoWrapsAtColumn80AndTheCursorFollows) {
   ExpectRow(t.console.screen(), 2, "cd");
   const std::vector<CursorState> cursors = {
       At(1, 79, true), At(1, 80, true), At(1, 81, true), At(2, 2, true),
-      At(2, 3, true),  At(2, 2, true),  At(2, 1, true), At(1, 80, true),
+      At(2, 3, true),  At(2, 2, true),  At(2, 1, true),  At(1, 80, true),
   };
   EXPECT_EQ(t.watched.cursors, cursors);
   EXPECT_EQ(t.console.cursor(), At(3, 1));  // Enter ends after the whole line
@@ -385,7 +385,8 @@ TEST(ReadText, FieldsAcceptedAndRefused) {
     f.keys.Type(c.typed);
     EXPECT_EQ(f.console.ReadText(""), c.value) << c.typed;
     std::size_t redos = 0;
-    for (std::size_t at = 0; (at = f.display.transcript.find("Redo from start", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0; (at = f.display.transcript.find("Redo from start", at)) != std::string::npos;
+         ++at)
       ++redos;
     EXPECT_EQ(redos, static_cast<std::size_t>(c.redos)) << c.typed;
   }
@@ -410,7 +411,7 @@ TEST(ReadNumber, FieldsAcceptedAndRefused) {
     float value;
     int redos;
   } cases[] = {
-      {"\n", 0, 0},     {" 12 \n", 12, 0},    {"1 2\n", 12, 0},   {"-2.5e1\n", -25, 0},
+      {"\n", 0, 0},       {" 12 \n", 12, 0},  {"1 2\n", 12, 0},     {"-2.5e1\n", -25, 0},
       {"abc\n7\n", 7, 1}, {"5,6\n7\n", 7, 1}, {"12abc\n7\n", 7, 1}, {"1e39\nabc\n3\n", 3, 2},
   };
   for (const auto& c : cases) {
@@ -418,7 +419,8 @@ TEST(ReadNumber, FieldsAcceptedAndRefused) {
     f.keys.Type(c.typed);
     EXPECT_EQ(f.console.ReadNumber(""), c.value) << c.typed;
     std::size_t redos = 0;
-    for (std::size_t at = 0; (at = f.display.transcript.find("Redo from start", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0; (at = f.display.transcript.find("Redo from start", at)) != std::string::npos;
+         ++at)
       ++redos;
     EXPECT_EQ(redos, static_cast<std::size_t>(c.redos)) << c.typed;
   }
@@ -535,16 +537,16 @@ TEST(PlayTone, DurationInPeriodsOfThePcTimer) {
     float duration;
     std::int64_t micros;
   } cases[] = {
-      {1, 56642},         // m 22, k 33
-      {0.5f, 27463},      // m 11, k 16
-      {2, 113284},        // m 44, k 66
-      {0.75f, 42910},     // 16.5 rounds to m 17, k 25
-      {0.25f, 15448},     // 5.5 rounds to m 6, k 9
-      {1000, 56641820},   // m 22000, k 33000
-      {2000, 112485505},  // k capped at 65535
-      {65535, 112485505}, // m capped at 65535, k too
-      {0.03f, 1716},      // m 1, k 1
-      {0.02f, 0},         // m 0: no tone
+      {1, 56642},          // m 22, k 33
+      {0.5f, 27463},       // m 11, k 16
+      {2, 113284},         // m 44, k 66
+      {0.75f, 42910},      // 16.5 rounds to m 17, k 25
+      {0.25f, 15448},      // 5.5 rounds to m 6, k 9
+      {1000, 56641820},    // m 22000, k 33000
+      {2000, 112485505},   // k capped at 65535
+      {65535, 112485505},  // m capped at 65535, k too
+      {0.03f, 1716},       // m 1, k 1
+      {0.02f, 0},          // m 0: no tone
   };
   for (const auto& c : cases) EXPECT_EQ(TextConsole::ToneMicros(c.duration), c.micros) << c.duration;
 }
