@@ -6,8 +6,10 @@
 #include <string>
 
 std::string FormatNumber(float value) {
+  // A damaged number record can hold an infinity or a NaN; they are shown
+  // by name rather than as digits. A NaN's sign bit means nothing.
+  if (std::isnan(value)) return " NAN";
   std::string out(1, std::signbit(value) && value != 0 ? '-' : ' ');
-  if (std::isnan(value)) return out + "NAN";
   if (std::isinf(value)) return out + "INF";
   const double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude == 0) return out + "0";

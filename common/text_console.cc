@@ -60,9 +60,7 @@ void TextConsole::WriteLine(std::string_view text) {
   LineEnd();
 }
 
-void TextConsole::WriteNumberLine(float value) {
-  WriteLine(FormatNumber(value) + " ");
-}
+void TextConsole::WriteNumberLine(float value) { WriteLine(FormatNumber(value) + " "); }
 
 void TextConsole::Present() {
   SettleTone(false);
