@@ -42,7 +42,7 @@ std::string FormatNumber(float value) {
 
   if (std::abs(e) > 7 || n + e > 7) {
     out += d[0];
-    if (n > 1) out += "." + d.substr(1);
+    if (n > 1) out.append(".").append(d, 1);
     const int exponent = n - 1 + e;
     char tail[16];
     std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
@@ -50,8 +50,8 @@ std::string FormatNumber(float value) {
   }
   if (n + e >= 1) {
     const int whole = n + e;
-    if (whole >= n) return out + d + std::string(whole - n, '0');
-    return out + d.substr(0, whole) + "." + d.substr(whole);
+    if (whole >= n) return out.append(d).append(static_cast<size_t>(whole - n), '0');
+    return out.append(d, 0, static_cast<size_t>(whole)).append(".").append(d, static_cast<size_t>(whole));
   }
-  return out + "." + std::string(-(n + e), '0') + d;
+  return out.append(".").append(static_cast<size_t>(-(n + e)), '0').append(d);
 }
