@@ -6,8 +6,10 @@
 #include <string>
 
 std::string FormatNumber(float value) {
+  // A damaged number record can hold an infinity or a NaN; they are shown
+  // by name rather than as digits. A NaN's sign bit means nothing.
+  if (std::isnan(value)) return " NAN";
   std::string out(1, std::signbit(value) && value != 0 ? '-' : ' ');
-  if (std::isnan(value)) return out + "NAN";
   if (std::isinf(value)) return out + "INF";
   const double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude == 0) return out + "0";
@@ -40,7 +42,7 @@ std::string FormatNumber(float value) {
 
   if (std::abs(e) > 7 || n + e > 7) {
     out += d[0];
-    if (n > 1) out += "." + d.substr(1);
+    if (n > 1) out.append(".").append(d, 1);
     const int exponent = n - 1 + e;
     char tail[16];
     std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
@@ -48,8 +50,8 @@ std::string FormatNumber(float value) {
   }
   if (n + e >= 1) {
     const int whole = n + e;
-    if (whole >= n) return out + d + std::string(whole - n, '0');
-    return out + d.substr(0, whole) + "." + d.substr(whole);
+    if (whole >= n) return out.append(d).append(static_cast<size_t>(whole - n), '0');
+    return out.append(d, 0, static_cast<size_t>(whole)).append(".").append(d, static_cast<size_t>(whole));
   }
-  return out + "." + std::string(-(n + e), '0') + d;
+  return out.append(".").append(static_cast<size_t>(-(n + e)), '0').append(d);
 }

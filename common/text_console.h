@@ -1,6 +1,7 @@
 #ifndef KAVRO_COMMON_TEXT_CONSOLE_H_
 #define KAVRO_COMMON_TEXT_CONSOLE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,12 +26,18 @@ class TextConsole {
   void WriteLine(std::string_view text = {});
   void WriteNumberLine(float value);
 
-  // One typed field after prompt and "? ", asked again until it parses.
+  // One typed field after prompt and "? ", asked again after "Redo from
+  // start" until it parses. Ctrl+C writes "*Break*" and throws ProgramExit,
+  // as does the end of the input (without writing anything more).
   std::string ReadText(std::string_view prompt);
   float ReadNumber(std::string_view prompt);
 
   // Waits for a sounding tone to end, starts this one and returns at once.
+  // The duration is in ticks of the PC clock (about 1/18.2 s); 0 stops a
+  // sounding tone at once.
   void PlayTone(int frequency, float duration);
+  // How long a tone of the given duration sounds, in microseconds.
+  static std::int64_t ToneMicros(float duration);
 
   // Shows the model now (before a pause, a failure report, the end).
   void Present();
@@ -46,7 +53,21 @@ class TextConsole {
   // Writes text without the fit check: prompts and typed echo.
   void WriteUnfitted(std::string_view text);
 
-  std::string ReadLine();
+  // Writes the prompt and "? ", lets the user type one line and ends it.
+  std::string ReadLine(std::string_view prompt);
+  // Shows the typed line in the model from where its echo starts.
+  void DrawEcho(const std::string& line);
+  // The screen position of a place in the typed line: the cell of that
+  // character, or for the end of the line the place behind it (column 81
+  // after a character in column 80). Scrolls when the line needs a row
+  // below the text area.
+  CursorState EchoPosition(std::size_t offset, std::size_t length);
+  // After a refused field: an empty row, then "Redo from start".
+  void RedoFromStart();
+  // Waits for the key after showing the model (and letting a tone end).
+  KeyEvent WaitForKey();
+  // Stops a tone whose time is up; with wait, first waits for its end.
+  void SettleTone(bool wait);
 
   Display& display_;
   KeySource& keys_;
@@ -56,6 +77,10 @@ class TextConsole {
   TextColor color_ = 7;
   std::int64_t toneEndMicros_ = 0;
   bool toneSounding_ = false;
+  // Where the echo of the typed line starts, and how many cells it covers.
+  int echoRow_ = 1;
+  int echoColumn_ = 1;
+  std::size_t echoDrawn_ = 0;
 };
 
 #endif  // KAVRO_COMMON_TEXT_CONSOLE_H_

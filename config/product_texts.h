@@ -27,9 +27,9 @@ inline constexpr std::array<std::string_view, 5> kHelpContactLines = {
 inline constexpr std::string_view kGuideOpeningLine =
     "KAVRO, by the KAVRO project.  Do you know the news file that is displayed";
 inline constexpr std::array<std::string_view, 3> kGuideNoticeLines = {
-    "are the instructions, in a nutshell, on the pages that follow.",
-    "KAVRO is written and looked after by the KAVRO project, and is",
-    "given away free of charge with its manual, KAVRO.DOC.",
+    "are the instructions, in a nutshell, right after the next Press Return.",
+    "KAVRO and KAVRO Config are written by the KAVRO project and come with",
+    "their manual, KAVRO.DOC: keep it with the two programs.",
 };
 inline constexpr std::array<std::string_view, 3> kGuideLaterSteps = {
     "5) Type Q to set the Random value; it is explained when you choose it.",
