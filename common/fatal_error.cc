@@ -2,14 +2,17 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/open_files.h"
 #include "common/program_exit.h"
 
 namespace {
+
+constexpr std::size_t kModuleNameLength = 8;
 
 std::string& ModuleName() {
   static std::string name = "KAVROCFG";
@@ -21,55 +24,84 @@ FailureHooks& Hooks() {
   return hooks;
 }
 
+// Straight to the descriptor: the report must not wait in a buffer that the
+// end of the program might never flush.
 void WriteAll(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // nowhere left to report to
     text.remove_prefix(static_cast<size_t>(n));
   }
 }
 
-// FNV-1a, so that the same file gives the same segment in every build.
-std::uint16_t Hash16(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
+// FNV-1a, folded to 16 bits: the same text gives the same segment in every
+// build and on every machine.
+class Hash16 {
+ public:
+  void Add(std::string_view text) {
+    for (char c : text) {
+      h_ ^= static_cast<unsigned char>(c);
+      h_ *= 16777619u;
+    }
   }
-  return static_cast<std::uint16_t>(h ^ (h >> 16));
-}
+  std::uint16_t Value() const { return static_cast<std::uint16_t>(h_ ^ (h_ >> 16)); }
 
-}  // namespace
+ private:
+  std::uint32_t h_ = 2166136261u;
+};
 
-void SetModuleName(std::string_view name) { ModuleName() = std::string(name); }
-
-void SetFailureHooks(FailureHooks hooks) { Hooks() = std::move(hooks); }
-
-std::string FailureAddress(const std::source_location& where) {
-  // Segment: the source file's name (not its path, which differs between
-  // machines); offset: the line of the call.
-  std::string_view file = where.file_name();
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04X:%04X", Hash16(file), where.line() & 0xFFFFu);
-  return buffer;
-}
-
-void FatalError(std::string_view message, std::source_location where) {
+[[noreturn]] void Report(std::string_view message, const std::string& address) {
   if (Hooks().beforeReport) Hooks().beforeReport();
   std::string report = "\r\n";
   report += message;
-  report += " in module ";
+  report += " in ";
+  report += "module ";
   report += ModuleName();
   report += " at address ";
-  report += FailureAddress(where);
+  report += address;
   report += "\r\n";
   WriteAll(report);
   CloseAllOpenFiles();
   if (Hooks().interactive && Hooks().interactive()) {
-    WriteAll("\r\nHit any key to return to system");
+    WriteAll("\r\n");
+    WriteAll("Hit any key to return to system");
     if (Hooks().waitForKey) Hooks().waitForKey();
     WriteAll("\r\n");
   }
   throw ProgramExit{};
+}
+
+}  // namespace
+
+void SetModuleName(std::string_view name) {
+  std::string padded(name.substr(0, kModuleNameLength));
+  padded.resize(kModuleNameLength, ' ');
+  ModuleName() = padded;
+}
+
+void SetFailureHooks(FailureHooks hooks) { Hooks() = std::move(hooks); }
+
+std::string FailureAddress(const std::source_location& where, std::string_view step) {
+  // The file's name, not its path, which differs between machines.
+  std::string_view file = where.file_name();
+  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  Hash16 segment;
+  segment.Add(file);
+  if (!step.empty()) {
+    segment.Add(std::string_view("\0", 1));
+    segment.Add(step);
+  }
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04X:%04X", static_cast<unsigned>(segment.Value()),
+                static_cast<unsigned>(where.line() & 0xFFFFu));
+  return buffer;
+}
+
+void FatalError(std::string_view message, std::source_location where) {
+  Report(message, FailureAddress(where));
+}
+
+void FatalErrorInStep(std::string_view message, const std::source_location& where, std::string_view step) {
+  Report(message, FailureAddress(where, step));
 }

@@ -14,11 +14,21 @@
 [[noreturn]] void FatalError(std::string_view message,
                              std::source_location where = std::source_location::current());
 
-// "KAVROCFG", or "KAVRO" and three spaces; always 8 characters.
+// The same, for an operation that runs several steps from one call site
+// (opening four files, reading seven records): step names the one that
+// failed, so that each gets an address of its own.
+[[noreturn]] void FatalErrorInStep(std::string_view message, const std::source_location& where,
+                                   std::string_view step);
+
+// "KAVROCFG", or "KAVRO" and three spaces; always 8 characters (a shorter
+// name is filled with spaces).
 void SetModuleName(std::string_view name);
 
-// Stable identification of a failing step, as four hex digits, ':', four.
-std::string FailureAddress(const std::source_location& where);
+// Stable identification of a failing step, as four hex digits, ':', four:
+// the segment stands for the calling source file (and the step, if any),
+// the offset is the line of the call. The same failure gives the same
+// address in every run and on every machine.
+std::string FailureAddress(const std::source_location& where, std::string_view step = {});
 
 // What the console layer lends the failure path: bring the screen up to
 // date before the report, and wait for one key after it. Unset hooks do

@@ -1,5 +1,8 @@
 #include "common/news_config.h"
 
+// Each operation hands its caller's place on to the record layer, so that a
+// failure report names the step of the program that failed.
+
 void NewsConfig::OpenDataFiles(DataFileSet which, Where where) {
   messagesFile_ = OpenRecordFile(kMessagesFileName, where);
   if (which == DataFileSet::kConfigProgram) guideMarkerFile_ = OpenRecordFile(kGuideMarkerFileName, where);
@@ -20,6 +23,9 @@ void NewsConfig::LoadMessages(Where where) {
 }
 
 void NewsConfig::SaveMessage(int k, Where where) { messagesFile_->WriteTextRecord(k, messages[k - 1], where); }
+
 void NewsConfig::SavePostingChance(Where where) { postingChanceFile_->WriteNumberRecord(1, postingChance, where); }
+
 void NewsConfig::SaveSysopName(Where where) { sysopNameFile_->WriteTextRecord(1, sysopName, where); }
+
 void NewsConfig::SaveGuideMarker(Where where) { guideMarkerFile_->WriteTextRecord(1, guideMarker, where); }

@@ -10,6 +10,10 @@ std::vector<int>& OpenFiles() {
   static std::vector<int> files;
   return files;
 }
+unsigned long& Generation() {
+  static unsigned long generation = 0;
+  return generation;
+}
 }  // namespace
 
 void RegisterOpenFile(int fd) { OpenFiles().push_back(fd); }
@@ -24,4 +28,7 @@ bool IsRegisteredOpenFile(int fd) {
 void CloseAllOpenFiles() {
   for (int fd : OpenFiles()) ::close(fd);
   OpenFiles().clear();
+  ++Generation();
 }
+
+unsigned long OpenFilesGeneration() { return Generation(); }

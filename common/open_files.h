@@ -9,4 +9,9 @@ void UnregisterOpenFile(int fd);
 void CloseAllOpenFiles();
 bool IsRegisteredOpenFile(int fd);
 
+// Counts the calls of CloseAllOpenFiles. An owner that remembers the count
+// from when it opened its file knows, when the count has moved on, that its
+// descriptor was closed for it, even if the number has since been reused.
+unsigned long OpenFilesGeneration();
+
 #endif  // KAVRO_COMMON_OPEN_FILES_H_

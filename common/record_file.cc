@@ -5,23 +5,22 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/fatal_error.h"
 #include "common/open_files.h"
+#include "common/os_errors.h"
+#include "common/restoring_write.h"
 
-// Provisional record layer: straight pread/pwrite; error mapping and the
-// rollback of a torn write are still to come.
-
-RecordFile::RecordFile(RecordFile&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_)) {
-  other.fd_ = -1;
-}
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), generation_(other.generation_), name_(std::move(other.name_)) {}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = other.fd_;
+    fd_ = std::exchange(other.fd_, -1);
+    generation_ = other.generation_;
     name_ = std::move(other.name_);
-    other.fd_ = -1;
   }
   return *this;
 }
@@ -29,68 +28,106 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 RecordFile::~RecordFile() { Close(); }
 
 void RecordFile::Close() {
-  if (fd_ >= 0 && IsRegisteredOpenFile(fd_)) {
+  // After the failure report closed every file the number may belong to a
+  // newer file; only a descriptor of this generation is still ours.
+  if (fd_ >= 0 && generation_ == OpenFilesGeneration() && IsRegisteredOpenFile(fd_)) {
     UnregisterOpenFile(fd_);
     ::close(fd_);
   }
   fd_ = -1;
 }
 
+std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_string(n); }
+
+namespace {
+
+int OpenInMode(const std::string& name, int mode) {
+  // O_NONBLOCK: a file that another program holds under a lease is refused
+  // at once instead of keeping the program waiting for the holder.
+  int fd;
+  do {
+    fd = ::open(name.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+}  // namespace
+
 RecordFile OpenRecordFile(const std::string& name, std::source_location where) {
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FatalError("Path/File access error", where);
+  int fd = OpenInMode(name, O_RDWR);
+  if (fd < 0 && errno == ENOENT) {
+    // Created empty with the usual permissions, closed, and opened again.
+    const int created = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (created < 0 && errno != EEXIST) FatalErrorInStep(OpenFailureMessage(errno), where, "create " + name);
+    if (created >= 0) ::close(created);
+    fd = OpenInMode(name, O_RDWR);
+  }
+  if (fd < 0) fd = OpenInMode(name, O_WRONLY);
+  if (fd < 0) fd = OpenInMode(name, O_RDONLY);
+  if (fd < 0) FatalErrorInStep(OpenFailureMessage(errno), where, "open " + name);
   RegisterOpenFile(fd);
   RecordFile file;
   file.fd_ = fd;
+  file.generation_ = OpenFilesGeneration();
   file.name_ = name;
   return file;
 }
 
-namespace {
-void ReadAt(int fd, unsigned char* buf, size_t size, off_t offset, std::source_location where) {
-  std::memset(buf, 0, size);
-  const ssize_t n = ::pread(fd, buf, size, offset);
-  if (n < 0) FatalError("Path/File access error", where);
+void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const std::source_location& where) {
+  // What lies beyond the end of the file reads as zero bytes.
+  std::memset(bytes, 0, size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t r = ::pread(fd_, bytes + got, size - got, Offset(n) + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) FatalErrorInStep(ReadFailureMessage(errno), where, Step(n));
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
 }
-void WriteAt(int fd, const unsigned char* buf, size_t size, off_t offset, std::source_location where) {
-  const ssize_t n = ::pwrite(fd, buf, size, offset);
-  if (n < 0) FatalError("Path/File access error", where);
-  if (static_cast<size_t>(n) != size) FatalError("Disk full", where);
+
+void RecordFile::WriteAt(int n, std::string_view bytes, const std::source_location& where) {
+  // A write that fails part-way is undone before the report, so no record
+  // is left torn.
+  const int error = WriteWholeOrRestore(fd_, Offset(n), bytes);
+  if (error != 0) {
+    const std::string step = Step(n);
+    Close();
+    FatalErrorInStep(WriteFailureMessage(error), where, step);
+  }
 }
-}  // namespace
 
 std::string RecordFile::ReadTextRecord(int n, std::source_location where) {
-  unsigned char buf[kRecordLength];
-  ReadAt(fd_, buf, sizeof buf, off_t{n - 1} * kRecordLength, where);
-  const unsigned length = buf[0] | (buf[1] << 8);
-  if (length > kMaxTextLength) FatalError("Bad record length", where);
-  return std::string(reinterpret_cast<char*>(buf + 2), length);
+  // The whole record in one read, so that its length and its text come
+  // from the same moment even while another program writes the file.
+  unsigned char record[kRecordLength];
+  ReadAt(n, record, sizeof record, where);
+  const unsigned length = DecodeLittleEndian16(record);
+  if (length > kMaxTextLength) FatalErrorInStep("Bad record length", where, Step(n));
+  return std::string(reinterpret_cast<const char*>(record + 2), length);
 }
 
 float RecordFile::ReadNumberRecord(int n, std::source_location where) {
-  unsigned char buf[4];
-  ReadAt(fd_, buf, sizeof buf, off_t{n - 1} * kRecordLength, where);
-  const std::uint32_t bits = buf[0] | (buf[1] << 8) | (buf[2] << 16) | (std::uint32_t{buf[3]} << 24);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  unsigned char bytes[4];
+  ReadAt(n, bytes, sizeof bytes, where);
+  return DecodeFloatLittleEndian(bytes);
 }
 
 void RecordFile::WriteTextRecord(int n, std::string_view text, std::source_location where) {
-  if (text.size() > kMaxTextLength) FatalError("Bad record length", where);
-  unsigned char buf[kRecordLength];
-  buf[0] = static_cast<unsigned char>(text.size() & 0xFF);
-  buf[1] = static_cast<unsigned char>(text.size() >> 8);
-  std::memcpy(buf + 2, text.data(), text.size());
-  WriteAt(fd_, buf, text.size() + 2, off_t{n - 1} * kRecordLength, where);
+  if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
+    FatalErrorInStep("Bad record length", where, Step(n));
+  }
+  const auto length = EncodeLittleEndian16(static_cast<std::uint16_t>(text.size()));
+  std::string bytes(length.begin(), length.end());
+  bytes.append(text);
+  WriteAt(n, bytes, where);
 }
 
 void RecordFile::WriteNumberRecord(int n, float value, std::source_location where) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const unsigned char buf[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-  WriteAt(fd_, buf, sizeof buf, off_t{n - 1} * kRecordLength, where);
+  const auto bytes = EncodeFloatLittleEndian(value);
+  WriteAt(n, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), where);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -16,7 +17,9 @@ int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
     const auto keep = static_cast<size_t>(std::min<off_t>(before.st_size - offset, static_cast<off_t>(bytes.size())));
     previous.resize(keep);
     ssize_t got = ::pread(fd, previous.data(), keep, offset);
-    if (got < 0) got = 0;  // a write-only handle: nothing can be saved or put back
+    // A write-only handle cannot read: a torn overwrite of existing bytes
+    // then stays, but a grown file still gets its length back.
+    if (got < 0) got = 0;
     previous.resize(static_cast<size_t>(got));
   }
 

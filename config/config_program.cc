@@ -1,10 +1,14 @@
 #include "config/config_program.h"
 
 #include "common/news_config.h"
+#include "config/guide.h"
+#include "config/main_menu.h"
 
 void RunConfigProgram(TextConsole& console) {
   NewsConfig config;
   config.OpenDataFiles(DataFileSet::kConfigProgram);
   config.LoadSettings();
-  console.ClearScreen();
+  // Only an empty marker means the guide was never read to its end.
+  if (config.guideMarker.empty() && RunGuide(console, config) == GuideResult::kDeclined) return;
+  RunMainMenu(console, config);
 }

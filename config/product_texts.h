@@ -11,15 +11,16 @@ namespace product_texts {
 inline constexpr std::string_view kTitleLine = "KAVRO Config - your own news for the LORD daily news";
 inline constexpr std::string_view kCreditLine = "Written by the KAVRO project";
 
-// Exit screen.
-inline constexpr std::string_view kSupportLine =
-    "Support: read KAVRO.DOC and the README that came with KAVRO";
+// Exit screen. No support board, telephone or postal address stands behind
+// this distribution: the lines send the sysop to the two documents that
+// come with it.
+inline constexpr std::string_view kSupportLine = "Support: KAVRO.DOC and the README of this distribution";
 inline constexpr std::array<std::string_view, 5> kHelpContactLines = {
-    "Help by e-mail: the README of this distribution says where to ask.",
-    "Help by telephone: none is offered; KAVRO.DOC answers most questions.",
-    "Help by post: write to the board that gave you KAVRO, at the address",
-    "it gives in its own README, or read the KAVRO.DOC manual that came",
-    "with this copy, in the same directory as KAVROCFG.",
+    "Help by e-mail: none; the README of this distribution answers most questions.",
+    "Help by telephone: none; KAVRO.DOC explains every choice of the menu.",
+    "Help by post: none; both files come with every copy of KAVRO.",
+    "A board that passes KAVRO on may put the name of its own support",
+    "board in these lines when it builds KAVRO.",
 };
 
 // First-run guide.

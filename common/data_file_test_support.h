@@ -1,0 +1,314 @@
+#ifndef KAVRO_COMMON_DATA_FILE_TEST_SUPPORT_H_
+#define KAVRO_COMMON_DATA_FILE_TEST_SUPPORT_H_
+
+// Helpers for tests of the data files and of what the programs store in
+// them: a scratch game directory, raw file bytes, the failure report as
+// written to standard output, and work done in a child process (with fewer
+// rights, in a mount namespace of its own, under resource limits).
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "common/fatal_error.h"
+#include "common/program_exit.h"
+
+namespace test_support {
+
+// A fresh directory under $TMPDIR (or /tmp) that is the current directory
+// while the object lives. Anyone may enter it, so that a child that gave up
+// its rights can still work there.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kavro-test.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    ::chmod(path_.c_str(), 0777);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::filesystem::path previous_;
+};
+
+// The file's bytes, or nullopt when it does not exist.
+inline std::optional<std::string> FileBytes(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+inline void SetFileBytes(const std::string& name, std::string_view bytes) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error("cannot write " + name);
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ::close(fd);
+    throw std::runtime_error("short write to " + name);
+  }
+  ::close(fd);
+}
+
+// Every file of the current directory with its bytes.
+inline std::map<std::string, std::string> DirectoryBytes() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    files[name] = FileBytes(name).value_or("<unreadable>");
+  }
+  return files;
+}
+
+// Bytes as "02 00 48 69", for readable failures.
+inline std::string Hex(std::string_view bytes) {
+  std::string text;
+  char digits[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X", c);
+    if (!text.empty()) text += ' ';
+    text += digits;
+  }
+  return text;
+}
+
+// Standard output, as the failure report writes it (straight to the
+// descriptor), caught in memory while the object lives.
+class CapturedStdout {
+ public:
+  CapturedStdout() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    sink_ = ::memfd_create("captured-stdout", MFD_CLOEXEC);
+    if (saved_ < 0 || sink_ < 0) throw std::runtime_error("cannot capture standard output");
+    ::dup2(sink_, STDOUT_FILENO);
+  }
+  ~CapturedStdout() { Restore(); }
+  CapturedStdout(const CapturedStdout&) = delete;
+  CapturedStdout& operator=(const CapturedStdout&) = delete;
+
+  // Ends the capture and returns what was written.
+  std::string Take() {
+    Restore();
+    std::string text;
+    char buffer[4096];
+    off_t at = 0;
+    for (;;) {
+      const ssize_t n = ::pread(sink_, buffer, sizeof buffer, at);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDOUT_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+    }
+  }
+  int saved_ = -1;
+  int sink_ = -1;
+};
+
+// Runs work that is to end the program; returns what it wrote to standard
+// output, or "<no exit>" when it returned without ending the program.
+inline std::string OutputOfExit(const std::function<void()>& work) {
+  CapturedStdout captured;
+  try {
+    work();
+  } catch (const ProgramExit&) {
+    return captured.Take();
+  }
+  return "<no exit>" + captured.Take();
+}
+
+// A failure report with its address replaced by "XXXX:XXXX", to compare
+// where the address itself is not the point.
+inline std::string WithoutAddress(std::string report) {
+  const std::string marker = " at address ";
+  const auto at = report.find(marker);
+  if (at != std::string::npos && report.size() >= at + marker.size() + 9) {
+    report.replace(at + marker.size(), 9, "XXXX:XXXX");
+  }
+  return report;
+}
+
+// The address of a failure report, "" when there is none.
+inline std::string AddressOf(const std::string& report) {
+  const std::string marker = " at address ";
+  const auto at = report.find(marker);
+  if (at == std::string::npos || report.size() < at + marker.size() + 9) return "";
+  return report.substr(at + marker.size(), 9);
+}
+
+// The result of work done in a child process.
+struct ChildResult {
+  bool exitedNormally = false;
+  int status = -1;
+  std::string text;  // what the work returned, or why it could not run
+};
+
+// Runs work in a forked child and hands back the text it returns. A
+// ProgramExit that escapes is reported as "<exit>". The child ends with
+// _exit, so none of the test framework's own exit handlers run twice.
+inline ChildResult RunInChild(const std::function<std::string()>& work) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {false, -1, "pipe failed"};
+  const pid_t pid = ::fork();
+  if (pid < 0) return {false, -1, "fork failed"};
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    std::string text;
+    try {
+      text = work();
+    } catch (const ProgramExit&) {
+      text = "<exit>";
+    } catch (const std::exception& e) {
+      text = std::string("<exception: ") + e.what() + ">";
+    }
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(pipeFds[1], rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  ChildResult result;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitedNormally = WIFEXITED(status);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// Runs work in a child process whose current directory is a fresh tmpfs
+// mounted with the given options ("size=16k", "nr_inodes=8") in a mount
+// namespace of its own, so that the test sees a real full file system and
+// no one else sees the mount. Needs the superuser, or else an unprivileged
+// user namespace; without either the result's text begins with "<skip: ".
+inline ChildResult RunOnSmallTmpfs(const std::string& options, const std::function<std::string()>& work) {
+  const std::string where = std::filesystem::current_path().string();
+  return RunInChild([&]() -> std::string {
+    if (::geteuid() == 0) {
+      if (::unshare(CLONE_NEWNS) != 0) return std::string("<no mount namespace: ") + std::strerror(errno) + ">";
+    } else {
+      const uid_t uid = ::geteuid();
+      const gid_t gid = ::getegid();
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return "<skip: mounting a small tmpfs needs the superuser or user namespaces>";
+      }
+      const auto put = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return ok;
+      };
+      if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+        return "<skip: cannot map the user namespace>";
+      }
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("<cannot make mounts private: ") + std::strerror(errno) + ">";
+    }
+    if (::mount("kavro-test", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+      return std::string("<cannot mount tmpfs: ") + std::strerror(errno) + ">";
+    }
+    if (::chdir(where.c_str()) != 0) return "<cannot enter the tmpfs>";
+    return work();
+  });
+}
+
+// Fills the current file system until it takes no further byte.
+inline void FillFileSystem() {
+  const int fd = ::open("filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  const std::string chunk(4096, 'f');
+  while (::write(fd, chunk.data(), chunk.size()) > 0) {
+  }
+  while (::write(fd, "f", 1) > 0) {
+  }
+  ::close(fd);
+}
+
+// Fills the file system's table of files until it takes no further entry.
+inline void FillFileTable() {
+  for (int i = 0;; ++i) {
+    const int fd = ::open(("entry" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    ::close(fd);
+  }
+}
+
+// Gives up the rights of the superuser for the rest of the (child) process,
+// so that file permissions hold for it. True when it worked or was not
+// needed.
+inline bool DropToUnprivilegedUser() {
+  if (::geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  if (::setgroups(0, nullptr) != 0) return false;
+  if (::setresgid(kNogroup, kNogroup, kNogroup) != 0) return false;
+  if (::setresuid(kNobody, kNobody, kNobody) != 0) return false;
+  return ::geteuid() == kNobody;
+}
+
+// The failure hooks that tests want: no screen, not interactive.
+inline void UseQuietFailureHooks() { SetFailureHooks({nullptr, [] { return false; }, nullptr}); }
+
+}  // namespace test_support
+
+#endif  // KAVRO_COMMON_DATA_FILE_TEST_SUPPORT_H_

@@ -1,0 +1,115 @@
+#include "common/restoring_write.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+
+#include "common/data_file_test_support.h"
+
+namespace {
+
+using namespace test_support;
+using namespace std::string_literals;
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+int WriteToFile(const std::string& name, off_t offset, std::string_view bytes, int mode = O_RDWR) {
+  const int fd = ::open(name.c_str(), mode | O_CLOEXEC);
+  const int result = WriteWholeOrRestore(fd, offset, bytes);
+  ::close(fd);
+  return result;
+}
+
+TEST(WriteWholeOrRestore, AWholeWritePutsExactlyItsBytes) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::string before;
+    off_t offset;
+    std::string bytes;
+    std::string after;
+  } cases[] = {
+      {"into an empty file", "", 0, "\x02\x00Hi"s, "\x02\x00Hi"s},
+      {"over the middle", "0123456789", 3, "ab", "012ab56789"},
+      {"across the end", "0123", 2, "abcd", "01abcd"},
+      {"beyond the end, leaving a gap", "01", 4, "ab", "01\0\0ab"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFileBytes("f", c.before);
+    EXPECT_EQ(WriteToFile("f", c.offset, c.bytes), 0);
+    EXPECT_EQ(Hex(*FileBytes("f")), Hex(c.after));
+  }
+}
+
+TEST(WriteWholeOrRestore, ARefusedWriteChangesNothing) {
+  ScratchDir dir;
+  SetFileBytes("f", "0123");
+  EXPECT_EQ(WriteToFile("f", 2, "abcd", O_RDONLY), EBADF);
+  EXPECT_EQ(FileBytes("f"), "0123");
+}
+
+// The file size limit stops a write part-way, as a disk that fills up does.
+TEST(WriteWholeOrRestore, AWriteStoppedPartWayIsUndone) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::size_t before;
+    off_t offset;
+    std::size_t size;
+    rlim_t limit;
+    int result;
+  } cases[] = {
+      {"growing the file", 10, 10, 10, 15, ENOSPC},
+      {"over old bytes and beyond", 10, 5, 10, 12, ENOSPC},
+      {"after a gap", 0, 100, 8, 104, ENOSPC},
+      {"wholly beyond the limit", 10, 20, 4, 15, EFBIG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Pattern(c.before);
+    SetFileBytes("f", before);
+    const ChildResult child = RunInChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("<no limit>");
+      return std::to_string(WriteToFile("f", c.offset, std::string(c.size, 'N')));
+    });
+    EXPECT_EQ(child.text, std::to_string(c.result));
+    EXPECT_EQ(Hex(*FileBytes("f")), Hex(before));
+  }
+}
+
+// A full tmpfs: the part of a write that falls in the file's last page is
+// stored, the part that needs a new page is not.
+TEST(WriteWholeOrRestore, AWriteTornByAFullDiskIsUndone) {
+  ScratchDir dir;
+  const ChildResult child = RunOnSmallTmpfs("size=16k", [] {
+    const std::string before = Pattern(4090);
+    SetFileBytes("f", before);
+    SetFileBytes("g", before);
+    FillFileSystem();
+    std::string log;
+    for (off_t offset : {off_t{4000}, off_t{4090}}) {
+      log += std::to_string(offset) + ": " + (WriteToFile("f", offset, std::string(128, 'N')) == ENOSPC ? "full" : "?");
+      log += *FileBytes("f") == before ? ", as before; " : ", changed; ";
+      // Without the undo the same write leaves part of itself behind.
+      const int fd = ::open("g", O_RDWR | O_CLOEXEC);
+      log += "raw stores " + std::to_string(::pwrite(fd, std::string(128, 'N').data(), 128, offset)) + ". ";
+      ::ftruncate(fd, 4090);
+      ::pwrite(fd, before.data(), before.size(), 0);
+      ::close(fd);
+    }
+    return log;
+  });
+  if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
+  EXPECT_EQ(child.text, "4000: full, as before; raw stores 96. 4090: full, as before; raw stores 6. ");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "config/menu_commands.h"
+
+#include "config/product_texts.h"
+
+// Each command stores what was typed the moment it is accepted: no
+// confirmation, no range test, no undo.
+
+void EditMessage(TextConsole& console, NewsConfig& config, int k) {
+  console.ClearScreen();
+  console.SetColor(12);
+  console.WriteLine("Enter new Message now!");
+  console.WriteLine();
+  console.SetColor(7);
+  config.messages[k - 1] = console.ReadText("");
+  config.SaveMessage(k);
+}
+
+void ChangePostingChance(TextConsole& console, NewsConfig& config) {
+  console.ClearScreen();
+  console.SetColor(14);
+  console.WriteLine("If the Number is 2, there is a 50% chance of the Program entering a");
+  console.WriteLine("message in the Daily news every time someone enters.  If the Number ");
+  console.WriteLine("is 10, then the probability of the program pasting on a message is 10%.");
+  console.WriteLine("Enter your Random Number!");
+  config.postingChance = console.ReadNumber("");
+  config.SavePostingChance();
+}
+
+void EnterSysopName(TextConsole& console, NewsConfig& config) {
+  console.ClearScreen();
+  console.SetColor(10);
+  console.WriteLine("For Purposes, those you don't know..I want your name...Lets just say");
+  console.WriteLine("it may pop up in the News file every so often...");
+  console.WriteText("Name is Currently ");
+  console.WriteLine(config.sysopName);
+  console.WriteLine();
+  console.SetColor(14);
+  console.WriteLine("Enter new Name.");
+  console.SetColor(15);
+  config.sysopName = console.ReadText("");
+  config.SaveSysopName();
+}
+
+void ShowExitScreen(TextConsole& console) {
+  constexpr std::string_view kRule = "-------------------------";
+  console.ClearScreen();
+  console.SetColor(10);
+  console.WriteLine("Thanks for using this fine product!");
+  console.WriteLine(product_texts::kCreditLine);
+  console.SetColor(12);
+  console.WriteLine(kRule);
+  console.SetColor(7);
+  console.WriteLine(product_texts::kSupportLine);
+  console.SetColor(15);
+  console.WriteLine("Version 1.0 A");
+  console.SetColor(12);
+  console.WriteLine(kRule);
+  console.SetColor(9);
+  console.WriteLine("|-|");
+  console.SetColor(11);
+  for (std::string_view line : product_texts::kHelpContactLines) console.WriteLine(line);
+}
