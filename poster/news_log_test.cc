@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <regex>
 #include <source_location>
 #include <string>
 

@@ -94,6 +94,15 @@ inline std::map<std::string, std::string> DirectoryContents(const std::string& d
   return contents;
 }
 
+// The failure report's address: four upper-case hex digits, ':', four more.
+inline bool IsReportAddress(std::string_view text) {
+  if (text.size() != 9 || text[4] != ':') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i != 4 && !((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
+  }
+  return true;
+}
+
 // How many descriptors this process holds open.
 inline int OpenDescriptorCount() {
   DIR* d = ::opendir("/proc/self/fd");
