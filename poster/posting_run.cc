@@ -1,10 +1,79 @@
 #include "poster/posting_run.h"
 
-#include "common/news_config.h"
+#include <string_view>
 
-void RunPoster(TextConsole& console) {
+#include "common/news_config.h"
+#include "poster/news_log.h"
+#include "poster/poster_texts.h"
+#include "poster/random_source.h"
+
+namespace {
+
+// The poster's screen as sysops know it, misspellings included.
+constexpr std::string_view kTitleLine = "KAVRO - Maitenance File";
+constexpr std::string_view kInstallLine = "-Put this File in Your START.BAT file!-";
+constexpr std::string_view kInstallWhereLine = "After the Lord Directory has been called.";
+constexpr std::string_view kNumberLabel = "The Random Number was: ";
+constexpr std::string_view kHitLine = "Random ANsi Coming Up!";
+constexpr std::string_view kUpgradeLine = "ATTENTION: UPGRADED VERSION OF KAVRO";
+constexpr std::string_view kUpgradeDateLine = "Upgrade Created: Feburary 1, 1996";
+constexpr std::string_view kLinkageLine = "Initiating Upgraded Linkage System";
+
+constexpr TextColor kTitleColor = 10;
+constexpr TextColor kInstallColor = 2;
+constexpr TextColor kNumberLabelColor = 14;
+constexpr TextColor kNumberColor = 27;  // blinking light cyan
+constexpr TextColor kHitColor = 20;     // blinking red
+constexpr TextColor kNoticeColor = 15;
+
+}  // namespace
+
+void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
   NewsConfig config;
   config.OpenDataFiles(DataFileSet::kPoster);
   config.LoadPostingChance();
+  const float postingChance = config.postingChance;
+
   console.ClearScreen();
+  console.SetColor(kTitleColor);
+  console.WriteLine(kTitleLine);
+  console.SetColor(kInstallColor);
+  console.WriteLine(kInstallLine);
+  console.WriteLine(kInstallWhereLine);
+
+  RandomSource random;
+  random.Seed(SecondsSinceMidnight(clock.Now()));
+
+  // Opened before the draw, so a missing news file exists after every run.
+  NewsLog newsLog;
+  newsLog.OpenForAppend();
+
+  const float drawn = DrawNumber(random.NextValue(), postingChance);
+  console.SetColor(kNumberLabelColor);
+  console.WriteText(kNumberLabel);
+  console.SetColor(kNumberColor);
+  console.WriteNumberLine(drawn);
+
+  if (IsHit(drawn, postingChance)) {
+    console.SetColor(kHitColor);
+    console.WriteLine(kHitLine);
+    console.SetColor(kNoticeColor);
+    // All seven are read before the news file is touched, so an unreadable
+    // message record leaves it as it was.
+    config.LoadMessages();
+    const int pick = PickMessage(random.NextValue());
+    newsLog.AppendEntry(config.messages[pick - 1]);
+    console.WriteLine(kUpgradeLine);
+    console.WriteLine(kUpgradeDateLine);
+    console.WriteLine(poster_texts::kCreditLine);
+    console.WriteLine(kLinkageLine);
+  }
+
+  console.SetColor(kNoticeColor);
+  newsLog.Close();
+}
+
+void RunPoster(TextConsole& console) {
+  SystemTimeOfDay clock;
+  RunPosterAt(console, clock);
 }

@@ -2,8 +2,15 @@
 #define KAVRO_POSTER_POSTING_RUN_H_
 
 #include "common/text_console.h"
+#include "poster/time_of_day.h"
 
-// One run of KAVRO: draw against the posting chance, post on a hit.
+// One run of KAVRO in the current directory: read the posting chance, show
+// the screen, draw a number against the chance, and on a hit append one of
+// the seven messages to the game's news file. The time of day that seeds
+// the draw is read once.
+void RunPosterAt(TextConsole& console, TimeOfDaySource& clock);
+
+// The same on the machine's clock: what KAVRO runs.
 void RunPoster(TextConsole& console);
 
 #endif  // KAVRO_POSTER_POSTING_RUN_H_

@@ -1,0 +1,109 @@
+#include "poster/news_log.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "common/fatal_error.h"
+#include "common/open_files.h"
+#include "common/os_errors.h"
+#include "common/restoring_write.h"
+
+namespace {
+
+constexpr char kEndOfFileMark = 0x1A;
+// Only the tail of the file is searched for the mark.
+constexpr off_t kMarkSearchLength = 128;
+
+// The one name of the current directory that is the news file's name in
+// another case, if there is exactly one.
+std::optional<std::string> OtherCaseName() {
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  int matches = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, kNewsLogFileName) == 0 &&
+        std::string_view(entry->d_name) != kNewsLogFileName) {
+      ++matches;
+      found = entry->d_name;
+    }
+  }
+  ::closedir(dir);
+  if (matches != 1) return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+std::string NewsEntry(std::string_view message) {
+  std::string entry = "  ";
+  entry += message;
+  entry += "\r\n";
+  entry += kSeparatorLine;
+  entry += "\r\n";
+  return entry;
+}
+
+NewsLog::~NewsLog() {
+  // Only on the way out of a failed run; the failure path may have closed it.
+  if (fd_ >= 0 && IsRegisteredOpenFile(fd_)) {
+    UnregisterOpenFile(fd_);
+    ::close(fd_);
+  }
+}
+
+void NewsLog::OpenForAppend(Where where) {
+  fileName_ = kNewsLogFileName;
+  int fd = ::open(fileName_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    if (auto other = OtherCaseName()) {
+      fileName_ = *other;
+      fd = ::open(fileName_.c_str(), O_RDWR | O_CLOEXEC);
+    } else {
+      fd = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+  }
+  if (fd < 0) FatalError(OpenFailureMessage(errno), where);
+  fd_ = fd;
+  RegisterOpenFile(fd_);
+
+  struct stat status;
+  if (::fstat(fd_, &status) != 0) FatalError(ReadFailureMessage(errno), where);
+  const off_t size = status.st_size;
+  writePosition_ = size;
+  if (size == 0) return;
+  const off_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
+  char tail[kMarkSearchLength];
+  const ssize_t got = ::pread(fd_, tail, static_cast<size_t>(size - start), start);
+  if (got < 0) FatalError(ReadFailureMessage(errno), where);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] == kEndOfFileMark) {
+      writePosition_ = start + i;
+      break;
+    }
+  }
+}
+
+void NewsLog::AppendEntry(std::string_view message, Where where) {
+  const std::string entry = NewsEntry(message);
+  if (const int error = WriteWholeOrRestore(fd_, writePosition_, entry); error != 0) {
+    FatalError(WriteFailureMessage(error), where);
+  }
+  writePosition_ += static_cast<off_t>(entry.size());
+}
+
+void NewsLog::Close(Where where) {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  UnregisterOpenFile(fd);
+  // Every byte went to the file at the write; a file system that reports a
+  // failed write only at the close still gets its report.
+  if (::close(fd) != 0 && errno != EINTR) FatalError(WriteFailureMessage(errno), where);
+}

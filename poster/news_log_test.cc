@@ -1,0 +1,291 @@
+#include "poster/news_log.h"
+
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <source_location>
+#include <string>
+
+#include "common/fatal_error.h"
+#include "common/open_files.h"
+#include "common/program_exit.h"
+#include "poster/test_support.h"
+
+namespace {
+
+using poster_test::CapturedStdout;
+using poster_test::DirectoryContents;
+using poster_test::ReadFile;
+using poster_test::RunInChild;
+using poster_test::ScratchDirectory;
+using poster_test::WriteFile;
+using Files = std::map<std::string, std::string>;
+
+const std::string kSeparator =
+    "\x60\x2E" + std::string(29, ' ') +
+    "\x60\x32\x2D\x20\x60\x31\x2D\x60\x39\x3D\x60\x33\x2D\x60\x21\x3D\x60\x25\xE9\x60\x21\x3D\x60\x33\x2D"
+    "\x60\x39\x3D\x60\x31\x2D\x20\x60\x32\x2D";
+
+// The entry as the game expects it, spelt out independently of NewsEntry.
+std::string Entry(const std::string& message) { return "  " + message + "\r\n" + kSeparator + "\r\n"; }
+
+// A 126-byte message holding every kind of byte the entry must pass through
+// unchanged: colour codes, 0xE9, an end-of-file mark, NUL, CR, 0xFF.
+std::string LongMessage() {
+  const char start[] = "`4Red`% news \xE9\x1A\x00\r\xFF";
+  std::string m(start, sizeof start - 1);
+  while (m.size() < 126) m.push_back(static_cast<char>('A' + m.size() % 26));
+  return m;
+}
+
+std::string Report(std::string_view message, const std::source_location& where) {
+  return "\r\n" + std::string(message) + " in module KAVRO    at address " + FailureAddress(where) + "\r\n";
+}
+
+class NewsLogTest : public testing::Test {
+ protected:
+  void SetUp() override { SetModuleName("KAVRO   "); }
+  void TearDown() override { CloseAllOpenFiles(); }
+};
+
+TEST_F(NewsLogTest, SeparatorLineIsTheGamesSixtySixBytes) {
+  EXPECT_EQ(kSeparatorLine.size(), 66u);
+  EXPECT_EQ(std::string(kSeparatorLine), kSeparator);
+  EXPECT_EQ(static_cast<unsigned char>(kSeparatorLine[49]), 0xE9);
+  EXPECT_EQ(NewsEntry("Hi"), Entry("Hi"));
+  EXPECT_EQ(NewsEntry("").size(), 72u);
+}
+
+struct AppendCase {
+  const char* name;
+  Files before;
+  std::string message;
+  Files after;
+};
+
+TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
+  const std::string tail100(100, 'z');
+  const std::string long128(128, 'y');
+  const std::string long127(127, 'y');
+  const AppendCase cases[] = {
+      {"no file", {}, "Hello", {{"lognow.txt", Entry("Hello")}}},
+      {"empty file", {{"lognow.txt", ""}}, "Hello", {{"lognow.txt", Entry("Hello")}}},
+      {"ends in CR LF", {{"lognow.txt", "Old news\r\n"}}, "Hello", {{"lognow.txt", "Old news\r\n" + Entry("Hello")}}},
+      {"last line without line end",
+       {{"lognow.txt", "Old news"}},
+       "Hello",
+       {{"lognow.txt", "Old news" + Entry("Hello")}}},
+      {"final end-of-file mark",
+       {{"lognow.txt", "Old news\r\n\x1A"}},
+       "Hello",
+       {{"lognow.txt", "Old news\r\n" + Entry("Hello")}}},
+      {"only a mark", {{"lognow.txt", "\x1A"}}, "Hello", {{"lognow.txt", Entry("Hello")}}},
+      {"two marks, the first one counts",
+       {{"lognow.txt", "Old\x1Anews\x1A"}},
+       "Hello",
+       {{"lognow.txt", "Old" + Entry("Hello")}}},
+      // The file is never shortened: what lies beyond the entry stays.
+      {"mark with more behind it than the entry",
+       {{"lognow.txt", "Old\x1A" + tail100}},
+       "Hello",
+       {{"lognow.txt", "Old" + Entry("Hello") + tail100.substr(77 - 1)}}},
+      {"mark 129 bytes from the end is not looked for",
+       {{"lognow.txt", "x\x1A" + long128}},
+       "Hello",
+       {{"lognow.txt", "x\x1A" + long128 + Entry("Hello")}}},
+      {"mark 128 bytes from the end is found",
+       {{"lognow.txt", "x\x1A" + long127}},
+       "Hello",
+       {{"lognow.txt", "x" + Entry("Hello") + long127.substr(77 - 1)}}},
+      {"empty message", {{"lognow.txt", "Old\r\n"}}, "", {{"lognow.txt", "Old\r\n  \r\n" + kSeparator + "\r\n"}}},
+      {"126-byte message", {}, LongMessage(), {{"lognow.txt", Entry(LongMessage())}}},
+      {"news file stored as LOGNOW.TXT",
+       {{"LOGNOW.TXT", "Old\r\n"}},
+       "Hello",
+       {{"LOGNOW.TXT", "Old\r\n" + Entry("Hello")}}},
+      {"two names in other cases: neither is taken",
+       {{"LOGNOW.TXT", "a"}, {"LogNow.Txt", "b"}},
+       "Hello",
+       {{"LOGNOW.TXT", "a"}, {"LogNow.Txt", "b"}, {"lognow.txt", Entry("Hello")}}},
+      {"lognow.txt beside LOGNOW.TXT",
+       {{"lognow.txt", "a"}, {"LOGNOW.TXT", "b"}},
+       "Hello",
+       {{"lognow.txt", "a" + Entry("Hello")}, {"LOGNOW.TXT", "b"}}},
+      {"a name that only looks alike", {{"lognow.txt.bak", "a"}}, "Hi",
+       {{"lognow.txt.bak", "a"}, {"lognow.txt", Entry("Hi")}}},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
+    NewsLog log;
+    log.OpenForAppend();
+    log.AppendEntry(c.message);
+    log.Close();
+    EXPECT_EQ(DirectoryContents(), c.after);
+  }
+}
+
+TEST_F(NewsLogTest, MessageLineOfA126ByteMessageIs128BytesBeforeItsLineEnd) {
+  ScratchDirectory dir;
+  NewsLog log;
+  log.OpenForAppend();
+  log.AppendEntry(LongMessage());
+  log.Close();
+  const std::string bytes = ReadFile("lognow.txt").value();
+  ASSERT_EQ(bytes.size(), 126u + 72u);
+  EXPECT_EQ(bytes.substr(128, 2), "\r\n");
+}
+
+TEST_F(NewsLogTest, OpeningAndClosingWithoutAnEntryChangesNothing) {
+  const Files cases[] = {
+      {},
+      {{"lognow.txt", "Old news\r\n\x1A"}},
+      {{"lognow.txt", "Old\x1A\x1A"}},
+      {{"LOGNOW.TXT", "Old\x1A"}},
+  };
+  for (const Files& before : cases) {
+    ScratchDirectory dir;
+    for (const auto& [name, bytes] : before) WriteFile(name, bytes);
+    NewsLog log;
+    log.OpenForAppend();
+    log.Close();
+    Files expected = before;
+    if (expected.empty()) expected["lognow.txt"] = "";  // created empty
+    EXPECT_EQ(DirectoryContents(), expected);
+  }
+}
+
+TEST_F(NewsLogTest, NothingIsHeldOpenAfterClose) {
+  ScratchDirectory dir;
+  NewsLog log;
+  log.OpenForAppend();
+  const int fd = ::open(".", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
+  ::close(fd);
+  EXPECT_FALSE(IsRegisteredOpenFile(fd));
+  log.Close();
+  // The news log's descriptor, one below, is free again and unregistered.
+  EXPECT_FALSE(IsRegisteredOpenFile(fd - 1));
+  EXPECT_EQ(::fcntl(fd - 1, F_GETFD), -1);
+}
+
+// A news file that cannot be opened read-write ends the run with the report
+// at the caller's place, before anything else happens.
+TEST_F(NewsLogTest, NewsFileThatIsADirectoryCannotBeOpened) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
+  const auto where = std::source_location::current();
+  CapturedStdout out;
+  NewsLog log;
+  EXPECT_THROW(log.OpenForAppend(where), ProgramExit);
+  out.Restore();
+  EXPECT_EQ(out.Text(), Report("Path/File access error", where));
+  EXPECT_EQ(DirectoryContents(), (Files{{"lognow.txt", "<dir>"}}));
+}
+
+TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::chmod(".", 0777), 0);
+  WriteFile("lognow.txt", "Old\x1A", 0444);
+  const auto where = std::source_location::current();
+  const int status = RunInChild([&] {
+    // Root opens any file; a read-only one refuses only other users.
+    if (::geteuid() == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+      const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 10;
+    }
+    if (::access(".", W_OK | X_OK) != 0) return 11;
+    CapturedStdout out;
+    NewsLog log;
+    try {
+      log.OpenForAppend(where);
+    } catch (const ProgramExit&) {
+      out.Restore();
+      return out.Text() == Report("Path/File access error", where) ? 0 : 1;
+    }
+    return 2;
+  });
+  if (status == 11) GTEST_SKIP() << "the unprivileged user cannot reach the scratch directory " << dir.path();
+  EXPECT_EQ(status, 0) << "10: could not drop privileges, 1: wrong report, 2: opened anyway";
+  EXPECT_EQ(ReadFile("lognow.txt"), "Old\x1A");
+}
+
+// Cases on a tiny file system of one 4 KiB page, mounted in a private mount
+// namespace of a forked child so that nothing outside it sees the mount.
+struct SmallDiskCase {
+  const char* name;
+  const char* mountOptions;
+  Files before;  // on the small disk
+  std::string message;
+  const char* failure;
+};
+
+TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system in a private namespace needs root";
+  const std::string filler(4096, 'f');
+  const SmallDiskCase cases[] = {
+      // The entry runs over the mark and fills the page: the mark comes back.
+      {"over the mark", "size=4k", {{"lognow.txt", std::string(4090, 'o') + "\x1A"}}, "Hello", "Disk full"},
+      // The entry grows the file past the page: the growth is cut off.
+      {"at the end", "size=4k", {{"lognow.txt", std::string(4050, 'o')}}, "Hello", "Disk full"},
+      // Not one byte fits.
+      {"on a full page", "size=4k", {{"lognow.txt", std::string(4096, 'o')}}, "Hello", "Disk full"},
+      // Another file fills the disk; the news file is empty.
+      {"beside a full disk", "size=4k", {{"big", filler}, {"lognow.txt", ""}}, "Hi", "Disk full"},
+      // No room for another directory entry: the news file cannot be made.
+      {"no free entry", "size=4k,nr_inodes=1", {}, "Hi", "Too many files"},
+  };
+  for (const SmallDiskCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    ASSERT_EQ(::mkdir("disk", 0755), 0);
+    const auto where = std::source_location::current();
+    const int status = RunInChild([&] {
+      if (::unshare(CLONE_NEWNS) != 0) return 10;
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 11;
+      if (::mount("kavro-test", "disk", "tmpfs", 0, c.mountOptions) != 0) return 12;
+      if (::chdir("disk") != 0) return 13;
+      for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
+      const int openBefore = poster_test::OpenDescriptorCount();
+      std::string report;
+      {
+        CapturedStdout out;
+        NewsLog log;
+        try {
+          log.OpenForAppend(where);
+          log.AppendEntry(c.message, where);
+        } catch (const ProgramExit&) {
+        }
+        out.Restore();
+        report = out.Text();
+      }
+      const bool allClosed = poster_test::OpenDescriptorCount() == openBefore;
+      // The parent sees the scratch directory without the small disk.
+      WriteFile("../report", report);
+      Files after = DirectoryContents();
+      std::string listing;
+      for (const auto& [name, bytes] : after) listing += name + "=" + std::to_string(bytes.size()) + ";";
+      WriteFile("../listing", listing);
+      WriteFile("../lognow", after.count("lognow.txt") ? after["lognow.txt"] : "<none>");
+      return allClosed ? 0 : 20;
+    });
+    ASSERT_EQ(status, 0) << "10-13: could not set up the small disk, 20: a file was left open";
+    EXPECT_EQ(ReadFile("report"), Report(c.failure, where));
+    std::string expectedListing;
+    for (const auto& [name, bytes] : c.before) expectedListing += name + "=" + std::to_string(bytes.size()) + ";";
+    EXPECT_EQ(ReadFile("listing"), expectedListing);
+    const auto it = c.before.find("lognow.txt");
+    EXPECT_EQ(ReadFile("lognow"), it != c.before.end() ? it->second : "<none>") << "byte for byte as before";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+#include "poster/posting_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/fake_console_io.h"
+#include "common/fatal_error.h"
+#include "common/open_files.h"
+#include "common/program_exit.h"
+#include "poster/news_log.h"
+#include "poster/test_support.h"
+
+namespace {
+
+using poster_test::CapturedStdout;
+using poster_test::DirectoryContents;
+using poster_test::ReadFile;
+using poster_test::ScratchDirectory;
+using poster_test::WriteFile;
+using Files = std::map<std::string, std::string>;
+
+class FixedTimeOfDay : public TimeOfDaySource {
+ public:
+  explicit FixedTimeOfDay(TimeOfDay time) : time_(time) {}
+  TimeOfDay Now() override {
+    ++reads;
+    return time_;
+  }
+  int reads = 0;
+
+ private:
+  TimeOfDay time_;
+};
+
+// KAVRO.DAT as the configuration program leaves it: records 1-7, the last
+// one ending the file right after its text.
+std::string MessagesFile(const std::vector<std::string>& messages) {
+  std::string bytes;
+  for (size_t k = 0; k < messages.size(); ++k) {
+    bytes.resize(k * 128, '\0');
+    bytes.push_back(static_cast<char>(messages[k].size() & 0xFF));
+    bytes.push_back(static_cast<char>(messages[k].size() >> 8));
+    bytes += messages[k];
+  }
+  return bytes;
+}
+
+std::string ChanceFile(float chance) {
+  char bytes[4];
+  std::memcpy(bytes, &chance, sizeof bytes);  // little-endian machine
+  return std::string(bytes, sizeof bytes);
+}
+
+const std::vector<std::string> kMessages = {"Message A", "Message B", "Message C", "Message D",
+                                            "Message E", "Message F", "Message G"};
+
+std::string Entry(const std::string& message) { return NewsEntry(message); }
+
+// What a cell of the screen should hold; rows and columns from 1.
+struct Segment {
+  int row;
+  int column;
+  std::string text;
+  TextColor color;
+};
+
+// Compares every cell, character and colour, of all 25 rows.
+void ExpectScreen(const Screen& actual, const std::vector<Segment>& segments) {
+  Screen expected;
+  for (const Segment& s : segments) {
+    for (size_t i = 0; i < s.text.size(); ++i) {
+      expected.At(s.row, s.column + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(s.text[i]), s.color};
+    }
+  }
+  int mismatches = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& a = actual.At(row, column);
+      const Cell& e = expected.At(row, column);
+      if (a == e) continue;
+      if (++mismatches > 8) continue;
+      ADD_FAILURE() << "row " << row << " column " << column << ": '" << static_cast<char>(a.ch) << "' colour "
+                    << int{a.color} << ", expected '" << static_cast<char>(e.ch) << "' colour " << int{e.color};
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "cells differ; row 1: [" << actual.RowText(1) << "]";
+}
+
+const TimeOfDay kNoon{12, 0, 0, 0};
+const TimeOfDay kMidnight{0, 0, 0, 0};
+
+std::vector<Segment> OpeningRows() {
+  return {{1, 1, "KAVRO - Maitenance File", 10},
+          {2, 1, "-Put this File in Your START.BAT file!-", 2},
+          {3, 1, "After the Lord Directory has been called.", 2}};
+}
+
+std::vector<Segment> NumberRow(const std::string& number) {
+  return {{4, 1, "The Random Number was: ", 14}, {4, 24, number + " ", 27}};
+}
+
+std::vector<Segment> HitRows() {
+  return {{5, 1, "Random ANsi Coming Up!", 20},
+          {6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15},
+          {7, 1, "Upgrade Created: Feburary 1, 1996", 15},
+          {8, 1, "Written by the KAVRO project", 15},
+          {9, 1, "Initiating Upgraded Linkage System", 15}};
+}
+
+std::vector<Segment> Join(std::vector<std::vector<Segment>> parts) {
+  std::vector<Segment> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class PostingRunTest : public testing::Test {
+ protected:
+  void SetUp() override { SetModuleName("KAVRO   "); }
+  void TearDown() override { CloseAllOpenFiles(); }
+
+  FakeConsole fake_;
+};
+
+// Something on the screen before the run, row 25 included, so that the
+// run's ClearScreen shows and row 25 is seen to stay.
+void FillScreenBeforeRun(FakeConsole& fake) {
+  fake.console.SetColor(5);
+  for (int row = 1; row <= 24; ++row) fake.console.WriteText(std::string(80, 'X'));
+  fake.console.MoveCursor(25, 1);
+  fake.console.WriteText("C:\\LORD>KAVRO");
+  fake.console.SetColor(7);
+}
+
+const Segment kRow25{25, 1, "C:\\LORD>KAVRO", 5};
+
+struct RunCase {
+  const char* name;
+  TimeOfDay time;
+  Files before;
+  std::string shown;  // the drawn number as the screen shows it
+  int posted;         // the message appended, 0 for none
+};
+
+TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
+  const std::string messages = MessagesFile(kMessages);
+  const std::string oldNews = "Old news\r\n\x1A";
+  const RunCase cases[] = {
+      {"noon, chance 10", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(10)}}, " 6", 0},
+      {"noon, chance 2", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2)}}, " 2", 4},
+      {"midnight, chance 3", kMidnight, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(3)}}, " 3", 3},
+      {"noon, chance 2.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2.5f)}}, " 2", 0},
+      {"midnight, chance 2.5", kMidnight, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2.5f)}}, " 2", 0},
+      {"noon, chance 1", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(1)}}, " 1", 4},
+      {"noon, chance 0.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(0.5f)}}, " 1", 4},
+      // 0.5505 x -2.5 rounds down to -2.
+      {"noon, chance -2.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(-2.5f)}}, "-1", 4},
+      {"old news with a mark, chance 2",
+       kNoon,
+       {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2)}, {"lognow.txt", oldNews}},
+       " 2",
+       4},
+      {"old news with a mark, chance 10",
+       kNoon,
+       {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(10)}, {"lognow.txt", oldNews}},
+       " 6",
+       0},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
+    FakeConsole fake;
+    FillScreenBeforeRun(fake);
+    FixedTimeOfDay clock(c.time);
+    RunPosterAt(fake.console, clock);
+
+    EXPECT_EQ(clock.reads, 1);
+    std::vector<Segment> screen = Join({OpeningRows(), NumberRow(c.shown), {kRow25}});
+    if (c.posted != 0) screen = Join({screen, HitRows()});
+    ExpectScreen(fake.console.screen(), screen);
+    EXPECT_EQ(fake.console.cursor().row, c.posted != 0 ? 10 : 5);
+    EXPECT_EQ(fake.console.cursor().column, 1);
+    EXPECT_EQ(fake.console.color(), 15);
+
+    Files after = c.before;  // the data files are only read
+    const auto news = c.before.find("lognow.txt");
+    std::string expectedNews = news != c.before.end() ? news->second : "";
+    if (c.posted != 0) {
+      if (!expectedNews.empty() && expectedNews.back() == '\x1A') expectedNews.pop_back();
+      expectedNews += Entry(kMessages[c.posted - 1]);
+    }
+    after["lognow.txt"] = expectedNews;
+    EXPECT_EQ(DirectoryContents(), after);
+  }
+}
+
+TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
+  ScratchDirectory dir;
+  const int openBefore = poster_test::OpenDescriptorCount();
+  FixedTimeOfDay clock({8, 15, 30, 45});
+  RunPosterAt(fake_.console, clock);
+  ExpectScreen(fake_.console.screen(), Join({OpeningRows(), NumberRow(" 1"), HitRows()}));
+  EXPECT_EQ(DirectoryContents(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
+  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore) << "every file is closed at the end";
+}
+
+TEST_F(PostingRunTest, EveryPickOfSevenEqualMessagesPostsTheSame) {
+  for (const TimeOfDay time : {kNoon, kMidnight, TimeOfDay{23, 59, 59, 99}}) {
+    ScratchDirectory dir;
+    WriteFile("KAVRO.DAT", MessagesFile(std::vector<std::string>(7, "`2Same news")));
+    WriteFile("Kavro3.dat", ChanceFile(1));
+    FixedTimeOfDay clock(time);
+    RunPosterAt(fake_.console, clock);
+    EXPECT_EQ(ReadFile("lognow.txt"), Entry("`2Same news"));
+  }
+}
+
+std::string FailureReport(const std::string& message) {
+  return "\r\n" + message + " in module KAVRO    at address ";
+}
+
+// The address at the end of a report, checked for its form.
+std::string AddressOf(const std::string& report) {
+  const std::string_view fixed = " in module KAVRO    at address ";
+  const size_t at = report.find(fixed);
+  if (report.rfind("\r\n", 0) != 0 || at == std::string::npos || report.size() != at + fixed.size() + 11 ||
+      report.substr(report.size() - 2) != "\r\n") {
+    return "<bad form: " + report + ">";
+  }
+  const std::string address = report.substr(at + fixed.size(), 9);
+  return poster_test::IsReportAddress(address) ? address : "<bad address: " + report + ">";
+}
+
+TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {
+  ScratchDirectory dir;
+  WriteFile("Kavro3.dat", ChanceFile(0));
+  ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
+  FixedTimeOfDay clock(kNoon);
+  CapturedStdout out;
+  EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
+  out.Restore();
+  const std::string report = out.Text();
+  EXPECT_EQ(report.rfind(FailureReport("Path/File access error"), 0), 0u) << report;
+  EXPECT_NE(AddressOf(report).front(), '<') << report;
+  ExpectScreen(fake_.console.screen(), OpeningRows());
+}
+
+TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
+  ScratchDirectory dir;
+  std::string messages = MessagesFile(kMessages);
+  messages[4 * 128] = static_cast<char>(200);  // message 5 claims 200 bytes
+  WriteFile("KAVRO.DAT", messages);
+  WriteFile("Kavro3.dat", ChanceFile(1));
+  WriteFile("lognow.txt", "Old news\r\n\x1A");
+  FixedTimeOfDay clock(kNoon);
+  CapturedStdout out;
+  EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
+  out.Restore();
+  EXPECT_EQ(out.Text().rfind(FailureReport("Bad record length"), 0), 0u) << out.Text();
+  EXPECT_EQ(ReadFile("lognow.txt"), "Old news\r\n\x1A");
+  ExpectScreen(fake_.console.screen(), Join({OpeningRows(), NumberRow(" 1"), {{5, 1, "Random ANsi Coming Up!", 20}}}));
+}
+
+TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
+  std::string addresses[2];
+  for (int step = 0; step < 2; ++step) {
+    ScratchDirectory dir;
+    // The news file cannot be opened; then message 1 claims 200 bytes.
+    if (step == 0) {
+      ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
+    } else {
+      WriteFile("KAVRO.DAT", std::string("\xC8\x00", 2));
+    }
+    FixedTimeOfDay clock(kNoon);
+    CapturedStdout out;
+    EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
+    out.Restore();
+    addresses[step] = AddressOf(out.Text());
+    EXPECT_NE(addresses[step].front(), '<') << addresses[step];
+    CloseAllOpenFiles();
+  }
+  EXPECT_NE(addresses[0], addresses[1]);
+}
+
+TEST_F(PostingRunTest, DataFileThatCannotBeReadEndsTheRunBeforeTheScreenIsCleared) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkdir("Kavro3.dat", 0755), 0);
+  FillScreenBeforeRun(fake_);
+  const Screen before = fake_.console.screen();
+  FixedTimeOfDay clock(kNoon);
+  CapturedStdout out;
+  EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
+  out.Restore();
+  EXPECT_EQ(out.Text().rfind(FailureReport("Path/File access error"), 0), 0u) << out.Text();
+  EXPECT_TRUE(fake_.console.screen() == before);
+  EXPECT_EQ(clock.reads, 0);
+  EXPECT_EQ(DirectoryContents(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", "<dir>"}}));
+}
+
+}  // namespace

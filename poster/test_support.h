@@ -1,0 +1,183 @@
+#ifndef KAVRO_POSTER_TEST_SUPPORT_H_
+#define KAVRO_POSTER_TEST_SUPPORT_H_
+
+// Scratch directories, files as byte strings, captured standard output and
+// forked children for the poster's tests.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace poster_test {
+
+inline std::string TempRoot() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+// A fresh directory that is the current directory while the object lives.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = TempRoot() + "/kavro-poster.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    char old[4096];
+    if (::getcwd(old, sizeof old) == nullptr) throw std::runtime_error("getcwd failed");
+    previous_ = old;
+    if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() {
+    [[maybe_unused]] int ignored = ::chdir(previous_.c_str());
+    ::nftw(
+        path_.c_str(),
+        [](const char* p, const struct stat*, int, FTW*) {
+          ::chmod(p, 0700);
+          return ::remove(p);
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+inline void WriteFile(const std::string& name, std::string_view bytes, mode_t mode = 0644) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) throw std::runtime_error("cannot create " + name);
+  const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  if (n != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("cannot write " + name);
+}
+
+inline std::optional<std::string> ReadFile(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+// Every regular file of a directory with its bytes; a subdirectory as "<dir>".
+inline std::map<std::string, std::string> DirectoryContents(const std::string& dir = ".") {
+  std::map<std::string, std::string> contents;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return contents;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) continue;
+    contents[name] = S_ISDIR(status.st_mode) ? "<dir>" : ReadFile(path).value_or("<unreadable>");
+  }
+  ::closedir(d);
+  return contents;
+}
+
+// The failure report's address: four upper-case hex digits, ':', four more.
+inline bool IsReportAddress(std::string_view text) {
+  if (text.size() != 9 || text[4] != ':') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i != 4 && !((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
+  }
+  return true;
+}
+
+// How many descriptors this process holds open.
+inline int OpenDescriptorCount() {
+  DIR* d = ::opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = ::readdir(d)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(d);
+  return count - 1;  // the one that lists them
+}
+
+// Standard output goes to a file while the object lives.
+class CapturedStdout {
+ public:
+  CapturedStdout() {
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(::fileno(file_), STDOUT_FILENO);
+  }
+  CapturedStdout(const CapturedStdout&) = delete;
+  CapturedStdout& operator=(const CapturedStdout&) = delete;
+  ~CapturedStdout() {
+    Restore();
+    std::fclose(file_);
+  }
+  // Everything written so far.
+  std::string Text() {
+    std::fflush(stdout);
+    std::string text;
+    char buffer[4096];
+    off_t offset = 0;
+    ssize_t n;
+    while ((n = ::pread(::fileno(file_), buffer, sizeof buffer, offset)) > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+      offset += n;
+    }
+    return text;
+  }
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+// Runs body in a forked child and returns its exit status (or 128 + the
+// signal that ended it). The child never returns into the test.
+inline int RunInChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int status = 99;
+    try {
+      status = body();
+    } catch (...) {
+      status = 98;
+    }
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+}  // namespace poster_test
+
+#endif  // KAVRO_POSTER_TEST_SUPPORT_H_
