@@ -1,0 +1,147 @@
+#include "tests/fault/fault_conditions.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+bool EnterPrivateMountNamespace(std::string* why) {
+  static bool entered = false;
+  static std::string reason;
+  if (entered) return true;
+  if (!reason.empty()) {
+    *why = reason;
+    return false;
+  }
+  if (::unshare(CLONE_NEWNS) != 0) {
+    reason = std::string("cannot make a private mount namespace (needs root): ") + std::strerror(errno);
+  } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    reason = std::string("cannot make the mounts private: ") + std::strerror(errno);
+  } else {
+    entered = true;
+    return true;
+  }
+  *why = reason;
+  return false;
+}
+
+SmallDisk::SmallDisk(std::string path, const std::string& options) : path_(std::move(path)) {
+  if (::mkdir(path_.c_str(), 0755) != 0 && errno != EEXIST) Fail("mkdir " + path_);
+  if (::mount("kavro-small-disk", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    Fail("mount tmpfs " + options);
+  }
+}
+
+SmallDisk::~SmallDisk() { ::umount2(path_.c_str(), MNT_DETACH); }
+
+unsigned long FillUp(const std::string& directory) {
+  const std::string path = directory + "/filler";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Fail("create " + path);
+  // Whole blocks, then single bytes, so that no room is left in any block.
+  const std::string block(4096, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (::write(fd, "f", 1) > 0) {
+  }
+  ::close(fd);
+  struct statvfs fs {};
+  if (::statvfs(directory.c_str(), &fs) != 0) Fail("statvfs " + directory);
+  return fs.f_bfree;
+}
+
+bool IsFull(const std::string& directory) {
+  struct statvfs fs {};
+  return ::statvfs(directory.c_str(), &fs) == 0 && fs.f_bfree == 0;
+}
+
+void MakeFifo(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0666) != 0) Fail("mkfifo " + path);
+}
+
+void MakeSymlink(const std::string& target, const std::string& path) {
+  if (::symlink(target.c_str(), path.c_str()) != 0) Fail("symlink " + path);
+}
+
+void WriteFileWithMode(const std::string& path, std::string_view bytes, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) Fail("create " + path);
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (!written) Fail("write " + path);
+  // Set apart from the creation, which the umask would trim.
+  if (::chmod(path.c_str(), mode) != 0) Fail("chmod " + path);
+}
+
+std::vector<std::string> AsNobody(std::vector<std::string> argv) {
+  std::vector<std::string> command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+std::vector<std::string> WithOpenFileLimit(int limit, std::vector<std::string> argv) {
+  const std::string both = std::to_string(limit);
+  std::vector<std::string> command = {"prlimit", "--nofile=" + both + ":" + both, "--"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+void KeepDescriptorsFromChildren() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) Fail("opendir /proc/self/fd");
+  std::vector<int> fds;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') fds.push_back(std::atoi(entry->d_name));
+  }
+  ::closedir(dir);
+  for (int fd : fds) {
+    if (fd > STDERR_FILENO) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  }
+}
+
+DirectorySnapshot Snapshot(const std::string& directory) {
+  DirectorySnapshot snapshot;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) Fail("opendir " + directory);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = directory + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) Fail("lstat " + path);
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream file(path, std::ios::binary);
+      snapshot[name] = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else if (S_ISDIR(st.st_mode)) {
+      snapshot[name] = "<directory>";
+    } else if (S_ISFIFO(st.st_mode)) {
+      snapshot[name] = "<fifo>";
+    } else if (S_ISLNK(st.st_mode)) {
+      char target[4096];
+      const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+      snapshot[name] = "<symlink to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0) + ">";
+    } else {
+      snapshot[name] = "<other>";
+    }
+  }
+  ::closedir(dir);
+  return snapshot;
+}
