@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,14 @@
 #include "tests/scratch_dir.h"
 
 namespace {
+
+// A case that this machine cannot set up is skipped, saying why; where
+// KAVRO_FAULTS_MUST_RUN is set (CI, which runs as root) it fails instead.
+#define SKIP_FAULT(reason)                                                   \
+  do {                                                                       \
+    if (std::getenv("KAVRO_FAULTS_MUST_RUN") != nullptr) FAIL() << (reason); \
+    GTEST_SKIP() << (reason);                                                \
+  } while (false)
 
 enum class Program { kConfig, kPoster };
 enum class User { kRoot, kNobody };
@@ -582,20 +591,16 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   std::unique_ptr<SmallDisk> disk;
   if (c.disk.options != nullptr) {
     std::string why;
-    if (!EnterPrivateMountNamespace(&why)) {
-      GTEST_SKIP() << why;
-    }
+    if (!EnterPrivateMountNamespace(&why)) SKIP_FAULT(why);
     disk = std::make_unique<SmallDisk>(scratch.PathOf("disk"), c.disk.options);
     root = disk->path();
   }
   if (c.user == User::kNobody) {
-    if (::geteuid() != 0) {
-      GTEST_SKIP() << "running as the unprivileged user nobody needs root";
-    }
+    if (::geteuid() != 0) SKIP_FAULT("running as the unprivileged user nobody needs root");
     ::chmod(scratch.path().c_str(), 0755);
     if (!NobodyCanEnter(scratch.path())) {
-      GTEST_SKIP() << "the user nobody cannot reach " << scratch.path()
-                   << "; set TMPDIR to a directory open to all";
+      SKIP_FAULT("the user nobody cannot reach " + scratch.path() +
+                 "; set TMPDIR to a directory open to all");
     }
   }
   const Game game{root + "/game"};

@@ -19,9 +19,12 @@ for target in "$build"/tests/fuzz/*_fuzz; do
     "$target" -runs=0 "$regressions"/* >/dev/null 2>"$build/$name.regressions.log" ||
       { cat "$build/$name.regressions.log"; exit 1; }
   fi
+  # A target may come with a dictionary of the tokens its input is made of.
+  dict=()
+  if [ -f "$top/tests/fuzz/$name.dict" ]; then dict=(-dict="$top/tests/fuzz/$name.dict"); fi
   echo "fuzzing $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -max_len=512 -artifact_prefix="$build/crashes/$name-" \
-    -print_final_stats=0 "$corpus" \
+    -print_final_stats=0 "${dict[@]}" "$corpus" \
     >"$build/$name.log" 2>&1 || { tail -n 40 "$build/$name.log"; exit 1; }
 done
 echo "fuzzing done: no crash"
