@@ -69,11 +69,12 @@ void OnEventSignal(int signal) {
   }
 }
 
-// Installed with SA_RESETHAND: on return the signal comes again (a fault
-// repeats, abort raises once more) and takes its default course.
+// Installed with SA_RESETHAND and run with every signal held back: the
+// signal raised again here comes through at the return, now with its
+// default action (a fault that repeats meets that default as well).
 void OnCrashSignal(int signal) {
   RestoreFromHandler();
-  if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL) ::raise(signal);
+  ::raise(signal);
 }
 
 }  // namespace
