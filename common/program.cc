@@ -59,6 +59,7 @@ int RunPlain(const std::function<void(TextConsole&)>& body) {
   SetFailureHooks({[&] { console.Present(); }, nullptr, nullptr});
   RunBody(console, body);
   CloseAllOpenFiles();
+  SetFailureHooks({});
   return 0;
 }
 

@@ -18,6 +18,9 @@ void TerminalDisplay::Show() {
 }
 
 void TerminalDisplay::Present(const Screen& screen, const CursorState& cursor) {
+  // Until the program draws, the terminal keeps what it showed: a failure
+  // before the first screen reports under the shell's last lines.
+  if (!shownOnce_ && screen == Screen() && cursor == CursorState()) return;
   screen_ = screen;
   cursor_ = cursor;
   Show();
