@@ -100,7 +100,13 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
   struct sigaction action {};
   action.sa_handler = OnEventSignal;
   sigfillset(&action.sa_mask);
-  for (int s : kEventSignals) ::sigaction(s, &action, &g_state.previous[s]);
+  for (int s : kEventSignals) {
+    ::sigaction(s, &action, &g_state.previous[s]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (g_state.previous[s].sa_handler == SIG_IGN && s != SIGWINCH && s != SIGCONT) {
+      ::sigaction(s, &g_state.previous[s], nullptr);
+    }
+  }
   struct sigaction crash {};
   crash.sa_handler = OnCrashSignal;
   crash.sa_flags = SA_RESETHAND;

@@ -2,6 +2,7 @@
 // through a terminal emulator (libvterm, and tmux for one screen).
 #include <glob.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -258,6 +259,10 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
       << CompareWithModel(s.screen(), model);
   EXPECT_EQ(s.screen().cursorRow(), 18);
   EXPECT_EQ(s.screen().cursorColumn(), 4);
+  // Ctrl+L: the whole screen painted anew, blanks included.
+  const std::size_t sent = s.output().size();
+  s.Send("\x0c");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > sent + 1920; }));
   s.Send("\r");  // not a command: the menu again
   EXPECT_TRUE(
       s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, MenuModel(messages)).empty(); }));
@@ -404,6 +409,25 @@ TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
   EXPECT_EQ(piped.exitCode(), 0);
   EXPECT_TRUE(piped.screen().Contains("Bad record length in module KAVROCFG"));
   EXPECT_FALSE(piped.screen().Contains("Hit any key"));
+}
+
+// A failure before the first screen: the shell's lines stay, the report
+// comes below them.
+TEST(TerminalProgramTest, FailureBeforeTheFirstScreenReportsUnderTheShellsLines) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.PathOf("Kavro3.dat").c_str(), 0700), 0);  // cannot be opened as a file
+  PtySession s({KAVRO_BINARY}, {.directory = dir.path(), .shownBefore = "C:\\LORD>KAVRO\r\n"});
+  ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(s.screen().RowText(1), "C:\\LORD>KAVRO");
+  EXPECT_EQ(s.screen().RowText(2), "");
+  EXPECT_TRUE(s.screen().RowText(3).starts_with("Path/File access error in module KAVRO    at address "))
+      << s.screen().Text();
+  EXPECT_EQ(s.screen().RowText(5), "Hit any key to return to system");
+  s.Send(pty_keys::kDown);  // a whole sequence is one key
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.screen().cursorRow(), 6);
 }
 
 TEST(TerminalProgramTest, LinuxConsoleTonesRiseAndItsBellComesBack) {
