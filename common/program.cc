@@ -3,54 +3,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "common/fatal_error.h"
 #include "common/open_files.h"
+#include "common/plain_io.h"
 #include "common/program_exit.h"
+#include "common/terminal_display.h"
+#include "common/terminal_keys.h"
+#include "common/terminal_renderer.h"
+#include "common/terminal_session.h"
 
 namespace {
-
-// Plain standard input and output: lines in, lines out.
-class PlainKeys : public KeySource {
- public:
-  KeyEvent NextKey() override {
-    unsigned char c;
-    for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-      if (n <= 0) return {Key::kEndOfInput, 0};
-      if (c == '\r') continue;
-      if (c == '\n') return {Key::kEnter, 0};
-      return {Key::kCharacter, c};
-    }
-  }
-};
-
-class PlainDisplay : public Display {
- public:
-  void Present(const Screen&, const CursorState&) override { Flush(); }
-  void Beep() override {}
-  void StartTone(int) override {}
-  void StopTone() override {}
-  void TextWritten(std::uint8_t ch) override { pending_.push_back(static_cast<char>(ch)); }
-  void LineEnded() override {
-    pending_.push_back('\n');
-  }
-  ~PlainDisplay() override { Flush(); }
-
- private:
-  void Flush() {
-    std::string_view rest = pending_;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<size_t>(n));
-    }
-    pending_.clear();
-  }
-  std::string pending_;
-};
 
 class SteadyClock : public Clock {
  public:
@@ -64,20 +31,76 @@ class SteadyClock : public Clock {
   }
 };
 
-}  // namespace
+// Before the wait for a key after a failure report, so that a key already
+// on its way is not taken for the answer.
+constexpr auto kReportPause = std::chrono::milliseconds(500);
 
-int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
-  SetModuleName(moduleName);
-  PlainKeys keys;
-  PlainDisplay display;
-  SteadyClock clock;
-  TextConsole console(display, keys, clock);
-  SetFailureHooks({[&] { console.Present(); }, nullptr, nullptr});
+std::string TermName() {
+  const char* term = std::getenv("TERM");
+  return term ? term : "";
+}
+
+// A terminal that can place its cursor: all but a dumb one.
+bool ScreenTerminal(int fd) { return ::isatty(fd) && TermName() != "dumb"; }
+
+void RunBody(TextConsole& console, const std::function<void(TextConsole&)>& body) {
   try {
     body(console);
   } catch (const ProgramExit&) {
   }
   console.Present();
+}
+
+int RunPlain(const std::function<void(TextConsole&)>& body) {
+  PlainKeys keys(STDIN_FILENO);
+  PlainDisplay display(STDOUT_FILENO);
+  SteadyClock clock;
+  TextConsole console(display, keys, clock);
+  SetFailureHooks({[&] { console.Present(); }, nullptr, nullptr});
+  RunBody(console, body);
   CloseAllOpenFiles();
+  SetFailureHooks({});
   return 0;
+}
+
+int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
+  const Charset charset = Charset::FromEnvironment();
+  TerminalTraits traits;
+  traits.linuxConsole = TermName().starts_with("linux");
+  TerminalSession session(STDOUT_FILENO);
+  TerminalRenderer renderer(charset, traits);
+  TerminalDisplay display(session, renderer);
+  // Keys from the keyboard when standard input is the terminal, else
+  // typed answers line by line from wherever it comes.
+  const bool keyboard = ::isatty(STDIN_FILENO);
+  std::optional<TerminalKeys> terminalKeys;
+  std::optional<PlainKeys> plainKeys;
+  KeySource& keys =
+      keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
+               : plainKeys.emplace(STDIN_FILENO);
+  SteadyClock clock;
+  TextConsole console(display, keys, clock);
+  SetFailureHooks({[&] {
+                     console.Present();
+                     display.Release();
+                   },
+                   [keyboard] { return keyboard; },
+                   [&] {
+                     std::this_thread::sleep_for(kReportPause);
+                     terminalKeys->WaitForAnyKey();
+                   }});
+  RunBody(console, body);
+  display.Finish();
+  CloseAllOpenFiles();
+  session.Leave();
+  SetFailureHooks({});
+  return 0;
+}
+
+}  // namespace
+
+int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+  SetModuleName(moduleName);
+  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(body);
+  return RunPlain(body);
 }

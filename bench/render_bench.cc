@@ -1,0 +1,131 @@
+// Bytes the terminal renderer sends for the main menu: its first paint, a
+// repaint of the menu unchanged (it is drawn anew after every command), and
+// one character typed at the prompt. Reported as counters, for a menu with
+// no messages (a fresh install) and with seven of some length.
+//
+// A repaint is never free: while the tones play the menu stands with green
+// letters and no messages, so each drawing erases the messages and the
+// lines below them, and writes them again once the tones have begun.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/fake_console_io.h"
+#include "common/news_config.h"
+#include "common/open_files.h"
+#include "common/terminal_renderer.h"
+#include "config/main_menu.h"
+
+namespace {
+
+class CountingDisplay : public Display {
+ public:
+  void Present(const Screen& screen, const CursorState& cursor) override {
+    bytes += renderer.Render(screen, cursor).size();
+  }
+  void Beep() override { bytes += renderer.Bell().size(); }
+  void StartTone(int frequency) override { bytes += renderer.Tone(frequency).size(); }
+  void StopTone() override {}
+
+  TerminalRenderer renderer{Charset::ForCodeset("UTF-8"), {}};
+  std::size_t bytes = 0;
+};
+
+// Keys from a script; notes how many bytes had gone out when each was asked for.
+class NotingKeys : public KeySource {
+ public:
+  explicit NotingKeys(const CountingDisplay& display) : display_(display) {}
+  KeyEvent NextKey() override {
+    marks.push_back(display_.bytes);
+    if (script.empty()) return {Key::kEndOfInput, 0};
+    const KeyEvent key = script.front();
+    script.pop_front();
+    return key;
+  }
+  std::deque<KeyEvent> script;
+  std::vector<std::size_t> marks;
+
+ private:
+  const CountingDisplay& display_;
+};
+
+std::string TextRecord(const std::string& text) {
+  std::string record(128, '\0');
+  record[0] = static_cast<char>(text.size());
+  record.replace(2, text.size(), text);
+  return record;
+}
+
+// A scratch directory holding a configuration with seven messages, made
+// the current directory while it lives.
+class MenuDirectory {
+ public:
+  explicit MenuDirectory(bool withMessages) {
+    std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    path_ = base + "/render_bench.XXXXXX";
+    if (!::mkdtemp(path_.data())) std::abort();
+    if (::getcwd(old_, sizeof old_) == nullptr || ::chdir(path_.c_str()) != 0) std::abort();
+    std::string messages;
+    for (const char* m :
+         {"The `2dragon`0 was seen near the inn today!", "Seth Able sings again tonight",
+          "Beware of the forest after dark", "A new sysop has come to town", "Violet smiled at a stranger",
+          "The bank pays double interest", "Remember to vote!"}) {
+      messages += TextRecord(withMessages ? m : "");
+    }
+    Write("KAVRO.DAT", messages);
+    Write("Kavro2.Dat", TextRecord("done"));
+  }
+  ~MenuDirectory() {
+    CloseAllOpenFiles();
+    for (const char* name : {"KAVRO.DAT", "Kavro2.Dat", "Kavro3.dat", "Kavro4.dat"}) std::remove(name);
+    if (::chdir(old_) != 0) std::abort();
+    ::rmdir(path_.c_str());
+  }
+
+ private:
+  static void Write(const char* name, const std::string& bytes) {
+    FILE* f = std::fopen(name, "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::string path_;
+  char old_[4096];
+};
+
+void BM_MainMenuBytes(benchmark::State& state) {
+  MenuDirectory directory(state.range(0) != 0);
+  NewsConfig config;
+  config.OpenDataFiles(DataFileSet::kConfigProgram);
+  std::size_t firstPaint = 0, repaint = 0, typed = 0;
+  for (auto _ : state) {
+    CountingDisplay display;
+    NotingKeys keys(display);
+    FakeClock clock;
+    TextConsole console(display, keys, clock);
+    keys.script = {{Key::kEnter, 0}, {Key::kCharacter, 'w'}, {Key::kCharacter, 'w'}, {Key::kEnter, 0}};
+    DrawMainMenu(console, config);
+    ReadMenuChoice(console);  // the first paint, then an empty choice
+    DrawMainMenu(console, config);
+    ReadMenuChoice(console);  // the same menu again, then a typed character
+    firstPaint = keys.marks[0];
+    repaint = keys.marks[1] - keys.marks[0];
+    typed = keys.marks[2] - keys.marks[1];
+    benchmark::DoNotOptimize(display.bytes);
+  }
+  state.counters["first_paint_bytes"] = static_cast<double>(firstPaint);
+  state.counters["repaint_bytes"] = static_cast<double>(repaint);
+  state.counters["typed_char_bytes"] = static_cast<double>(typed);
+  state.counters["repaint_share"] = static_cast<double>(repaint) / static_cast<double>(firstPaint);
+}
+BENCHMARK(BM_MainMenuBytes)->ArgName("messages")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

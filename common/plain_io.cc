@@ -1,0 +1,29 @@
+#include "common/plain_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+KeyEvent PlainKeys::NextKey() {
+  unsigned char c;
+  for (;;) {
+    const ssize_t n = ::read(fd_, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {Key::kEndOfInput, 0};
+    if (c == '\r') continue;
+    if (c == '\n') return {Key::kEnter, 0};
+    return {Key::kCharacter, c};
+  }
+}
+
+void PlainDisplay::Flush() {
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  pending_.clear();
+}

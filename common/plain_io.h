@@ -1,0 +1,40 @@
+#ifndef KAVRO_COMMON_PLAIN_IO_H_
+#define KAVRO_COMMON_PLAIN_IO_H_
+
+#include <string>
+
+#include "common/console_io.h"
+
+// Standard input that is not a terminal: each line is one typed answer,
+// taken as it stands (no editing keys). The end of the input ends the
+// program, as Ctrl+C would.
+class PlainKeys : public KeySource {
+ public:
+  explicit PlainKeys(int fd) : fd_(fd) {}
+  KeyEvent NextKey() override;
+
+ private:
+  int fd_;
+};
+
+// Standard output that is not a terminal: the text as it is written, line
+// by line, with no escape sequences; no screen, no bell.
+class PlainDisplay : public Display {
+ public:
+  explicit PlainDisplay(int fd) : fd_(fd) {}
+  ~PlainDisplay() override { Flush(); }
+  void Present(const Screen&, const CursorState&) override { Flush(); }
+  void Beep() override {}
+  void StartTone(int) override {}
+  void StopTone() override {}
+  void TextWritten(std::uint8_t ch) override { pending_.push_back(static_cast<char>(ch)); }
+  void LineEnded() override { pending_.push_back('\n'); }
+
+ private:
+  void Flush();
+
+  int fd_;
+  std::string pending_;
+};
+
+#endif  // KAVRO_COMMON_PLAIN_IO_H_

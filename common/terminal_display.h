@@ -1,0 +1,40 @@
+#ifndef KAVRO_COMMON_TERMINAL_DISPLAY_H_
+#define KAVRO_COMMON_TERMINAL_DISPLAY_H_
+
+#include "common/console_io.h"
+#include "common/terminal_renderer.h"
+#include "common/terminal_session.h"
+
+// The console's screen on a real terminal: every Present renders the
+// difference to what the terminal shows, at the terminal's present size.
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay(TerminalSession& session, TerminalRenderer& renderer);
+
+  void Present(const Screen& screen, const CursorState& cursor) override;
+  void Beep() override;
+  void StartTone(int frequency) override;
+  void StopTone() override {}
+
+  // The last model shown again: after a resize, or painted anew from
+  // nothing (Ctrl+L, after the program was stopped).
+  void Refresh(bool repaintAll);
+  // Before text goes to the terminal past the renderer (the failure
+  // report): the cursor below the last line, the terminal's own cursor and
+  // colours. Nothing is rendered after this.
+  void Release();
+  // At the end: as Release, unless that happened already.
+  void Finish();
+
+ private:
+  void Show();
+
+  TerminalSession& session_;
+  TerminalRenderer& renderer_;
+  Screen screen_;
+  CursorState cursor_;
+  bool shownOnce_ = false;
+  bool released_ = false;
+};
+
+#endif  // KAVRO_COMMON_TERMINAL_DISPLAY_H_

@@ -1,0 +1,88 @@
+#include "common/terminal_keys.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+TerminalKeys::TerminalKeys(TerminalSession& session, int inputFd, Charset charset, TerminalDisplay& display)
+    : session_(session), inputFd_(inputFd), decoder_(std::move(charset)), display_(display) {}
+
+bool TerminalKeys::ReadInput() {
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    decoded_.clear();
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded_);
+    queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
+    return true;
+  }
+}
+
+KeyEvent TerminalKeys::NextKey() {
+  for (;;) {
+    if (gone_) return {Key::kHangUp, 0};
+    while (!queue_.empty()) {
+      const DecodedKey key = queue_.front();
+      queue_.pop_front();
+      if (key.refused) {
+        display_.Beep();
+      } else if (key.redraw) {
+        display_.Refresh(true);
+      } else if (key.event.key != Key::kUnknown) {
+        return key.event;
+      }
+    }
+    // Bytes already read are parsed at once; only a sequence left
+    // unfinished by them waits for the rest.
+    const bool pending = decoder_.Pending();
+    switch (session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1)) {
+      case TerminalSession::Event::kReadable:
+        if (!ReadInput()) gone_ = true;
+        break;
+      case TerminalSession::Event::kTimeout:
+        decoded_.clear();
+        decoder_.TimeOut(decoded_);
+        queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
+        break;
+      case TerminalSession::Event::kResize:
+        display_.Refresh(false);
+        break;
+      case TerminalSession::Event::kContinued:
+        display_.Refresh(true);
+        break;
+      case TerminalSession::Event::kInterrupt:
+        queue_.clear();
+        decoder_.Discard();
+        return {Key::kBreak, 0};
+      case TerminalSession::Event::kHangUp:
+        gone_ = true;
+        break;
+    }
+  }
+}
+
+void TerminalKeys::WaitForAnyKey() {
+  ::tcflush(inputFd_, TCIFLUSH);
+  queue_.clear();
+  decoder_.Discard();
+  while (!gone_) {
+    switch (session_.Wait(inputFd_, -1)) {
+      case TerminalSession::Event::kReadable: {
+        // The whole of what one key press sent, a sequence included.
+        char buffer[256];
+        const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        return;
+      }
+      case TerminalSession::Event::kHangUp:
+      case TerminalSession::Event::kInterrupt:
+        return;
+      default:
+        break;
+    }
+  }
+}

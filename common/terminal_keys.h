@@ -1,0 +1,40 @@
+#ifndef KAVRO_COMMON_TERMINAL_KEYS_H_
+#define KAVRO_COMMON_TERMINAL_KEYS_H_
+
+#include <deque>
+#include <vector>
+
+#include "common/console_io.h"
+#include "common/key_decoder.h"
+#include "common/terminal_display.h"
+#include "common/terminal_session.h"
+
+// Keys from a terminal in raw mode, through the key decoder. A lone Esc is
+// told from the start of a sequence by a short wait for more bytes. While
+// it waits it also repaints after a resize, beeps for a refused character
+// and ends the program on a hang-up or a termination signal.
+class TerminalKeys : public KeySource {
+ public:
+  static constexpr int kEscapeTimeoutMillis = 50;
+
+  TerminalKeys(TerminalSession& session, int inputFd, Charset charset, TerminalDisplay& display);
+
+  KeyEvent NextKey() override;
+  // For the failure report: drops keys typed ahead, then waits for one
+  // key press, whatever it is, or for the end of the terminal.
+  void WaitForAnyKey();
+
+ private:
+  // Reads what the terminal has; false when it has gone away.
+  bool ReadInput();
+
+  TerminalSession& session_;
+  int inputFd_;
+  KeyDecoder decoder_;
+  TerminalDisplay& display_;
+  std::deque<DecodedKey> queue_;
+  std::vector<DecodedKey> decoded_;
+  bool gone_ = false;
+};
+
+#endif  // KAVRO_COMMON_TERMINAL_KEYS_H_

@@ -1,0 +1,192 @@
+#include "common/terminal_session.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Signals that end the program or make it repaint: held back while it
+// works, taken while it waits.
+constexpr int kEventSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGWINCH, SIGCONT};
+// Signals of a program gone wrong: the terminal is restored, then the
+// signal takes its default course.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+constexpr std::size_t kEmergencyCapacity = 512;
+
+// What the handlers use; they touch nothing else. Two buffers, so that a
+// handler never reads one half rewritten.
+struct SignalState {
+  int fd = -1;
+  termios saved{};
+  bool haveSaved = false;
+  char emergency[2][kEmergencyCapacity];
+  volatile sig_atomic_t emergencyLength[2] = {0, 0};
+  volatile sig_atomic_t current = 0;
+  volatile sig_atomic_t ending = 0;  // the signal that asks the program to end, or 0
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+  struct sigaction previous[64];
+};
+
+SignalState g_state;
+
+void WriteRaw(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void RestoreFromHandler() {
+  const int saved = errno;
+  const int which = g_state.current;
+  WriteRaw(g_state.fd, g_state.emergency[which], static_cast<std::size_t>(g_state.emergencyLength[which]));
+  if (g_state.haveSaved) ::tcsetattr(g_state.fd, TCSADRAIN, &g_state.saved);
+  errno = saved;
+}
+
+void OnEventSignal(int signal) {
+  switch (signal) {
+    case SIGWINCH:
+      g_state.resized = 1;
+      break;
+    case SIGCONT:
+      g_state.continued = 1;
+      break;
+    default:
+      if (!g_state.ending) g_state.ending = signal;
+      break;
+  }
+}
+
+// Installed with SA_RESETHAND and run with every signal held back: the
+// signal raised again here comes through at the return, now with its
+// default action (a fault that repeats meets that default as well).
+void OnCrashSignal(int signal) {
+  RestoreFromHandler();
+  ::raise(signal);
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int fd) : fd_(fd) {
+  haveSaved_ = ::tcgetattr(fd_, &saved_) == 0;
+  g_state.fd = fd_;
+  g_state.saved = saved_;
+  g_state.haveSaved = haveSaved_;
+  g_state.emergencyLength[0] = 0;
+  g_state.emergencyLength[1] = 0;
+  g_state.ending = 0;
+  g_state.resized = 0;
+  g_state.continued = 0;
+
+  sigset_t events;
+  sigemptyset(&events);
+  for (int s : kEventSignals) sigaddset(&events, s);
+  ::sigprocmask(SIG_BLOCK, &events, &savedMask_);
+  waitMask_ = savedMask_;
+  for (int s : kEventSignals) sigdelset(&waitMask_, s);
+
+  struct sigaction action {};
+  action.sa_handler = OnEventSignal;
+  sigfillset(&action.sa_mask);
+  for (int s : kEventSignals) {
+    ::sigaction(s, &action, &g_state.previous[s]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (g_state.previous[s].sa_handler == SIG_IGN && s != SIGWINCH && s != SIGCONT) {
+      ::sigaction(s, &g_state.previous[s], nullptr);
+    }
+  }
+  struct sigaction crash {};
+  crash.sa_handler = OnCrashSignal;
+  crash.sa_flags = SA_RESETHAND;
+  sigfillset(&crash.sa_mask);
+  for (int s : kCrashSignals) ::sigaction(s, &crash, &g_state.previous[s]);
+
+  EnterRawMode();
+}
+
+TerminalSession::~TerminalSession() { Leave(); }
+
+void TerminalSession::EnterRawMode() {
+  if (!haveSaved_) return;
+  termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  // Without output processing a line feed moves one row down and nothing
+  // else, which the renderer counts on.
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(fd_, TCSADRAIN, &raw);
+}
+
+void TerminalSession::Write(std::string_view bytes) const { WriteRaw(fd_, bytes.data(), bytes.size()); }
+
+void TerminalSession::SetEmergencyBytes(std::string_view bytes) {
+  const int next = 1 - g_state.current;
+  const std::size_t length = std::min(bytes.size(), kEmergencyCapacity);
+  std::memcpy(g_state.emergency[next], bytes.data(), length);
+  g_state.emergencyLength[next] = static_cast<sig_atomic_t>(length);
+  g_state.current = next;
+}
+
+bool TerminalSession::Size(int& rows, int& columns) const {
+  winsize size{};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  rows = size.ws_row;
+  columns = size.ws_col;
+  return true;
+}
+
+TerminalSession::Event TerminalSession::Wait(int inputFd, int timeoutMillis) {
+  for (;;) {
+    if (g_state.ending) return g_state.ending == SIGINT ? Event::kInterrupt : Event::kHangUp;
+    if (g_state.continued) {
+      g_state.continued = 0;
+      // Whoever ran while the program was stopped (a shell) may have set
+      // its own modes.
+      EnterRawMode();
+      return Event::kContinued;
+    }
+    if (g_state.resized) {
+      g_state.resized = 0;
+      return Event::kResize;
+    }
+    pollfd poll{inputFd, POLLIN, 0};
+    timespec limit{timeoutMillis / 1000, (timeoutMillis % 1000) * 1'000'000L};
+    const int n = ::ppoll(&poll, 1, timeoutMillis < 0 ? nullptr : &limit, &waitMask_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Event::kHangUp;
+    }
+    if (n == 0) return Event::kTimeout;
+    // A hang-up with input still to read is read first; the read then
+    // tells the end.
+    return Event::kReadable;
+  }
+}
+
+void TerminalSession::Leave() {
+  if (left_) return;
+  left_ = true;
+  g_state.emergencyLength[0] = 0;
+  g_state.emergencyLength[1] = 0;
+  if (haveSaved_) ::tcsetattr(fd_, TCSADRAIN, &saved_);
+  // Let a signal still held back come through to the handler that only
+  // notes it: the program is ending anyway, with its files closed.
+  ::sigprocmask(SIG_SETMASK, &waitMask_, nullptr);
+  for (int s : kCrashSignals) ::sigaction(s, &g_state.previous[s], nullptr);
+  for (int s : kEventSignals) ::sigaction(s, &g_state.previous[s], nullptr);
+  ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+}

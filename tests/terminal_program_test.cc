@@ -1,0 +1,515 @@
+// Both programs on a real terminal: run in a pseudo-terminal and read back
+// through a terminal emulator (libvterm, and tmux for one screen).
+#include <glob.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/charset.h"
+#include "config/product_texts.h"
+#include "tests/pty_session.h"
+#include "tests/scratch_dir.h"
+#include "tests/terminal_screen.h"
+
+namespace {
+
+// A data file of 128-byte text records (length, then the bytes).
+std::string TextRecords(const std::vector<std::string>& texts) {
+  std::string file;
+  for (const std::string& text : texts) {
+    std::string record(128, '\0');
+    record[0] = static_cast<char>(text.size() & 0xFF);
+    record[1] = static_cast<char>(text.size() >> 8);
+    record.replace(2, text.size(), text);
+    file += record;
+  }
+  return file;
+}
+
+std::string ChanceRecord(float chance) {
+  std::string record(128, '\0');
+  std::memcpy(record.data(), &chance, sizeof chance);  // little-endian hosts only, as the file is
+  return record;
+}
+
+// The text of record 1, or nullopt when the file holds none.
+std::optional<std::string> FirstText(const ScratchDir& dir, std::string_view name) {
+  const std::optional<std::string> file = dir.Read(name);
+  if (!file || file->size() < 2) return std::nullopt;
+  const auto length = static_cast<unsigned char>((*file)[0]) | static_cast<unsigned char>((*file)[1]) << 8;
+  return file->substr(2, length);
+}
+
+void Put(Screen& screen, int row, int column, std::string_view text, TextColor color) {
+  for (char c : text) screen.At(row, column++) = Cell{static_cast<std::uint8_t>(c), color};
+}
+
+// The main menu as the sysop sees it: letters yellow, messages light green.
+Screen MenuModel(const std::vector<std::string>& messages) {
+  Screen screen;
+  screen.ClearTextArea();
+  Put(screen, 1, 1, product_texts::kTitleLine, 7);
+  Put(screen, 2, 1, product_texts::kCreditLine, 2);
+  Put(screen, 3, 1, "#   Message", 8);
+  for (int k = 0; k < 7; ++k) {
+    Put(screen, 4 + k, 1, std::string(1, static_cast<char>('A' + k)) + ")", 14);
+    if (k < static_cast<int>(messages.size())) Put(screen, 4 + k, 4, messages[k], 10);
+  }
+  Put(screen, 11, 1, " ", 4);
+  Put(screen, 12, 1, "X)", 4);
+  Put(screen, 12, 3, " Exit", 12);
+  Put(screen, 13, 1, "H) HELP!!!", 8);
+  Put(screen, 14, 1, "Q) Change Random Chance: Currently ", 14);
+  Put(screen, 14, 36, " 0 ", 15);
+  Put(screen, 15, 1, "Z) Enter your Name.", 9);
+  Put(screen, 18, 1, "? ", 14);
+  return screen;
+}
+
+// A stored escape sequence in message A, and every byte value in B to G.
+std::vector<std::string> AllByteMessages() {
+  std::vector<std::string> messages = {"\x1b[2J\x1b[Hcleared?"};
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (int k = 0; k < 6; ++k) messages.push_back(all.substr(static_cast<std::size_t>(k) * 43, 43));
+  return messages;
+}
+
+// A directory where the guide has been read, with these messages.
+void PrepareConfig(const ScratchDir& dir, const std::vector<std::string>& messages) {
+  dir.Write("Kavro2.Dat", TextRecords({"done"}));
+  dir.Write("KAVRO.DAT", TextRecords(messages));
+}
+
+// Runs the program behind a shell that notes the terminal's modes first
+// and lets no crash leave a core file.
+std::vector<std::string> NotingModes(const char* binary) {
+  return {"/bin/sh", "-c", "ulimit -c 0; stty -a < /dev/tty > stty.before; exec \"$0\"", binary};
+}
+
+void ExpectModesRestored(const PtySession& s, const ScratchDir& dir) {
+  const std::optional<std::string> before = dir.Read("stty.before");
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(s.Stty(), *before);
+  EXPECT_TRUE(s.screen().cursorVisible());
+  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
+}
+
+TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSequence) {
+  ScratchDir dir;
+  PrepareConfig(dir, AllByteMessages());
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hrow 25 stays\x1b[H"});
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(CompareWithModel(s.screen(), MenuModel(AllByteMessages())), "");
+  EXPECT_EQ(s.screen().RowText(4), "A) ←[2J←[Hcleared?");
+  EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
+  EXPECT_EQ(s.screen().bells(), 4);  // one for each tone of the menu
+  // Waiting for the choice: an underline cursor after the "? ".
+  EXPECT_TRUE(s.screen().cursorVisible());
+  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kUnderline);
+  EXPECT_EQ(s.screen().cursorRow(), 18);
+  EXPECT_EQ(s.screen().cursorColumn(), 3);
+  EXPECT_EQ(s.output().find("\x1b[?1049"), std::string::npos);  // never the alternate screen
+  EXPECT_NE(s.output().find("\x1b[?1l\x1b>"), std::string::npos);
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+}
+
+// tmux as the terminal: what it shows, with colours, equals the model.
+TEST(TerminalProgramTest, MainMenuInTmux) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"});
+  const std::string server = "kavro-test-" + std::to_string(::getpid());
+  auto tmux = [&](const std::string& args) {
+    std::string out;
+    FILE* p = ::popen(("tmux -L " + server + " -f /dev/null " + args + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+  };
+  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  tmux("new-session -d -x 80 -y 25 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
+       KAVROCFG_BINARY + "; sleep 60'");
+  std::string capture;
+  for (int i = 0; i < 400 && capture.find("Z) Enter your Name.") == std::string::npos; ++i) {
+    ::usleep(25'000);
+    capture = tmux("capture-pane -p -e -N -t 0");
+  }
+  ::usleep(300'000);  // the tones end, the cursor is shown
+  capture = tmux("capture-pane -p -e -N -t 0");
+  const std::string cursor = tmux("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'");
+  tmux("kill-server");
+  TerminalScreen shown(25, 80);
+  std::string fed;
+  if (!capture.empty() && capture.back() == '\n') capture.pop_back();  // a line feed on row 25 would scroll
+  for (char c : capture) {
+    if (c == '\n') fed += "\r";
+    fed += c;
+  }
+  shown.Feed(fed);
+  EXPECT_EQ(CompareWithModel(shown, MenuModel({"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"})), "") << capture;
+  EXPECT_EQ(cursor, "17 2 1\n");
+}
+
+TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Hello"});
+  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.screen().RowText(1), "Thanks for using this fine product!");
+  EXPECT_EQ(s.screen().At(1, 1).fg, AnsiIndexOfPcColor(10));
+  int last = 24;
+  while (last > 1 && s.screen().RowText(last).empty()) --last;
+  EXPECT_EQ(s.screen().cursorRow(), last + 1);
+  EXPECT_EQ(s.screen().cursorColumn(), 1);
+  ExpectModesRestored(s, dir);
+}
+
+TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    std::string_view keys;  // typed at the message prompt after "a"
+    int signal;             // then sent, when not 0
+    int exitCode;
+    int termSignal;
+    bool breakShown;
+  };
+  const Case cases[] = {
+      {"Ctrl+C while typing", "Hel\x03", 0, 0, 0, true},
+      {"hang-up while typing", "Hel", SIGHUP, 0, 0, false},
+      {"termination while typing", "Hel", SIGTERM, 0, 0, false},
+      {"quit while typing", "Hel", SIGQUIT, 0, 0, false},
+      {"a crash", "Hel", SIGSEGV, -1, SIGSEGV, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+    ASSERT_TRUE(s.WaitForInputWait());
+    s.Send("a\r");
+    ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+    ASSERT_TRUE(s.WaitForInputWait());
+    s.Send(c.keys);
+    ASSERT_TRUE(s.WaitForText("Hel"));
+    if (c.signal) {
+      ASSERT_TRUE(s.WaitForInputWait());
+      s.Signal(c.signal);
+    }
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exitCode(), c.exitCode);
+    EXPECT_EQ(s.termSignal(), c.termSignal);
+    EXPECT_EQ(s.screen().Contains("Hel*Break*"), c.breakShown);
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");  // nothing written
+    ExpectModesRestored(s, dir);
+  }
+}
+
+TEST(TerminalProgramTest, TerminalThatGoesAwayEndsTheProgramWritingNothing) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+  s.Send("New text");
+  ASSERT_TRUE(s.WaitForText("New text"));
+  s.HangUp();
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
+}
+
+TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
+  ScratchDir dir;
+  const std::vector<std::string> messages = {"Hello", std::string(76, '#')};
+  PrepareConfig(dir, messages);
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("w");  // typed, not yet taken
+  const Screen model = [&] {
+    Screen m = MenuModel(messages);
+    Put(m, 18, 3, "w", 14);
+    return m;
+  }();
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, model).empty(); }));
+  // The emulator, as many terminals do, pushes the top rows out of sight
+  // when the window gets shorter than the cursor's row; the program paints
+  // the screen's top again.
+  s.Resize(15, 50);
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, model).empty(); }))
+      << CompareWithModel(s.screen(), model);
+  // The emulator lost what did not fit; only a repaint brings it back.
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, model).empty(); }))
+      << CompareWithModel(s.screen(), model);
+  EXPECT_EQ(s.screen().cursorRow(), 18);
+  EXPECT_EQ(s.screen().cursorColumn(), 4);
+  // Ctrl+L: the whole screen painted anew, blanks included.
+  const std::size_t sent = s.output().size();
+  s.Send("\x0c");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > sent + 1920; }));
+  s.Send("\r");  // not a command: the menu again
+  EXPECT_TRUE(
+      s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, MenuModel(messages)).empty(); }));
+}
+
+TEST(TerminalProgramTest, TooSmallTerminalShowsWhatFits) {
+  ScratchDir dir;
+  const std::vector<std::string> messages = {"Hello", std::string(76, '#')};
+  PrepareConfig(dir, messages);
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .rows = 12, .columns = 40});
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(CompareWithModel(s.screen(), MenuModel(messages)), "");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+}
+
+TEST(TerminalProgramTest, MessageTypedWithEditingKeysIsStoredAsItsBytes) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+  s.Send("junk");
+  ASSERT_TRUE(s.WaitForText("? junk"));
+  s.Send(pty_keys::kEscape);  // alone: erases the line, once the pause tells it from a sequence
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(3) == "?"; }));
+  const int bellsBefore = s.screen().bells();
+  s.Send("Hllo");
+  s.Send(pty_keys::kHome);
+  s.Send(pty_keys::kRight);
+  s.Send(pty_keys::kInsert);
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.cursorShape() == CursorShape::kBlock; }));
+  s.Send("e");
+  s.Send(pty_keys::kEnd);
+  s.Send(" w\xc3\xa9rld xyz");  // é is a code page 437 character
+  s.Send("\xe2\x82\xac");       // the euro sign is not: refused with a beep
+  s.Send("\x1b[1;5D");          // Ctrl+Left: to the start of xyz
+  s.Send(pty_keys::kLeft);
+  s.Send(pty_keys::kCtrlK);  // Ctrl+End's second binding: the rest goes
+  s.Send("\x1b[99~");        // an unknown sequence, swallowed whole
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(3) == "? Hello wérld"; }))
+      << s.screen().RowText(3);
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(s.screen().RowText(3), "? Hello wérld");
+  EXPECT_EQ(s.screen().bells(), bellsBefore + 1);
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitForText("A) Hello wérld"));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello w\x82rld");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+}
+
+TEST(TerminalProgramTest, FirstStartWalksTheGuideToTheMenu) {
+  ScratchDir dir;
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_TRUE(s.screen().Contains("directory? (Y/N)?"));
+  // Each answer shows the next page; the test waits for it to change
+  // before it answers again.
+  auto answer = [&](std::string_view keys) {
+    const std::string before = s.screen().Text();
+    s.Send(keys);
+    return s.WaitUntil([&](const TerminalScreen& t) { return t.Text() != before; }) && s.WaitForInputWait();
+  };
+  ASSERT_TRUE(answer("y\r"));
+  int pages = 0;
+  for (; pages < 20 && !s.screen().Contains("Z) Enter your Name."); ++pages) {
+    ASSERT_TRUE(s.screen().Contains("Press Return")) << s.screen().Text();
+    ASSERT_TRUE(answer("\r"));
+  }
+  EXPECT_EQ(pages, 9);
+  EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({})), "");
+  EXPECT_TRUE(FirstText(dir, "Kavro2.Dat").has_value());
+  EXPECT_FALSE(FirstText(dir, "Kavro2.Dat")->empty());
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+}
+
+TEST(TerminalProgramTest, PipedAnswersWithTheScreenOnTheTerminal) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path(), .input = "a\nHello\nx\n"});
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  EXPECT_EQ(s.screen().RowText(1), "Thanks for using this fine product!");
+  ExpectModesRestored(s, dir);
+
+  // The input ends at a prompt: the program ends there, writing nothing.
+  ScratchDir short_;
+  PrepareConfig(short_, {"Old"});
+  PtySession cut({KAVROCFG_BINARY}, {.directory = short_.path(), .input = "a\n"});
+  ASSERT_TRUE(cut.WaitForExit());
+  EXPECT_EQ(cut.exitCode(), 0);
+  EXPECT_EQ(FirstText(short_, "KAVRO.DAT"), "Old");
+  EXPECT_FALSE(cut.screen().Contains("*Break*"));
+}
+
+TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  const RedirectedRun config = RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\nHello\nx\n");
+  ASSERT_TRUE(config.finished);
+  EXPECT_EQ(config.exitCode, 0);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  EXPECT_NE(config.output.find("\nThanks for using this fine product!\n"), std::string::npos);
+  EXPECT_EQ(config.output.find('\x1b'), std::string::npos);
+  EXPECT_EQ(config.output.find('\a'), std::string::npos);
+
+  const RedirectedRun poster = RunRedirected({KAVRO_BINARY}, dir.path(), "");
+  ASSERT_TRUE(poster.finished);
+  EXPECT_EQ(poster.exitCode, 0);
+  EXPECT_NE(poster.output.find("The Random Number was: "), std::string::npos);
+  EXPECT_EQ(poster.output.find('\x1b'), std::string::npos);
+
+  const RedirectedRun cut = RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\n");
+  ASSERT_TRUE(cut.finished);
+  EXPECT_EQ(cut.exitCode, 0);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+}
+
+TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
+  ScratchDir dir;
+  dir.Write("Kavro2.Dat", TextRecords({"done"}));
+  std::string bad = TextRecords({"x"});
+  bad[0] = static_cast<char>(200);  // longer than a record can hold
+  dir.Write("KAVRO.DAT", bad);
+  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_TRUE(s.screen().Contains("Bad record length in module KAVROCFG at address "));
+  EXPECT_FALSE(s.exited());
+  s.Send("q");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  ExpectModesRestored(s, dir);
+
+  // With the answers piped in there is no one to hit a key.
+  PtySession piped({KAVROCFG_BINARY}, {.directory = dir.path(), .input = ""});
+  ASSERT_TRUE(piped.WaitForExit());
+  EXPECT_EQ(piped.exitCode(), 0);
+  EXPECT_TRUE(piped.screen().Contains("Bad record length in module KAVROCFG"));
+  EXPECT_FALSE(piped.screen().Contains("Hit any key"));
+}
+
+// A failure before the first screen: the shell's lines stay, the report
+// comes below them.
+TEST(TerminalProgramTest, FailureBeforeTheFirstScreenReportsUnderTheShellsLines) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.PathOf("Kavro3.dat").c_str(), 0700), 0);  // cannot be opened as a file
+  PtySession s({KAVRO_BINARY}, {.directory = dir.path(), .shownBefore = "C:\\LORD>KAVRO\r\n"});
+  ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(s.screen().RowText(1), "C:\\LORD>KAVRO");
+  EXPECT_EQ(s.screen().RowText(2), "");
+  EXPECT_TRUE(s.screen().RowText(3).starts_with("Path/File access error in module KAVRO    at address "))
+      << s.screen().Text();
+  EXPECT_EQ(s.screen().RowText(5), "Hit any key to return to system");
+  s.Send(pty_keys::kDown);  // a whole sequence is one key
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.screen().cursorRow(), 6);
+}
+
+TEST(TerminalProgramTest, LinuxConsoleTonesRiseAndItsBellComesBack) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Hello"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = "linux"});
+  ASSERT_TRUE(s.WaitForInputWait());
+  std::size_t at = 0;
+  for (int pitch : {50, 100, 150, 250}) {
+    at = s.output().find("\x1b[10;" + std::to_string(pitch) + "]\x1b[11;56]\a", at);
+    ASSERT_NE(at, std::string::npos) << pitch;
+  }
+  EXPECT_NE(s.output().find("\x1b[?2c"), std::string::npos);  // the console's underline cursor
+  EXPECT_EQ(s.output().find(" q"), std::string::npos);
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_NE(s.output().find("\x1b[10]\x1b[11]", at), std::string::npos);
+  EXPECT_NE(s.output().find("\x1b[?0c", at), std::string::npos);
+}
+
+TEST(TerminalProgramTest, WithoutUtf8TheGlyphsAreLookalikes) {
+  ScratchDir dir;
+  PrepareConfig(dir, AllByteMessages());
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .locale = "C"});
+  ASSERT_TRUE(s.WaitForInputWait());
+  for (char c : s.output()) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  const Charset ascii = Charset::ForCodeset("ANSI_X3.4-1968");
+  const std::vector<std::string> messages = AllByteMessages();
+  for (int k = 0; k < 7; ++k) {
+    std::string expected = std::string(1, static_cast<char>('A' + k)) + ") ";
+    for (char c : messages[k]) expected += ascii.Glyph(static_cast<std::uint8_t>(c));
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    EXPECT_EQ(s.screen().RowText(4 + k), expected);
+  }
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+}
+
+std::optional<std::string> FakeTimeLibrary() {
+  glob_t found{};
+  std::optional<std::string> path;
+  for (const char* pattern : {"/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
+                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
+    if (::glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0) path = found.gl_pathv[0];
+    ::globfree(&found);
+    if (path) break;
+  }
+  return path;
+}
+
+// The poster's screen blinks where it should: its number and its notice.
+TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
+  const auto library = FakeTimeLibrary();
+  if (!library) GTEST_SKIP() << "libfaketime is not installed";
+  ScratchDir dir;
+  dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"}));
+  dir.Write("Kavro3.dat", ChanceRecord(2));
+  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+  PtySession s(NotingModes(KAVRO_BINARY),
+               {.directory = dir.path(),
+                .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  Screen model;
+  model.ClearTextArea();
+  Put(model, 1, 1, "KAVRO - Maitenance File", 10);
+  Put(model, 2, 1, "-Put this File in Your START.BAT file!-", 2);
+  Put(model, 3, 1, "After the Lord Directory has been called.", 2);
+  Put(model, 4, 1, "The Random Number was: ", 14);
+  Put(model, 4, 24, " 2 ", 27);
+  Put(model, 5, 1, "Random ANsi Coming Up!", 20);
+  Put(model, 6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15);
+  Put(model, 7, 1, "Upgrade Created: Feburary 1, 1996", 15);
+  Put(model, 8, 1, "Written by the KAVRO project", 15);
+  Put(model, 9, 1, "Initiating Upgraded Linkage System", 15);
+  EXPECT_EQ(CompareWithModel(s.screen(), model), "");
+  EXPECT_TRUE(s.screen().At(4, 25).blink);
+  EXPECT_FALSE(s.screen().At(4, 1).blink);
+  EXPECT_EQ(s.screen().cursorRow(), 10);
+  EXPECT_EQ(s.screen().cursorColumn(), 1);
+  ExpectModesRestored(s, dir);
+}
+
+}  // namespace
