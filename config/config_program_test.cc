@@ -19,7 +19,9 @@ using Files = std::map<std::string, std::string>;
 
 const Files kFourEmptyFiles = {{"KAVRO.DAT", ""}, {"Kavro2.Dat", ""}, {"Kavro3.dat", ""}, {"Kavro4.dat", ""}};
 
-bool IsGuideQuestion(const Screen& screen) { return screen.RowText(2).find("IMPORTANT") != std::string::npos; }
+bool IsGuideQuestion(const Screen& screen) {
+  return screen.RowText(2).find("IMPORTANT") != std::string::npos;
+}
 
 class ConfigProgramTest : public ::testing::Test {
  protected:
@@ -164,7 +166,8 @@ TEST_F(ConfigProgramTest, AChangeToAReadOnlyFileIsAnAccessError) {
     Rig rig;
     rig.keys.Answer({"q", "5", "x"});
     std::string report = OutputOfExit([&] { RunConfigProgram(rig.console); });
-    return report + "|menu shown with " + (rig.keys.waits.size() >= 1 && IsMainMenu(rig.keys.waits[0].screen) ? "10" : "?");
+    return report + "|menu shown with " +
+           (rig.keys.waits.size() >= 1 && IsMainMenu(rig.keys.waits[0].screen) ? "10" : "?");
   });
   EXPECT_EQ(WithoutAddress(child.text),
             "\r\nPath/File access error in module KAVROCFG at address XXXX:XXXX\r\n|menu shown with 10");

@@ -139,8 +139,8 @@ inline testing::AssertionResult SameScreen(const Screen& got, const Screen& want
   out << "\n  (" << mismatches << " cells differ)";
   for (int r = 1; r <= kScreenRows; ++r) {
     if (got.RowText(r) != want.RowText(r)) {
-      out << "\n  row " << r << " got  [" << got.RowText(r) << "]\n  row " << r << " want [" << want.RowText(r)
-          << "]";
+      out << "\n  row " << r << " got  [" << got.RowText(r) << "]\n  row " << r << " want ["
+          << want.RowText(r) << "]";
     }
   }
   return testing::AssertionFailure() << out.str();
@@ -152,9 +152,12 @@ inline constexpr std::string_view kLetters[] = {"A)", "B)", "C)", "D)", "E)", "F
 
 // The menu as its drawing leaves it at the prompt. paintMessages puts the
 // messages where they land; the lines of steps 9 to 13 start at tailRow.
-inline Screen ExpectedMenu(const std::function<void(Painter&)>& paintMessages, std::string_view chance, int tailRow = 11) {
+inline Screen ExpectedMenu(const std::function<void(Painter&)>& paintMessages, std::string_view chance,
+                           int tailRow = 11) {
   Painter p;
-  p.Put(1, 1, product_texts::kTitleLine, 7).Put(2, 1, product_texts::kCreditLine, 2).Put(3, 1, "#   Message", 8);
+  p.Put(1, 1, product_texts::kTitleLine, 7)
+      .Put(2, 1, product_texts::kCreditLine, 2)
+      .Put(3, 1, "#   Message", 8);
   for (int k = 1; k <= 7; ++k) p.Put(3 + k, 1, kLetters[k - 1], 2);
   paintMessages(p);
   p.Put(tailRow, 1, " ", 4);

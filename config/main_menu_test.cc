@@ -56,15 +56,39 @@ TEST(ParseMenuChoice, OneLetterOfEitherCaseNamesACommand) {
     std::string entry;
     MenuCommand command;
   } cases[] = {
-      {"A", {Kind::kEditMessage, 1}}, {"a", {Kind::kEditMessage, 1}}, {"B", {Kind::kEditMessage, 2}},
-      {"c", {Kind::kEditMessage, 3}}, {"D", {Kind::kEditMessage, 4}}, {"e", {Kind::kEditMessage, 5}},
-      {"F", {Kind::kEditMessage, 6}}, {"g", {Kind::kEditMessage, 7}}, {"G", {Kind::kEditMessage, 7}},
-      {"Q", {Kind::kPostingChance}},  {"q", {Kind::kPostingChance}},  {"Z", {Kind::kSysopName}},
-      {"z", {Kind::kSysopName}},      {"H", {Kind::kGuide}},          {"h", {Kind::kGuide}},
-      {"X", {Kind::kExit}},           {"x", {Kind::kExit}},
+      {"A", {Kind::kEditMessage, 1}},
+      {"a", {Kind::kEditMessage, 1}},
+      {"B", {Kind::kEditMessage, 2}},
+      {"c", {Kind::kEditMessage, 3}},
+      {"D", {Kind::kEditMessage, 4}},
+      {"e", {Kind::kEditMessage, 5}},
+      {"F", {Kind::kEditMessage, 6}},
+      {"g", {Kind::kEditMessage, 7}},
+      {"G", {Kind::kEditMessage, 7}},
+      {"Q", {Kind::kPostingChance}},
+      {"q", {Kind::kPostingChance}},
+      {"Z", {Kind::kSysopName}},
+      {"z", {Kind::kSysopName}},
+      {"H", {Kind::kGuide}},
+      {"h", {Kind::kGuide}},
+      {"X", {Kind::kExit}},
+      {"x", {Kind::kExit}},
       // Anything else names no command.
-      {"", {}}, {"AB", {}}, {"aa", {}}, {"Xit", {}}, {"x1", {}}, {"1", {}}, {"7", {}}, {"I", {}},
-      {"k", {}}, {"?", {}}, {" ", {}}, {"\x8E", {}}, {"\x84", {}}, {"\0"s, {}}, {"a b", {}},
+      {"", {}},
+      {"AB", {}},
+      {"aa", {}},
+      {"Xit", {}},
+      {"x1", {}},
+      {"1", {}},
+      {"7", {}},
+      {"I", {}},
+      {"k", {}},
+      {"?", {}},
+      {" ", {}},
+      {"\x8E", {}},
+      {"\x84", {}},
+      {"\0"s, {}},
+      {"a b", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseMenuChoice(c.entry), c.command) << "[" << c.entry << "]";
 }
@@ -82,7 +106,8 @@ TEST_F(MainMenuTest, FreshFilesShowSevenEmptyRowsAndAChanceOfZero) {
 }
 
 TEST_F(MainMenuTest, MessagesAndChanceStandInTheirRows) {
-  const Messages messages = {"First", "", "A \"quoted\", text", std::string(77, 'w'), "`r2Red", "\xB0\xB1\xB2", "Last"};
+  const Messages messages = {"First",        "",    "A \"quoted\", text", std::string(77, 'w'), "`r2Red",
+                             "\xB0\xB1\xB2", "Last"};
   SetFileBytes("KAVRO.DAT", TextRecords(messages));
   SetFileBytes("Kavro3.dat", "\x00\x00\xA0\x40"s);
   Rig rig;
@@ -128,7 +153,9 @@ TEST_F(MainMenuTest, AnEntryNamingNoCommandDrawsTheMenuAgainWithItsTones) {
     SetFileBytes("KAVRO.DAT", before);
     SetFileBytes("Kavro2.Dat", "\x01\x00-"s);
     SetFileBytes("Kavro3.dat", "\x00\x00\x20\x41"s);
-    SetFileBytes("Kavro4.dat", "\x03\x00" "Ann"s);
+    SetFileBytes("Kavro4.dat",
+                 "\x03\x00"
+                 "Ann"s);
     const auto files = DirectoryBytes();
     Rig rig;
     rig.keys.Answer({entry, "x"});
@@ -159,7 +186,8 @@ TEST_F(MainMenuTest, EveryDrawingReadsTheMessagesAnew) {
   ASSERT_TRUE(RunMenu(rig));
   ASSERT_EQ(rig.keys.waits.size(), 2u);
   EXPECT_TRUE(SameScreen(rig.keys.waits[0].screen, ExpectedMenu({"old one", "old two"}, " 0 ")));
-  EXPECT_TRUE(SameScreen(rig.keys.waits[1].screen, ExpectedMenu({"", "new two", "", "", "", "", "new seven"}, " 0 ")));
+  EXPECT_TRUE(SameScreen(rig.keys.waits[1].screen,
+                         ExpectedMenu({"", "new two", "", "", "", "", "new seven"}, " 0 ")));
 }
 
 // A message that does not fit in the 77 columns behind its letter starts
@@ -175,12 +203,18 @@ TEST_F(MainMenuTest, ALongMessageMovesToTheNextRow) {
     std::function<void(Painter&)> paint;
     int tailRow;
   } cases[] = {
-      {"77 columns fit", {std::string(77, 'f'), "short"},
-       [](Painter& p) { p.Put(4, 4, std::string(77, 'f'), 10).Put(5, 4, "short", 10); }, 11},
-      {"78 columns of the first message", {long78, "short"},
-       [&](Painter& p) { p.Put(5, 1, long78, 10).Put(5, 4, "short", 10); }, 11},
-      {"a long seventh message pushes the rest down", {"", "", "", "", "", "", long100},
-       [&](Painter& p) { p.Put(11, 1, long100.substr(0, 80), 10).Put(12, 1, long100.substr(80), 10); }, 13},
+      {"77 columns fit",
+       {std::string(77, 'f'), "short"},
+       [](Painter& p) { p.Put(4, 4, std::string(77, 'f'), 10).Put(5, 4, "short", 10); },
+       11},
+      {"78 columns of the first message",
+       {long78, "short"},
+       [&](Painter& p) { p.Put(5, 1, long78, 10).Put(5, 4, "short", 10); },
+       11},
+      {"a long seventh message pushes the rest down",
+       {"", "", "", "", "", "", long100},
+       [&](Painter& p) { p.Put(11, 1, long100.substr(0, 80), 10).Put(12, 1, long100.substr(80), 10); },
+       13},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,7 +231,7 @@ TEST_F(MainMenuTest, TheChanceIsShownAsStoredFractionAndSignIncluded) {
     float chance;
     const char* shown;
   } cases[] = {
-      {2.5f, " 2.5 "}, {-3.0f, "-3 "}, {-0.25f, "-.25 "}, {0.001f, " .001 "},
+      {2.5f, " 2.5 "}, {-3.0f, "-3 "},  {-0.25f, "-.25 "}, {0.001f, " .001 "},
       {1.0f, " 1 "},   {10.0f, " 10 "}, {1e7f, " 1E+07 "}, {-1234.5f, "-1234.5 "},
   };
   for (const auto& c : cases) {
@@ -220,7 +254,7 @@ TEST_F(MainMenuTest, EachLetterRunsItsCommandAndTheMenuShowsTheNewValue) {
   for (int k = 1; k <= 7; ++k) {
     const char upper = static_cast<char>('A' + k - 1);
     for (const std::string& entry : {std::string(1, upper), std::string(1, static_cast<char>(upper + 32)),
-                                    "  " + std::string(1, upper) + "  "}) {
+                                     "  " + std::string(1, upper) + "  "}) {
       SCOPED_TRACE("[" + entry + "]");
       freshFiles();
       Rig rig;

@@ -112,7 +112,8 @@ TEST_F(MenuCommandsTest, TheNameScreenShowsTheNameHeldNow) {
       {"a name", "Old name", [](Painter& p) { p.Put(3, 19, "Old name", 10); }, 4},
       {"no name yet", "", [](Painter&) {}, 4},
       {"a name that just fits the row", fits, [&](Painter& p) { p.Put(3, 19, fits, 10); }, 4},
-      {"a name too wide for the row starts the next one", tooWide, [&](Painter& p) { p.Put(4, 1, tooWide, 10); }, 5},
+      {"a name too wide for the row starts the next one", tooWide,
+       [&](Painter& p) { p.Put(4, 1, tooWide, 10); }, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,7 +202,11 @@ TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
   } cases[] = {
       {"an empty message", 'A', {""}, "\x00\x00"s},
       {"blanks around a message are dropped", 'B', {"   Hello world  "}, "\x0B\x00Hello world"s},
-      {"a comma inside double quotes", 'C', {"\"a, b\""}, "\x04\x00" "a, b"s},
+      {"a comma inside double quotes",
+       'C',
+       {"\"a, b\""},
+       "\x04\x00"
+       "a, b"s},
       {"blanks inside double quotes stay", 'D', {"  \"  padded \"  "}, "\x09\x00  padded "s},
       {"a comma without quotes is asked for again", 'G', {"a, b", "ok"}, "\x02\x00ok"s},
       {"126 characters fill the record", 'E', {text126}, "\x7E\x00"s + text126},
