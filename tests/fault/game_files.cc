@@ -1,0 +1,156 @@
+#include "tests/fault/game_files.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Whether nobody can enter the directory: the whole path must be open to all.
+bool NobodyCanEnter(const std::string& directory) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(::access(directory.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string ModuleName(Program program) { return program == Program::kConfig ? "KAVROCFG" : "KAVRO   "; }
+
+std::string FaultPlace::SetUp(const Disk& disk, User user) {
+  user_ = user;
+  root_ = scratch_.path();
+  if (disk.options != nullptr) {
+    std::string why;
+    if (!EnterPrivateMountNamespace(&why)) return why;
+    disk_ = std::make_unique<SmallDisk>(scratch_.PathOf("disk"), disk.options);
+    root_ = disk_->path();
+  }
+  if (user == User::kNobody) {
+    if (::geteuid() != 0) return "running as the unprivileged user nobody needs root";
+    ::chmod(scratch_.path().c_str(), 0755);
+    if (!NobodyCanEnter(scratch_.path())) {
+      return "the user nobody cannot reach " + scratch_.path() + "; set TMPDIR to a directory open to all";
+    }
+    // The programs, copied where nobody can run them: the build tree may
+    // lie in a directory that only root can enter.
+    for (const char* built : {KAVROCFG_BINARY, KAVRO_BINARY}) {
+      const std::string copy = scratch_.PathOf(std::filesystem::path(built).filename().string());
+      std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
+      ::chmod(copy.c_str(), 0755);
+    }
+  }
+  game_.path = root_ + "/game";
+  if (::mkdir(game_.path.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + game_.path);
+  return "";
+}
+
+bool FaultPlace::FillUp() const { return ::FillUp(root_) == 0; }
+
+std::vector<std::string> FaultPlace::Command(Program program) const {
+  const std::string built = program == Program::kConfig ? KAVROCFG_BINARY : KAVRO_BINARY;
+  if (user_ == User::kRoot) return {built};
+  return AsNobody({scratch_.PathOf(std::filesystem::path(built).filename().string())});
+}
+
+std::string TextRecord(std::string_view text) {
+  std::string bytes = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
+  return bytes.append(text);
+}
+
+std::string Records(const std::vector<std::string>& records) {
+  std::string bytes;
+  for (size_t k = 0; k < records.size(); ++k) {
+    bytes.resize(k * kRecordLength, '\0');
+    bytes += records[k];
+  }
+  return bytes;
+}
+
+std::string Messages(const std::vector<std::string>& texts) {
+  std::vector<std::string> records;
+  for (const std::string& text : texts) records.push_back(TextRecord(text));
+  return Records(records);
+}
+
+std::string Chance(float value) {
+  unsigned char bytes[4];
+  std::memcpy(bytes, &value, sizeof bytes);  // the machines we run on are little-endian
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+std::string DamagedTextRecord(unsigned length) {
+  std::string bytes = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+  return bytes + std::string(126, 'x');
+}
+
+std::string Entry(const std::string& message) {
+  static const std::string kSeparator =
+      "`.                             `2- `1-`9=`3-`!=`%\xE9`!=`3-`9=`1- `2-";
+  return "  " + message + "\r\n" + kSeparator + "\r\n";
+}
+
+const std::vector<std::string> kSevenMessages = {"News A", "News B", "News C", "News D",
+                                                 "News E", "News F", "News G"};
+const std::string kSameMessage = "`%Big news`2 today";
+const std::string kOldNews = "`2Yesterday's news\r\n\x1A";
+
+void ConfigFiles(const Game& game) { ConfigFilesWithMode(game, 0644); }
+
+void ConfigFilesWithMode(const Game& game, unsigned mode) {
+  game.Write("KAVRO.DAT", Messages(kSevenMessages), mode);
+  game.Write("Kavro2.Dat", TextRecord("JUICY!!"), mode);
+  game.Write("Kavro3.dat", Chance(10), mode);
+  game.Write("Kavro4.dat", TextRecord("Sysop"), mode);
+}
+
+void PosterFilesWithMode(const Game& game, unsigned mode) {
+  game.Write("KAVRO.DAT", Messages(std::vector<std::string>(7, kSameMessage)), mode);
+  game.Write("Kavro3.dat", Chance(1), mode);
+  game.Write("lognow.txt", kOldNews, 0666);
+}
+
+void PosterDataFiles(const Game& game) {
+  game.Write("KAVRO.DAT", Messages(std::vector<std::string>(7, kSameMessage)));
+  game.Write("Kavro3.dat", Chance(1));
+}
+
+void PosterFiles(const Game& game) { PosterFilesWithMode(game, 0644); }
+
+void CreatedEmpty(DirectorySnapshot& files) {
+  for (const char* name : {"KAVRO.DAT", "Kavro2.Dat", "Kavro3.dat", "Kavro4.dat"}) files[name] = "";
+}
+
+testing::AssertionResult SameFiles(const DirectorySnapshot& actual, const DirectorySnapshot& expected) {
+  std::string differences;
+  auto describe = [](const std::string& bytes) {
+    if (bytes.size() <= 160) return testing::PrintToString(bytes);
+    return std::to_string(bytes.size()) + " bytes ending in " +
+           testing::PrintToString(bytes.substr(bytes.size() - 40));
+  };
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end()) {
+      differences += name + ": missing\n";
+    } else if (found->second != bytes) {
+      const auto mismatch =
+          std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
+      differences += name + ": first difference at byte " + std::to_string(mismatch.first - bytes.begin()) +
+                     "\n  expected " + describe(bytes) + "\n  actual   " + describe(found->second) + "\n";
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.contains(name)) differences += name + ": not expected, holds " + describe(bytes) + "\n";
+  }
+  if (differences.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << differences;
+}

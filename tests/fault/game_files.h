@@ -1,0 +1,107 @@
+#ifndef KAVRO_TESTS_FAULT_GAME_FILES_H_
+#define KAVRO_TESTS_FAULT_GAME_FILES_H_
+
+// The game directory of a fault case and the files put there, byte for
+// byte: data file records, the news file and its entry.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/fault/fault_conditions.h"
+#include "tests/scratch_dir.h"
+
+// A case that this machine cannot set up is skipped, saying why; where
+// KAVRO_FAULTS_MUST_RUN is set (CI, which runs as root) it fails instead.
+#define SKIP_FAULT(reason)                                                   \
+  do {                                                                       \
+    if (std::getenv("KAVRO_FAULTS_MUST_RUN") != nullptr) FAIL() << (reason); \
+    GTEST_SKIP() << (reason);                                                \
+  } while (false)
+
+struct Game {
+  std::string path;
+  std::string Of(const std::string& name) const { return path + "/" + name; }
+  void Write(const std::string& name, std::string_view bytes, unsigned mode = 0644) const {
+    WriteFileWithMode(Of(name), bytes, mode);
+  }
+  void Directory(const std::string& name) const { std::filesystem::create_directory(Of(name)); }
+  void Fifo(const std::string& name) const { MakeFifo(Of(name)); }
+  void Link(const std::string& name, const std::string& target) const { MakeSymlink(target, Of(name)); }
+  void Mode(unsigned mode) const { ::chmod(path.c_str(), mode); }
+};
+
+enum class Program { kConfig, kPoster };
+enum class User { kRoot, kNobody };
+
+// Where the game directory lives: a plain directory, or a tmpfs of its own
+// with these mount options, filled up before the run when `full`.
+struct Disk {
+  const char* options = nullptr;
+  bool full = false;
+};
+
+// "KAVROCFG", or "KAVRO" and three spaces, as the failure report names them.
+std::string ModuleName(Program program);
+
+// The scratch directory of one case, with the game directory in it (on a
+// small disk of its own when the case asks for one), and the command that
+// runs a program there as the case's user.
+class FaultPlace {
+ public:
+  // Empty when all is ready; else why this machine cannot set it up.
+  std::string SetUp(const Disk& disk, User user);
+  const Game& game() const { return game_; }
+  const ScratchDir& scratch() const { return scratch_; }
+  // Takes every block left on the small disk; false when room is left.
+  bool FillUp() const;
+  std::vector<std::string> Command(Program program) const;
+
+ private:
+  ScratchDir scratch_;
+  std::unique_ptr<SmallDisk> disk_;
+  std::string root_;
+  Game game_;
+  User user_ = User::kRoot;
+};
+
+inline constexpr int kRecordLength = 128;
+
+// A text record as it is written: two length bytes, low first, then the text.
+std::string TextRecord(std::string_view text);
+// Records laid out at their offsets; the file ends after the last one.
+std::string Records(const std::vector<std::string>& records);
+std::string Messages(const std::vector<std::string>& texts);
+std::string Chance(float value);
+// A length field above 126, as a damaged file holds it.
+std::string DamagedTextRecord(unsigned length);
+// The news entry the poster appends for a message.
+std::string Entry(const std::string& message);
+
+extern const std::vector<std::string> kSevenMessages;
+extern const std::string kSameMessage;
+extern const std::string kOldNews;  // ends in an end-of-file mark
+
+// KAVROCFG's four files, the guide already read: it starts at the menu.
+void ConfigFiles(const Game& game);
+void ConfigFilesWithMode(const Game& game, unsigned mode);
+// KAVRO's data files with a chance of 1, which makes every run post.
+void PosterDataFiles(const Game& game);
+// The same and a news file of kOldNews.
+void PosterFiles(const Game& game);
+// The data files with these permissions, the news file open to all.
+void PosterFilesWithMode(const Game& game, unsigned mode);
+// The four files that KAVROCFG creates empty in an empty directory.
+void CreatedEmpty(DirectorySnapshot& files);
+
+// Which files differ from what was expected, and where: a full news file
+// is too long to print whole.
+testing::AssertionResult SameFiles(const DirectorySnapshot& actual, const DirectorySnapshot& expected);
+
+#endif  // KAVRO_TESTS_FAULT_GAME_FILES_H_
