@@ -117,6 +117,12 @@ void KeepDescriptorsFromChildren() {
   }
 }
 
+std::optional<std::string> ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 DirectorySnapshot Snapshot(const std::string& directory) {
   DirectorySnapshot snapshot;
   DIR* dir = ::opendir(directory.c_str());

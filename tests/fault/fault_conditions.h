@@ -13,6 +13,7 @@
 //   RunRedirected(AsNobody({KAVRO_BINARY}), ...);
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,9 @@ std::vector<std::string> WithOpenFileLimit(int limit, std::vector<std::string> a
 // runner handed down) from reaching the programs this process starts, so
 // that a limit on open files leaves them exactly the handles counted.
 void KeepDescriptorsFromChildren();
+
+// The whole file; nullopt when it cannot be read.
+std::optional<std::string> ReadWhole(const std::string& path);
 
 // Everything a directory holds, one level deep, by name: a regular file as
 // its bytes, anything else as its kind ("<directory>", "<fifo>",

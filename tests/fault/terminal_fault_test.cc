@@ -1,0 +1,407 @@
+// The faults a sysop meets at a terminal, with the real programs in a
+// pseudo-terminal: a failure report that waits for one key (and does not
+// wait when input or output is redirected); a hang-up, SIGTERM or Ctrl+C at
+// every kind of prompt, after which nothing is half-written and the
+// terminal's modes are as before; and a storm of random keys, which must
+// leave valid records and send nothing but the known escape sequences.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/fault/fault_conditions.h"
+#include "tests/fault/game_files.h"
+#include "tests/fault/terminal_output.h"
+#include "tests/pty_session.h"
+
+namespace {
+
+// Runs the command behind a shell that notes the terminal's modes first,
+// in the scratch directory beside the game's, and lets no crash leave a
+// core file; `redirect` is put after the command.
+std::vector<std::string> NotingModes(const FaultPlace& place, const std::vector<std::string>& command,
+                                     const std::string& redirect = "") {
+  std::vector<std::string> argv = {"/bin/sh", "-c",
+                                   "ulimit -c 0; stty -a < /dev/tty > '" +
+                                       place.scratch().PathOf("stty.before") + "'; exec \"$@\"" + redirect,
+                                   "sh"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+void ExpectModesRestored(const PtySession& s, const FaultPlace& place) {
+  const std::optional<std::string> before = ReadWhole(place.scratch().PathOf("stty.before"));
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(s.Stty(), *before);
+  EXPECT_TRUE(s.screen().cursorVisible());
+}
+
+// --- A failure report on a terminal ----------------------------------------
+
+enum class Redirected { kNothing, kInput, kOutput };
+
+struct TerminalFailure {
+  const char* name;
+  Program program;
+  std::function<void(const Game&)> prepare;
+  std::vector<std::string_view> keys;  // typed, each at a prompt, before the failure
+  const char* report;
+  Redirected redirected = Redirected::kNothing;
+  Disk disk = {};
+  User user = User::kRoot;
+};
+
+const TerminalFailure kFailures[] = {
+    {"DamagedMessageAtTheMenu",
+     Program::kConfig,
+     [](const Game& g) {
+       ConfigFiles(g);
+       g.Write("KAVRO.DAT", DamagedTextRecord(200));
+     },
+     {},
+     "Bad record length"},
+    {"DamagedMessageWithInputPiped",
+     Program::kConfig,
+     [](const Game& g) {
+       ConfigFiles(g);
+       g.Write("KAVRO.DAT", DamagedTextRecord(200));
+     },
+     {},
+     "Bad record length",
+     Redirected::kInput},
+    {"DamagedMessageWithOutputToAFile",
+     Program::kConfig,
+     [](const Game& g) {
+       ConfigFiles(g);
+       g.Write("KAVRO.DAT", DamagedTextRecord(200));
+     },
+     {},
+     "Bad record length",
+     Redirected::kOutput},
+    {"DiskFullAfterATypedMessage",
+     Program::kConfig,
+     [](const Game& g) {
+       ConfigFiles(g);
+       g.Write("KAVRO.DAT", "");
+     },
+     {"a\r", "Hello\r"},
+     "Disk full",
+     Redirected::kNothing,
+     {"size=64k,mode=0755", true}},
+    {"PosterWithReadOnlyNewsFile",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Write("lognow.txt", kOldNews, 0444);
+     },
+     {},
+     "Path/File access error",
+     Redirected::kNothing,
+     {},
+     User::kNobody},
+    {"PosterFailingWithOutputToAFile",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterFiles(g);
+       ::unlink(g.Of("Kavro3.dat").c_str());
+       g.Directory("Kavro3.dat");
+     },
+     {},
+     "Path/File access error",
+     Redirected::kOutput},
+};
+
+void PrintTo(const TerminalFailure& c, std::ostream* os) { *os << c.name; }
+
+class TerminalFailureTest : public testing::TestWithParam<TerminalFailure> {};
+
+TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
+  const TerminalFailure& c = GetParam();
+  FaultPlace place;
+  if (const std::string why = place.SetUp(c.disk, c.user); !why.empty()) SKIP_FAULT(why);
+  c.prepare(place.game());
+  if (c.disk.full) {
+    ASSERT_TRUE(place.FillUp());
+  }
+  const DirectorySnapshot before = Snapshot(place.game().path);
+  const std::string report = c.report + std::string(" in module ") + ModuleName(c.program) + " at address ";
+
+  PtyOptions options{.directory = place.game().path};
+  std::string typed;
+  for (std::string_view k : c.keys) typed += k;
+  if (c.redirected == Redirected::kInput) options.input = typed;
+  const std::string output = place.scratch().PathOf("output");
+  PtySession s(NotingModes(place, place.Command(c.program),
+                           c.redirected == Redirected::kOutput ? " > '" + output + "'" : ""),
+               options);
+  if (c.redirected != Redirected::kInput) {
+    for (std::string_view k : c.keys) {
+      ASSERT_TRUE(s.WaitForInputWait());
+      s.Send(k);
+    }
+  }
+
+  if (c.redirected == Redirected::kNothing) {
+    ASSERT_TRUE(s.WaitForText("Hit any key to return to system")) << s.screen().Text();
+    ASSERT_TRUE(s.WaitForInputWait());
+    EXPECT_TRUE(s.screen().Contains(report)) << s.screen().Text();
+    EXPECT_FALSE(s.exited()) << "ended without waiting for a key";
+    s.Send("q");
+  }
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  if (c.redirected == Redirected::kOutput) {
+    const std::optional<std::string> written = ReadWhole(output);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_NE(written->find("\r\n" + report), std::string::npos) << *written;
+    EXPECT_EQ(written->find("Hit any key"), std::string::npos);
+    EXPECT_EQ(written->find('\x1b'), std::string::npos) << "escape sequences into a file";
+  } else if (c.redirected == Redirected::kInput) {
+    EXPECT_TRUE(s.screen().Contains(report)) << s.screen().Text();
+    EXPECT_FALSE(s.screen().Contains("Hit any key"));
+  }
+  EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
+  ExpectModesRestored(s, place);
+  EXPECT_TRUE(SameFiles(Snapshot(place.game().path), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TerminalFailureTest, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<TerminalFailure>& info) { return info.param.name; });
+
+// --- Ways out at every kind of prompt --------------------------------------
+
+struct Prompt {
+  const char* name;
+  bool firstStart;                     // an empty directory: the guide comes first
+  std::vector<std::string_view> keys;  // each typed at a prompt, the last one left unfinished
+  std::string_view shown;              // on the screen when the prompt waits
+};
+
+const Prompt kPrompts[] = {
+    {"GuideQuestion", true, {}, "directory? (Y/N)?"},
+    {"PressReturn", true, {"y\r"}, "Press Return?"},
+    {"Menu", false, {}, "Z) Enter your Name."},
+    {"MenuChoiceHalfTyped", false, {"a"}, "Z) Enter your Name."},
+    {"Message", false, {"a\r", "Half a mes"}, "Half a mes"},
+    {"Chance", false, {"q\r", "12"}, "Enter your Random Number!"},
+    {"Name", false, {"z\r", "New Sys"}, "New Sys"},
+};
+
+enum class WayOut { kCtrlC, kHangUpSignal, kTerminate, kTerminalGone };
+
+struct WayOutCase {
+  const char* name;
+  WayOut way;
+};
+
+const WayOutCase kWaysOut[] = {
+    {"CtrlC", WayOut::kCtrlC},
+    {"Sighup", WayOut::kHangUpSignal},
+    {"Sigterm", WayOut::kTerminate},
+    {"TerminalGone", WayOut::kTerminalGone},
+};
+
+class WayOutTest : public testing::TestWithParam<std::tuple<Prompt, WayOutCase>> {};
+
+TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
+  const auto& [prompt, way] = GetParam();
+  FaultPlace place;
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
+  const Game& game = place.game();
+  if (!prompt.firstStart) ConfigFiles(game);
+  DirectorySnapshot expected = Snapshot(game.path);
+  if (prompt.firstStart) CreatedEmpty(expected);
+
+  PtySession s(NotingModes(place, place.Command(Program::kConfig)), {.directory = game.path});
+  for (std::string_view k : prompt.keys) {
+    ASSERT_TRUE(s.WaitForInputWait());
+    s.Send(k);
+  }
+  ASSERT_TRUE(s.WaitForText(prompt.shown)) << s.screen().Text();
+  ASSERT_TRUE(s.WaitForInputWait());
+  switch (way.way) {
+    case WayOut::kCtrlC:
+      s.Send(pty_keys::kCtrlC);
+      break;
+    case WayOut::kHangUpSignal:
+      s.Signal(SIGHUP);
+      break;
+    case WayOut::kTerminate:
+      s.Signal(SIGTERM);
+      break;
+    case WayOut::kTerminalGone:
+      s.HangUp();
+      break;
+  }
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.termSignal(), 0);
+  if (way.way == WayOut::kCtrlC) {
+    EXPECT_TRUE(s.screen().Contains("*Break*")) << s.screen().Text();
+  }
+  EXPECT_TRUE(SameFiles(Snapshot(game.path), expected));
+  EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
+  // A terminal that has gone cannot be asked for its modes.
+  if (way.way != WayOut::kTerminalGone) ExpectModesRestored(s, place);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WayOutTest,
+                         testing::Combine(testing::ValuesIn(kPrompts), testing::ValuesIn(kWaysOut)),
+                         [](const testing::TestParamInfo<WayOutTest::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// --- A storm of keys -------------------------------------------------------
+
+// What terminals send for keys, the editor's own and others it must
+// swallow: function keys, keypad, mouse reports, a focus report.
+constexpr std::string_view kKnownSequences[] = {
+    "\x1b[A",
+    "\x1b[B",
+    "\x1b[C",
+    "\x1b[D",
+    "\x1bOA",
+    "\x1bOD",
+    "\x1b[H",
+    "\x1b[F",
+    "\x1b[1~",
+    "\x1b[4~",
+    "\x1b[7~",
+    "\x1b[8~",
+    "\x1b[2~",
+    "\x1b[3~",
+    "\x1b[1;5D",
+    "\x1b[1;5C",
+    "\x1b[5D",
+    "\x1bOd",
+    "\x1b[1;5F",
+    "\x1b[8^",
+    "\x1bOM",
+    "\x1b[[A",
+    "\x1b[11~",
+    "\x1b[24~",
+    "\x1bOP",
+    "\x1b[5~",
+    "\x1b[6~",
+    "\x1b[1;2A",
+    "\x1b[M !!",
+    "\x1b[<0;3;4M",
+    "\x1b[I",
+    "\x1b[O",
+    "\x1b",
+    "\r",
+    "\r\n",
+    "\x7f",
+    "\b",
+    "\t",
+    "\x0b",
+    "\x0c",
+    "\xc3\xa9",
+    "\xe2\x96\x88",
+    "\xf0\x9f\x98\x80",
+    "\xff",
+    "\xc3",
+    "\x1b\x1b",
+    "\x1b[",
+    "\x1b[99999999999999999999999999999999999Z",
+};
+
+// Every record the files hold is one the programs can read.
+testing::AssertionResult RecordsValid(const Game& game) {
+  for (const char* name : {"KAVRO.DAT", "Kavro2.Dat", "Kavro4.dat"}) {
+    const std::optional<std::string> file = ReadWhole(game.Of(name));
+    if (!file) return testing::AssertionFailure() << name << " is gone";
+    const size_t records = std::string_view(name) == "KAVRO.DAT" ? 7 : 1;
+    if (file->size() > records * kRecordLength) {
+      return testing::AssertionFailure() << name << " holds " << file->size() << " bytes";
+    }
+    for (size_t r = 0; r * kRecordLength + 2 <= file->size(); ++r) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(file->data() + r * kRecordLength);
+      const unsigned length = bytes[0] | bytes[1] << 8;
+      if (length > 126)
+        return testing::AssertionFailure() << name << " record " << r + 1 << " has length " << length;
+    }
+  }
+  const std::optional<std::string> chance = ReadWhole(game.Of("Kavro3.dat"));
+  if (!chance || (chance->size() != 0 && chance->size() != 4)) {
+    return testing::AssertionFailure() << "Kavro3.dat holds " << (chance ? chance->size() : 0) << " bytes";
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(KeyStormTest, RandomKeysLeaveValidRecordsAndOnlyKnownSequencesReachTheTerminal) {
+  FaultPlace place;
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
+  const Game& game = place.game();
+  ConfigFiles(game);
+
+  // A new storm each time; KAVRO_STORM_SEED repeats one.
+  const char* given = std::getenv("KAVRO_STORM_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                              : static_cast<unsigned>(std::random_device{}());
+  std::printf("storm seed %u (KAVRO_STORM_SEED=%u repeats it)\n", seed, seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  int runs = 0;
+  size_t total = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    ++runs;
+    SCOPED_TRACE("run " + std::to_string(runs));
+    PtySession s(NotingModes(place, place.Command(Program::kConfig)), {.directory = game.path});
+    // Not before the program has the terminal: until then the terminal
+    // itself would echo what is typed.
+    ASSERT_TRUE(s.WaitForInputWait());
+    std::string typed;
+    while (std::chrono::steady_clock::now() < end) {
+      std::string chunk;
+      const int pick = static_cast<int>(random() % 100);
+      if (pick < 15) {
+        // A menu command, or now and then the exit, which starts a new run.
+        chunk = pick == 0 ? "x\r" : std::string(1, "abcdefgqzhABCDEFGQZH"[random() % 20]) + "\r";
+      } else if (pick < 50) {
+        chunk = kKnownSequences[random() % std::size(kKnownSequences)];
+      } else if (pick < 80) {
+        // Letters, digits and the characters that matter to the fields.
+        for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n) {
+          chunk.push_back("aAbBqQzZhHgGnN0123456789 ,\".eE-+"[random() % 31]);
+        }
+      } else {
+        // Any bytes but Ctrl+C, which would end the run at once.
+        for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n) {
+          char b;
+          do b = static_cast<char>(random() % 256);
+          while (b == '\x03');
+          chunk.push_back(b);
+        }
+      }
+      typed += chunk;
+      total += chunk.size();
+      s.Send(chunk);
+      if (s.WaitForExit(std::chrono::milliseconds(1))) break;
+    }
+    if (!s.exited()) s.Signal(SIGTERM);
+    ASSERT_TRUE(s.WaitForExit()) << "typed: " << testing::PrintToString(typed);
+    EXPECT_EQ(s.exitCode(), 0) << "typed: " << testing::PrintToString(typed);
+    EXPECT_EQ(s.termSignal(), 0);
+    EXPECT_EQ(ForeignTerminalOutput(s.output()), "") << "typed: " << testing::PrintToString(typed);
+    ExpectModesRestored(s, place);
+    ASSERT_TRUE(RecordsValid(game)) << "typed: " << testing::PrintToString(typed);
+    if (testing::Test::HasFailure()) break;
+  }
+  std::printf("%d runs of KAVROCFG in the storm, %zu bytes typed\n", runs, total);
+}
+
+}  // namespace
