@@ -390,9 +390,13 @@ TEST(KeyStormTest, RandomKeysLeaveValidRecordsAndOnlyKnownSequencesReachTheTermi
       typed += chunk;
       total += chunk.size();
       s.Send(chunk);
+      // After a line, the program is let catch up: a redrawn menu plays its
+      // tones, and a backlog of lines would outlast the storm.
+      const bool line = chunk.find_first_of("\r\n") != std::string::npos;
+      if (line && !s.WaitForInputWait(std::chrono::seconds(5))) break;
       if (s.WaitForExit(std::chrono::milliseconds(1))) break;
     }
-    if (!s.exited()) s.Signal(SIGTERM);
+    if (!s.exited() && s.WaitForInputWait()) s.Signal(SIGTERM);
     ASSERT_TRUE(s.WaitForExit()) << "typed: " << testing::PrintToString(typed);
     EXPECT_EQ(s.exitCode(), 0) << "typed: " << testing::PrintToString(typed);
     EXPECT_EQ(s.termSignal(), 0);
