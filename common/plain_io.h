@@ -2,7 +2,9 @@
 #define KAVRO_COMMON_PLAIN_IO_H_
 
 #include <string>
+#include <utility>
 
+#include "common/charset.h"
 #include "common/console_io.h"
 
 // Standard input that is not a terminal: each line is one typed answer,
@@ -18,22 +20,24 @@ class PlainKeys : public KeySource {
 };
 
 // Standard output that is not a terminal: the text as it is written, line
-// by line, with no escape sequences; no screen, no bell.
+// by line, each byte as its glyph in the locale's character set, so that
+// not even a stored escape sequence goes out as one; no screen, no bell.
 class PlainDisplay : public Display {
  public:
-  explicit PlainDisplay(int fd) : fd_(fd) {}
+  PlainDisplay(int fd, Charset charset) : fd_(fd), charset_(std::move(charset)) {}
   ~PlainDisplay() override { Flush(); }
   void Present(const Screen&, const CursorState&) override { Flush(); }
   void Beep() override {}
   void StartTone(int) override {}
   void StopTone() override {}
-  void TextWritten(std::uint8_t ch) override { pending_.push_back(static_cast<char>(ch)); }
+  void TextWritten(std::uint8_t ch) override { pending_ += charset_.Glyph(ch); }
   void LineEnded() override { pending_.push_back('\n'); }
 
  private:
   void Flush();
 
   int fd_;
+  Charset charset_;
   std::string pending_;
 };
 

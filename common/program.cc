@@ -53,7 +53,7 @@ void RunBody(TextConsole& console, const std::function<void(TextConsole&)>& body
 
 int RunPlain(const std::function<void(TextConsole&)>& body) {
   PlainKeys keys(STDIN_FILENO);
-  PlainDisplay display(STDOUT_FILENO);
+  PlainDisplay display(STDOUT_FILENO, Charset::FromEnvironment());
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   SetFailureHooks({[&] { console.Present(); }, nullptr, nullptr});

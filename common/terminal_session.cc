@@ -136,7 +136,7 @@ void TerminalSession::Write(std::string_view bytes) const { WriteRaw(fd_, bytes.
 void TerminalSession::SetEmergencyBytes(std::string_view bytes) {
   const int next = 1 - g_state.current;
   const std::size_t length = std::min(bytes.size(), kEmergencyCapacity);
-  std::memcpy(g_state.emergency[next], bytes.data(), length);
+  if (length > 0) std::memcpy(g_state.emergency[next], bytes.data(), length);
   g_state.emergencyLength[next] = static_cast<sig_atomic_t>(length);
   g_state.current = next;
 }

@@ -385,6 +385,14 @@ TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
   ASSERT_TRUE(cut.finished);
   EXPECT_EQ(cut.exitCode, 0);
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+
+  // Stored bytes go out as their glyphs, an escape sequence included.
+  PrepareConfig(dir, {"\x1b[2J caf\x82"});
+  const RedirectedRun glyphs =
+      RunRedirected({KAVROCFG_BINARY}, dir.path(), "x\n", 10'000ms, {"LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(glyphs.finished);
+  EXPECT_NE(glyphs.output.find("←[2J café\n"), std::string::npos) << glyphs.output;
+  EXPECT_EQ(glyphs.output.find('\x1b'), std::string::npos);
 }
 
 TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
