@@ -14,6 +14,10 @@ class PlainKeys : public KeySource {
  public:
   explicit PlainKeys(int fd) : fd_(fd) {}
   KeyEvent NextKey() override;
+  // Standard input is a terminal left in its own line mode (standard output
+  // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
+  // is taken as the Break key. Lasts for the rest of the program.
+  static void TakeInterruptAsBreak();
 
  private:
   int fd_;

@@ -395,6 +395,27 @@ TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
   EXPECT_EQ(glyphs.output.find('\x1b'), std::string::npos);
 }
 
+// Output into a file, answers typed at the terminal in its own line mode:
+// Ctrl+C is still the Break key.
+TEST(TerminalProgramTest, CtrlCWithOutputRedirectedIsABreak) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({"/bin/sh", "-c", "exec \"$0\" > out.txt", KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
+    return dir.Read("out.txt").value_or("").find("Enter new Message now!") != std::string::npos;
+  }));
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("Hel");
+  s.Send(pty_keys::kCtrlC);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_NE(dir.Read("out.txt").value_or("").find("*Break*\n"), std::string::npos);
+  EXPECT_EQ(dir.Read("out.txt").value_or("").find('\x1b'), std::string::npos);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
+}
+
 TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
   ScratchDir dir;
   dir.Write("Kavro2.Dat", TextRecords({"done"}));
