@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "common/fake_console_io.h"
+#include "common/program_exit.h"
 #include "config/product_texts.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
@@ -266,6 +268,43 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
   s.Send("\r");  // not a command: the menu again
   EXPECT_TRUE(
       s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, MenuModel(messages)).empty(); }));
+}
+
+// Refused answers at the posting chance's prompt fill the screen and scroll
+// it; the terminal scrolls its rows 1-24 only.
+TEST(TerminalProgramTest, ScrolledScreenAfterRefusedAnswers) {
+  constexpr int kRefusals = 9;
+  // The model of the same screen, drawn on a console of the test's own.
+  FakeConsole expected;
+  for (int i = 0; i < kRefusals; ++i) expected.keys.Type("abc\n");
+  expected.console.ClearScreen();
+  expected.console.SetColor(14);
+  expected.console.WriteLine("If the Number is 2, there is a 50% chance of the Program entering a");
+  expected.console.WriteLine("message in the Daily news every time someone enters.  If the Number ");
+  expected.console.WriteLine("is 10, then the probability of the program pasting on a message is 10%.");
+  expected.console.WriteLine("Enter your Random Number!");
+  EXPECT_THROW(expected.console.ReadNumber(""), ProgramExit);  // the scripted keys ran out
+  const Screen& model = expected.display.presented;
+  ASSERT_EQ(model.RowText(1).find("If the Number"), std::string::npos);  // it did scroll
+
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hrow 25 stays\x1b[H"});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("q\r");
+  ASSERT_TRUE(s.WaitForText("Enter your Random Number!"));
+  const std::size_t before = s.output().size();
+  for (int i = 0; i < kRefusals; ++i) s.Send("abc\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, model).empty(); }))
+      << CompareWithModel(s.screen(), model);
+  EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
+  EXPECT_NE(s.output().find("\x1b[1;24r", before), std::string::npos);  // scrolled, not repainted
+  EXPECT_EQ(s.screen().cursorRow(), expected.display.presentedCursor.row);
+  EXPECT_EQ(s.screen().cursorColumn(), expected.display.presentedCursor.column);
+  s.Send("5\r");
+  ASSERT_TRUE(s.WaitForText("Currently  5"));
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
 }
 
 TEST(TerminalProgramTest, TooSmallTerminalShowsWhatFits) {
