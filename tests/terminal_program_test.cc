@@ -3,11 +3,13 @@
 #include <glob.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -219,6 +221,37 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");  // nothing written
     ExpectModesRestored(s, dir);
   }
+}
+
+// Whether the program sleeps in a write to its terminal, which is full.
+bool BlockedWriting(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return (file >> number) && number == SYS_write;
+}
+
+// A terminal that stops reading (a stalled link) does not make the
+// program deaf: a termination signal ends it, without the repaints that
+// were still asked for.
+TEST(TerminalProgramTest, TerminationWhileTheTerminalDoesNotRead) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  const std::size_t before = s.output().size();
+  constexpr int kRepaints = 200;
+  s.Send(std::string(kRepaints, '\x0c'));  // Ctrl+L: each paints all 1920 cells
+  bool blocked = false;
+  for (int i = 0; i < 500 && !blocked; ++i) {  // the test reads nothing meanwhile
+    ::usleep(10'000);
+    blocked = BlockedWriting(s.pid());
+  }
+  ASSERT_TRUE(blocked);
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_LT(s.output().size() - before, std::size_t{kRepaints / 2 * 1920});
+  ExpectModesRestored(s, dir);
 }
 
 TEST(TerminalProgramTest, TerminalThatGoesAwayEndsTheProgramWritingNothing) {
