@@ -1,0 +1,72 @@
+// The least a posting run must ask of the system, for poster_bench to weigh
+// KAVRO against: open the two data files and the news file, read the
+// chance, the seven messages and the news file's tail, write the screen
+// lines, append one entry, close. Plain system calls, no C++ runtime.
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int Open(const char* name) { return open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
+
+}  // namespace
+
+int main() {
+  const int messages = Open("KAVRO.DAT");
+  const int chance = Open("Kavro3.dat");
+  if (messages < 0 || chance < 0) return 1;
+  unsigned char number[4] = {0, 0, 0, 0};
+  if (pread(chance, number, sizeof number, 0) < 0) return 1;
+
+  static const char kScreen[] =
+      "KAVRO - Maitenance File\n-Put this File in Your START.BAT file!-\n"
+      "After the Lord Directory has been called.\nThe Random Number was:  1 \n"
+      "Random ANsi Coming Up!\n";
+  if (write(STDOUT_FILENO, kScreen, sizeof kScreen - 1) < 0) return 1;
+
+  const int news = open("lognow.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (news < 0) return 1;
+  struct stat status;
+  if (fstat(news, &status) != 0) return 1;
+  off_t position = status.st_size;
+  const off_t start = position > 128 ? position - 128 : 0;
+  char tail[128];
+  const ssize_t got = pread(news, tail, static_cast<size_t>(position - start), start);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] == 0x1A) {
+      position = start + i;
+      break;
+    }
+  }
+
+  char records[7][128];
+  for (int k = 0; k < 7; ++k) {
+    memset(records[k], 0, sizeof records[k]);
+    if (pread(messages, records[k], sizeof records[k], k * 128) < 0) return 1;
+  }
+  const char* text = records[0] + 2;
+  size_t length = static_cast<unsigned char>(records[0][0]);
+  if (length > 126) return 1;
+
+  static const char kSeparator[] =
+      "`.                             `2- `1-`9=`3-`!=`%\xE9`!=`3-`9=`1- `2-\r\n";
+  char entry[2 + 126 + 2 + sizeof kSeparator];
+  entry[0] = entry[1] = ' ';
+  memcpy(entry + 2, text, length);
+  memcpy(entry + 2 + length, "\r\n", 2);
+  memcpy(entry + 4 + length, kSeparator, sizeof kSeparator - 1);
+  const size_t size = 4 + length + sizeof kSeparator - 1;
+  if (pwrite(news, entry, size, position) != static_cast<ssize_t>(size)) return 1;
+
+  static const char kNotice[] =
+      "ATTENTION: UPGRADED VERSION OF KAVRO\nUpgrade Created: Feburary 1, 1996\n"
+      "Written by the KAVRO project\nInitiating Upgraded Linkage System\n";
+  if (write(STDOUT_FILENO, kNotice, sizeof kNotice - 1) < 0) return 1;
+  close(news);
+  close(chance);
+  close(messages);
+  return 0;
+}
