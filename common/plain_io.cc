@@ -34,6 +34,15 @@ KeyEvent PlainKeys::NextKey() {
   }
 }
 
+void PlainDisplay::TextWritten(std::uint8_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) {
+    pending_.push_back(static_cast<char>(ch));  // the same in every character set
+    return;
+  }
+  if (!charset_) charset_ = Charset::FromEnvironment();
+  pending_ += charset_->Glyph(ch);
+}
+
 void PlainDisplay::Flush() {
   std::string_view rest = pending_;
   while (!rest.empty()) {

@@ -1,8 +1,8 @@
 #ifndef KAVRO_COMMON_PLAIN_IO_H_
 #define KAVRO_COMMON_PLAIN_IO_H_
 
+#include <optional>
 #include <string>
-#include <utility>
 
 #include "common/charset.h"
 #include "common/console_io.h"
@@ -28,20 +28,22 @@ class PlainKeys : public KeySource {
 // not even a stored escape sequence goes out as one; no screen, no bell.
 class PlainDisplay : public Display {
  public:
-  PlainDisplay(int fd, Charset charset) : fd_(fd), charset_(std::move(charset)) {}
+  explicit PlainDisplay(int fd) : fd_(fd) {}
   ~PlainDisplay() override { Flush(); }
   void Present(const Screen&, const CursorState&) override { Flush(); }
   void Beep() override {}
   void StartTone(int) override {}
   void StopTone() override {}
-  void TextWritten(std::uint8_t ch) override { pending_ += charset_.Glyph(ch); }
+  void TextWritten(std::uint8_t ch) override;
   void LineEnded() override { pending_.push_back('\n'); }
 
  private:
   void Flush();
 
   int fd_;
-  Charset charset_;
+  // Made at the first byte that is not printable ASCII: the poster, which
+  // writes none, never pays for asking the locale.
+  std::optional<Charset> charset_;
   std::string pending_;
 };
 

@@ -54,7 +54,7 @@ void RunBody(TextConsole& console, const std::function<void(TextConsole&)>& body
 int RunPlain(const std::function<void(TextConsole&)>& body) {
   if (::isatty(STDIN_FILENO)) PlainKeys::TakeInterruptAsBreak();
   PlainKeys keys(STDIN_FILENO);
-  PlainDisplay display(STDOUT_FILENO, Charset::FromEnvironment());
+  PlainDisplay display(STDOUT_FILENO);
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   SetFailureHooks({[&] { console.Present(); }, nullptr, nullptr});
