@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,8 +68,7 @@ std::string TextRecord(const std::string& text) {
 class MenuDirectory {
  public:
   explicit MenuDirectory(bool withMessages) {
-    std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    path_ = base + "/render_bench.XXXXXX";
+    path_ = (std::filesystem::temp_directory_path() / "render_bench.XXXXXX").string();
     if (!::mkdtemp(path_.data())) std::abort();
     if (::getcwd(old_, sizeof old_) == nullptr || ::chdir(path_.c_str()) != 0) std::abort();
     std::string messages;

@@ -1,8 +1,10 @@
 #ifndef KAVRO_COMMON_PLAIN_IO_H_
 #define KAVRO_COMMON_PLAIN_IO_H_
 
+#include <optional>
 #include <string>
 
+#include "common/charset.h"
 #include "common/console_io.h"
 
 // Standard input that is not a terminal: each line is one typed answer,
@@ -12,13 +14,18 @@ class PlainKeys : public KeySource {
  public:
   explicit PlainKeys(int fd) : fd_(fd) {}
   KeyEvent NextKey() override;
+  // Standard input is a terminal left in its own line mode (standard output
+  // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
+  // is taken as the Break key. Lasts for the rest of the program.
+  static void TakeInterruptAsBreak();
 
  private:
   int fd_;
 };
 
 // Standard output that is not a terminal: the text as it is written, line
-// by line, with no escape sequences; no screen, no bell.
+// by line, each byte as its glyph in the locale's character set, so that
+// not even a stored escape sequence goes out as one; no screen, no bell.
 class PlainDisplay : public Display {
  public:
   explicit PlainDisplay(int fd) : fd_(fd) {}
@@ -27,13 +34,16 @@ class PlainDisplay : public Display {
   void Beep() override {}
   void StartTone(int) override {}
   void StopTone() override {}
-  void TextWritten(std::uint8_t ch) override { pending_.push_back(static_cast<char>(ch)); }
+  void TextWritten(std::uint8_t ch) override;
   void LineEnded() override { pending_.push_back('\n'); }
 
  private:
   void Flush();
 
   int fd_;
+  // Made at the first byte that is not printable ASCII: the poster, which
+  // writes none, never pays for asking the locale.
+  std::optional<Charset> charset_;
   std::string pending_;
 };
 

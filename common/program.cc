@@ -52,6 +52,7 @@ void RunBody(TextConsole& console, const std::function<void(TextConsole&)>& body
 }
 
 int RunPlain(const std::function<void(TextConsole&)>& body) {
+  if (::isatty(STDIN_FILENO)) PlainKeys::TakeInterruptAsBreak();
   PlainKeys keys(STDIN_FILENO);
   PlainDisplay display(STDOUT_FILENO);
   SteadyClock clock;

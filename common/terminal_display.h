@@ -20,7 +20,8 @@ class TerminalDisplay : public Display {
   // nothing (Ctrl+L, after the program was stopped).
   void Refresh(bool repaintAll);
   // Before text goes to the terminal past the renderer (the failure
-  // report): the cursor below the last line, the terminal's own cursor and
+  // report): the cursor where the model's stands (on the next row when that
+  // is past the end of its row), the terminal's own cursor shape and
   // colours. Nothing is rendered after this.
   void Release();
   // At the end: as Release, unless that happened already.

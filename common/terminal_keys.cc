@@ -25,7 +25,20 @@ bool TerminalKeys::ReadInput() {
 KeyEvent TerminalKeys::NextKey() {
   for (;;) {
     if (gone_) return {Key::kHangUp, 0};
-    while (!queue_.empty()) {
+    // A signal that came while the program worked (or while it repainted
+    // for a key typed ahead) ends it before the next key is taken.
+    switch (session_.EndRequest()) {
+      case TerminalSession::Event::kHangUp:
+        gone_ = true;
+        continue;
+      case TerminalSession::Event::kInterrupt:
+        queue_.clear();
+        decoder_.Discard();
+        return {Key::kBreak, 0};
+      default:
+        break;
+    }
+    if (!queue_.empty()) {
       const DecodedKey key = queue_.front();
       queue_.pop_front();
       if (key.refused) {
@@ -35,6 +48,7 @@ KeyEvent TerminalKeys::NextKey() {
       } else if (key.event.key != Key::kUnknown) {
         return key.event;
       }
+      continue;
     }
     // Bytes already read are parsed at once; only a sequence left
     // unfinished by them waits for the rest.
@@ -55,12 +69,8 @@ KeyEvent TerminalKeys::NextKey() {
         display_.Refresh(true);
         break;
       case TerminalSession::Event::kInterrupt:
-        queue_.clear();
-        decoder_.Discard();
-        return {Key::kBreak, 0};
       case TerminalSession::Event::kHangUp:
-        gone_ = true;
-        break;
+        break;  // told at the top
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "common/terminal_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -50,8 +51,14 @@ void WriteRaw(int fd, const char* data, std::size_t length) {
 void RestoreFromHandler() {
   const int saved = errno;
   const int which = g_state.current;
+  // A terminal that does not read must not keep the program from dying:
+  // what does not fit now is dropped.
+  const int flags = ::fcntl(g_state.fd, F_GETFL);
+  if (flags != -1) ::fcntl(g_state.fd, F_SETFL, flags | O_NONBLOCK);
   WriteRaw(g_state.fd, g_state.emergency[which], static_cast<std::size_t>(g_state.emergencyLength[which]));
-  if (g_state.haveSaved) ::tcsetattr(g_state.fd, TCSADRAIN, &g_state.saved);
+  if (flags != -1) ::fcntl(g_state.fd, F_SETFL, flags);
+  // Output was processed as it was written, so the modes can change now.
+  if (g_state.haveSaved) ::tcsetattr(g_state.fd, TCSANOW, &g_state.saved);
   errno = saved;
 }
 
@@ -128,15 +135,36 @@ void TerminalSession::EnterRawMode() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(fd_, TCSADRAIN, &raw);
+  ::tcsetattr(fd_, TCSANOW, &raw);
 }
 
-void TerminalSession::Write(std::string_view bytes) const { WriteRaw(fd_, bytes.data(), bytes.size()); }
+void TerminalSession::Write(std::string_view bytes) const {
+  // A terminal that stops reading (a stalled connection) must not make the
+  // program deaf to a termination signal: while a write waits, the held
+  // signals come through, and one that asks the program to end abandons
+  // the write. The program then ends at its next wait for a key.
+  sigset_t held;
+  ::sigprocmask(SIG_SETMASK, &waitMask_, &held);
+  const sig_atomic_t endingBefore = g_state.ending;
+  const char* data = bytes.data();
+  std::size_t length = bytes.size();
+  while (length > 0 && g_state.ending == endingBefore) {
+    const ssize_t n = ::write(fd_, data, length);
+    if (n < 0 && errno == EINTR) {
+      if (g_state.ending) break;
+      continue;
+    }
+    if (n <= 0) break;  // the terminal went away
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  ::sigprocmask(SIG_SETMASK, &held, nullptr);
+}
 
 void TerminalSession::SetEmergencyBytes(std::string_view bytes) {
   const int next = 1 - g_state.current;
   const std::size_t length = std::min(bytes.size(), kEmergencyCapacity);
-  std::memcpy(g_state.emergency[next], bytes.data(), length);
+  if (length > 0) std::memcpy(g_state.emergency[next], bytes.data(), length);
   g_state.emergencyLength[next] = static_cast<sig_atomic_t>(length);
   g_state.current = next;
 }
@@ -149,9 +177,14 @@ bool TerminalSession::Size(int& rows, int& columns) const {
   return true;
 }
 
+TerminalSession::Event TerminalSession::EndRequest() const {
+  if (!g_state.ending) return Event::kReadable;
+  return g_state.ending == SIGINT ? Event::kInterrupt : Event::kHangUp;
+}
+
 TerminalSession::Event TerminalSession::Wait(int inputFd, int timeoutMillis) {
   for (;;) {
-    if (g_state.ending) return g_state.ending == SIGINT ? Event::kInterrupt : Event::kHangUp;
+    if (const Event end = EndRequest(); end != Event::kReadable) return end;
     if (g_state.continued) {
       g_state.continued = 0;
       // Whoever ran while the program was stopped (a shell) may have set
@@ -182,7 +215,7 @@ void TerminalSession::Leave() {
   left_ = true;
   g_state.emergencyLength[0] = 0;
   g_state.emergencyLength[1] = 0;
-  if (haveSaved_) ::tcsetattr(fd_, TCSADRAIN, &saved_);
+  if (haveSaved_) ::tcsetattr(fd_, TCSANOW, &saved_);
   // Let a signal still held back come through to the handler that only
   // notes it: the program is ending anyway, with its files closed.
   ::sigprocmask(SIG_SETMASK, &waitMask_, nullptr);

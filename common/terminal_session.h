@@ -15,9 +15,10 @@
 //
 // Hang-up, termination, quit, interrupt, resize and continue signals are
 // blocked while the program works and let through only while it waits for
-// a key (Wait), so that they end it or repaint at a point where that is
-// safe: files closed by the normal way out, nothing half written. Only one
-// session exists at a time.
+// a key (Wait) or for the terminal to take its output (Write), so that
+// they end it or repaint at a point where that is safe: files closed by
+// the normal way out, nothing half written. Only one session exists at a
+// time.
 class TerminalSession {
  public:
   // fd: the terminal (standard output). Takes it into raw mode.
@@ -47,6 +48,10 @@ class TerminalSession {
   // Waits for input on inputFd, for a signal, or for timeoutMillis (-1: no
   // limit). The only place where the blocked signals come through.
   Event Wait(int inputFd, int timeoutMillis);
+
+  // Whether a signal has asked the program to end: kHangUp, kInterrupt, or
+  // kReadable for none. Wait reports it too; this is for keys already read.
+  Event EndRequest() const;
 
   // Modes back as they were, signals as they were. Later calls do nothing.
   void Leave();

@@ -3,17 +3,21 @@
 #include <glob.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/charset.h"
+#include "common/fake_console_io.h"
+#include "common/program_exit.h"
 #include "config/product_texts.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
@@ -219,6 +223,37 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
   }
 }
 
+// Whether the program sleeps in a write to its terminal, which is full.
+bool BlockedWriting(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return (file >> number) && number == SYS_write;
+}
+
+// A terminal that stops reading (a stalled link) does not make the
+// program deaf: a termination signal ends it, without the repaints that
+// were still asked for.
+TEST(TerminalProgramTest, TerminationWhileTheTerminalDoesNotRead) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  const std::size_t before = s.output().size();
+  constexpr int kRepaints = 200;
+  s.Send(std::string(kRepaints, '\x0c'));  // Ctrl+L: each paints all 1920 cells
+  bool blocked = false;
+  for (int i = 0; i < 500 && !blocked; ++i) {  // the test reads nothing meanwhile
+    ::usleep(10'000);
+    blocked = BlockedWriting(s.pid());
+  }
+  ASSERT_TRUE(blocked);
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_LT(s.output().size() - before, std::size_t{kRepaints / 2 * 1920});
+  ExpectModesRestored(s, dir);
+}
+
 TEST(TerminalProgramTest, TerminalThatGoesAwayEndsTheProgramWritingNothing) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
@@ -266,6 +301,43 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
   s.Send("\r");  // not a command: the menu again
   EXPECT_TRUE(
       s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, MenuModel(messages)).empty(); }));
+}
+
+// Refused answers at the posting chance's prompt fill the screen and scroll
+// it; the terminal scrolls its rows 1-24 only.
+TEST(TerminalProgramTest, ScrolledScreenAfterRefusedAnswers) {
+  constexpr int kRefusals = 9;
+  // The model of the same screen, drawn on a console of the test's own.
+  FakeConsole expected;
+  for (int i = 0; i < kRefusals; ++i) expected.keys.Type("abc\n");
+  expected.console.ClearScreen();
+  expected.console.SetColor(14);
+  expected.console.WriteLine("If the Number is 2, there is a 50% chance of the Program entering a");
+  expected.console.WriteLine("message in the Daily news every time someone enters.  If the Number ");
+  expected.console.WriteLine("is 10, then the probability of the program pasting on a message is 10%.");
+  expected.console.WriteLine("Enter your Random Number!");
+  EXPECT_THROW(expected.console.ReadNumber(""), ProgramExit);  // the scripted keys ran out
+  const Screen& model = expected.display.presented;
+  ASSERT_EQ(model.RowText(1).find("If the Number"), std::string::npos);  // it did scroll
+
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hrow 25 stays\x1b[H"});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("q\r");
+  ASSERT_TRUE(s.WaitForText("Enter your Random Number!"));
+  const std::size_t before = s.output().size();
+  for (int i = 0; i < kRefusals; ++i) s.Send("abc\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, model).empty(); }))
+      << CompareWithModel(s.screen(), model);
+  EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
+  EXPECT_NE(s.output().find("\x1b[1;24r", before), std::string::npos);  // scrolled, not repainted
+  EXPECT_EQ(s.screen().cursorRow(), expected.display.presentedCursor.row);
+  EXPECT_EQ(s.screen().cursorColumn(), expected.display.presentedCursor.column);
+  s.Send("5\r");
+  ASSERT_TRUE(s.WaitForText("Currently  5"));
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
 }
 
 TEST(TerminalProgramTest, TooSmallTerminalShowsWhatFits) {
@@ -385,6 +457,35 @@ TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
   ASSERT_TRUE(cut.finished);
   EXPECT_EQ(cut.exitCode, 0);
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+
+  // Stored bytes go out as their glyphs, an escape sequence included.
+  PrepareConfig(dir, {"\x1b[2J caf\x82"});
+  const RedirectedRun glyphs =
+      RunRedirected({KAVROCFG_BINARY}, dir.path(), "x\n", 10'000ms, {"LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(glyphs.finished);
+  EXPECT_NE(glyphs.output.find("←[2J café\n"), std::string::npos) << glyphs.output;
+  EXPECT_EQ(glyphs.output.find('\x1b'), std::string::npos);
+}
+
+// Output into a file, answers typed at the terminal in its own line mode:
+// Ctrl+C is still the Break key.
+TEST(TerminalProgramTest, CtrlCWithOutputRedirectedIsABreak) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({"/bin/sh", "-c", "exec \"$0\" > out.txt", KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
+    return dir.Read("out.txt").value_or("").find("Enter new Message now!") != std::string::npos;
+  }));
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("Hel");
+  s.Send(pty_keys::kCtrlC);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_NE(dir.Read("out.txt").value_or("").find("*Break*\n"), std::string::npos);
+  EXPECT_EQ(dir.Read("out.txt").value_or("").find('\x1b'), std::string::npos);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
 }
 
 TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
