@@ -39,6 +39,21 @@ std::optional<std::string> OtherCaseName() {
   return found;
 }
 
+// O_NONBLOCK: a news file that another program holds under a lease (a
+// file server for its clients) is refused at once, as a sharing violation,
+// instead of keeping the start-up waiting for the holder to give way.
+int OpenNewsFile(const std::string& name, int create) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | create, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string NewsEntry(std::string_view message) {
@@ -60,13 +75,13 @@ NewsLog::~NewsLog() {
 
 void NewsLog::OpenForAppend(Where where) {
   fileName_ = kNewsLogFileName;
-  int fd = ::open(fileName_.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = OpenNewsFile(fileName_, 0);
   if (fd < 0 && errno == ENOENT) {
     if (auto other = OtherCaseName()) {
       fileName_ = *other;
-      fd = ::open(fileName_.c_str(), O_RDWR | O_CLOEXEC);
+      fd = OpenNewsFile(fileName_, 0);
     } else {
-      fd = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      fd = OpenNewsFile(fileName_, O_CREAT);
     }
   }
   if (fd < 0) FatalError(OpenFailureMessage(errno), where);

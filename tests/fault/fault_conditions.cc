@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -89,6 +90,21 @@ void WriteFileWithMode(const std::string& path, std::string_view bytes, unsigned
   if (!written) Fail("write " + path);
   // Set apart from the creation, which the umask would trim.
   if (::chmod(path.c_str(), mode) != 0) Fail("chmod " + path);
+}
+
+Lease::Lease(const std::string& path, bool write) {
+  // The holder is told of a conflicting open by SIGIO, which would end it.
+  ::signal(SIGIO, SIG_IGN);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 || ::fcntl(fd_, F_SETLEASE, write ? F_WRLCK : F_RDLCK) != 0) {
+    why_ = "cannot take a lease on " + path + ": " + std::strerror(errno);
+  }
+}
+
+Lease::~Lease() {
+  if (fd_ < 0) return;
+  ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+  ::close(fd_);
 }
 
 std::vector<std::string> AsNobody(std::vector<std::string> argv) {

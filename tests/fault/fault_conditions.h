@@ -49,6 +49,24 @@ void MakeFifo(const std::string& path);
 void MakeSymlink(const std::string& target, const std::string& path);
 void WriteFileWithMode(const std::string& path, std::string_view bytes, unsigned mode);
 
+// A lease on a file, as a file server (Samba, say) takes one for a client
+// that has the file open: while it is held, an open that conflicts with it
+// (any open for writing under a read lease; any open at all under a write
+// lease) does not succeed at once but waits for the holder to give way.
+class Lease {
+ public:
+  Lease(const std::string& path, bool write);
+  ~Lease();
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  // Empty when the lease is held; else why it could not be taken.
+  const std::string& why() const { return why_; }
+
+ private:
+  int fd_ = -1;
+  std::string why_;
+};
+
 // The command line that runs `argv` as the unprivileged user nobody
 // (uid and gid 65534, no supplementary groups), and one that runs it with
 // at most `limit` open files.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Conditions {
   User user = User::kRoot;
   int fileLimit = 0;               // at most this many open files; 0: no limit of ours
   bool failsBeforeScreen = false;  // the report is all the program writes
+  // A file that another program holds under a lease while this one runs.
+  const char* leased = nullptr;
+  bool writeLease = false;
 };
 
 struct FaultCase {
@@ -320,6 +324,44 @@ const FaultCase kCases[] = {
     {"PosterNewsIsADirectory", Program::kPoster, PosterWith("lognow.txt", Directory), "", kAccessError},
     {"PosterNewsIsADanglingLink", Program::kPoster, PosterWith("lognow.txt", DanglingLink), "", kAccessError},
 
+    // Another program holds a file under a lease (a file server for its
+    // clients): refused at once as a sharing violation, never waited for.
+    {"PosterNewsFileUnderALease",
+     Program::kPoster,
+     PosterFiles,
+     "",
+     "Permission denied",
+     {.leased = "lognow.txt"}},
+    {"ConfigDataFileUnderAWriteLease",
+     Program::kConfig,
+     ConfigFiles,
+     "",
+     "Permission denied",
+     {.failsBeforeScreen = true, .leased = "Kavro4.dat", .writeLease = true}},
+    {"PosterDataFileUnderAWriteLease",
+     Program::kPoster,
+     PosterFiles,
+     "",
+     "Permission denied",
+     {.failsBeforeScreen = true, .leased = "KAVRO.DAT", .writeLease = true}},
+    // Under a read lease a data file opens for reading only.
+    {"ConfigDataFileUnderAReadLease",
+     Program::kConfig,
+     ConfigFiles,
+     "A\nHello\n",
+     kAccessError,
+     {.leased = "KAVRO.DAT"}},
+    {"PosterReadsDataFilesUnderAReadLease",
+     Program::kPoster,
+     PosterFiles,
+     "",
+     nullptr,
+     {.changes =
+          [](DirectorySnapshot& files) {
+            files["lognow.txt"] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
+          },
+      .leased = "KAVRO.DAT"}},
+
     // The end of a redirected standard input at each kind of prompt ends
     // the program quietly; what was being typed is not stored.
     {"ConfigInputEndsAtGuideQuestion",
@@ -393,7 +435,13 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
     KeepDescriptorsFromChildren();
     argv = WithOpenFileLimit(when.fileLimit, argv);
   }
+  std::optional<Lease> lease;
+  if (when.leased != nullptr) {
+    lease.emplace(game.Of(when.leased), when.writeLease);
+    if (!lease->why().empty()) SKIP_FAULT(lease->why());
+  }
   const RedirectedRun run = RunRedirected(argv, game.path, c.input);
+  lease.reset();
 
   ASSERT_TRUE(run.finished) << "the program did not end; it wrote:\n" << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
