@@ -94,7 +94,8 @@ const TerminalFailure kFailures[] = {
        ConfigFiles(g);
        g.Write("KAVRO.DAT", "");
      },
-     {"a\r", "Hello\r"},
+     // The q typed ahead of the report is thrown away, not taken for the key.
+     {"a\r", "Hello\rq"},
      "Disk full",
      Redirected::kNothing,
      {"size=64k,mode=0755", true}},
@@ -210,6 +211,9 @@ const WayOutCase kWaysOut[] = {
     {"Sigterm", WayOut::kTerminate},
     {"TerminalGone", WayOut::kTerminalGone},
 };
+
+void PrintTo(const Prompt& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const WayOutCase& w, std::ostream* os) { *os << w.name; }
 
 class WayOutTest : public testing::TestWithParam<std::tuple<Prompt, WayOutCase>> {};
 
