@@ -77,6 +77,13 @@ std::vector<std::string> WithOpenFileLimit(int limit, std::vector<std::string> a
 // that a limit on open files leaves them exactly the handles counted.
 void KeepDescriptorsFromChildren();
 
+// Runs `argv` in `directory` with standard input from these bytes and
+// standard output into a pipe that nobody reads any more (as when the
+// program's log reader has gone), with SIGPIPE as a shell leaves it.
+// Returns the exit status, or 128 + the signal that ended the program.
+int RunWithOutputGone(const std::vector<std::string>& argv, const std::string& directory,
+                      std::string_view input);
+
 // The whole file; nullopt when it cannot be read.
 std::optional<std::string> ReadWhole(const std::string& path);
 

@@ -459,6 +459,36 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   EXPECT_TRUE(SameFiles(Snapshot(game.path), expected));
 }
 
+// Output into a pipe whose reader has gone (a log reader that died): the
+// program does its work and ends with status 0, not killed by SIGPIPE.
+TEST(OutputGoneTest, ProgramsDoTheirWorkAndEndWithStatusZero) {
+  struct Case {
+    const char* name;
+    Program program;
+    std::function<void(const Game&)> prepare;
+    std::string input;
+    std::function<void(DirectorySnapshot&)> changes;
+  };
+  const Case cases[] = {
+      {"the poster posts", Program::kPoster, PosterFiles, "",
+       [](DirectorySnapshot& files) {
+         files["lognow.txt"] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
+       }},
+      {"KAVROCFG stores a message", Program::kConfig, ConfigFiles, "A\nHello\nX\n",
+       [](DirectorySnapshot& files) { files["KAVRO.DAT"].replace(0, 7, TextRecord("Hello")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultPlace place;
+    ASSERT_EQ(place.SetUp({}, User::kRoot), "");
+    c.prepare(place.game());
+    DirectorySnapshot expected = Snapshot(place.game().path);
+    c.changes(expected);
+    EXPECT_EQ(RunWithOutputGone(place.Command(c.program), place.game().path, c.input), 0);
+    EXPECT_TRUE(SameFiles(Snapshot(place.game().path), expected));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
