@@ -1,11 +1,8 @@
-#include <csignal>
-
 #include "common/program.h"
+#include "common/standard_streams.h"
 #include "config/config_program.h"
 
 int main() {
-  // Output into a pipe whose reader has gone must not kill the program: the
-  // write fails, the sysop's work goes on, and the status stays 0.
-  std::signal(SIGPIPE, SIG_IGN);
+  SecureStandardStreams();
   return RunProgram("KAVROCFG", RunConfigProgram);
 }

@@ -134,20 +134,22 @@ void KeepDescriptorsFromChildren() {
   }
 }
 
-int RunWithOutputGone(const std::vector<std::string>& argv, const std::string& directory,
-                      std::string_view input) {
+int RunWithStreams(const std::vector<std::string>& argv, const std::string& directory, std::string_view input,
+                   Streams streams) {
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) Fail("pipe");
   // Small inputs, which the pipe holds whole.
   if (::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) Fail("write");
   ::close(in[1]);
-  ::close(out[0]);  // nobody reads
+  if (streams == Streams::kOutputGone) ::close(out[0]);
   const pid_t child = ::fork();
   if (child == 0) {
     ::signal(SIGPIPE, SIG_DFL);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    if (streams == Streams::kInputClosed) ::close(STDIN_FILENO);
+    if (streams == Streams::kOutputClosed) ::close(STDOUT_FILENO);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -156,6 +158,12 @@ int RunWithOutputGone(const std::vector<std::string>& argv, const std::string& d
   }
   ::close(in[0]);
   ::close(out[1]);
+  if (streams != Streams::kOutputGone) {
+    char buffer[4096];
+    while (::read(out[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(out[0]);
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);

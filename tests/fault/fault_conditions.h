@@ -77,12 +77,19 @@ std::vector<std::string> WithOpenFileLimit(int limit, std::vector<std::string> a
 // that a limit on open files leaves them exactly the handles counted.
 void KeepDescriptorsFromChildren();
 
-// Runs `argv` in `directory` with standard input from these bytes and
-// standard output into a pipe that nobody reads any more (as when the
-// program's log reader has gone), with SIGPIPE as a shell leaves it.
-// Returns the exit status, or 128 + the signal that ended the program.
-int RunWithOutputGone(const std::vector<std::string>& argv, const std::string& directory,
-                      std::string_view input);
+// How a program's standard streams are left to it by whoever starts it.
+enum class Streams {
+  kOutputGone,    // output into a pipe that nobody reads any more
+  kOutputClosed,  // standard output closed (`>&-`)
+  kInputClosed,   // standard input closed (`<&-`)
+};
+
+// Runs `argv` in `directory` with standard input from these bytes (a pipe)
+// and standard output into a pipe that is read, except as `streams` says;
+// SIGPIPE as a shell leaves it. Returns the exit status, or 128 + the
+// signal that ended the program.
+int RunWithStreams(const std::vector<std::string>& argv, const std::string& directory, std::string_view input,
+                   Streams streams);
 
 // The whole file; nullopt when it cannot be read.
 std::optional<std::string> ReadWhole(const std::string& path);

@@ -459,23 +459,41 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   EXPECT_TRUE(SameFiles(Snapshot(game.path), expected));
 }
 
-// Output into a pipe whose reader has gone (a log reader that died): the
-// program does its work and ends with status 0, not killed by SIGPIPE.
-TEST(OutputGoneTest, ProgramsDoTheirWorkAndEndWithStatusZero) {
+// Standard streams as a careless start-up leaves them: output into a pipe
+// whose reader has gone, output or input closed. The program does its work
+// and ends with status 0; it is not killed by SIGPIPE, and no data file
+// takes the place of a closed stream (to be drawn into, or read as keys).
+TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
   struct Case {
     const char* name;
+    Streams streams;
     Program program;
     std::function<void(const Game&)> prepare;
     std::string input;
-    std::function<void(DirectorySnapshot&)> changes;
+    std::function<void(DirectorySnapshot&)> changes;  // nullptr: nothing changes
+  };
+  const auto posted = [](DirectorySnapshot& files) {
+    files["lognow.txt"] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
+  };
+  const auto stored = [](DirectorySnapshot& files) { files["KAVRO.DAT"].replace(0, 7, TextRecord("Hello")); };
+  // Message A holds what would work as typed keys: Z, Enter, a name, Enter.
+  const auto keysInMessage = [](const Game& g) {
+    ConfigFiles(g);
+    g.Write("KAVRO.DAT", Messages({"\nZ\nIntruder\n"}));
   };
   const Case cases[] = {
-      {"the poster posts", Program::kPoster, PosterFiles, "",
-       [](DirectorySnapshot& files) {
-         files["lognow.txt"] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
-       }},
-      {"KAVROCFG stores a message", Program::kConfig, ConfigFiles, "A\nHello\nX\n",
-       [](DirectorySnapshot& files) { files["KAVRO.DAT"].replace(0, 7, TextRecord("Hello")); }},
+      {"poster, output gone", Streams::kOutputGone, Program::kPoster, PosterFiles, "", posted},
+      {"KAVROCFG, output gone", Streams::kOutputGone, Program::kConfig, ConfigFiles, "A\nHello\nX\n", stored},
+      {"poster, output closed", Streams::kOutputClosed, Program::kPoster, PosterFiles, "", posted},
+      {"poster, output closed, failing", Streams::kOutputClosed, Program::kPoster,
+       [](const Game& g) {
+         PosterDataFiles(g);
+         g.Directory("lognow.txt");
+       },
+       "", nullptr},
+      {"KAVROCFG, output closed", Streams::kOutputClosed, Program::kConfig, ConfigFiles, "A\nHello\nX\n",
+       stored},
+      {"KAVROCFG, input closed", Streams::kInputClosed, Program::kConfig, keysInMessage, "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -483,8 +501,8 @@ TEST(OutputGoneTest, ProgramsDoTheirWorkAndEndWithStatusZero) {
     ASSERT_EQ(place.SetUp({}, User::kRoot), "");
     c.prepare(place.game());
     DirectorySnapshot expected = Snapshot(place.game().path);
-    c.changes(expected);
-    EXPECT_EQ(RunWithOutputGone(place.Command(c.program), place.game().path, c.input), 0);
+    if (c.changes) c.changes(expected);
+    EXPECT_EQ(RunWithStreams(place.Command(c.program), place.game().path, c.input, c.streams), 0);
     EXPECT_TRUE(SameFiles(Snapshot(place.game().path), expected));
   }
 }
