@@ -48,6 +48,7 @@ std::string Returns(int n) { return std::string(static_cast<size_t>(n), '\n'); }
 const std::string kWholeGuide = "y\n" + Returns(9);
 
 constexpr Disk kFullDisk = {"size=64k,mode=0755", true};
+constexpr Disk kReadOnlyDisk = {"size=64k,mode=0755", false, true};
 // The tmpfs root, the game directory and two files.
 constexpr Disk kFourInodes = {"size=64k,nr_inodes=4,mode=0755", false};
 
@@ -134,6 +135,27 @@ const FaultCase kCases[] = {
      "",
      "Disk full",
      {.disk = kFullDisk}},
+
+    // A read-only disk (a game copied to a CD-ROM): the data files open for
+    // reading, and a write or the news file is refused.
+    {"ConfigOnReadOnlyDisk",
+     Program::kConfig,
+     ConfigFiles,
+     "A\nHello\n",
+     "Path/File access error",
+     {.disk = kReadOnlyDisk}},
+    {"PosterOnReadOnlyDisk",
+     Program::kPoster,
+     PosterFiles,
+     "",
+     "Path/File access error",
+     {.disk = kReadOnlyDisk}},
+    {"PosterWithoutNewsFileOnReadOnlyDisk",
+     Program::kPoster,
+     PosterDataFiles,
+     "",
+     "Path/File access error",
+     {.disk = kReadOnlyDisk}},
 
     // No free inode: a missing file cannot be created.
     {"ConfigNoFreeInode",
@@ -428,6 +450,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   if (when.disk.full) {
     ASSERT_TRUE(place.FillUp()) << "the small disk has room left";
   }
+  if (when.disk.readOnly) place.MakeReadOnly();
   const DirectorySnapshot before = Snapshot(game.path);
 
   std::vector<std::string> argv = place.Command(c.program);

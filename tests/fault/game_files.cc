@@ -1,6 +1,7 @@
 #include "tests/fault/game_files.h"
 
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,12 @@ std::string FaultPlace::SetUp(const Disk& disk, User user) {
 }
 
 bool FaultPlace::FillUp() const { return ::FillUp(root_) == 0; }
+
+void FaultPlace::MakeReadOnly() const {
+  if (::mount(nullptr, root_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    throw std::runtime_error("cannot mount " + root_ + " read-only");
+  }
+}
 
 std::vector<std::string> FaultPlace::Command(Program program) const {
   const std::string built = program == Program::kConfig ? KAVROCFG_BINARY : KAVRO_BINARY;

@@ -45,6 +45,7 @@ enum class User { kRoot, kNobody };
 struct Disk {
   const char* options = nullptr;
   bool full = false;
+  bool readOnly = false;  // mounted read-only once the files are there, as a CD-ROM
 };
 
 // "KAVROCFG", or "KAVRO" and three spaces, as the failure report names them.
@@ -61,6 +62,8 @@ class FaultPlace {
   const ScratchDir& scratch() const { return scratch_; }
   // Takes every block left on the small disk; false when room is left.
   bool FillUp() const;
+  // Mounts the small disk again, read-only.
+  void MakeReadOnly() const;
   std::vector<std::string> Command(Program program) const;
 
  private:
