@@ -36,9 +36,8 @@ TEST(ByteOrder, NumbersAndLengthsAreLittleEndianWhateverTheMachine) {
     float value;
     std::array<unsigned char, 4> bytes;
   } floats[] = {
-      {10.0f, {0x00, 0x00, 0x20, 0x41}}, {0.0f, {0x00, 0x00, 0x00, 0x00}},
-      {-2.5f, {0x00, 0x00, 0x20, 0xC0}}, {0.5f, {0x00, 0x00, 0x00, 0x3F}},
-      {1.0f, {0x00, 0x00, 0x80, 0x3F}},  {-0.0f, {0x00, 0x00, 0x00, 0x80}},
+      {10.0f, {0x00, 0x00, 0x20, 0x41}}, {0.0f, {0x00, 0x00, 0x00, 0x00}}, {-2.5f, {0x00, 0x00, 0x20, 0xC0}},
+      {0.5f, {0x00, 0x00, 0x00, 0x3F}},  {1.0f, {0x00, 0x00, 0x80, 0x3F}}, {-0.0f, {0x00, 0x00, 0x00, 0x80}},
   };
   for (const auto& c : floats) {
     EXPECT_EQ(EncodeFloatLittleEndian(c.value), c.bytes) << c.value;
@@ -69,7 +68,8 @@ TEST_F(RecordFileTest, WritesPutOnlyTheValuesBytesIntoTheFile) {
     std::string after;
   } cases[] = {
       {"Hi as record 1 of an empty file", "", 1, "Hi"s, "\x02\x00Hi"s},
-      {"Hi as record 3 of an empty file: 256 bytes of gap", "", 3, "Hi"s, std::string(256, '\0') + "\x02\x00Hi"s},
+      {"Hi as record 3 of an empty file: 256 bytes of gap", "", 3, "Hi"s,
+       std::string(256, '\0') + "\x02\x00Hi"s},
       {"a shorter text leaves the old text's tail", "\x05\x00Hello"s, 1, "Hi"s, "\x02\x00Hillo"s},
       {"the empty text is its two length bytes", "", 1, ""s, "\x00\x00"s},
       {"the empty text over a longer one", "\x05\x00Hello"s, 1, ""s, "\x00\x00Hello"s},
@@ -78,8 +78,10 @@ TEST_F(RecordFileTest, WritesPutOnlyTheValuesBytesIntoTheFile) {
        z300.substr(0, 128) + "\x7E\x00"s + text126 + z300.substr(256)},
       {"text bytes are kept as they are", "", 1, "\x00\xFF\x1A\r\n\x80"s, "\x06\x00\x00\xFF\x1A\r\n\x80"s},
       {"a chance of 10", "", 1, 10.0f, "\x00\x00\x20\x41"s},
-      {"a number over a text keeps the rest of the record", "\x05\x00Hello"s, 1, -2.5f, "\x00\x00\x20\xC0llo"s},
-      {"a number beyond the end of a short file", "abc", 2, 0.5f, "abc"s + std::string(125, '\0') + "\x00\x00\x00\x3F"s},
+      {"a number over a text keeps the rest of the record", "\x05\x00Hello"s, 1, -2.5f,
+       "\x00\x00\x20\xC0llo"s},
+      {"a number beyond the end of a short file", "abc", 2, 0.5f,
+       "abc"s + std::string(125, '\0') + "\x00\x00\x00\x3F"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,17 +159,15 @@ TEST_F(RecordFileTest, ADamagedLengthEndsTheProgramAndWritesNothing) {
     std::string file;
     int record;
   } cases[] = {
-      {"\x7F\x00"s + std::string(127, 'x'), 1},
-      {"\x80\x00"s, 1},
-      {"\x00\x01"s, 1},
-      {"\xFF\xFF"s, 1},
+      {"\x7F\x00"s + std::string(127, 'x'), 1}, {"\x80\x00"s, 1}, {"\x00\x01"s, 1}, {"\xFF\xFF"s, 1},
       {std::string(128, 'x') + "\x7F\x00"s, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Hex(c.file.substr(0, 2)) + " in record " + std::to_string(c.record));
     SetFileBytes("KAVRO.DAT", c.file);
     RecordFile file = OpenRecordFile("KAVRO.DAT");
-    EXPECT_EQ(WithoutAddress(OutputOfExit([&] { file.ReadTextRecord(c.record); })), Report("Bad record length"));
+    EXPECT_EQ(WithoutAddress(OutputOfExit([&] { file.ReadTextRecord(c.record); })),
+              Report("Bad record length"));
     EXPECT_EQ(*FileBytes("KAVRO.DAT"), c.file);
   }
 }
@@ -180,7 +180,8 @@ TEST_F(RecordFileTest, ATextAbove126BytesIsRefusedAndTheRecordKeepsItsBytes) {
       SetFileBytes("KAVRO.DAT", before);
       RecordFile file = OpenRecordFile("KAVRO.DAT");
       const std::string text(length, 'L');
-      EXPECT_EQ(WithoutAddress(OutputOfExit([&] { file.WriteTextRecord(2, text); })), Report("Bad record length"));
+      EXPECT_EQ(WithoutAddress(OutputOfExit([&] { file.WriteTextRecord(2, text); })),
+                Report("Bad record length"));
       EXPECT_EQ(Hex(*FileBytes("KAVRO.DAT")), Hex(before));
     }
   }
@@ -228,8 +229,10 @@ TEST_F(RecordFileTest, FilesThatRefuseAModeOpenInTheNextOne) {
        "read=Hi|" + Report("Path/File access error") + "|file=02 00 48 69"},
       {"write-only: a write works, a read is refused", 0222, 0777, true,
        "wrote|" + Report("Path/File access error") + "|file=02 00 4F 4B"},
-      {"no access at all: the open fails", 0000, 0777, true, Report("Path/File access error") + "|file=02 00 48 69"},
-      {"a directory that takes no new file", 0, 0555, false, Report("Path/File access error") + "|file=<none>"},
+      {"no access at all: the open fails", 0000, 0777, true,
+       Report("Path/File access error") + "|file=02 00 48 69"},
+      {"a directory that takes no new file", 0, 0555, false,
+       Report("Path/File access error") + "|file=<none>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -276,6 +279,13 @@ TEST_F(RecordFileTest, NoFreeFileHandleIsAnAccessError) {
   EXPECT_EQ(WithoutAddress(child.text), Report("Path/File access error"));
 }
 
+TEST_F(RecordFileTest, ADirectoryOfTheNameIsNoFile) {
+  ASSERT_EQ(::mkdir("KAVRO.DAT", 0777), 0);
+  const ChildResult child = RunInChild([] { return OutputOfExit([] { OpenRecordFile("KAVRO.DAT"); }); });
+  ::rmdir("KAVRO.DAT");
+  EXPECT_EQ(WithoutAddress(child.text), Report("Path/File access error"));
+}
+
 // A file that another program holds under an exclusive lease cannot be
 // opened in any mode: the sharing refusal of this system.
 TEST_F(RecordFileTest, AFileHeldByAnotherProgramIsPermissionDenied) {
@@ -283,7 +293,8 @@ TEST_F(RecordFileTest, AFileHeldByAnotherProgramIsPermissionDenied) {
   const int held = ::open("KAVRO.DAT", O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
   // The holder is told by SIGIO that someone wants the file; it keeps it.
-  struct sigaction ignore {}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGIO, &ignore, &previous);
   if (::fcntl(held, F_SETLEASE, F_WRLCK) != 0) {
@@ -349,7 +360,8 @@ TEST_F(RecordFileTest, ATornWriteIsUndoneBeforeTheReport) {
     ::close(fd);
     return log + "|" + Hex(after) + "|raw write stored " + std::to_string(stored) + " of 10";
   });
-  EXPECT_EQ(WithoutAddress(child.text), Report("Disk full") + "|" + Hex(before) + "|raw write stored 9 of 10");
+  EXPECT_EQ(WithoutAddress(child.text),
+            Report("Disk full") + "|" + Hex(before) + "|raw write stored 9 of 10");
   EXPECT_EQ(Hex(*FileBytes("KAVRO.DAT")), Hex(before));
 }
 
@@ -364,7 +376,10 @@ TEST_F(RecordFileTest, TheAddressNamesTheCallingLineAndTheStep) {
   unsigned line = 0;
   // Every call below fails from one and the same line.
   const auto fail = [&](RecordFile& file, int n) {
-    return AddressOf(OutputOfExit([&] { line = std::source_location::current().line(); file.WriteTextRecord(n, tooLong); }));
+    return AddressOf(OutputOfExit([&] {
+      line = std::source_location::current().line();
+      file.WriteTextRecord(n, tooLong);
+    }));
   };
   const std::string first = fail(messages, 1);
   char offset[8];
@@ -372,7 +387,8 @@ TEST_F(RecordFileTest, TheAddressNamesTheCallingLineAndTheStep) {
   ASSERT_EQ(first.size(), 9u);
   EXPECT_EQ(first.substr(4), ":"s + offset);
   for (std::size_t i = 0; i < first.size(); ++i) {
-    EXPECT_NE(std::string_view(i == 4 ? ":" : "0123456789ABCDEF").find(first[i]), std::string_view::npos) << first;
+    EXPECT_NE(std::string_view(i == 4 ? ":" : "0123456789ABCDEF").find(first[i]), std::string_view::npos)
+        << first;
   }
   EXPECT_EQ(fail(messages, 1), first) << "the same failure, the same address";
   EXPECT_NE(fail(messages, 2), first) << "another record is another step";
