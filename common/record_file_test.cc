@@ -375,12 +375,12 @@ TEST_F(RecordFileTest, TheAddressNamesTheCallingLineAndTheStep) {
   const std::string tooLong(127, 'x');
   unsigned line = 0;
   // Every call below fails from one and the same line.
+  // The line noted and the failing call must share one line.
+  // clang-format off
   const auto fail = [&](RecordFile& file, int n) {
-    return AddressOf(OutputOfExit([&] {
-      line = std::source_location::current().line();
-      file.WriteTextRecord(n, tooLong);
-    }));
+    return AddressOf(OutputOfExit([&] { line = std::source_location::current().line(); file.WriteTextRecord(n, tooLong); }));
   };
+  // clang-format on
   const std::string first = fail(messages, 1);
   char offset[8];
   std::snprintf(offset, sizeof offset, "%04X", line);
