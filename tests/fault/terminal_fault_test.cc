@@ -1,9 +1,10 @@
 // The faults a sysop meets at a terminal, with the real programs in a
 // pseudo-terminal: a failure report that waits for one key (and does not
 // wait when input or output is redirected); a hang-up, SIGTERM or Ctrl+C at
-// every kind of prompt, after which nothing is half-written and the
-// terminal's modes are as before; and a storm of random keys, which must
-// leave valid records and send nothing but the known escape sequences.
+// every kind of prompt (the key wait after a report included), after which
+// nothing is half-written and the terminal's modes are as before; and a
+// storm of random keys, which must leave valid records and send nothing but
+// the known escape sequences.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -181,21 +182,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, TerminalFailureTest, testing::ValuesIn(kFailure
 
 // --- Ways out at every kind of prompt --------------------------------------
 
+enum class Start {
+  kFirst,    // an empty directory: the guide comes first
+  kMenu,     // the guide read: the menu comes first
+  kDamaged,  // a damaged message: the failure report waits for a key
+};
+
 struct Prompt {
   const char* name;
-  bool firstStart;                     // an empty directory: the guide comes first
+  Start start;
   std::vector<std::string_view> keys;  // each typed at a prompt, the last one left unfinished
   std::string_view shown;              // on the screen when the prompt waits
 };
 
 const Prompt kPrompts[] = {
-    {"GuideQuestion", true, {}, "directory? (Y/N)?"},
-    {"PressReturn", true, {"y\r"}, "Press Return?"},
-    {"Menu", false, {}, "Z) Enter your Name."},
-    {"MenuChoiceHalfTyped", false, {"a"}, "Z) Enter your Name."},
-    {"Message", false, {"a\r", "Half a mes"}, "Half a mes"},
-    {"Chance", false, {"q\r", "12"}, "Enter your Random Number!"},
-    {"Name", false, {"z\r", "New Sys"}, "New Sys"},
+    {"GuideQuestion", Start::kFirst, {}, "directory? (Y/N)?"},
+    {"PressReturn", Start::kFirst, {"y\r"}, "Press Return?"},
+    {"Menu", Start::kMenu, {}, "Z) Enter your Name."},
+    {"MenuChoiceHalfTyped", Start::kMenu, {"a"}, "Z) Enter your Name."},
+    {"Message", Start::kMenu, {"a\r", "Half a mes"}, "Half a mes"},
+    {"Chance", Start::kMenu, {"q\r", "12"}, "Enter your Random Number!"},
+    {"Name", Start::kMenu, {"z\r", "New Sys"}, "New Sys"},
+    {"KeyAfterFailureReport", Start::kDamaged, {}, "Hit any key to return to system"},
 };
 
 enum class WayOut { kCtrlC, kHangUpSignal, kTerminate, kTerminalGone };
@@ -222,9 +230,10 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
   const Game& game = place.game();
-  if (!prompt.firstStart) ConfigFiles(game);
+  if (prompt.start != Start::kFirst) ConfigFiles(game);
+  if (prompt.start == Start::kDamaged) game.Write("KAVRO.DAT", DamagedTextRecord(200));
   DirectorySnapshot expected = Snapshot(game.path);
-  if (prompt.firstStart) CreatedEmpty(expected);
+  if (prompt.start == Start::kFirst) CreatedEmpty(expected);
 
   PtySession s(NotingModes(place, place.Command(Program::kConfig)), {.directory = game.path});
   for (std::string_view k : prompt.keys) {
@@ -250,7 +259,8 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   EXPECT_EQ(s.termSignal(), 0);
-  if (way.way == WayOut::kCtrlC) {
+  // Ctrl+C breaks a typed line; for the key wait it is just a key.
+  if (way.way == WayOut::kCtrlC && prompt.start != Start::kDamaged) {
     EXPECT_TRUE(s.screen().Contains("*Break*")) << s.screen().Text();
   }
   EXPECT_TRUE(SameFiles(Snapshot(game.path), expected));
