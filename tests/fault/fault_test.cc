@@ -238,6 +238,15 @@ const FaultCase kCases[] = {
      "",
      kAccessError,
      {.user = User::kNobody}},
+    {"PosterWriteOnlyNewsFile",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Write("lognow.txt", kOldNews, 0222);
+     },
+     "",
+     kAccessError,
+     {.user = User::kNobody}},
     {"PosterWriteOnlyMessages",
      Program::kPoster,
      [](const Game& g) {
