@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/fake_console_io.h"
+#include "common/screen_matchers.h"
 #include "config/product_texts.h"
 
 namespace {
@@ -119,31 +120,6 @@ Screen Expected(const std::vector<Row>& rows, const Screen& bottom = Screen{}) {
 std::vector<Row> Visible(const std::vector<Row>& page) {
   if (page.size() <= kTextRows) return page;
   return {page.end() - kTextRows, page.end()};
-}
-
-testing::AssertionResult SameScreen(const Screen& got, const Screen& want) {
-  std::ostringstream out;
-  int mismatches = 0;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenColumns; ++c) {
-      const Cell& g = got.At(r, c);
-      const Cell& w = want.At(r, c);
-      if (g == w) continue;
-      if (mismatches++ < 8) {
-        out << "\n  row " << r << " column " << c << ": got '" << g.ch << "' colour " << int{g.color}
-            << ", want '" << w.ch << "' colour " << int{w.color};
-      }
-    }
-  }
-  if (mismatches == 0) return testing::AssertionSuccess();
-  out << "\n  (" << mismatches << " cells differ)";
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (got.RowText(r) != want.RowText(r)) {
-      out << "\n  row " << r << " got  [" << got.RowText(r) << "]\n  row " << r << " want ["
-          << want.RowText(r) << "]";
-    }
-  }
-  return testing::AssertionFailure() << out.str();
 }
 
 Row PressReturn(std::string prompt, TextColor color) { return Text(prompt + "? ", color); }

@@ -12,6 +12,7 @@
 #include "common/fatal_error.h"
 #include "common/open_files.h"
 #include "common/program_exit.h"
+#include "common/screen_matchers.h"
 #include "poster/news_log.h"
 #include "poster/test_support.h"
 
@@ -74,21 +75,11 @@ void ExpectScreen(const Screen& actual, const std::vector<Segment>& segments) {
   Screen expected;
   for (const Segment& s : segments) {
     for (size_t i = 0; i < s.text.size(); ++i) {
-      expected.At(s.row, s.column + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(s.text[i]), s.color};
+      expected.At(s.row, s.column + static_cast<int>(i)) =
+          Cell{static_cast<std::uint8_t>(s.text[i]), s.color};
     }
   }
-  int mismatches = 0;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& a = actual.At(row, column);
-      const Cell& e = expected.At(row, column);
-      if (a == e) continue;
-      if (++mismatches > 8) continue;
-      ADD_FAILURE() << "row " << row << " column " << column << ": '" << static_cast<char>(a.ch) << "' colour "
-                    << int{a.color} << ", expected '" << static_cast<char>(e.ch) << "' colour " << int{e.color};
-    }
-  }
-  EXPECT_EQ(mismatches, 0) << "cells differ; row 1: [" << actual.RowText(1) << "]";
+  EXPECT_TRUE(SameScreen(actual, expected));
 }
 
 const TimeOfDay kNoon{12, 0, 0, 0};
@@ -154,7 +145,11 @@ TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
       {"noon, chance 2", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2)}}, " 2", 4},
       {"midnight, chance 3", kMidnight, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(3)}}, " 3", 3},
       {"noon, chance 2.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2.5f)}}, " 2", 0},
-      {"midnight, chance 2.5", kMidnight, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2.5f)}}, " 2", 0},
+      {"midnight, chance 2.5",
+       kMidnight,
+       {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2.5f)}},
+       " 2",
+       0},
       {"noon, chance 1", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(1)}}, " 1", 4},
       {"noon, chance 0.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(0.5f)}}, " 1", 4},
       // 0.5505 x -2.5 rounds down to -2.
@@ -263,7 +258,8 @@ TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
   out.Restore();
   EXPECT_EQ(out.Text().rfind(FailureReport("Bad record length"), 0), 0u) << out.Text();
   EXPECT_EQ(ReadFile("lognow.txt"), "Old news\r\n\x1A");
-  ExpectScreen(fake_.console.screen(), Join({OpeningRows(), NumberRow(" 1"), {{5, 1, "Random ANsi Coming Up!", 20}}}));
+  ExpectScreen(fake_.console.screen(),
+               Join({OpeningRows(), NumberRow(" 1"), {{5, 1, "Random ANsi Coming Up!", 20}}}));
 }
 
 TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
