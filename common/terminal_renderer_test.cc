@@ -91,7 +91,7 @@ TEST(TerminalRendererTest, StoredEscapeSequenceIsShownNotObeyed) {
 }
 
 TEST(TerminalRendererTest, WithoutUtf8NoByteGoesOutAsAControlCharacter) {
-  for (std::string_view codeset : {"ANSI_X3.4-1968", "IBM437", "ISO-8859-1"}) {
+  for (std::string_view codeset : {"ANSI_X3.4-1968", "IBM437", "ISO-8859-1", "KOI8-R"}) {
     SCOPED_TRACE(codeset);
     TerminalRenderer renderer(Charset::ForCodeset(codeset), {});
     const std::string out = renderer.Render(AllBytesScreen(), {});
@@ -107,6 +107,12 @@ TEST(TerminalRendererTest, WithoutUtf8NoByteGoesOutAsAControlCharacter) {
         continue;
       }
       EXPECT_TRUE((b >= 0x20 && b != 0x7f) || b == '\r' || b == '\n') << "byte " << int(b) << " at " << i;
+      // C1 controls: a code-page-437 terminal shows all but CSI as letters.
+      if (codeset == "IBM437") {
+        EXPECT_NE(b, 0x9b) << "at " << i;
+      } else {
+        EXPECT_FALSE(b >= 0x80 && b <= 0x9f) << "byte " << int(b) << " at " << i;
+      }
     }
   }
 }
