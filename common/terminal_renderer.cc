@@ -121,7 +121,12 @@ void TerminalRenderer::SetPen(TextColor color, std::string& out) {
     out += "\x1b[0;40;" + std::to_string(fg) + (IsBlinking(color) ? ";5m" : "m");
   } else if (pen_ != color) {
     std::string parameters;
-    if (BaseColor(pen_) != BaseColor(color)) parameters = std::to_string(fg);
+    if (BaseColor(pen_) != BaseColor(color)) {
+      // The Linux console shows 90-97 as bold plus colour, and 30-37 do not
+      // end the bold: normal intensity first. Other terminals have it anyway.
+      if (BaseColor(pen_) >= 8 && BaseColor(color) < 8) parameters = "22;";
+      parameters += std::to_string(fg);
+    }
     if (IsBlinking(pen_) != IsBlinking(color)) {
       if (!parameters.empty()) parameters += ';';
       parameters += IsBlinking(color) ? "5" : "25";

@@ -117,6 +117,27 @@ TEST(TerminalRendererTest, WithoutUtf8NoByteGoesOutAsAControlCharacter) {
   }
 }
 
+// The Linux console takes SGR 90-97 as bold plus colour, and 30-37 leave
+// the bold on: a dark colour after a bright one needs normal intensity.
+TEST(TerminalRendererTest, DarkColourAfterABrightOneEndsTheIntensity) {
+  struct Case {
+    TextColor from, to;
+    std::string_view change;
+  };
+  for (const Case& c : {Case{10, 2, "\x1b[22;32mY"}, Case{15, 23, "\x1b[22;37;5mY"}, Case{2, 10, "\x1b[92mY"},
+                        Case{10, 12, "\x1b[91mY"}, Case{8, 24, "\x1b[5mY"}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    RenderedTerminal t(25, 80, "UTF-8", {.linuxConsole = true});
+    Screen screen = BlankScreen();
+    Write(screen, 1, 1, "X", c.from);
+    Write(screen, 1, 2, "Y", c.to);
+    const std::string out = t.renderer.Render(screen, {});
+    EXPECT_NE(out.find(c.change), std::string::npos) << out;
+    t.Send(out);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+  }
+}
+
 TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
   RenderedTerminal t(25, 80, "ANSI_X3.4-1968");
   const Screen screen = AllBytesScreen();
@@ -253,7 +274,9 @@ TEST(TerminalRendererTest, SendsOnlyWhatChanged) {
   EXPECT_EQ(t.Show(again), 0u);
 
   screen.At(12, 40) = Cell{'x', 7};
-  EXPECT_LE(t.Show(screen), 16u);  // a move, a colour, the character
+  // A move, a colour (after the bright pen of column 80: normal intensity
+  // too), the character.
+  EXPECT_LE(t.Show(screen), 19u);
 
   // A character typed at the cursor: the glyph, and the cursor is where the
   // terminal's went by itself.
