@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,16 +22,48 @@ void PlainKeys::TakeInterruptAsBreak() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
+PlainKeys::PlainKeys(int fd, bool lineModeTerminal) : fd_(fd), lineModeTerminal_(lineModeTerminal) {}
+
+void PlainKeys::Take(std::string_view bytes) {
+  if (!lineModeTerminal_) {
+    for (char c : bytes) {
+      if (c == '\r') continue;
+      queue_.push_back(c == '\n' ? KeyEvent{Key::kEnter, 0}
+                                 : KeyEvent{Key::kCharacter, static_cast<std::uint8_t>(c)});
+    }
+    return;
+  }
+  if (!decoder_) decoder_.emplace(Charset::FromEnvironment());
+  std::vector<DecodedKey> decoded;
+  decoder_->Feed(bytes, decoded);
+  for (const DecodedKey& k : decoded) {
+    const Key key = k.event.key;
+    if (key == Key::kCharacter || key == Key::kEnter || key == Key::kTab) queue_.push_back(k.event);
+  }
+}
+
+void PlainKeys::Ended() {
+  ended_ = true;
+  if (decoder_) decoder_->Discard();  // a sequence cut off by the end
+}
+
 KeyEvent PlainKeys::NextKey() {
-  unsigned char c;
+  char buffer[256];
   for (;;) {
     if (g_interrupted) return {Key::kBreak, 0};
-    const ssize_t n = ::read(fd_, &c, 1);
+    if (!queue_.empty()) {
+      const KeyEvent key = queue_.front();
+      queue_.pop_front();
+      return key;
+    }
+    if (ended_) return {Key::kEndOfInput, 0};
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {Key::kEndOfInput, 0};
-    if (c == '\r') continue;
-    if (c == '\n') return {Key::kEnter, 0};
-    return {Key::kCharacter, c};
+    if (n <= 0) {
+      Ended();
+      continue;
+    }
+    Take(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
 }
 

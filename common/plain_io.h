@@ -1,18 +1,26 @@
 #ifndef KAVRO_COMMON_PLAIN_IO_H_
 #define KAVRO_COMMON_PLAIN_IO_H_
 
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/charset.h"
 #include "common/console_io.h"
+#include "common/key_decoder.h"
 
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys). The end of the input ends the
 // program, as Ctrl+C would.
+//
+// lineModeTerminal: the input is a terminal in its own line mode, which
+// edits the line itself but passes on what the other keys send: that goes
+// through the key decoder, and only characters, Tab and Enter are kept (a
+// cursor key's sequence never lands in the answer).
 class PlainKeys : public KeySource {
  public:
-  explicit PlainKeys(int fd) : fd_(fd) {}
+  PlainKeys(int fd, bool lineModeTerminal);
   KeyEvent NextKey() override;
   // Standard input is a terminal left in its own line mode (standard output
   // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
@@ -20,7 +28,15 @@ class PlainKeys : public KeySource {
   static void TakeInterruptAsBreak();
 
  private:
+  void Take(std::string_view bytes);
+  void Ended();
+
   int fd_;
+  bool lineModeTerminal_;
+  bool ended_ = false;
+  // Made at the first byte that asks for the locale's character set.
+  std::optional<KeyDecoder> decoder_;
+  std::deque<KeyEvent> queue_;
 };
 
 // Standard output that is not a terminal: the text as it is written, line

@@ -52,8 +52,9 @@ void RunBody(TextConsole& console, const std::function<void(TextConsole&)>& body
 }
 
 int RunPlain(const std::function<void(TextConsole&)>& body) {
-  if (::isatty(STDIN_FILENO)) PlainKeys::TakeInterruptAsBreak();
-  PlainKeys keys(STDIN_FILENO);
+  const bool lineModeTerminal = ::isatty(STDIN_FILENO);
+  if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
+  PlainKeys keys(STDIN_FILENO, lineModeTerminal);
   PlainDisplay display(STDOUT_FILENO);
   SteadyClock clock;
   TextConsole console(display, keys, clock);
@@ -78,7 +79,7 @@ int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
       keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
-               : plainKeys.emplace(STDIN_FILENO);
+               : plainKeys.emplace(STDIN_FILENO, false);
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   SetFailureHooks({[&] {

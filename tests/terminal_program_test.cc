@@ -488,6 +488,32 @@ TEST(TerminalProgramTest, CtrlCWithOutputRedirectedIsABreak) {
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
 }
 
+// Output into a file, answers typed at the terminal in its own line mode:
+// the terminal edits the line, and what other keys send (a cursor key's
+// sequence) is swallowed, not stored.
+TEST(TerminalProgramTest, LineModeAnswerKeepsOnlyTheCharacters) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({"/bin/sh", "-c", "exec \"$0\" > out.txt", KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
+    return dir.Read("out.txt").value_or("").find("Enter new Message now!") != std::string::npos;
+  }));
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("ab");
+  s.Send(pty_keys::kLeft);
+  s.Send("c");
+  s.Send(pty_keys::kDelete);
+  s.Send(pty_keys::kEscape);
+  s.Send("\xc3\xa9\r");  // é, a code page 437 character
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return FirstText(dir, "KAVRO.DAT") != "Old"; }));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "abc\x82");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+}
+
 TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
   ScratchDir dir;
   dir.Write("Kavro2.Dat", TextRecords({"done"}));
