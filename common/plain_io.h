@@ -12,7 +12,10 @@
 
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys). The end of the input ends the
-// program, as Ctrl+C would.
+// program, as Ctrl+C would. When the locale's character set is UTF-8, a
+// UTF-8 character that code page 437 has is taken as its byte (é as 0x82)
+// and one it lacks is dropped; bytes that are not UTF-8 are taken as they
+// are, so that a script written in code page 437 still works.
 //
 // lineModeTerminal: the input is a terminal in its own line mode, which
 // edits the line itself but passes on what the other keys send: that goes
@@ -29,6 +32,8 @@ class PlainKeys : public KeySource {
 
  private:
   void Take(std::string_view bytes);
+  void TakePiped(std::uint8_t byte);
+  void TakeUnfinishedUtf8();
   void Ended();
 
   int fd_;
@@ -37,6 +42,11 @@ class PlainKeys : public KeySource {
   // Made at the first byte that asks for the locale's character set.
   std::optional<KeyDecoder> decoder_;
   std::deque<KeyEvent> queue_;
+  // Piped input: whether the locale's set is UTF-8, asked at the first byte
+  // that is not ASCII, and the UTF-8 character begun.
+  std::optional<bool> utf8_;
+  std::string utf8Bytes_;
+  int utf8Needed_ = 0;
 };
 
 // Standard output that is not a terminal: the text as it is written, line

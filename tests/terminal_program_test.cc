@@ -467,6 +467,33 @@ TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
   EXPECT_EQ(glyphs.output.find('\x1b'), std::string::npos);
 }
 
+// Answers piped in a UTF-8 locale: a character code page 437 has is its
+// byte, one it lacks is dropped, and bytes that are not UTF-8 (a script
+// written in code page 437) are taken as they are.
+TEST(TerminalProgramTest, PipedAnswersInUtf8AreTakenAsCodePage437) {
+  struct Case {
+    const char* locale;
+    std::string typed, stored;
+  };
+  const Case cases[] = {
+      {"C.UTF-8",
+       "Caf\xc3\xa9 \xe2\x82\xac"
+       "5 \xe2\x95\x94",
+       "Caf\x82 5 \xc9"},
+      {"C.UTF-8", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3"},
+      {"C", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + (" " + c.typed));
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\n" + c.typed + "\nx\n",
+                                            10'000ms, {std::string("LC_ALL=") + c.locale});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), c.stored);
+  }
+}
+
 // Output into a file, answers typed at the terminal in its own line mode:
 // Ctrl+C is still the Break key.
 TEST(TerminalProgramTest, CtrlCWithOutputRedirectedIsABreak) {
