@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/cp437.h"
@@ -25,7 +26,8 @@ void PlainKeys::TakeInterruptAsBreak() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
-PlainKeys::PlainKeys(int fd, bool lineModeTerminal) : fd_(fd), lineModeTerminal_(lineModeTerminal) {}
+PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput)
+    : fd_(fd), lineModeTerminal_(lineModeTerminal), waitForInput_(std::move(waitForInput)) {}
 
 // Bytes of a UTF-8 character begun but not finished: not UTF-8 after all,
 // taken as they are.
@@ -104,6 +106,9 @@ KeyEvent PlainKeys::NextKey() {
       return key;
     }
     if (ended_) return {Key::kEndOfInput, 0};
+    if (waitForInput_) {
+      if (const std::optional<KeyEvent> key = waitForInput_()) return *key;
+    }
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {

@@ -2,6 +2,7 @@
 #define KAVRO_COMMON_PLAIN_IO_H_
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,13 @@
 // edits the line itself but passes on what the other keys send: that goes
 // through the key decoder, and only characters, Tab and Enter are kept (a
 // cursor key's sequence never lands in the answer).
+//
+// waitForInput, when given, is called before each read: the caller's wait,
+// which may end the input with a key of its own (a signal's).
 class PlainKeys : public KeySource {
  public:
-  PlainKeys(int fd, bool lineModeTerminal);
+  using WaitForInput = std::function<std::optional<KeyEvent>()>;
+  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr);
   KeyEvent NextKey() override;
   // Standard input is a terminal left in its own line mode (standard output
   // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
@@ -38,6 +43,7 @@ class PlainKeys : public KeySource {
 
   int fd_;
   bool lineModeTerminal_;
+  WaitForInput waitForInput_;
   bool ended_ = false;
   // Made at the first byte that asks for the locale's character set.
   std::optional<KeyDecoder> decoder_;

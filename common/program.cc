@@ -69,17 +69,21 @@ int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
   const Charset charset = Charset::FromEnvironment();
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
-  TerminalSession session(STDOUT_FILENO);
+  // Keys from the keyboard when standard input is the terminal, else
+  // typed answers line by line from wherever it comes, read where the
+  // held signals come through, so that Ctrl+C or a termination signal
+  // ends the program while it waits for them.
+  const bool keyboard = ::isatty(STDIN_FILENO);
+  TerminalSession session(
+      STDOUT_FILENO, keyboard ? TerminalSession::Keys::kFromTerminal : TerminalSession::Keys::kFromElsewhere);
   TerminalRenderer renderer(charset, traits);
   TerminalDisplay display(session, renderer);
-  // Keys from the keyboard when standard input is the terminal, else
-  // typed answers line by line from wherever it comes.
-  const bool keyboard = ::isatty(STDIN_FILENO);
   std::optional<TerminalKeys> terminalKeys;
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
       keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
-               : plainKeys.emplace(STDIN_FILENO, false);
+               : plainKeys.emplace(STDIN_FILENO, false,
+                                   [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); });
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   SetFailureHooks({[&] {

@@ -21,8 +21,14 @@
 // time.
 class TerminalSession {
  public:
+  enum class Keys {
+    kFromTerminal,  // raw mode: every key comes to the program as bytes
+    // The keys come from elsewhere (answers piped in): raw mode but for
+    // Ctrl+C, which the terminal still turns into an interrupt signal.
+    kFromElsewhere,
+  };
   // fd: the terminal (standard output). Takes it into raw mode.
-  explicit TerminalSession(int fd);
+  TerminalSession(int fd, Keys keys);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -60,6 +66,7 @@ class TerminalSession {
   void EnterRawMode();
 
   int fd_;
+  Keys keys_;
   termios saved_{};
   bool haveSaved_ = false;
   bool left_ = false;

@@ -105,7 +105,11 @@ PtySession::PtySession(std::vector<std::string> argv, PtyOptions options)
   if (options.input) {
     ::close(inputPipe[0]);
     WriteAll(inputPipe[1], *options.input);  // tests give small inputs, which the pipe holds
-    ::close(inputPipe[1]);
+    if (options.keepInputOpen) {
+      inputWriter_ = inputPipe[1];
+    } else {
+      ::close(inputPipe[1]);
+    }
   }
 }
 
@@ -116,6 +120,7 @@ PtySession::~PtySession() {
   }
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
+  if (inputWriter_ >= 0) ::close(inputWriter_);
 }
 
 void PtySession::Send(std::string_view bytes) {

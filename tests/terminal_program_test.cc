@@ -436,6 +436,34 @@ TEST(TerminalProgramTest, PipedAnswersWithTheScreenOnTheTerminal) {
   EXPECT_FALSE(cut.screen().Contains("*Break*"));
 }
 
+// Answers from a pipe that has not ended yet (`sleep 15 | KAVROCFG`): the
+// program waits for them, and Ctrl+C on its terminal or a signal ends it
+// all the same.
+TEST(TerminalProgramTest, WaitForPipedAnswersEndsOnCtrlCOrASignal) {
+  struct Case {
+    const char* name;
+    int signal;  // else Ctrl+C is typed
+  };
+  for (const Case& c : {Case{"Ctrl+C", 0}, Case{"termination", SIGTERM}, Case{"hang-up", SIGHUP}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s(NotingModes(KAVROCFG_BINARY),
+                 {.directory = dir.path(), .input = "a\nHel", .keepInputOpen = true});
+    ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+    ASSERT_TRUE(s.WaitForInputWait());
+    if (c.signal) {
+      s.Signal(c.signal);
+    } else {
+      s.Send(pty_keys::kCtrlC);
+    }
+    ASSERT_TRUE(s.WaitForExit(5s));
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
+    ExpectModesRestored(s, dir);
+  }
+}
+
 TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
