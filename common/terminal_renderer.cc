@@ -280,6 +280,7 @@ std::string TerminalRenderer::Render(const Screen& screen, const CursorState& cu
   }
   ShowCursor(cursor, out);
   lastCursor_ = cursor;
+  rendered_ = true;
   return out;
 }
 
@@ -304,12 +305,13 @@ std::string TerminalRenderer::FinishSequences() const {
   return out;
 }
 
-std::string TerminalRenderer::Finish(const CursorState& cursor, bool placeCursor) {
+std::string TerminalRenderer::Finish(const CursorState& cursor, bool placeCursor, bool endLine) {
   std::string out;
   if (placeCursor) {
     int row, column;
     CursorPlace(cursor, true, row, column);
     MoveTo(row, column, nullptr, out);
+    if (endLine && column != 1) out += "\r\n";
   }
   out += FinishSequences();
   penKnown_ = false;
@@ -321,7 +323,10 @@ std::string TerminalRenderer::Finish(const CursorState& cursor, bool placeCursor
 }
 
 std::string TerminalRenderer::EmergencyFinish() const {
+  // Before the first screen the terminal shows the shell's lines, and a
+  // report of the crash belongs below them.
+  if (!rendered_) return "\x18" + FinishSequences();
   int row, column;
   CursorPlace(lastCursor_, true, row, column);
-  return "\x18" + Cup(row, column) + FinishSequences();
+  return "\x18" + Cup(row, column) + (column != 1 ? "\r\n" : "") + FinishSequences();
 }

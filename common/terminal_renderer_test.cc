@@ -338,6 +338,43 @@ TEST(TerminalRendererTest, EmergencyFinishCancelsAHalfSentSequenceAndRestores) {
   EXPECT_EQ(t.term.At(3, 1), (TerminalCell{U'$', -1, -1}));
 }
 
+// A signal that ends the program in the middle of a typed line: the
+// shell's prompt must not land in that line.
+TEST(TerminalRendererTest, EndBySignalEndsTheTypedLine) {
+  struct Case {
+    CursorState cursor;
+    int row, column;
+  };
+  for (const Case& c : {Case{{3, 9, true}, 4, 1}, Case{{3, 81, true}, 4, 1}, Case{{3, 1, true}, 3, 1}}) {
+    RenderedTerminal t;
+    Screen screen = BlankScreen();
+    Write(screen, 3, 1, "? typed", 7);
+    t.Show(screen, c.cursor);
+    t.Send(t.renderer.EmergencyFinish());
+    EXPECT_EQ(t.term.cursorRow(), c.row);
+    EXPECT_EQ(t.term.cursorColumn(), c.column);
+
+    RenderedTerminal u;
+    u.Show(screen, c.cursor);
+    u.Send(u.renderer.Finish(c.cursor, true, true));
+    EXPECT_EQ(u.term.cursorRow(), c.row);
+    EXPECT_EQ(u.term.cursorColumn(), c.column);
+    EXPECT_EQ(CompareWithModel(u.term, screen), "");
+  }
+}
+
+// A crash before the first screen: the report comes where the shell left
+// its cursor, under its last lines.
+TEST(TerminalRendererTest, EmergencyFinishBeforeTheFirstScreenLeavesTheCursor) {
+  RenderedTerminal t;
+  t.Send("$ KAVRO\r\nwhat came before\r\n");
+  t.Send(t.renderer.EmergencyFinish());
+  EXPECT_EQ(t.term.cursorRow(), 3);
+  EXPECT_EQ(t.term.cursorColumn(), 1);
+  EXPECT_TRUE(t.term.cursorVisible());
+  EXPECT_EQ(t.term.RowText(2), "what came before");
+}
+
 TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
   TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
   TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});

@@ -210,6 +210,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     ASSERT_TRUE(s.WaitForInputWait());
     s.Send(c.keys);
     ASSERT_TRUE(s.WaitForText("Hel"));
+    const int typedRow = s.screen().cursorRow();
     if (c.signal) {
       ASSERT_TRUE(s.WaitForInputWait());
       s.Signal(c.signal);
@@ -220,6 +221,9 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     EXPECT_EQ(s.screen().Contains("Hel*Break*"), c.breakShown);
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");  // nothing written
     ExpectModesRestored(s, dir);
+    // The shell's prompt comes on a row of its own, below the typed line.
+    EXPECT_EQ(s.screen().cursorRow(), typedRow + 1);
+    EXPECT_EQ(s.screen().cursorColumn(), 1);
   }
 }
 
