@@ -87,7 +87,8 @@ void OnCrashSignal(int signal) {
 }  // namespace
 
 TerminalSession::TerminalSession(int fd, Keys keys) : fd_(fd), keys_(keys) {
-  haveSaved_ = ::tcgetattr(fd_, &saved_) == 0;
+  // Modes never changed need no restoring either.
+  haveSaved_ = keys_ != Keys::kInBackground && ::tcgetattr(fd_, &saved_) == 0;
   g_state.fd = fd_;
   g_state.saved = saved_;
   g_state.haveSaved = haveSaved_;

@@ -26,6 +26,11 @@ class TerminalSession {
     // The keys come from elsewhere (answers piped in): raw mode but for
     // Ctrl+C, which the terminal still turns into an interrupt signal.
     kFromElsewhere,
+    // The program runs in the background of the terminal's job control
+    // (started with &): the modes stay as they are, since a change would
+    // stop it, and keys come from elsewhere, or from the terminal in its
+    // own line mode once the program is in the foreground.
+    kInBackground,
   };
   // fd: the terminal (standard output). Takes it into raw mode.
   TerminalSession(int fd, Keys keys);

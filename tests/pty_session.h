@@ -75,6 +75,11 @@ struct PtyOptions {
   // The pipe stays open after those bytes until the session ends, as in
   // `sleep 15 | KAVROCFG`.
   bool keepInputOpen = false;
+  // Run as a shell with job control runs `PROGRAM &`: in a process group of
+  // its own, not the terminal's foreground one. pid() is then the shell's,
+  // and a program that stops is killed and reported as exit status 128 plus
+  // the stop signal.
+  bool background = false;
 };
 
 class PtySession {

@@ -468,6 +468,29 @@ TEST(TerminalProgramTest, WaitForPipedAnswersEndsOnCtrlCOrASignal) {
   }
 }
 
+// Started with & from a shell with job control: the program must not set
+// the terminal's modes (that would stop it with SIGTTOU), yet shows its
+// screen and ends.
+TEST(TerminalProgramTest, RunsToTheEndInTheBackground) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  dir.Write("Kavro3.dat", ChanceRecord(2));
+  PtySession poster(NotingModes(KAVRO_BINARY), {.directory = dir.path(), .background = true});
+  ASSERT_TRUE(poster.WaitForExit());
+  EXPECT_EQ(poster.exitCode(), 0);
+  EXPECT_EQ(poster.screen().RowText(1), "KAVRO - Maitenance File");
+  EXPECT_TRUE(poster.screen().RowText(4).starts_with("The Random Number was: "));
+  ExpectModesRestored(poster, dir);
+
+  PtySession config(NotingModes(KAVROCFG_BINARY),
+                    {.directory = dir.path(), .input = "a\nNew\nx\n", .background = true});
+  ASSERT_TRUE(config.WaitForExit());
+  EXPECT_EQ(config.exitCode(), 0);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "New");
+  EXPECT_EQ(config.screen().RowText(1), "Thanks for using this fine product!");
+  ExpectModesRestored(config, dir);
+}
+
 TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
