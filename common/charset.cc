@@ -49,10 +49,21 @@ class Converter {
   iconv_t cd_;
 };
 
-bool HasControlByte(std::string_view bytes) {
+bool IsCp437Name(std::string_view codeset) {
+  std::string name;
+  for (char c : codeset) name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return name == "ibm437" || name == "cp437" || name == "437" || name == "cspc8codepage437";
+}
+
+// Whether a terminal in this character set may take the bytes as a control.
+// Terminals in an 8-bit character set take 0x80-0x9F as the C1 controls;
+// a code-page-437 terminal (the Linux console outside UTF-8 mode) shows
+// them as letters, all but 0x9B, which it still takes as CSI.
+bool HasControlByte(std::string_view bytes, bool cp437) {
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F) return true;
+    if (cp437 ? b == 0x9B : (b >= 0x80 && b <= 0x9F)) return true;
   }
   return false;
 }
@@ -70,11 +81,12 @@ Charset Charset::ForCodeset(std::string_view codeset) {
   if (charset.utf8_) return charset;
 
   const std::string name(codeset);
+  const bool cp437 = IsCp437Name(codeset);
   Converter toLocal(name.c_str(), "UTF-8");
   Converter fromLocal("UTF-32LE", name.c_str());
   for (int b = 0; b < 256; ++b) {
     std::optional<std::string> local = toLocal.Convert(charset.glyphs_[b]);
-    if (local && !local->empty() && !HasControlByte(*local)) {
+    if (local && !local->empty() && !HasControlByte(*local, cp437)) {
       charset.glyphs_[b] = *local;
     } else {
       charset.glyphs_[b] = std::string(1, Cp437AsciiLookalike(static_cast<std::uint8_t>(b)));

@@ -10,9 +10,10 @@
 // How code page 437 bytes meet the character set of the user's terminal
 // (or of redirected output): what to write for each byte, and which byte a
 // typed character stands for. Under UTF-8 every glyph is written as itself;
-// on a code-page-437 terminal the byte goes out as it is; elsewhere the
-// glyph in the local character set, or an ASCII lookalike. No byte is ever
-// written as a control character.
+// on a code-page-437 terminal the byte goes out as it is (but 0x9B, which
+// the Linux console takes as CSI: a lookalike); elsewhere the glyph in the
+// local character set, or an ASCII lookalike. No byte is ever written as a
+// control character, C1 controls (0x80-0x9F in 8-bit sets) included.
 class Charset {
  public:
   // For a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "IBM437",

@@ -4,7 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/cp437.h"
 
 namespace {
 
@@ -21,16 +26,96 @@ void PlainKeys::TakeInterruptAsBreak() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
+PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput)
+    : fd_(fd), lineModeTerminal_(lineModeTerminal), waitForInput_(std::move(waitForInput)) {}
+
+// Bytes of a UTF-8 character begun but not finished: not UTF-8 after all,
+// taken as they are.
+void PlainKeys::TakeUnfinishedUtf8() {
+  for (char c : utf8Bytes_) queue_.push_back({Key::kCharacter, static_cast<std::uint8_t>(c)});
+  utf8Bytes_.clear();
+  utf8Needed_ = 0;
+}
+
+void PlainKeys::TakePiped(std::uint8_t b) {
+  if (!utf8Bytes_.empty()) {
+    if (b >= 0x80 && b <= 0xBF) {
+      utf8Bytes_.push_back(static_cast<char>(b));
+      if (--utf8Needed_ > 0) return;
+      const auto* u = reinterpret_cast<const unsigned char*>(utf8Bytes_.data());
+      const std::size_t length = utf8Bytes_.size();
+      char32_t ch = u[0] & (0x7F >> length);
+      for (std::size_t i = 1; i < length; ++i) ch = (ch << 6) | (u[i] & 0x3F);
+      constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (ch < kLeast[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+        TakeUnfinishedUtf8();  // an overlong form or no character: not UTF-8
+        return;
+      }
+      if (auto byte = Cp437ByteOf(ch)) queue_.push_back({Key::kCharacter, *byte});
+      utf8Bytes_.clear();
+      return;
+    }
+    TakeUnfinishedUtf8();
+  }
+  if (b == '\r') return;
+  if (b == '\n') {
+    queue_.push_back({Key::kEnter, 0});
+    return;
+  }
+  if (b >= 0x80) {
+    if (!utf8_) utf8_ = Charset::FromEnvironment().utf8();
+    int needed = 0;
+    if (*utf8_)
+      needed = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+    if (needed > 0) {
+      utf8Bytes_.push_back(static_cast<char>(b));
+      utf8Needed_ = needed;
+      return;
+    }
+  }
+  queue_.push_back({Key::kCharacter, b});
+}
+
+void PlainKeys::Take(std::string_view bytes) {
+  if (!lineModeTerminal_) {
+    for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
+    return;
+  }
+  if (!decoder_) decoder_.emplace(Charset::FromEnvironment());
+  std::vector<DecodedKey> decoded;
+  decoder_->Feed(bytes, decoded);
+  for (const DecodedKey& k : decoded) {
+    const Key key = k.event.key;
+    if (key == Key::kCharacter || key == Key::kEnter || key == Key::kTab) queue_.push_back(k.event);
+  }
+}
+
+void PlainKeys::Ended() {
+  ended_ = true;
+  TakeUnfinishedUtf8();
+  if (decoder_) decoder_->Discard();  // a sequence cut off by the end
+}
+
 KeyEvent PlainKeys::NextKey() {
-  unsigned char c;
+  char buffer[256];
   for (;;) {
     if (g_interrupted) return {Key::kBreak, 0};
-    const ssize_t n = ::read(fd_, &c, 1);
+    if (!queue_.empty()) {
+      const KeyEvent key = queue_.front();
+      queue_.pop_front();
+      return key;
+    }
+    if (ended_) return {Key::kEndOfInput, 0};
+    if (waitForInput_) {
+      if (const std::optional<KeyEvent> key = waitForInput_()) return *key;
+    }
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {Key::kEndOfInput, 0};
-    if (c == '\r') continue;
-    if (c == '\n') return {Key::kEnter, 0};
-    return {Key::kCharacter, c};
+    if (n <= 0) {
+      Ended();
+      continue;
+    }
+    Take(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
 }
 

@@ -1,18 +1,34 @@
 #ifndef KAVRO_COMMON_PLAIN_IO_H_
 #define KAVRO_COMMON_PLAIN_IO_H_
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/charset.h"
 #include "common/console_io.h"
+#include "common/key_decoder.h"
 
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys). The end of the input ends the
-// program, as Ctrl+C would.
+// program, as Ctrl+C would. When the locale's character set is UTF-8, a
+// UTF-8 character that code page 437 has is taken as its byte (é as 0x82)
+// and one it lacks is dropped; bytes that are not UTF-8 are taken as they
+// are, so that a script written in code page 437 still works.
+//
+// lineModeTerminal: the input is a terminal in its own line mode, which
+// edits the line itself but passes on what the other keys send: that goes
+// through the key decoder, and only characters, Tab and Enter are kept (a
+// cursor key's sequence never lands in the answer).
+//
+// waitForInput, when given, is called before each read: the caller's wait,
+// which may end the input with a key of its own (a signal's).
 class PlainKeys : public KeySource {
  public:
-  explicit PlainKeys(int fd) : fd_(fd) {}
+  using WaitForInput = std::function<std::optional<KeyEvent>()>;
+  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr);
   KeyEvent NextKey() override;
   // Standard input is a terminal left in its own line mode (standard output
   // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
@@ -20,7 +36,23 @@ class PlainKeys : public KeySource {
   static void TakeInterruptAsBreak();
 
  private:
+  void Take(std::string_view bytes);
+  void TakePiped(std::uint8_t byte);
+  void TakeUnfinishedUtf8();
+  void Ended();
+
   int fd_;
+  bool lineModeTerminal_;
+  WaitForInput waitForInput_;
+  bool ended_ = false;
+  // Made at the first byte that asks for the locale's character set.
+  std::optional<KeyDecoder> decoder_;
+  std::deque<KeyEvent> queue_;
+  // Piped input: whether the locale's set is UTF-8, asked at the first byte
+  // that is not ASCII, and the UTF-8 character begun.
+  std::optional<bool> utf8_;
+  std::string utf8Bytes_;
+  int utf8Needed_ = 0;
 };
 
 // Standard output that is not a terminal: the text as it is written, line

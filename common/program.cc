@@ -43,6 +43,13 @@ std::string TermName() {
 // A terminal that can place its cursor: all but a dumb one.
 bool ScreenTerminal(int fd) { return ::isatty(fd) && TermName() != "dumb"; }
 
+// Started in the background of the terminal's job control (`KAVRO &`):
+// setting its modes or reading it would stop the program.
+bool InBackground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground > 0 && foreground != ::getpgrp();
+}
+
 void RunBody(TextConsole& console, const std::function<void(TextConsole&)>& body) {
   try {
     body(console);
@@ -52,8 +59,9 @@ void RunBody(TextConsole& console, const std::function<void(TextConsole&)>& body
 }
 
 int RunPlain(const std::function<void(TextConsole&)>& body) {
-  if (::isatty(STDIN_FILENO)) PlainKeys::TakeInterruptAsBreak();
-  PlainKeys keys(STDIN_FILENO);
+  const bool lineModeTerminal = ::isatty(STDIN_FILENO);
+  if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
+  PlainKeys keys(STDIN_FILENO, lineModeTerminal);
   PlainDisplay display(STDOUT_FILENO);
   SteadyClock clock;
   TextConsole console(display, keys, clock);
@@ -66,19 +74,26 @@ int RunPlain(const std::function<void(TextConsole&)>& body) {
 
 int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
   const Charset charset = Charset::FromEnvironment();
+  const bool background = InBackground(STDOUT_FILENO);
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
-  TerminalSession session(STDOUT_FILENO);
+  traits.lineFeedMoves = !background;  // else output processing stays as it is
+  // Keys from the keyboard when standard input is the terminal, else
+  // typed answers line by line from wherever it comes, read where the
+  // held signals come through, so that Ctrl+C or a termination signal
+  // ends the program while it waits for them.
+  const bool keyboard = ::isatty(STDIN_FILENO) && !background;
+  TerminalSession session(STDOUT_FILENO, background ? TerminalSession::Keys::kInBackground
+                                         : keyboard ? TerminalSession::Keys::kFromTerminal
+                                                    : TerminalSession::Keys::kFromElsewhere);
   TerminalRenderer renderer(charset, traits);
   TerminalDisplay display(session, renderer);
-  // Keys from the keyboard when standard input is the terminal, else
-  // typed answers line by line from wherever it comes.
-  const bool keyboard = ::isatty(STDIN_FILENO);
   std::optional<TerminalKeys> terminalKeys;
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
       keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
-               : plainKeys.emplace(STDIN_FILENO);
+               : plainKeys.emplace(STDIN_FILENO, ::isatty(STDIN_FILENO),
+                                   [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); });
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   SetFailureHooks({[&] {

@@ -32,19 +32,26 @@ void TerminalDisplay::Refresh(bool repaintAll) {
   Show();
 }
 
+// A bell changed for a tone (or set back) changes what a crash must restore.
 void TerminalDisplay::Beep() {
-  if (!released_) session_.Write(renderer_.Bell());
+  if (released_) return;
+  session_.Write(renderer_.Bell());
+  session_.SetEmergencyBytes(renderer_.EmergencyFinish());
 }
 
 void TerminalDisplay::StartTone(int frequency) {
-  if (!released_) session_.Write(renderer_.Tone(frequency));
+  if (released_) return;
+  session_.Write(renderer_.Tone(frequency));
+  session_.SetEmergencyBytes(renderer_.EmergencyFinish());
 }
 
-void TerminalDisplay::Release() {
+void TerminalDisplay::Release(bool endLine) {
   if (released_) return;
   released_ = true;
-  session_.Write(renderer_.Finish(cursor_, shownOnce_));
+  session_.Write(renderer_.Finish(cursor_, shownOnce_, endLine));
   session_.SetEmergencyBytes({});
 }
 
-void TerminalDisplay::Finish() { Release(); }
+// A hang-up, termination or quit signal ends the program wherever it was,
+// maybe in the middle of a typed line.
+void TerminalDisplay::Finish() { Release(session_.EndRequest() == TerminalSession::Event::kHangUp); }

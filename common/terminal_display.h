@@ -22,9 +22,11 @@ class TerminalDisplay : public Display {
   // Before text goes to the terminal past the renderer (the failure
   // report): the cursor where the model's stands (on the next row when that
   // is past the end of its row), the terminal's own cursor shape and
-  // colours. Nothing is rendered after this.
-  void Release();
-  // At the end: as Release, unless that happened already.
+  // colours. Nothing is rendered after this. endLine: as the renderer's
+  // Finish.
+  void Release(bool endLine = false);
+  // At the end: as Release, unless that happened already; the typed line
+  // is ended when a signal ends the program.
   void Finish();
 
  private:

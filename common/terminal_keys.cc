@@ -96,3 +96,25 @@ void TerminalKeys::WaitForAnyKey() {
     }
   }
 }
+
+std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+                                                  int fd) {
+  for (;;) {
+    switch (session.Wait(fd, -1)) {
+      case TerminalSession::Event::kReadable:
+        return std::nullopt;
+      case TerminalSession::Event::kResize:
+        display.Refresh(false);
+        break;
+      case TerminalSession::Event::kContinued:
+        display.Refresh(true);
+        break;
+      case TerminalSession::Event::kInterrupt:
+        return KeyEvent{Key::kBreak, 0};
+      case TerminalSession::Event::kHangUp:
+        return KeyEvent{Key::kHangUp, 0};
+      case TerminalSession::Event::kTimeout:
+        break;
+    }
+  }
+}

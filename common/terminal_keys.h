@@ -2,6 +2,7 @@
 #define KAVRO_COMMON_TERMINAL_KEYS_H_
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "common/console_io.h"
@@ -36,5 +37,12 @@ class TerminalKeys : public KeySource {
   std::vector<DecodedKey> decoded_;
   bool gone_ = false;
 };
+
+// For keys that come from elsewhere while the screen is on the terminal
+// (answers piped in): the wait before each read, where the held signals
+// come through. Repaints after a resize or a stop meanwhile; returns once
+// fd has input (nothing) or with the key a signal stands for (kBreak for an
+// interrupt, Ctrl+C on the terminal included; kHangUp).
+std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd);
 
 #endif  // KAVRO_COMMON_TERMINAL_KEYS_H_

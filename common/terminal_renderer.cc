@@ -121,7 +121,12 @@ void TerminalRenderer::SetPen(TextColor color, std::string& out) {
     out += "\x1b[0;40;" + std::to_string(fg) + (IsBlinking(color) ? ";5m" : "m");
   } else if (pen_ != color) {
     std::string parameters;
-    if (BaseColor(pen_) != BaseColor(color)) parameters = std::to_string(fg);
+    if (BaseColor(pen_) != BaseColor(color)) {
+      // The Linux console shows 90-97 as bold plus colour, and 30-37 do not
+      // end the bold: normal intensity first. Other terminals have it anyway.
+      if (BaseColor(pen_) >= 8 && BaseColor(color) < 8) parameters = "22;";
+      parameters += std::to_string(fg);
+    }
     if (IsBlinking(pen_) != IsBlinking(color)) {
       if (!parameters.empty()) parameters += ';';
       parameters += IsBlinking(color) ? "5" : "25";
@@ -275,6 +280,7 @@ std::string TerminalRenderer::Render(const Screen& screen, const CursorState& cu
   }
   ShowCursor(cursor, out);
   lastCursor_ = cursor;
+  rendered_ = true;
   return out;
 }
 
@@ -299,12 +305,13 @@ std::string TerminalRenderer::FinishSequences() const {
   return out;
 }
 
-std::string TerminalRenderer::Finish(const CursorState& cursor, bool placeCursor) {
+std::string TerminalRenderer::Finish(const CursorState& cursor, bool placeCursor, bool endLine) {
   std::string out;
   if (placeCursor) {
     int row, column;
     CursorPlace(cursor, true, row, column);
     MoveTo(row, column, nullptr, out);
+    if (endLine && column != 1) out += "\r\n";
   }
   out += FinishSequences();
   penKnown_ = false;
@@ -316,7 +323,10 @@ std::string TerminalRenderer::Finish(const CursorState& cursor, bool placeCursor
 }
 
 std::string TerminalRenderer::EmergencyFinish() const {
+  // Before the first screen the terminal shows the shell's lines, and a
+  // report of the crash belongs below them.
+  if (!rendered_) return "\x18" + FinishSequences();
   int row, column;
   CursorPlace(lastCursor_, true, row, column);
-  return "\x18" + Cup(row, column) + FinishSequences();
+  return "\x18" + Cup(row, column) + (column != 1 ? "\r\n" : "") + FinishSequences();
 }

@@ -55,10 +55,13 @@ class TerminalRenderer {
   // Gives the terminal back: the cursor where the model's stands (when
   // placeCursor, so the shell's prompt comes right below the last line),
   // visible, of the terminal's own shape, the terminal's own colours and
-  // bell.
-  std::string Finish(const CursorState& cursor, bool placeCursor);
-  // As Finish with the last rendered cursor, for a signal handler: it
-  // begins with CAN, which cancels any sequence cut off half-written.
+  // bell. endLine: the program ends at once, maybe in the middle of a
+  // typed line; a cursor not in column 1 goes to the start of the next
+  // row, so that the shell's prompt does not land in that line.
+  std::string Finish(const CursorState& cursor, bool placeCursor, bool endLine = false);
+  // As Finish with the last rendered cursor and endLine, for a signal
+  // handler: it begins with CAN, which cancels any sequence cut off
+  // half-written. Before the first Render the cursor stays where it is.
   std::string EmergencyFinish() const;
 
   int rows() const { return rows_; }
@@ -99,6 +102,7 @@ class TerminalRenderer {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
 
+  bool rendered_ = false;
   bool penKnown_ = false;
   TextColor pen_ = 7;
 

@@ -91,7 +91,7 @@ TEST(TerminalRendererTest, StoredEscapeSequenceIsShownNotObeyed) {
 }
 
 TEST(TerminalRendererTest, WithoutUtf8NoByteGoesOutAsAControlCharacter) {
-  for (std::string_view codeset : {"ANSI_X3.4-1968", "IBM437", "ISO-8859-1"}) {
+  for (std::string_view codeset : {"ANSI_X3.4-1968", "IBM437", "ISO-8859-1", "KOI8-R"}) {
     SCOPED_TRACE(codeset);
     TerminalRenderer renderer(Charset::ForCodeset(codeset), {});
     const std::string out = renderer.Render(AllBytesScreen(), {});
@@ -107,7 +107,34 @@ TEST(TerminalRendererTest, WithoutUtf8NoByteGoesOutAsAControlCharacter) {
         continue;
       }
       EXPECT_TRUE((b >= 0x20 && b != 0x7f) || b == '\r' || b == '\n') << "byte " << int(b) << " at " << i;
+      // C1 controls: a code-page-437 terminal shows all but CSI as letters.
+      if (codeset == "IBM437") {
+        EXPECT_NE(b, 0x9b) << "at " << i;
+      } else {
+        EXPECT_FALSE(b >= 0x80 && b <= 0x9f) << "byte " << int(b) << " at " << i;
+      }
     }
+  }
+}
+
+// The Linux console takes SGR 90-97 as bold plus colour, and 30-37 leave
+// the bold on: a dark colour after a bright one needs normal intensity.
+TEST(TerminalRendererTest, DarkColourAfterABrightOneEndsTheIntensity) {
+  struct Case {
+    TextColor from, to;
+    std::string_view change;
+  };
+  for (const Case& c : {Case{10, 2, "\x1b[22;32mY"}, Case{15, 23, "\x1b[22;37;5mY"}, Case{2, 10, "\x1b[92mY"},
+                        Case{10, 12, "\x1b[91mY"}, Case{8, 24, "\x1b[5mY"}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    RenderedTerminal t(25, 80, "UTF-8", {.linuxConsole = true});
+    Screen screen = BlankScreen();
+    Write(screen, 1, 1, "X", c.from);
+    Write(screen, 1, 2, "Y", c.to);
+    const std::string out = t.renderer.Render(screen, {});
+    EXPECT_NE(out.find(c.change), std::string::npos) << out;
+    t.Send(out);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
   }
 }
 
@@ -247,7 +274,9 @@ TEST(TerminalRendererTest, SendsOnlyWhatChanged) {
   EXPECT_EQ(t.Show(again), 0u);
 
   screen.At(12, 40) = Cell{'x', 7};
-  EXPECT_LE(t.Show(screen), 16u);  // a move, a colour, the character
+  // A move, a colour (after the bright pen of column 80: normal intensity
+  // too), the character.
+  EXPECT_LE(t.Show(screen), 19u);
 
   // A character typed at the cursor: the glyph, and the cursor is where the
   // terminal's went by itself.
@@ -307,6 +336,43 @@ TEST(TerminalRendererTest, EmergencyFinishCancelsAHalfSentSequenceAndRestores) {
   EXPECT_EQ(CompareWithModel(t.term, screen), "");
   t.Send("$");
   EXPECT_EQ(t.term.At(3, 1), (TerminalCell{U'$', -1, -1}));
+}
+
+// A signal that ends the program in the middle of a typed line: the
+// shell's prompt must not land in that line.
+TEST(TerminalRendererTest, EndBySignalEndsTheTypedLine) {
+  struct Case {
+    CursorState cursor;
+    int row, column;
+  };
+  for (const Case& c : {Case{{3, 9, true}, 4, 1}, Case{{3, 81, true}, 4, 1}, Case{{3, 1, true}, 3, 1}}) {
+    RenderedTerminal t;
+    Screen screen = BlankScreen();
+    Write(screen, 3, 1, "? typed", 7);
+    t.Show(screen, c.cursor);
+    t.Send(t.renderer.EmergencyFinish());
+    EXPECT_EQ(t.term.cursorRow(), c.row);
+    EXPECT_EQ(t.term.cursorColumn(), c.column);
+
+    RenderedTerminal u;
+    u.Show(screen, c.cursor);
+    u.Send(u.renderer.Finish(c.cursor, true, true));
+    EXPECT_EQ(u.term.cursorRow(), c.row);
+    EXPECT_EQ(u.term.cursorColumn(), c.column);
+    EXPECT_EQ(CompareWithModel(u.term, screen), "");
+  }
+}
+
+// A crash before the first screen: the report comes where the shell left
+// its cursor, under its last lines.
+TEST(TerminalRendererTest, EmergencyFinishBeforeTheFirstScreenLeavesTheCursor) {
+  RenderedTerminal t;
+  t.Send("$ KAVRO\r\nwhat came before\r\n");
+  t.Send(t.renderer.EmergencyFinish());
+  EXPECT_EQ(t.term.cursorRow(), 3);
+  EXPECT_EQ(t.term.cursorColumn(), 1);
+  EXPECT_TRUE(t.term.cursorVisible());
+  EXPECT_EQ(t.term.RowText(2), "what came before");
 }
 
 TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {

@@ -86,8 +86,9 @@ void OnCrashSignal(int signal) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(int fd) : fd_(fd) {
-  haveSaved_ = ::tcgetattr(fd_, &saved_) == 0;
+TerminalSession::TerminalSession(int fd, Keys keys) : fd_(fd), keys_(keys) {
+  // Modes never changed need no restoring either.
+  haveSaved_ = keys_ != Keys::kInBackground && ::tcgetattr(fd_, &saved_) == 0;
   g_state.fd = fd_;
   g_state.saved = saved_;
   g_state.haveSaved = haveSaved_;
@@ -133,6 +134,13 @@ void TerminalSession::EnterRawMode() {
   // else, which the renderer counts on.
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  if (keys_ == Keys::kFromElsewhere) {
+    // Nothing reads the keyboard, so Ctrl+C must come as a signal; the
+    // other keys that send one stay mere bytes, as in raw mode.
+    raw.c_lflag |= ISIG;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  }
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(fd_, TCSANOW, &raw);

@@ -21,8 +21,19 @@
 // time.
 class TerminalSession {
  public:
+  enum class Keys {
+    kFromTerminal,  // raw mode: every key comes to the program as bytes
+    // The keys come from elsewhere (answers piped in): raw mode but for
+    // Ctrl+C, which the terminal still turns into an interrupt signal.
+    kFromElsewhere,
+    // The program runs in the background of the terminal's job control
+    // (started with &): the modes stay as they are, since a change would
+    // stop it, and keys come from elsewhere, or from the terminal in its
+    // own line mode once the program is in the foreground.
+    kInBackground,
+  };
   // fd: the terminal (standard output). Takes it into raw mode.
-  explicit TerminalSession(int fd);
+  TerminalSession(int fd, Keys keys);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -60,6 +71,7 @@ class TerminalSession {
   void EnterRawMode();
 
   int fd_;
+  Keys keys_;
   termios saved_{};
   bool haveSaved_ = false;
   bool left_ = false;

@@ -41,6 +41,30 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& settin
 }
 
 [[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& directory,
+                            const std::vector<std::string>& env);
+
+// The part of a shell that runs a job in the background and waits for it.
+[[noreturn]] void RunInBackground(const std::vector<std::string>& argv, const std::string& directory,
+                                  const std::vector<std::string>& env) {
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ExecChild(argv, directory, env);
+  }
+  if (job < 0) ::_exit(126);
+  ::setpgid(job, job);  // on both sides, as shells do, so that neither runs first unplaced
+  int status = 0;
+  while (::waitpid(job, &status, WUNTRACED) < 0) {
+    if (errno != EINTR) ::_exit(126);
+  }
+  if (WIFSTOPPED(status)) {
+    ::kill(job, SIGKILL);
+    ::_exit(128 + WSTOPSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& directory,
                             const std::vector<std::string>& env) {
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
   std::vector<char*> args;
@@ -99,13 +123,18 @@ PtySession::PtySession(std::vector<std::string> argv, PtyOptions options)
     ::dup2(options.input ? inputPipe[0] : slave_, 0);
     ::dup2(slave_, 1);
     ::dup2(slave_, 2);
+    if (options.background) RunInBackground(argv, options.directory, env);
     ExecChild(argv, options.directory, env);
   }
   SetNonBlocking(master_);
   if (options.input) {
     ::close(inputPipe[0]);
     WriteAll(inputPipe[1], *options.input);  // tests give small inputs, which the pipe holds
-    ::close(inputPipe[1]);
+    if (options.keepInputOpen) {
+      inputWriter_ = inputPipe[1];
+    } else {
+      ::close(inputPipe[1]);
+    }
   }
 }
 
@@ -116,6 +145,7 @@ PtySession::~PtySession() {
   }
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
+  if (inputWriter_ >= 0) ::close(inputWriter_);
 }
 
 void PtySession::Send(std::string_view bytes) {

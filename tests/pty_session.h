@@ -72,6 +72,14 @@ struct PtyOptions {
   // When set, standard input is a pipe holding these bytes instead of the
   // terminal (standard output and error stay the terminal).
   std::optional<std::string> input{};
+  // The pipe stays open after those bytes until the session ends, as in
+  // `sleep 15 | KAVROCFG`.
+  bool keepInputOpen = false;
+  // Run as a shell with job control runs `PROGRAM &`: in a process group of
+  // its own, not the terminal's foreground one. pid() is then the shell's,
+  // and a program that stops is killed and reported as exit status 128 plus
+  // the stop signal.
+  bool background = false;
 };
 
 class PtySession {
@@ -126,6 +134,7 @@ class PtySession {
   std::string output_;
   int master_ = -1;
   int slave_ = -1;
+  int inputWriter_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = 0;
@@ -134,7 +143,7 @@ class PtySession {
 struct RedirectedRun {
   std::string output;  // all of standard output
   bool finished = false;
-  int exitCode = -1;   // -1 when a signal ended it or it did not finish
+  int exitCode = -1;  // -1 when a signal ended it or it did not finish
   int termSignal = 0;
 };
 

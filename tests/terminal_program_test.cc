@@ -210,6 +210,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     ASSERT_TRUE(s.WaitForInputWait());
     s.Send(c.keys);
     ASSERT_TRUE(s.WaitForText("Hel"));
+    const int typedRow = s.screen().cursorRow();
     if (c.signal) {
       ASSERT_TRUE(s.WaitForInputWait());
       s.Signal(c.signal);
@@ -220,6 +221,9 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     EXPECT_EQ(s.screen().Contains("Hel*Break*"), c.breakShown);
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");  // nothing written
     ExpectModesRestored(s, dir);
+    // The shell's prompt comes on a row of its own, below the typed line.
+    EXPECT_EQ(s.screen().cursorRow(), typedRow + 1);
+    EXPECT_EQ(s.screen().cursorColumn(), 1);
   }
 }
 
@@ -436,6 +440,57 @@ TEST(TerminalProgramTest, PipedAnswersWithTheScreenOnTheTerminal) {
   EXPECT_FALSE(cut.screen().Contains("*Break*"));
 }
 
+// Answers from a pipe that has not ended yet (`sleep 15 | KAVROCFG`): the
+// program waits for them, and Ctrl+C on its terminal or a signal ends it
+// all the same.
+TEST(TerminalProgramTest, WaitForPipedAnswersEndsOnCtrlCOrASignal) {
+  struct Case {
+    const char* name;
+    int signal;  // else Ctrl+C is typed
+  };
+  for (const Case& c : {Case{"Ctrl+C", 0}, Case{"termination", SIGTERM}, Case{"hang-up", SIGHUP}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s(NotingModes(KAVROCFG_BINARY),
+                 {.directory = dir.path(), .input = "a\nHel", .keepInputOpen = true});
+    ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+    ASSERT_TRUE(s.WaitForInputWait());
+    if (c.signal) {
+      s.Signal(c.signal);
+    } else {
+      s.Send(pty_keys::kCtrlC);
+    }
+    ASSERT_TRUE(s.WaitForExit(5s));
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
+    ExpectModesRestored(s, dir);
+  }
+}
+
+// Started with & from a shell with job control: the program must not set
+// the terminal's modes (that would stop it with SIGTTOU), yet shows its
+// screen and ends.
+TEST(TerminalProgramTest, RunsToTheEndInTheBackground) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  dir.Write("Kavro3.dat", ChanceRecord(2));
+  PtySession poster(NotingModes(KAVRO_BINARY), {.directory = dir.path(), .background = true});
+  ASSERT_TRUE(poster.WaitForExit());
+  EXPECT_EQ(poster.exitCode(), 0);
+  EXPECT_EQ(poster.screen().RowText(1), "KAVRO - Maitenance File");
+  EXPECT_TRUE(poster.screen().RowText(4).starts_with("The Random Number was: "));
+  ExpectModesRestored(poster, dir);
+
+  PtySession config(NotingModes(KAVROCFG_BINARY),
+                    {.directory = dir.path(), .input = "a\nNew\nx\n", .background = true});
+  ASSERT_TRUE(config.WaitForExit());
+  EXPECT_EQ(config.exitCode(), 0);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "New");
+  EXPECT_EQ(config.screen().RowText(1), "Thanks for using this fine product!");
+  ExpectModesRestored(config, dir);
+}
+
 TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
@@ -467,6 +522,33 @@ TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
   EXPECT_EQ(glyphs.output.find('\x1b'), std::string::npos);
 }
 
+// Answers piped in a UTF-8 locale: a character code page 437 has is its
+// byte, one it lacks is dropped, and bytes that are not UTF-8 (a script
+// written in code page 437) are taken as they are.
+TEST(TerminalProgramTest, PipedAnswersInUtf8AreTakenAsCodePage437) {
+  struct Case {
+    const char* locale;
+    std::string typed, stored;
+  };
+  const Case cases[] = {
+      {"C.UTF-8",
+       "Caf\xc3\xa9 \xe2\x82\xac"
+       "5 \xe2\x95\x94",
+       "Caf\x82 5 \xc9"},
+      {"C.UTF-8", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3"},
+      {"C", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + (" " + c.typed));
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\n" + c.typed + "\nx\n",
+                                            10'000ms, {std::string("LC_ALL=") + c.locale});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), c.stored);
+  }
+}
+
 // Output into a file, answers typed at the terminal in its own line mode:
 // Ctrl+C is still the Break key.
 TEST(TerminalProgramTest, CtrlCWithOutputRedirectedIsABreak) {
@@ -486,6 +568,32 @@ TEST(TerminalProgramTest, CtrlCWithOutputRedirectedIsABreak) {
   EXPECT_NE(dir.Read("out.txt").value_or("").find("*Break*\n"), std::string::npos);
   EXPECT_EQ(dir.Read("out.txt").value_or("").find('\x1b'), std::string::npos);
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
+}
+
+// Output into a file, answers typed at the terminal in its own line mode:
+// the terminal edits the line, and what other keys send (a cursor key's
+// sequence) is swallowed, not stored.
+TEST(TerminalProgramTest, LineModeAnswerKeepsOnlyTheCharacters) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({"/bin/sh", "-c", "exec \"$0\" > out.txt", KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
+    return dir.Read("out.txt").value_or("").find("Enter new Message now!") != std::string::npos;
+  }));
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("ab");
+  s.Send(pty_keys::kLeft);
+  s.Send("c");
+  s.Send(pty_keys::kDelete);
+  s.Send(pty_keys::kEscape);
+  s.Send("\xc3\xa9\r");  // é, a code page 437 character
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return FirstText(dir, "KAVRO.DAT") != "Old"; }));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "abc\x82");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
 }
 
 TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
