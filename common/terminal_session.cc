@@ -186,6 +186,18 @@ bool TerminalSession::Size(int& rows, int& columns) const {
 }
 
 TerminalSession::Event TerminalSession::EndRequest() const {
+  if (!g_state.ending) {
+    // A signal held while the program worked is let through now, so that
+    // keys typed ahead of it are not worked through first.
+    sigset_t pending;
+    if (::sigpending(&pending) == 0 &&
+        (sigismember(&pending, SIGHUP) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+         sigismember(&pending, SIGQUIT) == 1 || sigismember(&pending, SIGINT) == 1)) {
+      sigset_t held;
+      ::sigprocmask(SIG_SETMASK, &waitMask_, &held);
+      ::sigprocmask(SIG_SETMASK, &held, nullptr);
+    }
+  }
   if (!g_state.ending) return Event::kReadable;
   return g_state.ending == SIGINT ? Event::kInterrupt : Event::kHangUp;
 }

@@ -258,6 +258,31 @@ TEST(TerminalProgramTest, TerminationWhileTheTerminalDoesNotRead) {
   ExpectModesRestored(s, dir);
 }
 
+// Keys typed ahead do not outlast a termination signal: the program ends
+// at the next key it would take, not after working through all of them
+// (each menu drawing plays its tones, so twelve names take seconds).
+TEST(TerminalProgramTest, TerminationIsNotDelayedByKeysTypedAhead) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInputWait());
+  std::string typed;
+  for (int i = 1; i <= 12; ++i) typed += "z\rName " + std::to_string(i) + "\r";
+  s.Send(typed);
+  bool stored = false;
+  for (int i = 0; i < 500 && !stored; ++i) {
+    s.Pump();
+    stored = FirstText(dir, "Kavro4.dat") == "Name 1";
+    if (!stored) ::usleep(5'000);
+  }
+  ASSERT_TRUE(stored);
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  const auto name = FirstText(dir, "Kavro4.dat");
+  EXPECT_TRUE(name == "Name 1" || name == "Name 2") << *name;
+}
+
 TEST(TerminalProgramTest, TerminalThatGoesAwayEndsTheProgramWritingNothing) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
