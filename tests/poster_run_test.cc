@@ -2,7 +2,6 @@
 // and output redirected, as a BBS start-up script with logging would run it.
 
 #include <fcntl.h>
-#include <glob.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "poster/test_support.h"
+#include "tests/fake_time.h"
 
 namespace {
 
@@ -105,8 +105,7 @@ std::vector<std::string> Lines(const std::string& output) {
   return lines;
 }
 
-const std::string kSeparator =
-    "`.                             `2- `1-`9=`3-`!=`%\xE9`!=`3-`9=`1- `2-";
+const std::string kSeparator = "`.                             `2- `1-`9=`3-`!=`%\xE9`!=`3-`9=`1- `2-";
 std::string Entry(const std::string& message) { return "  " + message + "\r\n" + kSeparator + "\r\n"; }
 
 std::string MessagesFile(const std::vector<std::string>& messages) {
@@ -175,18 +174,6 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
   Files after = before;
   after["lognow.txt"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
   EXPECT_EQ(DirectoryContents(), after);
-}
-
-std::optional<std::string> FakeTimeLibrary() {
-  glob_t found{};
-  std::optional<std::string> path;
-  for (const char* pattern : {"/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
-                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
-    if (::glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0) path = found.gl_pathv[0];
-    ::globfree(&found);
-    if (path) break;
-  }
-  return path;
 }
 
 // The clock stopped at a known time of day reproduces a known draw.

@@ -1,6 +1,5 @@
 // Both programs on a real terminal: run in a pseudo-terminal and read back
 // through a terminal emulator (libvterm, and tmux for one screen).
-#include <glob.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,6 +18,7 @@
 #include "common/fake_console_io.h"
 #include "common/program_exit.h"
 #include "config/product_texts.h"
+#include "tests/fake_time.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
 #include "tests/terminal_screen.h"
@@ -698,18 +698,6 @@ TEST(TerminalProgramTest, WithoutUtf8TheGlyphsAreLookalikes) {
   }
   s.Send("x\r");
   ASSERT_TRUE(s.WaitForExit());
-}
-
-std::optional<std::string> FakeTimeLibrary() {
-  glob_t found{};
-  std::optional<std::string> path;
-  for (const char* pattern : {"/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
-                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
-    if (::glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0) path = found.gl_pathv[0];
-    ::globfree(&found);
-    if (path) break;
-  }
-  return path;
 }
 
 // The poster's screen blinks where it should: its number and its notice.
