@@ -574,18 +574,27 @@ TEST(TerminalProgramTest, PipedAnswersInUtf8AreTakenAsCodePage437) {
   }
 }
 
+// Output into out.txt, the keyboard in the terminal's line mode: from the
+// menu to the prompt of message A.
+testing::AssertionResult OpenMessageAWithOutputInFile(PtySession& s, const ScratchDir& dir) {
+  if (!s.WaitForInputWait()) return testing::AssertionFailure() << "no menu";
+  s.Send("a\r");
+  if (!s.WaitUntil([&](const TerminalScreen&) {
+        return dir.Read("out.txt").value_or("").find("Enter new Message now!") != std::string::npos;
+      })) {
+    return testing::AssertionFailure() << "no message prompt in out.txt";
+  }
+  if (!s.WaitForInputWait()) return testing::AssertionFailure() << "no wait for the message";
+  return testing::AssertionSuccess();
+}
+
 // Output into a file, answers typed at the terminal in its own line mode:
 // Ctrl+C is still the Break key.
 TEST(TerminalProgramTest, CtrlCWithOutputRedirectedIsABreak) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   PtySession s({"/bin/sh", "-c", "exec \"$0\" > out.txt", KAVROCFG_BINARY}, {.directory = dir.path()});
-  ASSERT_TRUE(s.WaitForInputWait());
-  s.Send("a\r");
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
-    return dir.Read("out.txt").value_or("").find("Enter new Message now!") != std::string::npos;
-  }));
-  ASSERT_TRUE(s.WaitForInputWait());
+  ASSERT_TRUE(OpenMessageAWithOutputInFile(s, dir));
   s.Send("Hel");
   s.Send(pty_keys::kCtrlC);
   ASSERT_TRUE(s.WaitForExit());
@@ -602,12 +611,7 @@ TEST(TerminalProgramTest, LineModeAnswerKeepsOnlyTheCharacters) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   PtySession s({"/bin/sh", "-c", "exec \"$0\" > out.txt", KAVROCFG_BINARY}, {.directory = dir.path()});
-  ASSERT_TRUE(s.WaitForInputWait());
-  s.Send("a\r");
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
-    return dir.Read("out.txt").value_or("").find("Enter new Message now!") != std::string::npos;
-  }));
-  ASSERT_TRUE(s.WaitForInputWait());
+  ASSERT_TRUE(OpenMessageAWithOutputInFile(s, dir));
   s.Send("ab");
   s.Send(pty_keys::kLeft);
   s.Send("c");
