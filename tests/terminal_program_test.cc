@@ -186,18 +186,18 @@ TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
 TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
   struct Case {
     const char* name;
-    std::string_view keys;  // typed at the message prompt after "a"
+    std::string_view then;  // typed after "Hel" at the message prompt
     int signal;             // then sent, when not 0
     int exitCode;
     int termSignal;
     bool breakShown;
   };
   const Case cases[] = {
-      {"Ctrl+C while typing", "Hel\x03", 0, 0, 0, true},
-      {"hang-up while typing", "Hel", SIGHUP, 0, 0, false},
-      {"termination while typing", "Hel", SIGTERM, 0, 0, false},
-      {"quit while typing", "Hel", SIGQUIT, 0, 0, false},
-      {"a crash", "Hel", SIGSEGV, -1, SIGSEGV, false},
+      {"Ctrl+C while typing", "\x03", 0, 0, 0, true},
+      {"hang-up while typing", "", SIGHUP, 0, 0, false},
+      {"termination while typing", "", SIGTERM, 0, 0, false},
+      {"quit while typing", "", SIGQUIT, 0, 0, false},
+      {"a crash", "", SIGSEGV, -1, SIGSEGV, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,9 +208,10 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     s.Send("a\r");
     ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
     ASSERT_TRUE(s.WaitForInputWait());
-    s.Send(c.keys);
+    s.Send("Hel");
     ASSERT_TRUE(s.WaitForText("Hel"));
     const int typedRow = s.screen().cursorRow();
+    s.Send(c.then);
     if (c.signal) {
       ASSERT_TRUE(s.WaitForInputWait());
       s.Signal(c.signal);
