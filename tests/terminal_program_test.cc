@@ -320,10 +320,11 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
       << CompareWithModel(s.screen(), model);
   // The emulator lost what did not fit; only a repaint brings it back.
   s.Resize(25, 80);
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, model).empty(); }))
-      << CompareWithModel(s.screen(), model);
-  EXPECT_EQ(s.screen().cursorRow(), 18);
-  EXPECT_EQ(s.screen().cursorColumn(), 4);
+  // The repaint ends with the cursor back behind the typed letter.
+  EXPECT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
+    return CompareWithModel(t, model).empty() && t.cursorRow() == 18 && t.cursorColumn() == 4;
+  })) << CompareWithModel(s.screen(), model)
+      << " cursor at " << s.screen().cursorRow() << "," << s.screen().cursorColumn();
   // Ctrl+L: the whole screen painted anew, blanks included.
   const std::size_t sent = s.output().size();
   s.Send("\x0c");
@@ -358,12 +359,14 @@ TEST(TerminalProgramTest, ScrolledScreenAfterRefusedAnswers) {
   ASSERT_TRUE(s.WaitForText("Enter your Random Number!"));
   const std::size_t before = s.output().size();
   for (int i = 0; i < kRefusals; ++i) s.Send("abc\r");
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, model).empty(); }))
-      << CompareWithModel(s.screen(), model);
+  const CursorState& cursor = expected.display.presentedCursor;
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
+    return CompareWithModel(t, model).empty() && t.cursorRow() == cursor.row &&
+           t.cursorColumn() == cursor.column;
+  })) << CompareWithModel(s.screen(), model)
+      << " cursor at " << s.screen().cursorRow() << "," << s.screen().cursorColumn();
   EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
   EXPECT_NE(s.output().find("\x1b[1;24r", before), std::string::npos);  // scrolled, not repainted
-  EXPECT_EQ(s.screen().cursorRow(), expected.display.presentedCursor.row);
-  EXPECT_EQ(s.screen().cursorColumn(), expected.display.presentedCursor.column);
   s.Send("5\r");
   ASSERT_TRUE(s.WaitForText("Currently  5"));
   s.Send("x\r");
