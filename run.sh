@@ -3,10 +3,13 @@
 # a fresh scratch directory when none is given.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j "$(nproc)" --target KAVROCFG KAVRO >/dev/null
+generator=()
+if command -v ninja >/dev/null; then generator=(-G Ninja); fi
+cmake -S "$top" -B "$top/build-run" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKAVRO_BUILD_TESTS=OFF -DKAVRO_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$top/build-run" -j "$(nproc)" --target KAVROCFG KAVRO >/dev/null
 dir="${1:-$(mktemp -d "${TMPDIR:-/tmp}/kavro-game.XXXXXX")}"
 mkdir -p "$dir"
 cd "$dir"
 echo "Game directory: $dir" >&2
-exec "$top/build/config/KAVROCFG"
+exec "$top/build-run/config/KAVROCFG"
