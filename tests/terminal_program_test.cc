@@ -183,6 +183,14 @@ TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
   ExpectModesRestored(s, dir);
 }
 
+// From the menu to the prompt of message A.
+testing::AssertionResult OpenMessageA(PtySession& s) {
+  if (!s.WaitForInputWait()) return testing::AssertionFailure() << "no menu";
+  s.Send("a\r");
+  if (!s.WaitForText("Enter new Message now!")) return testing::AssertionFailure() << "no message prompt";
+  return testing::AssertionSuccess();
+}
+
 TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
   struct Case {
     const char* name;
@@ -204,9 +212,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     ScratchDir dir;
     PrepareConfig(dir, {"Old"});
     PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
-    ASSERT_TRUE(s.WaitForInputWait());
-    s.Send("a\r");
-    ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+    ASSERT_TRUE(OpenMessageA(s));
     ASSERT_TRUE(s.WaitForInputWait());
     s.Send("Hel");
     ASSERT_TRUE(s.WaitForText("Hel"));
@@ -288,9 +294,7 @@ TEST(TerminalProgramTest, TerminalThatGoesAwayEndsTheProgramWritingNothing) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
-  ASSERT_TRUE(s.WaitForInputWait());
-  s.Send("a\r");
-  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+  ASSERT_TRUE(OpenMessageA(s));
   s.Send("New text");
   ASSERT_TRUE(s.WaitForText("New text"));
   s.HangUp();
@@ -389,9 +393,7 @@ TEST(TerminalProgramTest, MessageTypedWithEditingKeysIsStoredAsItsBytes) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
-  ASSERT_TRUE(s.WaitForInputWait());
-  s.Send("a\r");
-  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+  ASSERT_TRUE(OpenMessageA(s));
   s.Send("junk");
   ASSERT_TRUE(s.WaitForText("? junk"));
   s.Send(pty_keys::kEscape);  // alone: erases the line, once the pause tells it from a sequence
