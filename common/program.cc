@@ -12,6 +12,7 @@
 #include "common/open_files.h"
 #include "common/plain_io.h"
 #include "common/program_exit.h"
+#include "common/standard_streams.h"
 #include "common/terminal_display.h"
 #include "common/terminal_keys.h"
 #include "common/terminal_renderer.h"
@@ -116,6 +117,9 @@ int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
 }  // namespace
 
 int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+  // Before any file is opened, so that no data file takes a closed
+  // stream's number.
+  SecureStandardStreams();
   SetModuleName(moduleName);
   if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(body);
   return RunPlain(body);

@@ -1,7 +1,6 @@
 #include "common/record_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,43 +39,17 @@ void RecordFile::Close() {
 
 std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_string(n); }
 
-namespace {
-
-int OpenInMode(const std::string& name, int mode) {
-  // O_NONBLOCK: a file that another program holds under a lease is refused
-  // at once instead of keeping the program waiting for the holder.
-  int fd;
-  do {
-    fd = ::open(name.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    // A directory opens for reading here but is no file to hold records,
-    // as DOS never opened one: refuse it before anything is shown.
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      errno = EISDIR;
-      return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  }
-  return fd;
-}
-
-}  // namespace
-
 RecordFile OpenRecordFile(const std::string& name, std::source_location where) {
-  int fd = OpenInMode(name, O_RDWR);
+  int fd = OpenGameFile(name, O_RDWR);
   if (fd < 0 && errno == ENOENT) {
     // Created empty with the usual permissions, closed, and opened again.
     const int created = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (created < 0 && errno != EEXIST) FatalErrorInStep(OpenFailureMessage(errno), where, "create " + name);
     if (created >= 0) ::close(created);
-    fd = OpenInMode(name, O_RDWR);
+    fd = OpenGameFile(name, O_RDWR);
   }
-  if (fd < 0) fd = OpenInMode(name, O_WRONLY);
-  if (fd < 0) fd = OpenInMode(name, O_RDONLY);
+  if (fd < 0) fd = OpenGameFile(name, O_WRONLY);
+  if (fd < 0) fd = OpenGameFile(name, O_RDONLY);
   if (fd < 0) FatalErrorInStep(OpenFailureMessage(errno), where, "open " + name);
   RegisterOpenFile(fd);
   RecordFile file;

@@ -39,21 +39,6 @@ std::optional<std::string> OtherCaseName() {
   return found;
 }
 
-// O_NONBLOCK: a news file that another program holds under a lease (a
-// file server for its clients) is refused at once, as a sharing violation,
-// instead of keeping the start-up waiting for the holder to give way.
-int OpenNewsFile(const std::string& name, int create) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | create, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  }
-  return fd;
-}
-
 }  // namespace
 
 std::string NewsEntry(std::string_view message) {
@@ -75,13 +60,13 @@ NewsLog::~NewsLog() {
 
 void NewsLog::OpenForAppend(Where where) {
   fileName_ = kNewsLogFileName;
-  int fd = OpenNewsFile(fileName_, 0);
+  int fd = OpenGameFile(fileName_, O_RDWR);
   if (fd < 0 && errno == ENOENT) {
     if (auto other = OtherCaseName()) {
       fileName_ = *other;
-      fd = OpenNewsFile(fileName_, 0);
+      fd = OpenGameFile(fileName_, O_RDWR);
     } else {
-      fd = OpenNewsFile(fileName_, O_CREAT);
+      fd = OpenGameFile(fileName_, O_RDWR | O_CREAT);
     }
   }
   if (fd < 0) FatalError(OpenFailureMessage(errno), where);
