@@ -9,6 +9,7 @@
 
 #include "common/open_files.h"
 #include "common/program_exit.h"
+#include "common/write_all.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ FailureHooks& Hooks() {
 
 // Straight to the descriptor: the report must not wait in a buffer that the
 // end of the program might never flush.
-void WriteAll(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to report to
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void WriteReport(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
 
 // FNV-1a, folded to 16 bits: the same text gives the same segment in every
 // build and on every machine.
@@ -61,13 +55,13 @@ class Hash16 {
   report += " at address ";
   report += address;
   report += "\r\n";
-  WriteAll(report);
+  WriteReport(report);
   CloseAllOpenFiles();
   if (Hooks().interactive && Hooks().interactive()) {
-    WriteAll("\r\n");
-    WriteAll("Hit any key to return to system");
+    WriteReport("\r\n");
+    WriteReport("Hit any key to return to system");
     if (Hooks().waitForKey) Hooks().waitForKey();
-    WriteAll("\r\n");
+    WriteReport("\r\n");
   }
   throw ProgramExit{};
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/cp437.h"
+#include "common/write_all.h"
 
 namespace {
 
@@ -129,12 +130,6 @@ void PlainDisplay::TextWritten(std::uint8_t ch) {
 }
 
 void PlainDisplay::Flush() {
-  std::string_view rest = pending_;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
+  WriteAll(fd_, pending_);
   pending_.clear();
 }

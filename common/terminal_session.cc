@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/write_all.h"
+
 namespace {
 
 // Signals that end the program or make it repaint: held back while it
@@ -38,16 +40,6 @@ struct SignalState {
 
 SignalState g_state;
 
-void WriteRaw(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void RestoreFromHandler() {
   const int saved = errno;
   const int which = g_state.current;
@@ -55,7 +47,8 @@ void RestoreFromHandler() {
   // what does not fit now is dropped.
   const int flags = ::fcntl(g_state.fd, F_GETFL);
   if (flags != -1) ::fcntl(g_state.fd, F_SETFL, flags | O_NONBLOCK);
-  WriteRaw(g_state.fd, g_state.emergency[which], static_cast<std::size_t>(g_state.emergencyLength[which]));
+  WriteAll(g_state.fd, std::string_view(g_state.emergency[which],
+                                        static_cast<std::size_t>(g_state.emergencyLength[which])));
   if (flags != -1) ::fcntl(g_state.fd, F_SETFL, flags);
   // Output was processed as it was written, so the modes can change now.
   if (g_state.haveSaved) ::tcsetattr(g_state.fd, TCSANOW, &g_state.saved);
