@@ -2,8 +2,7 @@
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalRenderer& renderer)
     : session_(session), renderer_(renderer) {
-  session_.Write(renderer_.Start());
-  session_.SetEmergencyBytes(renderer_.EmergencyFinish());
+  Send(renderer_.Start());
 }
 
 void TerminalDisplay::Show() {
@@ -12,43 +11,41 @@ void TerminalDisplay::Show() {
   // paint, so a change made while the program was busy is seen too.
   int rows = 0, columns = 0;
   if (session_.Size(rows, columns)) renderer_.SetSize(rows, columns);
-  session_.Write(renderer_.Render(screen_, cursor_));
+  Send(renderer_.Render(screen_, cursor_));
+}
+
+void TerminalDisplay::Send(const std::string& bytes) {
+  session_.Write(bytes);
   session_.SetEmergencyBytes(renderer_.EmergencyFinish());
-  shownOnce_ = true;
 }
 
 void TerminalDisplay::Present(const Screen& screen, const CursorState& cursor) {
   // Until the program draws, the terminal keeps what it showed: a failure
   // before the first screen reports under the shell's last lines.
-  if (!shownOnce_ && screen == Screen() && cursor == CursorState()) return;
+  if (!renderer_.rendered() && screen == Screen() && cursor == CursorState()) return;
   screen_ = screen;
   cursor_ = cursor;
   Show();
 }
 
 void TerminalDisplay::Refresh(bool repaintAll) {
-  if (!shownOnce_) return;
+  if (!renderer_.rendered()) return;
   if (repaintAll) renderer_.Invalidate();
   Show();
 }
 
-// A bell changed for a tone (or set back) changes what a crash must restore.
 void TerminalDisplay::Beep() {
-  if (released_) return;
-  session_.Write(renderer_.Bell());
-  session_.SetEmergencyBytes(renderer_.EmergencyFinish());
+  if (!released_) Send(renderer_.Bell());
 }
 
 void TerminalDisplay::StartTone(int frequency) {
-  if (released_) return;
-  session_.Write(renderer_.Tone(frequency));
-  session_.SetEmergencyBytes(renderer_.EmergencyFinish());
+  if (!released_) Send(renderer_.Tone(frequency));
 }
 
 void TerminalDisplay::Release(bool endLine) {
   if (released_) return;
   released_ = true;
-  session_.Write(renderer_.Finish(cursor_, shownOnce_, endLine));
+  session_.Write(renderer_.Finish(cursor_, endLine));
   session_.SetEmergencyBytes({});
 }
 

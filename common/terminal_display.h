@@ -31,12 +31,14 @@ class TerminalDisplay : public Display {
 
  private:
   void Show();
+  // Bytes for the terminal, after which a crash must restore what they
+  // changed (a bell changed for a tone, say).
+  void Send(const std::string& bytes);
 
   TerminalSession& session_;
   TerminalRenderer& renderer_;
   Screen screen_;
   CursorState cursor_;
-  bool shownOnce_ = false;
   bool released_ = false;
 };
 

@@ -305,9 +305,9 @@ std::string TerminalRenderer::FinishSequences() const {
   return out;
 }
 
-std::string TerminalRenderer::Finish(const CursorState& cursor, bool placeCursor, bool endLine) {
+std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
   std::string out;
-  if (placeCursor) {
+  if (rendered_) {
     int row, column;
     CursorPlace(cursor, true, row, column);
     MoveTo(row, column, nullptr, out);

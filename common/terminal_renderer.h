@@ -52,18 +52,21 @@ class TerminalRenderer {
   // takes the pitch; elsewhere it is the plain bell).
   std::string Tone(int frequency);
 
-  // Gives the terminal back: the cursor where the model's stands (when
-  // placeCursor, so the shell's prompt comes right below the last line),
-  // visible, of the terminal's own shape, the terminal's own colours and
-  // bell. endLine: the program ends at once, maybe in the middle of a
-  // typed line; a cursor not in column 1 goes to the start of the next
-  // row, so that the shell's prompt does not land in that line.
-  std::string Finish(const CursorState& cursor, bool placeCursor, bool endLine = false);
+  // Gives the terminal back: the cursor where the model's stands (once
+  // anything was rendered, so the shell's prompt comes right below the last
+  // line; before that the shell's lines stay as they are), visible, of the
+  // terminal's own shape, the terminal's own colours and bell. endLine: the
+  // program ends at once, maybe in the middle of a typed line; a cursor not
+  // in column 1 goes to the start of the next row, so that the shell's
+  // prompt does not land in that line.
+  std::string Finish(const CursorState& cursor, bool endLine = false);
   // As Finish with the last rendered cursor and endLine, for a signal
   // handler: it begins with CAN, which cancels any sequence cut off
   // half-written. Before the first Render the cursor stays where it is.
   std::string EmergencyFinish() const;
 
+  // Whether anything was rendered yet.
+  bool rendered() const { return rendered_; }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 

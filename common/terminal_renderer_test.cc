@@ -313,7 +313,7 @@ TEST(TerminalRendererTest, FinishGivesTheTerminalBackBelowTheLastLine) {
     Screen screen = BlankScreen();
     Write(screen, 10, 1, std::string(80, '='), 29);
     t.Show(screen, {5, 5, true, true});
-    t.Send(t.renderer.Finish(c.cursor, true));
+    t.Send(t.renderer.Finish(c.cursor));
     EXPECT_TRUE(t.term.cursorVisible());
     EXPECT_EQ(t.term.cursorShape(), CursorShape::kBlock);  // the terminal's own
     EXPECT_EQ(t.term.cursorRow(), c.row);
@@ -356,7 +356,7 @@ TEST(TerminalRendererTest, EndBySignalEndsTheTypedLine) {
 
     RenderedTerminal u;
     u.Show(screen, c.cursor);
-    u.Send(u.renderer.Finish(c.cursor, true, true));
+    u.Send(u.renderer.Finish(c.cursor, true));
     EXPECT_EQ(u.term.cursorRow(), c.row);
     EXPECT_EQ(u.term.cursorColumn(), c.column);
     EXPECT_EQ(CompareWithModel(u.term, screen), "");
