@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/fd_io.h"
 #include "common/open_files.h"
 #include "common/program_exit.h"
-#include "common/write_all.h"
 
 namespace {
 

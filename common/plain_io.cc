@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/cp437.h"
-#include "common/write_all.h"
+#include "common/fd_io.h"
 
 namespace {
 

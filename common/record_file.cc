@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/fatal_error.h"
+#include "common/fd_io.h"
 #include "common/open_files.h"
 #include "common/os_errors.h"
 #include "common/restoring_write.h"
@@ -43,7 +44,7 @@ RecordFile OpenRecordFile(const std::string& name, std::source_location where) {
   int fd = OpenGameFile(name, O_RDWR);
   if (fd < 0 && errno == ENOENT) {
     // Created empty with the usual permissions, closed, and opened again.
-    const int created = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int created = OpenGameFile(name, O_WRONLY | O_CREAT | O_EXCL);
     if (created < 0 && errno != EEXIST) FatalErrorInStep(OpenFailureMessage(errno), where, "create " + name);
     if (created >= 0) ::close(created);
     fd = OpenGameFile(name, O_RDWR);
@@ -62,14 +63,7 @@ RecordFile OpenRecordFile(const std::string& name, std::source_location where) {
 void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const std::source_location& where) {
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(bytes, 0, size);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t r = ::pread(fd_, bytes + got, size - got, Offset(n) + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) FatalErrorInStep(ReadFailureMessage(errno), where, Step(n));
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
+  if (ReadAllAt(fd_, bytes, size, Offset(n)) < 0) FatalErrorInStep(ReadFailureMessage(errno), where, Step(n));
 }
 
 void RecordFile::WriteAt(int n, std::string_view bytes, const std::source_location& where) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "common/fd_io.h"
+
 int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
   struct stat before;
   if (::fstat(fd, &before) != 0) return errno;
@@ -14,9 +16,10 @@ int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
   // What the range holds now, so it can be put back.
   std::string previous;
   if (offset < before.st_size) {
-    const auto keep = static_cast<size_t>(std::min<off_t>(before.st_size - offset, static_cast<off_t>(bytes.size())));
+    const auto keep =
+        static_cast<size_t>(std::min<off_t>(before.st_size - offset, static_cast<off_t>(bytes.size())));
     previous.resize(keep);
-    ssize_t got = ::pread(fd, previous.data(), keep, offset);
+    ssize_t got = ReadAllAt(fd, previous.data(), keep, offset);
     // A write-only handle cannot read: a torn overwrite of existing bytes
     // then stays, but a grown file still gets its length back.
     if (got < 0) got = 0;

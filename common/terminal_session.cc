@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/write_all.h"
+#include "common/fd_io.h"
 
 namespace {
 

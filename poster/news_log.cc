@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/fatal_error.h"
+#include "common/fd_io.h"
 #include "common/open_files.h"
 #include "common/os_errors.h"
 #include "common/restoring_write.h"
@@ -80,7 +81,7 @@ void NewsLog::OpenForAppend(Where where) {
   if (size == 0) return;
   const off_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
   char tail[kMarkSearchLength];
-  const ssize_t got = ::pread(fd_, tail, static_cast<size_t>(size - start), start);
+  const ssize_t got = ReadAllAt(fd_, tail, static_cast<size_t>(size - start), start);
   if (got < 0) FatalError(ReadFailureMessage(errno), where);
   for (ssize_t i = 0; i < got; ++i) {
     if (tail[i] == kEndOfFileMark) {

@@ -1,0 +1,27 @@
+#include "common/fd_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+ssize_t ReadAllAt(int fd, void* bytes, std::size_t size, off_t offset) {
+  auto* at = static_cast<char*>(bytes);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, at + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
