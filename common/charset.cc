@@ -101,12 +101,15 @@ Charset Charset::ForCodeset(std::string_view codeset) {
   return charset;
 }
 
-Charset Charset::FromEnvironment() {
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return ForCodeset("ANSI_X3.4-1968");
-  std::string codeset = nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
-  return ForCodeset(codeset);
+const Charset& Charset::FromEnvironment() {
+  static const Charset charset = [] {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return ForCodeset("ANSI_X3.4-1968");
+    std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return ForCodeset(codeset);
+  }();
+  return charset;
 }
 
 std::optional<std::uint8_t> Charset::TypedByte(std::uint8_t byte) const {

@@ -19,8 +19,10 @@ class Charset {
   // For a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "IBM437",
   // "ISO-8859-1", "ANSI_X3.4-1968").
   static Charset ForCodeset(std::string_view codeset);
-  // For the character set of the locale the environment names.
-  static Charset FromEnvironment();
+  // For the character set of the locale the environment names, found on
+  // first use (building its tables takes a few hundred conversions) and
+  // kept for the rest of the run.
+  static const Charset& FromEnvironment();
 
   bool utf8() const { return utf8_; }
   // What to write to show the byte; never empty, never a control character.

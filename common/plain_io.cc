@@ -64,9 +64,8 @@ void PlainKeys::TakePiped(std::uint8_t b) {
     return;
   }
   if (b >= 0x80) {
-    if (!utf8_) utf8_ = Charset::FromEnvironment().utf8();
     int needed = 0;
-    if (*utf8_)
+    if (Charset::FromEnvironment().utf8())
       needed = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
     if (needed > 0) {
       utf8Bytes_.push_back(static_cast<char>(b));
@@ -125,8 +124,7 @@ void PlainDisplay::TextWritten(std::uint8_t ch) {
     pending_.push_back(static_cast<char>(ch));  // the same in every character set
     return;
   }
-  if (!charset_) charset_ = Charset::FromEnvironment();
-  pending_ += charset_->Glyph(ch);
+  pending_ += Charset::FromEnvironment().Glyph(ch);
 }
 
 void PlainDisplay::Flush() {

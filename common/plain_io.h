@@ -48,9 +48,7 @@ class PlainKeys : public KeySource {
   // Made at the first byte that asks for the locale's character set.
   std::optional<KeyDecoder> decoder_;
   std::deque<KeyEvent> queue_;
-  // Piped input: whether the locale's set is UTF-8, asked at the first byte
-  // that is not ASCII, and the UTF-8 character begun.
-  std::optional<bool> utf8_;
+  // Piped input: the UTF-8 character begun.
   std::string utf8Bytes_;
   int utf8Needed_ = 0;
 };
@@ -73,9 +71,8 @@ class PlainDisplay : public Display {
   void Flush();
 
   int fd_;
-  // Made at the first byte that is not printable ASCII: the poster, which
-  // writes none, never pays for asking the locale.
-  std::optional<Charset> charset_;
+  // The locale's character set is asked at the first byte that is not
+  // printable ASCII: the poster, which writes none, never pays for it.
   std::string pending_;
 };
 

@@ -74,7 +74,7 @@ int RunPlain(const std::function<void(TextConsole&)>& body) {
 }
 
 int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
-  const Charset charset = Charset::FromEnvironment();
+  const Charset& charset = Charset::FromEnvironment();
   const bool background = InBackground(STDOUT_FILENO);
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
