@@ -23,8 +23,9 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 
 constexpr std::size_t kEmergencyCapacity = 512;
 
-// What the handlers use; they touch nothing else. Two buffers, so that a
-// handler never reads one half rewritten.
+// What the handlers use, and the session with them (there is only one);
+// the handlers touch nothing else. Two buffers, so that a handler never
+// reads one half rewritten.
 struct SignalState {
   int fd = -1;
   termios saved{};
@@ -81,10 +82,8 @@ void OnCrashSignal(int signal) {
 
 TerminalSession::TerminalSession(int fd, Keys keys) : fd_(fd), keys_(keys) {
   // Modes never changed need no restoring either.
-  haveSaved_ = keys_ != Keys::kInBackground && ::tcgetattr(fd_, &saved_) == 0;
+  g_state.haveSaved = keys_ != Keys::kInBackground && ::tcgetattr(fd_, &g_state.saved) == 0;
   g_state.fd = fd_;
-  g_state.saved = saved_;
-  g_state.haveSaved = haveSaved_;
   g_state.emergencyLength[0] = 0;
   g_state.emergencyLength[1] = 0;
   g_state.ending = 0;
@@ -120,8 +119,8 @@ TerminalSession::TerminalSession(int fd, Keys keys) : fd_(fd), keys_(keys) {
 TerminalSession::~TerminalSession() { Leave(); }
 
 void TerminalSession::EnterRawMode() {
-  if (!haveSaved_) return;
-  termios raw = saved_;
+  if (!g_state.haveSaved) return;
+  termios raw = g_state.saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   // Without output processing a line feed moves one row down and nothing
   // else, which the renderer counts on.
@@ -228,7 +227,7 @@ void TerminalSession::Leave() {
   left_ = true;
   g_state.emergencyLength[0] = 0;
   g_state.emergencyLength[1] = 0;
-  if (haveSaved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  if (g_state.haveSaved) ::tcsetattr(fd_, TCSANOW, &g_state.saved);
   // Let a signal still held back come through to the handler that only
   // notes it: the program is ending anyway, with its files closed.
   ::sigprocmask(SIG_SETMASK, &waitMask_, nullptr);

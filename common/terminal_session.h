@@ -72,8 +72,6 @@ class TerminalSession {
 
   int fd_;
   Keys keys_;
-  termios saved_{};
-  bool haveSaved_ = false;
   bool left_ = false;
   sigset_t savedMask_{};
   sigset_t waitMask_{};
