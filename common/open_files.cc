@@ -36,6 +36,14 @@ void CloseAllOpenFiles() {
 
 unsigned long OpenFilesGeneration() { return Generation(); }
 
+int CloseOwnFile(int& fd, unsigned long generation) {
+  const int own = fd;
+  fd = -1;
+  if (own < 0 || generation != Generation() || !IsRegisteredOpenFile(own)) return 0;
+  UnregisterOpenFile(own);
+  return ::close(own) == 0 ? 0 : errno;
+}
+
 int OpenGameFile(const std::string& name, int flags, mode_t mode) {
   int fd;
   do {

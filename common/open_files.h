@@ -27,4 +27,9 @@ bool IsRegisteredOpenFile(int fd);
 // descriptor was closed for it, even if the number has since been reused.
 unsigned long OpenFilesGeneration();
 
+// Closes an owner's descriptor, opened in the given generation, unless the
+// failure report closed it already (the number may since belong to a newer
+// file). Sets fd to -1. Returns 0, or the errno of a failed close.
+int CloseOwnFile(int& fd, unsigned long generation);
+
 #endif  // KAVRO_COMMON_OPEN_FILES_H_

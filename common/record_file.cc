@@ -28,15 +28,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 RecordFile::~RecordFile() { Close(); }
 
-void RecordFile::Close() {
-  // After the failure report closed every file the number may belong to a
-  // newer file; only a descriptor of this generation is still ours.
-  if (fd_ >= 0 && generation_ == OpenFilesGeneration() && IsRegisteredOpenFile(fd_)) {
-    UnregisterOpenFile(fd_);
-    ::close(fd_);
-  }
-  fd_ = -1;
-}
+void RecordFile::Close() { CloseOwnFile(fd_, generation_); }
 
 std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_string(n); }
 

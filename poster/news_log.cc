@@ -51,13 +51,8 @@ std::string NewsEntry(std::string_view message) {
   return entry;
 }
 
-NewsLog::~NewsLog() {
-  // Only on the way out of a failed run; the failure path may have closed it.
-  if (fd_ >= 0 && IsRegisteredOpenFile(fd_)) {
-    UnregisterOpenFile(fd_);
-    ::close(fd_);
-  }
-}
+// Only on the way out of a failed run; the failure path may have closed it.
+NewsLog::~NewsLog() { CloseOwnFile(fd_, generation_); }
 
 void NewsLog::OpenForAppend(Where where) {
   fileName_ = kNewsLogFileName;
@@ -72,6 +67,7 @@ void NewsLog::OpenForAppend(Where where) {
   }
   if (fd < 0) FatalError(OpenFailureMessage(errno), where);
   fd_ = fd;
+  generation_ = OpenFilesGeneration();
   RegisterOpenFile(fd_);
 
   struct stat status;
@@ -101,10 +97,9 @@ void NewsLog::AppendEntry(std::string_view message, Where where) {
 
 void NewsLog::Close(Where where) {
   if (fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  UnregisterOpenFile(fd);
   // Every byte went to the file at the write; a file system that reports a
   // failed write only at the close still gets its report.
-  if (::close(fd) != 0 && errno != EINTR) FatalError(WriteFailureMessage(errno), where);
+  if (const int error = CloseOwnFile(fd_, generation_); error != 0 && error != EINTR) {
+    FatalError(WriteFailureMessage(error), where);
+  }
 }

@@ -48,6 +48,7 @@ class NewsLog {
 
  private:
   int fd_ = -1;
+  unsigned long generation_ = 0;  // of the open files, when fd_ was opened
   std::string fileName_;
   off_t writePosition_ = 0;
 };
