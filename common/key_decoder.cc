@@ -167,13 +167,12 @@ void KeyDecoder::Byte(std::uint8_t b, std::vector<DecodedKey>& out) {
       }
       break;
     case State::kUtf8:
-      if (b >= 0x80 && b <= 0xBF) {
-        utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
-        if (--utf8Needed_ > 0) return;
+      if (Utf8Decoder::IsContinuation(b)) {
+        const Utf8Decoder::Step step = utf8_.Continue(b);
+        if (step == Utf8Decoder::Step::kMore) return;
         state_ = State::kGround;
-        const char32_t ch = utf8Value_;
-        const bool valid = ch >= utf8Minimum_ && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
-        const auto byte = valid ? Cp437ByteOf(ch) : std::nullopt;
+        const auto byte =
+            step == Utf8Decoder::Step::kCharacter ? Cp437ByteOf(utf8_.character()) : std::nullopt;
         if (byte) {
           out.push_back({{Key::kCharacter, *byte}});
         } else {
@@ -212,19 +211,7 @@ void KeyDecoder::Ground(std::uint8_t b, std::vector<DecodedKey>& out) {
     }
     return;
   }
-  if (b >= 0xC2 && b <= 0xDF) {
-    utf8Needed_ = 1;
-    utf8Value_ = b & 0x1F;
-    utf8Minimum_ = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    utf8Needed_ = 2;
-    utf8Value_ = b & 0x0F;
-    utf8Minimum_ = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    utf8Needed_ = 3;
-    utf8Value_ = b & 0x07;
-    utf8Minimum_ = 0x10000;
-  } else {
+  if (!utf8_.Start(b)) {
     out.push_back({{Key::kUnknown, 0}, true});
     return;
   }

@@ -8,6 +8,7 @@
 
 #include "common/charset.h"
 #include "common/keys.h"
+#include "common/utf8_decoder.h"
 
 struct DecodedKey {
   KeyEvent event;
@@ -50,9 +51,7 @@ class KeyDecoder {
   State state_ = State::kGround;
   std::string sequence_;
   bool afterCr_ = false;
-  int utf8Needed_ = 0;
-  char32_t utf8Value_ = 0;
-  char32_t utf8Minimum_ = 0;
+  Utf8Decoder utf8_;
 };
 
 #endif  // KAVRO_COMMON_KEY_DECODER_H_

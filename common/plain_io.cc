@@ -35,24 +35,20 @@ PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput)
 void PlainKeys::TakeUnfinishedUtf8() {
   for (char c : utf8Bytes_) queue_.push_back({Key::kCharacter, static_cast<std::uint8_t>(c)});
   utf8Bytes_.clear();
-  utf8Needed_ = 0;
+  utf8_.Reset();
 }
 
 void PlainKeys::TakePiped(std::uint8_t b) {
-  if (!utf8Bytes_.empty()) {
-    if (b >= 0x80 && b <= 0xBF) {
+  if (utf8_.busy()) {
+    if (Utf8Decoder::IsContinuation(b)) {
       utf8Bytes_.push_back(static_cast<char>(b));
-      if (--utf8Needed_ > 0) return;
-      const auto* u = reinterpret_cast<const unsigned char*>(utf8Bytes_.data());
-      const std::size_t length = utf8Bytes_.size();
-      char32_t ch = u[0] & (0x7F >> length);
-      for (std::size_t i = 1; i < length; ++i) ch = (ch << 6) | (u[i] & 0x3F);
-      constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (ch < kLeast[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+      const Utf8Decoder::Step step = utf8_.Continue(b);
+      if (step == Utf8Decoder::Step::kMore) return;
+      if (step == Utf8Decoder::Step::kInvalid) {
         TakeUnfinishedUtf8();  // an overlong form or no character: not UTF-8
         return;
       }
-      if (auto byte = Cp437ByteOf(ch)) queue_.push_back({Key::kCharacter, *byte});
+      if (auto byte = Cp437ByteOf(utf8_.character())) queue_.push_back({Key::kCharacter, *byte});
       utf8Bytes_.clear();
       return;
     }
@@ -63,15 +59,9 @@ void PlainKeys::TakePiped(std::uint8_t b) {
     queue_.push_back({Key::kEnter, 0});
     return;
   }
-  if (b >= 0x80) {
-    int needed = 0;
-    if (Charset::FromEnvironment().utf8())
-      needed = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
-    if (needed > 0) {
-      utf8Bytes_.push_back(static_cast<char>(b));
-      utf8Needed_ = needed;
-      return;
-    }
+  if (b >= 0x80 && Charset::FromEnvironment().utf8() && utf8_.Start(b)) {
+    utf8Bytes_.push_back(static_cast<char>(b));
+    return;
   }
   queue_.push_back({Key::kCharacter, b});
 }

@@ -10,6 +10,7 @@
 #include "common/charset.h"
 #include "common/console_io.h"
 #include "common/key_decoder.h"
+#include "common/utf8_decoder.h"
 
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys). The end of the input ends the
@@ -49,8 +50,8 @@ class PlainKeys : public KeySource {
   std::optional<KeyDecoder> decoder_;
   std::deque<KeyEvent> queue_;
   // Piped input: the UTF-8 character begun.
+  Utf8Decoder utf8_;
   std::string utf8Bytes_;
-  int utf8Needed_ = 0;
 };
 
 // Standard output that is not a terminal: the text as it is written, line
