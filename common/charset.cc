@@ -10,13 +10,17 @@
 
 namespace {
 
-bool IsUtf8Name(std::string_view codeset) {
+// The codeset's name in lower case, without the dashes and underscores
+// that spellings of one name differ by ("UTF-8", "utf8", "IBM_437").
+std::string PlainName(std::string_view codeset) {
   std::string name;
   for (char c : codeset) {
     if (c != '-' && c != '_') name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
-  return name == "utf8";
+  return name;
 }
+
+bool IsUtf8Name(std::string_view codeset) { return PlainName(codeset) == "utf8"; }
 
 // One conversion through iconv; nullopt when the target has no such
 // character or the converter does not exist.
@@ -50,8 +54,7 @@ class Converter {
 };
 
 bool IsCp437Name(std::string_view codeset) {
-  std::string name;
-  for (char c : codeset) name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  const std::string name = PlainName(codeset);
   return name == "ibm437" || name == "cp437" || name == "437" || name == "cspc8codepage437";
 }
 
@@ -74,7 +77,6 @@ Charset Charset::ForCodeset(std::string_view codeset) {
   Charset charset;
   charset.utf8_ = IsUtf8Name(codeset);
   for (int b = 0; b < 256; ++b) {
-    charset.glyphs_[b].clear();
     AppendUtf8(charset.glyphs_[b], Cp437Glyph(static_cast<std::uint8_t>(b)));
     charset.typed_[b] = (b >= 0x20 && b < 0x7F) ? static_cast<std::int16_t>(b) : -1;
   }
