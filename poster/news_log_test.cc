@@ -22,19 +22,13 @@ namespace {
 
 using poster_test::CapturedStdout;
 using poster_test::DirectoryContents;
+using poster_test::Entry;
+using poster_test::kSeparator;
 using poster_test::ReadFile;
 using poster_test::RunInChild;
 using poster_test::ScratchDirectory;
 using poster_test::WriteFile;
 using Files = std::map<std::string, std::string>;
-
-const std::string kSeparator =
-    "\x60\x2E" + std::string(29, ' ') +
-    "\x60\x32\x2D\x20\x60\x31\x2D\x60\x39\x3D\x60\x33\x2D\x60\x21\x3D\x60\x25\xE9\x60\x21\x3D\x60\x33\x2D"
-    "\x60\x39\x3D\x60\x31\x2D\x20\x60\x32\x2D";
-
-// The entry as the game expects it, spelt out independently of NewsEntry.
-std::string Entry(const std::string& message) { return "  " + message + "\r\n" + kSeparator + "\r\n"; }
 
 // A 126-byte message holding every kind of byte the entry must pass through
 // unchanged: colour codes, 0xE9, an end-of-file mark, NUL, CR, 0xFF.
@@ -77,7 +71,10 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
   const AppendCase cases[] = {
       {"no file", {}, "Hello", {{"lognow.txt", Entry("Hello")}}},
       {"empty file", {{"lognow.txt", ""}}, "Hello", {{"lognow.txt", Entry("Hello")}}},
-      {"ends in CR LF", {{"lognow.txt", "Old news\r\n"}}, "Hello", {{"lognow.txt", "Old news\r\n" + Entry("Hello")}}},
+      {"ends in CR LF",
+       {{"lognow.txt", "Old news\r\n"}},
+       "Hello",
+       {{"lognow.txt", "Old news\r\n" + Entry("Hello")}}},
       {"last line without line end",
        {{"lognow.txt", "Old news"}},
        "Hello",
@@ -104,7 +101,10 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
        {{"lognow.txt", "x\x1A" + long127}},
        "Hello",
        {{"lognow.txt", "x" + Entry("Hello") + long127.substr(77 - 1)}}},
-      {"empty message", {{"lognow.txt", "Old\r\n"}}, "", {{"lognow.txt", "Old\r\n  \r\n" + kSeparator + "\r\n"}}},
+      {"empty message",
+       {{"lognow.txt", "Old\r\n"}},
+       "",
+       {{"lognow.txt", "Old\r\n  \r\n" + kSeparator + "\r\n"}}},
       {"126-byte message", {}, LongMessage(), {{"lognow.txt", Entry(LongMessage())}}},
       {"news file stored as LOGNOW.TXT",
        {{"LOGNOW.TXT", "Old\r\n"}},
@@ -118,7 +118,9 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
        {{"lognow.txt", "a"}, {"LOGNOW.TXT", "b"}},
        "Hello",
        {{"lognow.txt", "a" + Entry("Hello")}, {"LOGNOW.TXT", "b"}}},
-      {"a name that only looks alike", {{"lognow.txt.bak", "a"}}, "Hi",
+      {"a name that only looks alike",
+       {{"lognow.txt.bak", "a"}},
+       "Hi",
        {{"lognow.txt.bak", "a"}, {"lognow.txt", Entry("Hi")}}},
   };
   for (const AppendCase& c : cases) {
@@ -281,7 +283,8 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
     ASSERT_EQ(status, 0) << "10-13: could not set up the small disk, 20: a file was left open";
     EXPECT_EQ(ReadFile("report"), Report(c.failure, where));
     std::string expectedListing;
-    for (const auto& [name, bytes] : c.before) expectedListing += name + "=" + std::to_string(bytes.size()) + ";";
+    for (const auto& [name, bytes] : c.before)
+      expectedListing += name + "=" + std::to_string(bytes.size()) + ";";
     EXPECT_EQ(ReadFile("listing"), expectedListing);
     const auto it = c.before.find("lognow.txt");
     EXPECT_EQ(ReadFile("lognow"), it != c.before.end() ? it->second : "<none>") << "byte for byte as before";

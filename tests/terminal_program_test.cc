@@ -444,8 +444,9 @@ TEST(TerminalProgramTest, FirstStartWalksTheGuideToTheMenu) {
   }
   EXPECT_EQ(pages, 9);
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({})), "");
-  EXPECT_TRUE(FirstText(dir, "Kavro2.Dat").has_value());
-  EXPECT_FALSE(FirstText(dir, "Kavro2.Dat")->empty());
+  const std::optional<std::string> marker = FirstText(dir, "Kavro2.Dat");
+  ASSERT_TRUE(marker.has_value());
+  EXPECT_EQ(*marker, "JUICY!!");
   s.Send("x\r");
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
