@@ -201,7 +201,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     bool breakShown;
   };
   const Case cases[] = {
-      {"Ctrl+C while typing", "\x03", 0, 0, 0, true},
+      {"Ctrl+C while typing", pty_keys::kCtrlC, 0, 0, 0, true},
       {"hang-up while typing", "", SIGHUP, 0, 0, false},
       {"termination while typing", "", SIGTERM, 0, 0, false},
       {"quit while typing", "", SIGQUIT, 0, 0, false},
@@ -333,7 +333,7 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
   const std::size_t sent = s.output().size();
   s.Send("\x0c");
   ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > sent + 1920; }));
-  s.Send("\r");  // not a command: the menu again
+  s.Send(pty_keys::kEnter);  // not a command: the menu again
   EXPECT_TRUE(
       s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, MenuModel(messages)).empty(); }));
 }
@@ -408,7 +408,7 @@ TEST(TerminalProgramTest, MessageTypedWithEditingKeysIsStoredAsItsBytes) {
   s.Send(pty_keys::kEnd);
   s.Send(" w\xc3\xa9rld xyz");  // é is a code page 437 character
   s.Send("\xe2\x82\xac");       // the euro sign is not: refused with a beep
-  s.Send("\x1b[1;5D");          // Ctrl+Left: to the start of xyz
+  s.Send(pty_keys::kCtrlLeft);  // Ctrl+Left: to the start of xyz
   s.Send(pty_keys::kLeft);
   s.Send(pty_keys::kCtrlK);  // Ctrl+End's second binding: the rest goes
   s.Send("\x1b[99~");        // an unknown sequence, swallowed whole
@@ -417,7 +417,7 @@ TEST(TerminalProgramTest, MessageTypedWithEditingKeysIsStoredAsItsBytes) {
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_EQ(s.screen().RowText(3), "? Hello wérld");
   EXPECT_EQ(s.screen().bells(), bellsBefore + 1);
-  s.Send("\r");
+  s.Send(pty_keys::kEnter);
   ASSERT_TRUE(s.WaitForText("A) Hello wérld"));
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello w\x82rld");
   s.Send("x\r");
@@ -440,7 +440,7 @@ TEST(TerminalProgramTest, FirstStartWalksTheGuideToTheMenu) {
   int pages = 0;
   for (; pages < 20 && !s.screen().Contains("Z) Enter your Name."); ++pages) {
     ASSERT_TRUE(s.screen().Contains("Press Return")) << s.screen().Text();
-    ASSERT_TRUE(answer("\r"));
+    ASSERT_TRUE(answer(pty_keys::kEnter));
   }
   EXPECT_EQ(pages, 9);
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({})), "");
