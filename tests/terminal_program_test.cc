@@ -21,6 +21,7 @@
 #include "tests/fake_time.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
+#include "tests/terminal_modes.h"
 #include "tests/terminal_screen.h"
 
 namespace {
@@ -93,20 +94,6 @@ void PrepareConfig(const ScratchDir& dir, const std::vector<std::string>& messag
   dir.Write("KAVRO.DAT", TextRecords(messages));
 }
 
-// Runs the program behind a shell that notes the terminal's modes first
-// and lets no crash leave a core file.
-std::vector<std::string> NotingModes(const char* binary) {
-  return {"/bin/sh", "-c", "ulimit -c 0; stty -a < /dev/tty > stty.before; exec \"$0\"", binary};
-}
-
-void ExpectModesRestored(const PtySession& s, const ScratchDir& dir) {
-  const std::optional<std::string> before = dir.Read("stty.before");
-  ASSERT_TRUE(before.has_value());
-  EXPECT_EQ(s.Stty(), *before);
-  EXPECT_TRUE(s.screen().cursorVisible());
-  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
-}
-
 TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSequence) {
   ScratchDir dir;
   PrepareConfig(dir, AllByteMessages());
@@ -169,7 +156,7 @@ TEST(TerminalProgramTest, MainMenuInTmux) {
 TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
   ScratchDir dir;
   PrepareConfig(dir, {"Hello"});
-  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
   ASSERT_TRUE(s.WaitForInputWait());
   s.Send("x\r");
   ASSERT_TRUE(s.WaitForExit());
@@ -211,7 +198,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     PrepareConfig(dir, {"Old"});
-    PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+    PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
     ASSERT_TRUE(OpenMessageA(s));
     ASSERT_TRUE(s.WaitForInputWait());
     s.Send("Hel");
@@ -247,7 +234,7 @@ bool BlockedWriting(pid_t pid) {
 TEST(TerminalProgramTest, TerminationWhileTheTerminalDoesNotRead) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
-  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
   ASSERT_TRUE(s.WaitForInputWait());
   const std::size_t before = s.output().size();
   constexpr int kRepaints = 200;
@@ -455,7 +442,7 @@ TEST(TerminalProgramTest, FirstStartWalksTheGuideToTheMenu) {
 TEST(TerminalProgramTest, PipedAnswersWithTheScreenOnTheTerminal) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
-  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path(), .input = "a\nHello\nx\n"});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path(), .input = "a\nHello\nx\n"});
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
@@ -484,7 +471,7 @@ TEST(TerminalProgramTest, WaitForPipedAnswersEndsOnCtrlCOrASignal) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     PrepareConfig(dir, {"Old"});
-    PtySession s(NotingModes(KAVROCFG_BINARY),
+    PtySession s(NotingModes(dir, {KAVROCFG_BINARY}),
                  {.directory = dir.path(), .input = "a\nHel", .keepInputOpen = true});
     ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
     ASSERT_TRUE(s.WaitForInputWait());
@@ -507,14 +494,14 @@ TEST(TerminalProgramTest, RunsToTheEndInTheBackground) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   dir.Write("Kavro3.dat", ChanceRecord(2));
-  PtySession poster(NotingModes(KAVRO_BINARY), {.directory = dir.path(), .background = true});
+  PtySession poster(NotingModes(dir, {KAVRO_BINARY}), {.directory = dir.path(), .background = true});
   ASSERT_TRUE(poster.WaitForExit());
   EXPECT_EQ(poster.exitCode(), 0);
   EXPECT_EQ(poster.screen().RowText(1), "KAVRO - Maitenance File");
   EXPECT_TRUE(poster.screen().RowText(4).starts_with("The Random Number was: "));
   ExpectModesRestored(poster, dir);
 
-  PtySession config(NotingModes(KAVROCFG_BINARY),
+  PtySession config(NotingModes(dir, {KAVROCFG_BINARY}),
                     {.directory = dir.path(), .input = "a\nNew\nx\n", .background = true});
   ASSERT_TRUE(config.WaitForExit());
   EXPECT_EQ(config.exitCode(), 0);
@@ -638,7 +625,7 @@ TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
   std::string bad = TextRecords({"x"});
   bad[0] = static_cast<char>(200);  // longer than a record can hold
   dir.Write("KAVRO.DAT", bad);
-  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_TRUE(s.screen().Contains("Bad record length in module KAVROCFG at address "));
@@ -720,7 +707,7 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   dir.Write("Kavro3.dat", ChanceRecord(2));
   std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
   if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
-  PtySession s(NotingModes(KAVRO_BINARY),
+  PtySession s(NotingModes(dir, {KAVRO_BINARY}),
                {.directory = dir.path(),
                 .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
   ASSERT_TRUE(s.WaitForExit());
