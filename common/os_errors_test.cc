@@ -16,15 +16,15 @@ TEST(OsErrors, EachReasonGivesItsMessage) {
     int error;
     std::string_view open, read, write;
   } cases[] = {
-      {EAGAIN, kDenied, kDenied, kDenied},     {ETXTBSY, kDenied, kDenied, kDenied},
-      {EBUSY, kDenied, kDenied, kDenied},      {ENOSPC, kTooMany, kAccess, kFull},
-      {EDQUOT, kTooMany, kAccess, kFull},      {EMLINK, kTooMany, kAccess, kAccess},
-      {EFBIG, kAccess, kAccess, kFull},        {0, kAccess, kAccess, kFull},
-      {EACCES, kAccess, kAccess, kAccess},     {EPERM, kAccess, kAccess, kAccess},
-      {EROFS, kAccess, kAccess, kAccess},      {EISDIR, kAccess, kAccess, kAccess},
-      {EMFILE, kAccess, kAccess, kAccess},     {ENFILE, kAccess, kAccess, kAccess},
-      {EBADF, kAccess, kAccess, kAccess},      {EIO, kAccess, kAccess, kAccess},
-      {ENOENT, kAccess, kAccess, kAccess},     {ELOOP, kAccess, kAccess, kAccess},
+      {EAGAIN, kDenied, kDenied, kDenied}, {ETXTBSY, kDenied, kDenied, kDenied},
+      {EBUSY, kDenied, kDenied, kDenied},  {ENOSPC, kTooMany, kAccess, kFull},
+      {EDQUOT, kTooMany, kAccess, kFull},  {EMLINK, kTooMany, kAccess, kAccess},
+      {EFBIG, kAccess, kAccess, kFull},    {0, kAccess, kAccess, kFull},
+      {EACCES, kAccess, kAccess, kAccess}, {EPERM, kAccess, kAccess, kAccess},
+      {EROFS, kAccess, kAccess, kAccess},  {EISDIR, kAccess, kAccess, kAccess},
+      {EMFILE, kAccess, kAccess, kAccess}, {ENFILE, kAccess, kAccess, kAccess},
+      {EBADF, kAccess, kAccess, kAccess},  {EIO, kAccess, kAccess, kAccess},
+      {ENOENT, kAccess, kAccess, kAccess}, {ELOOP, kAccess, kAccess, kAccess},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -32,7 +32,10 @@ TEST(OsErrors, EachReasonGivesItsMessage) {
     EXPECT_EQ(ReadFailureMessage(c.error), c.read);
     EXPECT_EQ(WriteFailureMessage(c.error), c.write);
   }
-  EXPECT_EQ(OpenFailureMessage(EWOULDBLOCK), kDenied);
+  // The same number as EAGAIN on some systems, already covered above.
+  if constexpr (EWOULDBLOCK != EAGAIN) {
+    EXPECT_EQ(OpenFailureMessage(EWOULDBLOCK), kDenied);
+  }
 }
 
 }  // namespace

@@ -367,6 +367,13 @@ TEST(ReadText, FullLineBeepsAtTheNextCharacter) {
   EXPECT_EQ(t.console.cursor(), At(5, 1));
 }
 
+// How many times the console asked for a line again.
+int RedoCount(const std::string& transcript) {
+  int redos = 0;
+  for (std::size_t at = 0; (at = transcript.find("Redo from start", at)) != std::string::npos; ++at) ++redos;
+  return redos;
+}
+
 TEST(ReadText, FieldsAcceptedAndRefused) {
   const struct {
     const char* typed;
@@ -384,11 +391,7 @@ TEST(ReadText, FieldsAcceptedAndRefused) {
     FakeConsole f;
     f.keys.Type(c.typed);
     EXPECT_EQ(f.console.ReadText(""), c.value) << c.typed;
-    std::size_t redos = 0;
-    for (std::size_t at = 0; (at = f.display.transcript.find("Redo from start", at)) != std::string::npos;
-         ++at)
-      ++redos;
-    EXPECT_EQ(redos, static_cast<std::size_t>(c.redos)) << c.typed;
+    EXPECT_EQ(RedoCount(f.display.transcript), c.redos) << c.typed;
   }
 }
 
@@ -418,11 +421,7 @@ TEST(ReadNumber, FieldsAcceptedAndRefused) {
     FakeConsole f;
     f.keys.Type(c.typed);
     EXPECT_EQ(f.console.ReadNumber(""), c.value) << c.typed;
-    std::size_t redos = 0;
-    for (std::size_t at = 0; (at = f.display.transcript.find("Redo from start", at)) != std::string::npos;
-         ++at)
-      ++redos;
-    EXPECT_EQ(redos, static_cast<std::size_t>(c.redos)) << c.typed;
+    EXPECT_EQ(RedoCount(f.display.transcript), c.redos) << c.typed;
   }
 }
 

@@ -1,97 +1,25 @@
 #include "config/guide.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/data_file_test_support.h"
 #include "common/fake_console_io.h"
 #include "common/screen_matchers.h"
+#include "config/config_test_rig.h"
 #include "config/product_texts.h"
 
 namespace {
 
-// The data files live in the current directory, so each test runs in a
-// scratch directory of its own.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kavro-guide.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
-
-std::string FileBytes(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void PutFileBytes(const char* name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// What the sysop sees whenever the guide waits for a line.
-struct Wait {
-  Screen screen;
-  CursorState cursor;
-};
-
-// Types one answer per line the console asks for, and notes the screen at
-// the moment each line begins. After the last answer the input ends.
-class AnsweringKeys : public KeySource {
- public:
-  void Watch(const TextConsole* console) { console_ = console; }
-  void Answer(std::vector<std::string> answers) { answers_.assign(answers.begin(), answers.end()); }
-
-  KeyEvent NextKey() override {
-    if (pending_.empty()) {
-      waits.push_back({console_->screen(), console_->cursor()});
-      if (answers_.empty()) return {Key::kEndOfInput, 0};
-      ScriptedKeys& keys = pending_.emplace_back();
-      keys.Type(answers_.front()).Press(Key::kEnter);
-      answers_.pop_front();
-    }
-    KeyEvent key = pending_.front().NextKey();
-    if (pending_.front().Exhausted()) pending_.clear();
-    return key;
-  }
-
-  std::vector<Wait> waits;
-
- private:
-  const TextConsole* console_ = nullptr;
-  std::deque<std::string> answers_;
-  std::deque<ScriptedKeys> pending_;
-};
-
-struct GuideRig {
-  GuideRig() { keys.Watch(&console); }
-  FakeClock clock;
-  AnsweringKeys keys;
-  RecordingDisplay display{clock};
-  TextConsole console{display, keys, clock};
-};
+using config_test::Rig;
+using config_test::Wait;
+using test_support::FileBytes;
+using test_support::ScratchDir;
+using test_support::SetFileBytes;
 
 // One row of an expected screen: runs of text, each in its colour.
 using Row = std::vector<std::pair<std::string, TextColor>>;
@@ -234,9 +162,10 @@ class Guide : public testing::Test {
     config.LoadSettings();
   }
 
-  ScratchDirectory scratch;
+  // The data files live in the current directory: a scratch one per test.
+  ScratchDir scratch;
   NewsConfig config;
-  GuideRig rig;
+  Rig rig;
 };
 
 TEST_F(Guide, EveryWaitShowsItsPageCellByCell) {
@@ -325,9 +254,9 @@ TEST_F(Guide, OnlyNOrCapitalNEndsTheProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("answer [") + c.answer + "]");
-    ScratchDirectory own;
+    ScratchDir own;
     OpenFiles();
-    GuideRig run;
+    Rig run;
     run.keys.Answer(GoOnAnswers(c.answer));
     const GuideResult result = RunGuide(run.console, config);
     if (c.declines) {
@@ -373,10 +302,10 @@ TEST_F(Guide, StoresTheMarkerEveryTimeItReachesTheEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory own;
-    PutFileBytes("Kavro2.Dat", c.fileBefore);
+    ScratchDir own;
+    SetFileBytes("Kavro2.Dat", c.fileBefore);
     OpenFiles();
-    GuideRig run;
+    Rig run;
     run.keys.Answer(GoOnAnswers("Y"));
     EXPECT_EQ(RunGuide(run.console, config), GuideResult::kFinished);
     EXPECT_EQ(config.guideMarker, "JUICY!!");
@@ -390,7 +319,7 @@ TEST_F(Guide, StoresTheMarkerEveryTimeItReachesTheEnd) {
 
 TEST_F(Guide, DecliningFromTheMenuLeavesTheStoredMarker) {
   const std::string stored("\x07\x00JUICY!!", 9);
-  PutFileBytes("Kavro2.Dat", stored);
+  SetFileBytes("Kavro2.Dat", stored);
   OpenFiles();
   ASSERT_EQ(config.guideMarker, "JUICY!!");
   rig.keys.Answer({"n"});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "common/data_file_test_support.h"
 #include "common/program_exit.h"
@@ -268,28 +270,31 @@ TEST_F(MainMenuTest, EachLetterRunsItsCommandAndTheMenuShowsTheNewValue) {
       EXPECT_TRUE(SameScreen(rig.keys.waits[2].screen, ExpectedMenu(expected, " 0 ")));
     }
   }
-  for (const std::string entry : {"Q", "q", " Q "}) {
-    SCOPED_TRACE("[" + entry + "]");
-    freshFiles();
-    Rig rig;
-    rig.keys.Answer({entry, "7", "x"});
-    ASSERT_TRUE(RunMenu(rig));
-    ASSERT_EQ(rig.keys.waits.size(), 3u);
-    EXPECT_EQ(rig.keys.waits[1].screen.RowText(4).substr(0, 25), "Enter your Random Number!");
-    EXPECT_TRUE(SameScreen(rig.keys.waits[2].screen, ExpectedMenu(Messages{}, " 7 ")));
-    EXPECT_EQ(FileBytes("Kavro3.dat"), "\x00\x00\xE0\x40"s);
-  }
-  for (const std::string entry : {"Z", "z", " z "}) {
-    SCOPED_TRACE("[" + entry + "]");
-    freshFiles();
-    Rig rig;
-    rig.keys.Answer({entry, "Sysop", "x"});
-    ASSERT_TRUE(RunMenu(rig));
-    ASSERT_EQ(rig.keys.waits.size(), 3u);
-    EXPECT_EQ(rig.keys.waits[1].screen.RowText(5).substr(0, 15), "Enter new Name.");
-    // The name is shown on no other screen: the menu stays as it was.
-    EXPECT_TRUE(SameScreen(rig.keys.waits[2].screen, ExpectedMenu(Messages{}, " 0 ")));
-    EXPECT_EQ(FileBytes("Kavro4.dat"), "\x05\x00Sysop"s);
+  const struct {
+    std::vector<std::string> entries;
+    std::string answer;
+    int promptRow;
+    std::string prompt;
+    std::string chance;  // on the menu afterwards; the name is shown on no screen, so the menu stays
+    std::string file;
+    std::string bytes;
+  } settings[] = {
+      {{"Q", "q", " Q "}, "7", 4, "Enter your Random Number!", " 7 ", "Kavro3.dat", "\x00\x00\xE0\x40"s},
+      {{"Z", "z", " z "}, "Sysop", 5, "Enter new Name.", " 0 ", "Kavro4.dat", "\x05\x00Sysop"s},
+  };
+  for (const auto& setting : settings) {
+    for (const std::string& entry : setting.entries) {
+      SCOPED_TRACE("[" + entry + "]");
+      freshFiles();
+      Rig rig;
+      rig.keys.Answer({entry, setting.answer, "x"});
+      ASSERT_TRUE(RunMenu(rig));
+      ASSERT_EQ(rig.keys.waits.size(), 3u);
+      EXPECT_EQ(rig.keys.waits[1].screen.RowText(setting.promptRow).substr(0, setting.prompt.size()),
+                setting.prompt);
+      EXPECT_TRUE(SameScreen(rig.keys.waits[2].screen, ExpectedMenu(Messages{}, setting.chance)));
+      EXPECT_EQ(FileBytes(setting.file), setting.bytes);
+    }
   }
 }
 

@@ -1,18 +1,16 @@
 #include "poster/news_log.h"
 
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <source_location>
 #include <string>
 
+#include "common/data_file_test_support.h"
 #include "common/fatal_error.h"
 #include "common/open_files.h"
 #include "common/program_exit.h"
@@ -22,19 +20,13 @@ namespace {
 
 using poster_test::CapturedStdout;
 using poster_test::DirectoryContents;
+using poster_test::Entry;
+using poster_test::kSeparator;
 using poster_test::ReadFile;
 using poster_test::RunInChild;
 using poster_test::ScratchDirectory;
 using poster_test::WriteFile;
 using Files = std::map<std::string, std::string>;
-
-const std::string kSeparator =
-    "\x60\x2E" + std::string(29, ' ') +
-    "\x60\x32\x2D\x20\x60\x31\x2D\x60\x39\x3D\x60\x33\x2D\x60\x21\x3D\x60\x25\xE9\x60\x21\x3D\x60\x33\x2D"
-    "\x60\x39\x3D\x60\x31\x2D\x20\x60\x32\x2D";
-
-// The entry as the game expects it, spelt out independently of NewsEntry.
-std::string Entry(const std::string& message) { return "  " + message + "\r\n" + kSeparator + "\r\n"; }
 
 // A 126-byte message holding every kind of byte the entry must pass through
 // unchanged: colour codes, 0xE9, an end-of-file mark, NUL, CR, 0xFF.
@@ -77,7 +69,10 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
   const AppendCase cases[] = {
       {"no file", {}, "Hello", {{"lognow.txt", Entry("Hello")}}},
       {"empty file", {{"lognow.txt", ""}}, "Hello", {{"lognow.txt", Entry("Hello")}}},
-      {"ends in CR LF", {{"lognow.txt", "Old news\r\n"}}, "Hello", {{"lognow.txt", "Old news\r\n" + Entry("Hello")}}},
+      {"ends in CR LF",
+       {{"lognow.txt", "Old news\r\n"}},
+       "Hello",
+       {{"lognow.txt", "Old news\r\n" + Entry("Hello")}}},
       {"last line without line end",
        {{"lognow.txt", "Old news"}},
        "Hello",
@@ -104,7 +99,10 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
        {{"lognow.txt", "x\x1A" + long127}},
        "Hello",
        {{"lognow.txt", "x" + Entry("Hello") + long127.substr(77 - 1)}}},
-      {"empty message", {{"lognow.txt", "Old\r\n"}}, "", {{"lognow.txt", "Old\r\n  \r\n" + kSeparator + "\r\n"}}},
+      {"empty message",
+       {{"lognow.txt", "Old\r\n"}},
+       "",
+       {{"lognow.txt", "Old\r\n  \r\n" + kSeparator + "\r\n"}}},
       {"126-byte message", {}, LongMessage(), {{"lognow.txt", Entry(LongMessage())}}},
       {"news file stored as LOGNOW.TXT",
        {{"LOGNOW.TXT", "Old\r\n"}},
@@ -118,7 +116,9 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
        {{"lognow.txt", "a"}, {"LOGNOW.TXT", "b"}},
        "Hello",
        {{"lognow.txt", "a" + Entry("Hello")}, {"LOGNOW.TXT", "b"}}},
-      {"a name that only looks alike", {{"lognow.txt.bak", "a"}}, "Hi",
+      {"a name that only looks alike",
+       {{"lognow.txt.bak", "a"}},
+       "Hi",
        {{"lognow.txt.bak", "a"}, {"lognow.txt", Entry("Hi")}}},
   };
   for (const AppendCase& c : cases) {
@@ -197,12 +197,7 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
   const auto where = std::source_location::current();
   const int status = RunInChild([&] {
     // Root opens any file; a read-only one refuses only other users.
-    if (::geteuid() == 0) {
-      const passwd* nobody = ::getpwnam("nobody");
-      const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
-      const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
-      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 10;
-    }
+    if (!test_support::DropToUnprivilegedUser()) return 10;
     if (::access(".", W_OK | X_OK) != 0) return 11;
     CapturedStdout out;
     NewsLog log;
@@ -229,8 +224,35 @@ struct SmallDiskCase {
   const char* failure;
 };
 
+// What the child saw on the small disk, handed back as one text: the fields
+// end in NUL bytes, which only the news file's own bytes may hold.
+struct SmallDiskOutcome {
+  std::string report;
+  std::string listing;  // "name=size;" for each file
+  std::string lognow;   // the news file's bytes, or "<none>"
+  bool allClosed = false;
+};
+
+std::string Pack(const SmallDiskOutcome& o) {
+  return o.report + '\0' + o.listing + '\0' + o.lognow + '\0' + (o.allClosed ? "closed" : "left open");
+}
+
+std::optional<SmallDiskOutcome> Unpack(const std::string& text) {
+  const std::size_t first = text.find('\0');
+  const std::size_t second = first == std::string::npos ? first : text.find('\0', first + 1);
+  const std::size_t last = text.rfind('\0');
+  if (second == std::string::npos || last == second) return std::nullopt;
+  return SmallDiskOutcome{text.substr(0, first), text.substr(first + 1, second - first - 1),
+                          text.substr(second + 1, last - second - 1), text.substr(last + 1) == "closed"};
+}
+
+std::string Listing(const Files& files) {
+  std::string listing;
+  for (const auto& [name, bytes] : files) listing += name + "=" + std::to_string(bytes.size()) + ";";
+  return listing;
+}
+
 TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system in a private namespace needs root";
   const std::string filler(4096, 'f');
   const SmallDiskCase cases[] = {
       // The entry runs over the mark and fills the page: the mark comes back.
@@ -247,16 +269,11 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
   for (const SmallDiskCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
-    ASSERT_EQ(::mkdir("disk", 0755), 0);
     const auto where = std::source_location::current();
-    const int status = RunInChild([&] {
-      if (::unshare(CLONE_NEWNS) != 0) return 10;
-      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 11;
-      if (::mount("kavro-test", "disk", "tmpfs", 0, c.mountOptions) != 0) return 12;
-      if (::chdir("disk") != 0) return 13;
+    const test_support::ChildResult result = test_support::RunOnSmallTmpfs(c.mountOptions, [&] {
       for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
       const int openBefore = poster_test::OpenDescriptorCount();
-      std::string report;
+      SmallDiskOutcome outcome;
       {
         CapturedStdout out;
         NewsLog log;
@@ -266,25 +283,22 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
         } catch (const ProgramExit&) {
         }
         out.Restore();
-        report = out.Text();
+        outcome.report = out.Text();
       }
-      const bool allClosed = poster_test::OpenDescriptorCount() == openBefore;
-      // The parent sees the scratch directory without the small disk.
-      WriteFile("../report", report);
+      outcome.allClosed = poster_test::OpenDescriptorCount() == openBefore;
       Files after = DirectoryContents();
-      std::string listing;
-      for (const auto& [name, bytes] : after) listing += name + "=" + std::to_string(bytes.size()) + ";";
-      WriteFile("../listing", listing);
-      WriteFile("../lognow", after.count("lognow.txt") ? after["lognow.txt"] : "<none>");
-      return allClosed ? 0 : 20;
+      outcome.listing = Listing(after);
+      outcome.lognow = after.count("lognow.txt") ? after["lognow.txt"] : "<none>";
+      return Pack(outcome);
     });
-    ASSERT_EQ(status, 0) << "10-13: could not set up the small disk, 20: a file was left open";
-    EXPECT_EQ(ReadFile("report"), Report(c.failure, where));
-    std::string expectedListing;
-    for (const auto& [name, bytes] : c.before) expectedListing += name + "=" + std::to_string(bytes.size()) + ";";
-    EXPECT_EQ(ReadFile("listing"), expectedListing);
+    if (result.text.starts_with("<skip: ")) GTEST_SKIP() << result.text;
+    const std::optional<SmallDiskOutcome> outcome = Unpack(result.text);
+    ASSERT_TRUE(outcome.has_value()) << "could not set up the small disk: " << result.text;
+    EXPECT_TRUE(outcome->allClosed) << "a file was left open";
+    EXPECT_EQ(outcome->report, Report(c.failure, where));
+    EXPECT_EQ(outcome->listing, Listing(c.before));
     const auto it = c.before.find("lognow.txt");
-    EXPECT_EQ(ReadFile("lognow"), it != c.before.end() ? it->second : "<none>") << "byte for byte as before";
+    EXPECT_EQ(outcome->lognow, it != c.before.end() ? it->second : "<none>") << "byte for byte as before";
   }
 }
 

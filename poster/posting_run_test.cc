@@ -13,13 +13,13 @@
 #include "common/open_files.h"
 #include "common/program_exit.h"
 #include "common/screen_matchers.h"
-#include "poster/news_log.h"
 #include "poster/test_support.h"
 
 namespace {
 
 using poster_test::CapturedStdout;
 using poster_test::DirectoryContents;
+using poster_test::Entry;
 using poster_test::ReadFile;
 using poster_test::ScratchDirectory;
 using poster_test::WriteFile;
@@ -59,8 +59,6 @@ std::string ChanceFile(float chance) {
 
 const std::vector<std::string> kMessages = {"Message A", "Message B", "Message C", "Message D",
                                             "Message E", "Message F", "Message G"};
-
-std::string Entry(const std::string& message) { return NewsEntry(message); }
 
 // What a cell of the screen should hold; rows and columns from 1.
 struct Segment {

@@ -1,7 +1,7 @@
 #ifndef KAVRO_POSTER_TEST_SUPPORT_H_
 #define KAVRO_POSTER_TEST_SUPPORT_H_
 
-// Scratch directories, files as byte strings, captured standard output and
+// Scratch directories, files as byte strings, news entries, captured standard output and
 // forked children for the poster's tests.
 
 #include <dirent.h>
@@ -93,6 +93,15 @@ inline std::map<std::string, std::string> DirectoryContents(const std::string& d
   ::closedir(d);
   return contents;
 }
+
+// The news separator line, byte for byte: 66 bytes, one of them 0xE9.
+inline const std::string kSeparator =
+    "\x60\x2E" + std::string(29, ' ') +
+    "\x60\x32\x2D\x20\x60\x31\x2D\x60\x39\x3D\x60\x33\x2D\x60\x21\x3D\x60\x25\xE9\x60\x21\x3D\x60\x33\x2D"
+    "\x60\x39\x3D\x60\x31\x2D\x20\x60\x32\x2D";
+
+// A news entry as the game expects it, spelt out independently of NewsEntry.
+inline std::string Entry(const std::string& message) { return "  " + message + "\r\n" + kSeparator + "\r\n"; }
 
 // The failure report's address: four upper-case hex digits, ':', four more.
 inline bool IsReportAddress(std::string_view text) {

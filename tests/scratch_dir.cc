@@ -1,7 +1,6 @@
 #include "tests/scratch_dir.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,11 +19,6 @@ ScratchDir::~ScratchDir() {
   // A test may have taken write permission away; give it back first.
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
   std::filesystem::remove_all(path_, ignored);
-}
-
-bool ScratchDir::Exists(std::string_view name) const {
-  struct stat st;
-  return ::stat(PathOf(name).c_str(), &st) == 0;
 }
 
 std::optional<std::string> ScratchDir::Read(std::string_view name) const {

@@ -22,7 +22,6 @@ class ScratchDir {
 
   const std::string& path() const { return path_; }
   std::string PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
-  bool Exists(std::string_view name) const;
   // The whole file; nullopt when it does not exist.
   std::optional<std::string> Read(std::string_view name) const;
   void Write(std::string_view name, std::string_view bytes) const;

@@ -21,6 +21,7 @@
 #include "tests/fake_time.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
+#include "tests/terminal_modes.h"
 #include "tests/terminal_screen.h"
 
 namespace {
@@ -93,20 +94,6 @@ void PrepareConfig(const ScratchDir& dir, const std::vector<std::string>& messag
   dir.Write("KAVRO.DAT", TextRecords(messages));
 }
 
-// Runs the program behind a shell that notes the terminal's modes first
-// and lets no crash leave a core file.
-std::vector<std::string> NotingModes(const char* binary) {
-  return {"/bin/sh", "-c", "ulimit -c 0; stty -a < /dev/tty > stty.before; exec \"$0\"", binary};
-}
-
-void ExpectModesRestored(const PtySession& s, const ScratchDir& dir) {
-  const std::optional<std::string> before = dir.Read("stty.before");
-  ASSERT_TRUE(before.has_value());
-  EXPECT_EQ(s.Stty(), *before);
-  EXPECT_TRUE(s.screen().cursorVisible());
-  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
-}
-
 TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSequence) {
   ScratchDir dir;
   PrepareConfig(dir, AllByteMessages());
@@ -169,7 +156,7 @@ TEST(TerminalProgramTest, MainMenuInTmux) {
 TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
   ScratchDir dir;
   PrepareConfig(dir, {"Hello"});
-  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
   ASSERT_TRUE(s.WaitForInputWait());
   s.Send("x\r");
   ASSERT_TRUE(s.WaitForExit());
@@ -201,7 +188,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     bool breakShown;
   };
   const Case cases[] = {
-      {"Ctrl+C while typing", "\x03", 0, 0, 0, true},
+      {"Ctrl+C while typing", pty_keys::kCtrlC, 0, 0, 0, true},
       {"hang-up while typing", "", SIGHUP, 0, 0, false},
       {"termination while typing", "", SIGTERM, 0, 0, false},
       {"quit while typing", "", SIGQUIT, 0, 0, false},
@@ -211,7 +198,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     PrepareConfig(dir, {"Old"});
-    PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+    PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
     ASSERT_TRUE(OpenMessageA(s));
     ASSERT_TRUE(s.WaitForInputWait());
     s.Send("Hel");
@@ -247,7 +234,7 @@ bool BlockedWriting(pid_t pid) {
 TEST(TerminalProgramTest, TerminationWhileTheTerminalDoesNotRead) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
-  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
   ASSERT_TRUE(s.WaitForInputWait());
   const std::size_t before = s.output().size();
   constexpr int kRepaints = 200;
@@ -333,7 +320,7 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
   const std::size_t sent = s.output().size();
   s.Send("\x0c");
   ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > sent + 1920; }));
-  s.Send("\r");  // not a command: the menu again
+  s.Send(pty_keys::kEnter);  // not a command: the menu again
   EXPECT_TRUE(
       s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, MenuModel(messages)).empty(); }));
 }
@@ -408,7 +395,7 @@ TEST(TerminalProgramTest, MessageTypedWithEditingKeysIsStoredAsItsBytes) {
   s.Send(pty_keys::kEnd);
   s.Send(" w\xc3\xa9rld xyz");  // é is a code page 437 character
   s.Send("\xe2\x82\xac");       // the euro sign is not: refused with a beep
-  s.Send("\x1b[1;5D");          // Ctrl+Left: to the start of xyz
+  s.Send(pty_keys::kCtrlLeft);  // Ctrl+Left: to the start of xyz
   s.Send(pty_keys::kLeft);
   s.Send(pty_keys::kCtrlK);  // Ctrl+End's second binding: the rest goes
   s.Send("\x1b[99~");        // an unknown sequence, swallowed whole
@@ -417,7 +404,7 @@ TEST(TerminalProgramTest, MessageTypedWithEditingKeysIsStoredAsItsBytes) {
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_EQ(s.screen().RowText(3), "? Hello wérld");
   EXPECT_EQ(s.screen().bells(), bellsBefore + 1);
-  s.Send("\r");
+  s.Send(pty_keys::kEnter);
   ASSERT_TRUE(s.WaitForText("A) Hello wérld"));
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello w\x82rld");
   s.Send("x\r");
@@ -440,12 +427,13 @@ TEST(TerminalProgramTest, FirstStartWalksTheGuideToTheMenu) {
   int pages = 0;
   for (; pages < 20 && !s.screen().Contains("Z) Enter your Name."); ++pages) {
     ASSERT_TRUE(s.screen().Contains("Press Return")) << s.screen().Text();
-    ASSERT_TRUE(answer("\r"));
+    ASSERT_TRUE(answer(pty_keys::kEnter));
   }
   EXPECT_EQ(pages, 9);
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({})), "");
-  EXPECT_TRUE(FirstText(dir, "Kavro2.Dat").has_value());
-  EXPECT_FALSE(FirstText(dir, "Kavro2.Dat")->empty());
+  const std::optional<std::string> marker = FirstText(dir, "Kavro2.Dat");
+  ASSERT_TRUE(marker.has_value());
+  EXPECT_EQ(*marker, "JUICY!!");
   s.Send("x\r");
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
@@ -454,7 +442,7 @@ TEST(TerminalProgramTest, FirstStartWalksTheGuideToTheMenu) {
 TEST(TerminalProgramTest, PipedAnswersWithTheScreenOnTheTerminal) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
-  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path(), .input = "a\nHello\nx\n"});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path(), .input = "a\nHello\nx\n"});
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
@@ -483,7 +471,7 @@ TEST(TerminalProgramTest, WaitForPipedAnswersEndsOnCtrlCOrASignal) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     PrepareConfig(dir, {"Old"});
-    PtySession s(NotingModes(KAVROCFG_BINARY),
+    PtySession s(NotingModes(dir, {KAVROCFG_BINARY}),
                  {.directory = dir.path(), .input = "a\nHel", .keepInputOpen = true});
     ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
     ASSERT_TRUE(s.WaitForInputWait());
@@ -506,14 +494,14 @@ TEST(TerminalProgramTest, RunsToTheEndInTheBackground) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   dir.Write("Kavro3.dat", ChanceRecord(2));
-  PtySession poster(NotingModes(KAVRO_BINARY), {.directory = dir.path(), .background = true});
+  PtySession poster(NotingModes(dir, {KAVRO_BINARY}), {.directory = dir.path(), .background = true});
   ASSERT_TRUE(poster.WaitForExit());
   EXPECT_EQ(poster.exitCode(), 0);
   EXPECT_EQ(poster.screen().RowText(1), "KAVRO - Maitenance File");
   EXPECT_TRUE(poster.screen().RowText(4).starts_with("The Random Number was: "));
   ExpectModesRestored(poster, dir);
 
-  PtySession config(NotingModes(KAVROCFG_BINARY),
+  PtySession config(NotingModes(dir, {KAVROCFG_BINARY}),
                     {.directory = dir.path(), .input = "a\nNew\nx\n", .background = true});
   ASSERT_TRUE(config.WaitForExit());
   EXPECT_EQ(config.exitCode(), 0);
@@ -637,7 +625,7 @@ TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
   std::string bad = TextRecords({"x"});
   bad[0] = static_cast<char>(200);  // longer than a record can hold
   dir.Write("KAVRO.DAT", bad);
-  PtySession s(NotingModes(KAVROCFG_BINARY), {.directory = dir.path()});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_TRUE(s.screen().Contains("Bad record length in module KAVROCFG at address "));
@@ -719,7 +707,7 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   dir.Write("Kavro3.dat", ChanceRecord(2));
   std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
   if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
-  PtySession s(NotingModes(KAVRO_BINARY),
+  PtySession s(NotingModes(dir, {KAVRO_BINARY}),
                {.directory = dir.path(),
                 .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
   ASSERT_TRUE(s.WaitForExit());

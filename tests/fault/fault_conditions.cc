@@ -70,11 +70,6 @@ unsigned long FillUp(const std::string& directory) {
   return fs.f_bfree;
 }
 
-bool IsFull(const std::string& directory) {
-  struct statvfs fs {};
-  return ::statvfs(directory.c_str(), &fs) == 0 && fs.f_bfree == 0;
-}
-
 void MakeFifo(const std::string& path) {
   if (::mkfifo(path.c_str(), 0666) != 0) Fail("mkfifo " + path);
 }

@@ -41,9 +41,6 @@ class SmallDisk {
 // no free block left. Returns the free blocks left afterwards (0 when full).
 unsigned long FillUp(const std::string& directory);
 
-// Whether the file system of `directory` has no block left for anyone.
-bool IsFull(const std::string& directory);
-
 // Files of the kinds that must not be taken for a data file.
 void MakeFifo(const std::string& path);
 void MakeSymlink(const std::string& target, const std::string& path);

@@ -1,6 +1,5 @@
 #include "tests/fault/game_files.h"
 
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,13 +8,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/data_file_test_support.h"
+
 namespace {
 
 // Whether nobody can enter the directory: the whole path must be open to all.
 bool NobodyCanEnter(const std::string& directory) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    if (!test_support::DropToUnprivilegedUser()) ::_exit(2);
     ::_exit(::access(directory.c_str(), X_OK) == 0 ? 0 : 1);
   }
   int status = 0;

@@ -24,28 +24,9 @@
 #include "tests/fault/game_files.h"
 #include "tests/fault/terminal_output.h"
 #include "tests/pty_session.h"
+#include "tests/terminal_modes.h"
 
 namespace {
-
-// Runs the command behind a shell that notes the terminal's modes first,
-// in the scratch directory beside the game's, and lets no crash leave a
-// core file; `redirect` is put after the command.
-std::vector<std::string> NotingModes(const FaultPlace& place, const std::vector<std::string>& command,
-                                     const std::string& redirect = "") {
-  std::vector<std::string> argv = {"/bin/sh", "-c",
-                                   "ulimit -c 0; stty -a < /dev/tty > '" +
-                                       place.scratch().PathOf("stty.before") + "'; exec \"$@\"" + redirect,
-                                   "sh"};
-  argv.insert(argv.end(), command.begin(), command.end());
-  return argv;
-}
-
-void ExpectModesRestored(const PtySession& s, const FaultPlace& place) {
-  const std::optional<std::string> before = ReadWhole(place.scratch().PathOf("stty.before"));
-  ASSERT_TRUE(before.has_value());
-  EXPECT_EQ(s.Stty(), *before);
-  EXPECT_TRUE(s.screen().cursorVisible());
-}
 
 // --- A failure report on a terminal ----------------------------------------
 
@@ -143,7 +124,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   for (std::string_view k : c.keys) typed += k;
   if (c.redirected == Redirected::kInput) options.input = typed;
   const std::string output = place.scratch().PathOf("output");
-  PtySession s(NotingModes(place, place.Command(c.program),
+  PtySession s(NotingModes(place.scratch(), place.Command(c.program),
                            c.redirected == Redirected::kOutput ? " > '" + output + "'" : ""),
                options);
   if (c.redirected != Redirected::kInput) {
@@ -173,7 +154,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
     EXPECT_FALSE(s.screen().Contains("Hit any key"));
   }
   EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
-  ExpectModesRestored(s, place);
+  ExpectModesRestored(s, place.scratch());
   EXPECT_TRUE(SameFiles(Snapshot(place.game().path), before));
 }
 
@@ -235,7 +216,7 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   DirectorySnapshot expected = Snapshot(game.path);
   if (prompt.start == Start::kFirst) CreatedEmpty(expected);
 
-  PtySession s(NotingModes(place, place.Command(Program::kConfig)), {.directory = game.path});
+  PtySession s(NotingModes(place.scratch(), place.Command(Program::kConfig)), {.directory = game.path});
   for (std::string_view k : prompt.keys) {
     ASSERT_TRUE(s.WaitForInputWait());
     s.Send(k);
@@ -266,7 +247,7 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   EXPECT_TRUE(SameFiles(Snapshot(game.path), expected));
   EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
   // A terminal that has gone cannot be asked for its modes.
-  if (way.way != WayOut::kTerminalGone) ExpectModesRestored(s, place);
+  if (way.way != WayOut::kTerminalGone) ExpectModesRestored(s, place.scratch());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WayOutTest,
@@ -281,25 +262,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, WayOutTest,
 // What terminals send for keys, the editor's own and others it must
 // swallow: function keys, keypad, mouse reports, a focus report.
 constexpr std::string_view kKnownSequences[] = {
-    "\x1b[A",
-    "\x1b[B",
-    "\x1b[C",
-    "\x1b[D",
+    pty_keys::kUp,
+    pty_keys::kDown,
+    pty_keys::kRight,
+    pty_keys::kLeft,
     "\x1bOA",
     "\x1bOD",
-    "\x1b[H",
-    "\x1b[F",
+    pty_keys::kHome,
+    pty_keys::kEnd,
     "\x1b[1~",
     "\x1b[4~",
     "\x1b[7~",
     "\x1b[8~",
-    "\x1b[2~",
-    "\x1b[3~",
-    "\x1b[1;5D",
-    "\x1b[1;5C",
+    pty_keys::kInsert,
+    pty_keys::kDelete,
+    pty_keys::kCtrlLeft,
+    pty_keys::kCtrlRight,
     "\x1b[5D",
     "\x1bOd",
-    "\x1b[1;5F",
+    pty_keys::kCtrlEnd,
     "\x1b[8^",
     "\x1bOM",
     "\x1b[[A",
@@ -313,13 +294,13 @@ constexpr std::string_view kKnownSequences[] = {
     "\x1b[<0;3;4M",
     "\x1b[I",
     "\x1b[O",
-    "\x1b",
-    "\r",
+    pty_keys::kEscape,
+    pty_keys::kEnter,
     "\r\n",
-    "\x7f",
+    pty_keys::kBackspace,
     "\b",
-    "\t",
-    "\x0b",
+    pty_keys::kTab,
+    pty_keys::kCtrlK,
     "\x0c",
     "\xc3\xa9",
     "\xe2\x96\x88",
@@ -374,7 +355,7 @@ TEST(KeyStormTest, RandomKeysLeaveValidRecordsAndOnlyKnownSequencesReachTheTermi
   while (std::chrono::steady_clock::now() < end) {
     ++runs;
     SCOPED_TRACE("run " + std::to_string(runs));
-    PtySession s(NotingModes(place, place.Command(Program::kConfig)), {.directory = game.path});
+    PtySession s(NotingModes(place.scratch(), place.Command(Program::kConfig)), {.directory = game.path});
     // Not before the program has the terminal: until then the terminal
     // itself would echo what is typed.
     ASSERT_TRUE(s.WaitForInputWait());
@@ -415,7 +396,7 @@ TEST(KeyStormTest, RandomKeysLeaveValidRecordsAndOnlyKnownSequencesReachTheTermi
     EXPECT_EQ(s.exitCode(), 0) << "typed: " << testing::PrintToString(typed);
     EXPECT_EQ(s.termSignal(), 0);
     EXPECT_EQ(ForeignTerminalOutput(s.output()), "") << "typed: " << testing::PrintToString(typed);
-    ExpectModesRestored(s, place);
+    ExpectModesRestored(s, place.scratch());
     ASSERT_TRUE(RecordsValid(game)) << "typed: " << testing::PrintToString(typed);
     if (testing::Test::HasFailure()) break;
   }

@@ -1,0 +1,30 @@
+#include "tests/terminal_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/terminal_screen.h"
+
+namespace {
+
+constexpr const char* kModesFile = "stty.before";
+
+}  // namespace
+
+std::vector<std::string> NotingModes(const ScratchDir& dir, const std::vector<std::string>& command,
+                                     const std::string& redirect) {
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c",
+      "ulimit -c 0; stty -a < /dev/tty > '" + dir.PathOf(kModesFile) + "'; exec \"$@\"" + redirect, "sh"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+void ExpectModesRestored(const PtySession& s, const ScratchDir& dir) {
+  const std::optional<std::string> before = dir.Read(kModesFile);
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(s.Stty(), *before);
+  EXPECT_TRUE(s.screen().cursorVisible());
+  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
+}

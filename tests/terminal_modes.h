@@ -1,0 +1,26 @@
+#ifndef KAVRO_TESTS_TERMINAL_MODES_H_
+#define KAVRO_TESTS_TERMINAL_MODES_H_
+
+// Whether a program leaves the terminal's modes as it found them:
+//
+//   PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
+//   ... make the program end ...
+//   ExpectModesRestored(s, dir);
+
+#include <string>
+#include <vector>
+
+#include "tests/pty_session.h"
+#include "tests/scratch_dir.h"
+
+// Runs the command behind a shell that notes the terminal's modes in `dir`
+// first and lets no crash leave a core file; `redirect` is put after the
+// command.
+std::vector<std::string> NotingModes(const ScratchDir& dir, const std::vector<std::string>& command,
+                                     const std::string& redirect = "");
+
+// The modes noted by NotingModes are back, and the cursor is shown in the
+// shape the terminal started with.
+void ExpectModesRestored(const PtySession& s, const ScratchDir& dir);
+
+#endif  // KAVRO_TESTS_TERMINAL_MODES_H_
