@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
-#include <sys/mount.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/fatal_error.h"
 #include "common/program_exit.h"
@@ -83,6 +84,46 @@ inline void SetFileBytes(const std::string& name, std::string_view bytes) {
     throw std::runtime_error("short write to " + name);
   }
   ::close(fd);
+}
+
+// How a file of 128-byte records ends: every record filled out to its 128
+// bytes, or the last one ending the file right after its bytes, as the
+// configuration program leaves it.
+enum class Layout { kPadded, kLastEndsFile };
+
+inline constexpr std::size_t kRecordBytes = 128;
+
+// A text record as the files hold it: two length bytes, low first, then the text.
+inline std::string TextRecord(std::string_view text) {
+  std::string bytes = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
+  return bytes.append(text);
+}
+
+// Records laid out at their 128-byte offsets.
+inline std::string Records(const std::vector<std::string>& records, Layout layout) {
+  std::string bytes;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    bytes.resize(k * kRecordBytes, '\0');
+    bytes += records[k];
+  }
+  if (layout == Layout::kPadded) bytes.resize(records.size() * kRecordBytes, '\0');
+  return bytes;
+}
+
+// A file of text records, one for each text.
+template <typename Texts = std::vector<std::string>>
+inline std::string TextRecords(const Texts& texts, Layout layout) {
+  std::vector<std::string> records;
+  for (const std::string& text : texts) records.push_back(TextRecord(text));
+  return Records(records, layout);
+}
+
+// The chance file: one record holding the float, little-endian as the
+// machines we run on are.
+inline std::string ChanceRecord(float chance, Layout layout) {
+  std::string bytes(sizeof chance, '\0');
+  std::memcpy(bytes.data(), &chance, sizeof chance);
+  return Records({bytes}, layout);
 }
 
 // Every file of the current directory with its bytes.
@@ -242,7 +283,8 @@ inline ChildResult RunOnSmallTmpfs(const std::string& options, const std::functi
   const std::string where = std::filesystem::current_path().string();
   return RunInChild([&]() -> std::string {
     if (::geteuid() == 0) {
-      if (::unshare(CLONE_NEWNS) != 0) return std::string("<no mount namespace: ") + std::strerror(errno) + ">";
+      if (::unshare(CLONE_NEWNS) != 0)
+        return std::string("<no mount namespace: ") + std::strerror(errno) + ">";
     } else {
       const uid_t uid = ::geteuid();
       const gid_t gid = ::getegid();
@@ -256,7 +298,8 @@ inline ChildResult RunOnSmallTmpfs(const std::string& options, const std::functi
         ::close(fd);
         return ok;
       };
-      if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+      if (!put("/proc/self/setgroups", "deny") ||
+          !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
           !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
         return "<skip: cannot map the user namespace>";
       }
@@ -307,7 +350,9 @@ inline bool DropToUnprivilegedUser() {
 }
 
 // The failure hooks that tests want: no screen, not interactive.
-inline void UseQuietFailureHooks() { SetFailureHooks({nullptr, [] { return false; }, nullptr}); }
+inline void UseQuietFailureHooks() {
+  SetFailureHooks({nullptr, [] { return false; }, nullptr});
+}
 
 }  // namespace test_support
 

@@ -18,16 +18,6 @@ using namespace test_support;
 using namespace std::string_literals;
 using Kind = MenuCommand::Kind;
 
-std::string TextRecords(const Messages& messages) {
-  std::string bytes;
-  for (const std::string& m : messages) {
-    std::string record = static_cast<char>(m.size()) + "\0"s + m;
-    record.resize(128, '\0');
-    bytes += record;
-  }
-  return bytes;
-}
-
 class MainMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,7 +100,7 @@ TEST_F(MainMenuTest, FreshFilesShowSevenEmptyRowsAndAChanceOfZero) {
 TEST_F(MainMenuTest, MessagesAndChanceStandInTheirRows) {
   const Messages messages = {"First",        "",    "A \"quoted\", text", std::string(77, 'w'), "`r2Red",
                              "\xB0\xB1\xB2", "Last"};
-  SetFileBytes("KAVRO.DAT", TextRecords(messages));
+  SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kPadded));
   SetFileBytes("Kavro3.dat", "\x00\x00\xA0\x40"s);
   Rig rig;
   rig.keys.Answer({"X"});
@@ -121,7 +111,7 @@ TEST_F(MainMenuTest, MessagesAndChanceStandInTheirRows) {
 // The tones play after the green letters and before the messages; the
 // letters turn yellow only when the whole menu stands.
 TEST_F(MainMenuTest, FourRisingTonesOfOneTickEachWhileTheLettersAreGreen) {
-  SetFileBytes("KAVRO.DAT", TextRecords({"first"}));
+  SetFileBytes("KAVRO.DAT", TextRecords({"first"}, Layout::kPadded));
   Rig rig;
   rig.keys.Answer({"x"});
   ASSERT_TRUE(RunMenu(rig));
@@ -149,7 +139,7 @@ TEST_F(MainMenuTest, FourRisingTonesOfOneTickEachWhileTheLettersAreGreen) {
 
 TEST_F(MainMenuTest, AnEntryNamingNoCommandDrawsTheMenuAgainWithItsTones) {
   const Messages messages = {"one", "two"};
-  const std::string before = TextRecords(messages);
+  const std::string before = TextRecords(messages, Layout::kPadded);
   for (const std::string entry : {"", "   ", "ab", "AA", "1", "k", "xx", "Xit", "a b", "\"x\"x"}) {
     SCOPED_TRACE("[" + entry + "]");
     SetFileBytes("KAVRO.DAT", before);
@@ -178,12 +168,12 @@ TEST_F(MainMenuTest, AnEntryNamingNoCommandDrawsTheMenuAgainWithItsTones) {
 }
 
 TEST_F(MainMenuTest, EveryDrawingReadsTheMessagesAnew) {
-  SetFileBytes("KAVRO.DAT", TextRecords({"old one", "old two"}));
+  SetFileBytes("KAVRO.DAT", TextRecords({"old one", "old two"}, Layout::kPadded));
   Rig rig;
   rig.keys.Answer({"", "x"});
   // Another program writes the file while the menu waits.
   rig.keys.Meanwhile(0, [] {
-    SetFileBytes("KAVRO.DAT", TextRecords({"", "new two", "", "", "", "", "new seven"}));
+    SetFileBytes("KAVRO.DAT", TextRecords({"", "new two", "", "", "", "", "new seven"}, Layout::kPadded));
   });
   ASSERT_TRUE(RunMenu(rig));
   ASSERT_EQ(rig.keys.waits.size(), 2u);
@@ -220,7 +210,7 @@ TEST_F(MainMenuTest, ALongMessageMovesToTheNextRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetFileBytes("KAVRO.DAT", TextRecords(c.messages));
+    SetFileBytes("KAVRO.DAT", TextRecords(c.messages, Layout::kPadded));
     Rig rig;
     rig.keys.Answer({"x"});
     ASSERT_TRUE(RunMenu(rig));
@@ -335,7 +325,7 @@ TEST_F(MainMenuTest, TheGuideReadToItsEndReturnsToTheMenu) {
 }
 
 TEST_F(MainMenuTest, ADamagedMessageEndsTheProgramWhenTheMenuIsDrawn) {
-  const std::string damaged = TextRecords({"fine"}).substr(0, 128) + "\x7F\x00"s;
+  const std::string damaged = TextRecords({"fine"}, Layout::kPadded).substr(0, 128) + "\x7F\x00"s;
   SetFileBytes("KAVRO.DAT", damaged);
   Rig rig;
   rig.keys.Answer({"x"});

@@ -31,7 +31,7 @@ Files EarlierFiles() {
   std::string messages;
   for (int k = 1; k <= 7; ++k) {
     const std::string text = "Message number " + std::to_string(k);
-    std::string record = static_cast<char>(text.size()) + "\0"s + text;
+    std::string record = TextRecord(text);
     if (k < 7) record += std::string(128 - record.size(), static_cast<char>('0' + k));
     messages += record;
   }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/data_file_test_support.h"
 #include "common/fake_console_io.h"
 #include "common/fatal_error.h"
 #include "common/open_files.h"
@@ -23,6 +23,9 @@ using poster_test::Entry;
 using poster_test::ReadFile;
 using poster_test::ScratchDirectory;
 using poster_test::WriteFile;
+using test_support::ChanceRecord;
+using test_support::Layout;
+using test_support::TextRecords;
 using Files = std::map<std::string, std::string>;
 
 class FixedTimeOfDay : public TimeOfDaySource {
@@ -37,25 +40,6 @@ class FixedTimeOfDay : public TimeOfDaySource {
  private:
   TimeOfDay time_;
 };
-
-// KAVRO.DAT as the configuration program leaves it: records 1-7, the last
-// one ending the file right after its text.
-std::string MessagesFile(const std::vector<std::string>& messages) {
-  std::string bytes;
-  for (size_t k = 0; k < messages.size(); ++k) {
-    bytes.resize(k * 128, '\0');
-    bytes.push_back(static_cast<char>(messages[k].size() & 0xFF));
-    bytes.push_back(static_cast<char>(messages[k].size() >> 8));
-    bytes += messages[k];
-  }
-  return bytes;
-}
-
-std::string ChanceFile(float chance) {
-  char bytes[4];
-  std::memcpy(bytes, &chance, sizeof bytes);  // little-endian machine
-  return std::string(bytes, sizeof bytes);
-}
 
 const std::vector<std::string> kMessages = {"Message A", "Message B", "Message C", "Message D",
                                             "Message E", "Message F", "Message G"};
@@ -136,30 +120,27 @@ struct RunCase {
 };
 
 TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
-  const std::string messages = MessagesFile(kMessages);
+  const std::string messages = TextRecords(kMessages, Layout::kLastEndsFile);
   const std::string oldNews = "Old news\r\n\x1A";
+  const auto chance = [](float value) { return ChanceRecord(value, Layout::kLastEndsFile); };
   const RunCase cases[] = {
-      {"noon, chance 10", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(10)}}, " 6", 0},
-      {"noon, chance 2", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2)}}, " 2", 4},
-      {"midnight, chance 3", kMidnight, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(3)}}, " 3", 3},
-      {"noon, chance 2.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2.5f)}}, " 2", 0},
-      {"midnight, chance 2.5",
-       kMidnight,
-       {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2.5f)}},
-       " 2",
-       0},
-      {"noon, chance 1", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(1)}}, " 1", 4},
-      {"noon, chance 0.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(0.5f)}}, " 1", 4},
+      {"noon, chance 10", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(10)}}, " 6", 0},
+      {"noon, chance 2", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(2)}}, " 2", 4},
+      {"midnight, chance 3", kMidnight, {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(3)}}, " 3", 3},
+      {"noon, chance 2.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(2.5f)}}, " 2", 0},
+      {"midnight, chance 2.5", kMidnight, {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(2.5f)}}, " 2", 0},
+      {"noon, chance 1", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(1)}}, " 1", 4},
+      {"noon, chance 0.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(0.5f)}}, " 1", 4},
       // 0.5505 x -2.5 rounds down to -2.
-      {"noon, chance -2.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(-2.5f)}}, "-1", 4},
+      {"noon, chance -2.5", kNoon, {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(-2.5f)}}, "-1", 4},
       {"old news with a mark, chance 2",
        kNoon,
-       {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(2)}, {"lognow.txt", oldNews}},
+       {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(2)}, {"lognow.txt", oldNews}},
        " 2",
        4},
       {"old news with a mark, chance 10",
        kNoon,
-       {{"KAVRO.DAT", messages}, {"Kavro3.dat", ChanceFile(10)}, {"lognow.txt", oldNews}},
+       {{"KAVRO.DAT", messages}, {"Kavro3.dat", chance(10)}, {"lognow.txt", oldNews}},
        " 6",
        0},
   };
@@ -205,8 +186,8 @@ TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
 TEST_F(PostingRunTest, EveryPickOfSevenEqualMessagesPostsTheSame) {
   for (const TimeOfDay time : {kNoon, kMidnight, TimeOfDay{23, 59, 59, 99}}) {
     ScratchDirectory dir;
-    WriteFile("KAVRO.DAT", MessagesFile(std::vector<std::string>(7, "`2Same news")));
-    WriteFile("Kavro3.dat", ChanceFile(1));
+    WriteFile("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "`2Same news"), Layout::kLastEndsFile));
+    WriteFile("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
     FixedTimeOfDay clock(time);
     RunPosterAt(fake_.console, clock);
     EXPECT_EQ(ReadFile("lognow.txt"), Entry("`2Same news"));
@@ -231,7 +212,7 @@ std::string AddressOf(const std::string& report) {
 
 TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {
   ScratchDirectory dir;
-  WriteFile("Kavro3.dat", ChanceFile(0));
+  WriteFile("Kavro3.dat", ChanceRecord(0, Layout::kLastEndsFile));
   ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
   FixedTimeOfDay clock(kNoon);
   CapturedStdout out;
@@ -245,10 +226,10 @@ TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {
 
 TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
   ScratchDirectory dir;
-  std::string messages = MessagesFile(kMessages);
+  std::string messages = TextRecords(kMessages, Layout::kLastEndsFile);
   messages[4 * 128] = static_cast<char>(200);  // message 5 claims 200 bytes
   WriteFile("KAVRO.DAT", messages);
-  WriteFile("Kavro3.dat", ChanceFile(1));
+  WriteFile("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
   WriteFile("lognow.txt", "Old news\r\n\x1A");
   FixedTimeOfDay clock(kNoon);
   CapturedStdout out;

@@ -16,15 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "common/data_file_test_support.h"
 #include "poster/test_support.h"
 #include "tests/fake_time.h"
 
 namespace {
 
 using poster_test::DirectoryContents;
+using poster_test::Entry;
 using poster_test::ReadFile;
 using poster_test::ScratchDirectory;
 using poster_test::WriteFile;
+using test_support::ChanceRecord;
+using test_support::Layout;
+using test_support::TextRecords;
 using Files = std::map<std::string, std::string>;
 
 struct Outcome {
@@ -105,26 +110,6 @@ std::vector<std::string> Lines(const std::string& output) {
   return lines;
 }
 
-const std::string kSeparator = "`.                             `2- `1-`9=`3-`!=`%\xE9`!=`3-`9=`1- `2-";
-std::string Entry(const std::string& message) { return "  " + message + "\r\n" + kSeparator + "\r\n"; }
-
-std::string MessagesFile(const std::vector<std::string>& messages) {
-  std::string bytes;
-  for (size_t k = 0; k < messages.size(); ++k) {
-    bytes.resize(k * 128, '\0');
-    bytes.push_back(static_cast<char>(messages[k].size()));
-    bytes.push_back('\0');
-    bytes += messages[k];
-  }
-  return bytes;
-}
-
-std::string ChanceFile(float chance) {
-  char bytes[4];
-  std::memcpy(bytes, &chance, sizeof bytes);
-  return std::string(bytes, sizeof bytes);
-}
-
 std::vector<std::string> ScreenLines(const std::string& number, bool hit) {
   std::vector<std::string> lines = {"KAVRO - Maitenance File", "-Put this File in Your START.BAT file!-",
                                     "After the Lord Directory has been called.",
@@ -160,8 +145,8 @@ TEST_F(PosterRunTest, FirstRunCreatesOnlyItsTwoDataFilesAndTheNewsFile) {
 
 TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
   const Files before = {
-      {"KAVRO.DAT", MessagesFile(std::vector<std::string>(7, "`%Big news`2 today"))},
-      {"Kavro3.dat", ChanceFile(1)},
+      {"KAVRO.DAT", TextRecords(std::vector<std::string>(7, "`%Big news`2 today"), Layout::kLastEndsFile)},
+      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
       {"lognow.txt", "`2Yesterday's news\r\n\x1A"},
   };
   for (const auto& [name, bytes] : before) WriteFile(name, bytes);
@@ -197,8 +182,8 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* name : {"KAVRO.DAT", "Kavro3.dat", "lognow.txt"}) ::unlink(name);
-    WriteFile("KAVRO.DAT", MessagesFile(messages));
-    WriteFile("Kavro3.dat", ChanceFile(c.chance));
+    WriteFile("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
+    WriteFile("Kavro3.dat", ChanceRecord(c.chance, Layout::kLastEndsFile));
     std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
     if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
     RunOptions options;

@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "common/data_file_test_support.h"
 #include "common/fake_console_io.h"
 #include "common/program_exit.h"
 #include "config/product_texts.h"
@@ -26,24 +26,9 @@
 
 namespace {
 
-// A data file of 128-byte text records (length, then the bytes).
-std::string TextRecords(const std::vector<std::string>& texts) {
-  std::string file;
-  for (const std::string& text : texts) {
-    std::string record(128, '\0');
-    record[0] = static_cast<char>(text.size() & 0xFF);
-    record[1] = static_cast<char>(text.size() >> 8);
-    record.replace(2, text.size(), text);
-    file += record;
-  }
-  return file;
-}
-
-std::string ChanceRecord(float chance) {
-  std::string record(128, '\0');
-  std::memcpy(record.data(), &chance, sizeof chance);  // little-endian hosts only, as the file is
-  return record;
-}
+using test_support::ChanceRecord;
+using test_support::Layout;
+using test_support::TextRecords;
 
 // The text of record 1, or nullopt when the file holds none.
 std::optional<std::string> FirstText(const ScratchDir& dir, std::string_view name) {
@@ -90,8 +75,8 @@ std::vector<std::string> AllByteMessages() {
 
 // A directory where the guide has been read, with these messages.
 void PrepareConfig(const ScratchDir& dir, const std::vector<std::string>& messages) {
-  dir.Write("Kavro2.Dat", TextRecords({"done"}));
-  dir.Write("KAVRO.DAT", TextRecords(messages));
+  dir.Write("Kavro2.Dat", TextRecords({"done"}, Layout::kPadded));
+  dir.Write("KAVRO.DAT", TextRecords(messages, Layout::kPadded));
 }
 
 TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSequence) {
@@ -493,7 +478,7 @@ TEST(TerminalProgramTest, WaitForPipedAnswersEndsOnCtrlCOrASignal) {
 TEST(TerminalProgramTest, RunsToTheEndInTheBackground) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
-  dir.Write("Kavro3.dat", ChanceRecord(2));
+  dir.Write("Kavro3.dat", ChanceRecord(2, Layout::kPadded));
   PtySession poster(NotingModes(dir, {KAVRO_BINARY}), {.directory = dir.path(), .background = true});
   ASSERT_TRUE(poster.WaitForExit());
   EXPECT_EQ(poster.exitCode(), 0);
@@ -621,8 +606,8 @@ TEST(TerminalProgramTest, LineModeAnswerKeepsOnlyTheCharacters) {
 
 TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
   ScratchDir dir;
-  dir.Write("Kavro2.Dat", TextRecords({"done"}));
-  std::string bad = TextRecords({"x"});
+  dir.Write("Kavro2.Dat", TextRecords({"done"}, Layout::kPadded));
+  std::string bad = TextRecords({"x"}, Layout::kPadded);
   bad[0] = static_cast<char>(200);  // longer than a record can hold
   dir.Write("KAVRO.DAT", bad);
   PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path()});
@@ -703,8 +688,9 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   const auto library = FakeTimeLibrary();
   if (!library) GTEST_SKIP() << "libfaketime is not installed";
   ScratchDir dir;
-  dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"}));
-  dir.Write("Kavro3.dat", ChanceRecord(2));
+  dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"},
+                                     Layout::kPadded));
+  dir.Write("Kavro3.dat", ChanceRecord(2, Layout::kPadded));
   std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
   if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
   PtySession s(NotingModes(dir, {KAVRO_BINARY}),

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "common/data_file_test_support.h"
@@ -70,41 +69,9 @@ std::vector<std::string> FaultPlace::Command(Program program) const {
   return AsNobody({scratch_.PathOf(std::filesystem::path(built).filename().string())});
 }
 
-std::string TextRecord(std::string_view text) {
-  std::string bytes = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
-  return bytes.append(text);
-}
-
-std::string Records(const std::vector<std::string>& records) {
-  std::string bytes;
-  for (size_t k = 0; k < records.size(); ++k) {
-    bytes.resize(k * kRecordLength, '\0');
-    bytes += records[k];
-  }
-  return bytes;
-}
-
-std::string Messages(const std::vector<std::string>& texts) {
-  std::vector<std::string> records;
-  for (const std::string& text : texts) records.push_back(TextRecord(text));
-  return Records(records);
-}
-
-std::string Chance(float value) {
-  unsigned char bytes[4];
-  std::memcpy(bytes, &value, sizeof bytes);  // the machines we run on are little-endian
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
 std::string DamagedTextRecord(unsigned length) {
   std::string bytes = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
   return bytes + std::string(126, 'x');
-}
-
-std::string Entry(const std::string& message) {
-  static const std::string kSeparator =
-      "`.                             `2- `1-`9=`3-`!=`%\xE9`!=`3-`9=`1- `2-";
-  return "  " + message + "\r\n" + kSeparator + "\r\n";
 }
 
 const std::vector<std::string> kSevenMessages = {"News A", "News B", "News C", "News D",

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/data_file_test_support.h"
+#include "poster/test_support.h"
 #include "tests/fault/fault_conditions.h"
 #include "tests/scratch_dir.h"
 
@@ -76,16 +78,18 @@ class FaultPlace {
 
 inline constexpr int kRecordLength = 128;
 
-// A text record as it is written: two length bytes, low first, then the text.
-std::string TextRecord(std::string_view text);
-// Records laid out at their offsets; the file ends after the last one.
-std::string Records(const std::vector<std::string>& records);
-std::string Messages(const std::vector<std::string>& texts);
-std::string Chance(float value);
+using test_support::TextRecord;
+// The configuration program's files, whose last record ends the file.
+inline std::string Messages(const std::vector<std::string>& texts) {
+  return test_support::TextRecords(texts, test_support::Layout::kLastEndsFile);
+}
+inline std::string Chance(float value) {
+  return test_support::ChanceRecord(value, test_support::Layout::kLastEndsFile);
+}
 // A length field above 126, as a damaged file holds it.
 std::string DamagedTextRecord(unsigned length);
 // The news entry the poster appends for a message.
-std::string Entry(const std::string& message);
+using poster_test::Entry;
 
 extern const std::vector<std::string> kSevenMessages;
 extern const std::string kSameMessage;
