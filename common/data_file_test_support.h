@@ -76,14 +76,18 @@ inline std::optional<std::string> FileBytes(const std::string& name) {
   return bytes;
 }
 
-inline void SetFileBytes(const std::string& name, std::string_view bytes) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// Writes the whole file. A mode given is set exactly, apart from the
+// creation, which the umask would trim.
+inline void SetFileBytes(const std::string& name, std::string_view bytes,
+                         std::optional<mode_t> mode = std::nullopt) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode ? 0600 : 0666);
   if (fd < 0) throw std::runtime_error("cannot write " + name);
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     ::close(fd);
     throw std::runtime_error("short write to " + name);
   }
   ::close(fd);
+  if (mode && ::chmod(name.c_str(), *mode) != 0) throw std::runtime_error("cannot set the mode of " + name);
 }
 
 // How a file of 128-byte records ends: every record filled out to its 128

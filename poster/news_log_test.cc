@@ -22,10 +22,10 @@ using poster_test::CapturedStdout;
 using poster_test::DirectoryContents;
 using poster_test::Entry;
 using poster_test::kSeparator;
-using poster_test::ReadFile;
 using poster_test::RunInChild;
 using poster_test::ScratchDirectory;
-using poster_test::WriteFile;
+using test_support::FileBytes;
+using test_support::SetFileBytes;
 using Files = std::map<std::string, std::string>;
 
 // A 126-byte message holding every kind of byte the entry must pass through
@@ -124,7 +124,7 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
-    for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
+    for (const auto& [name, bytes] : c.before) SetFileBytes(name, bytes);
     NewsLog log;
     log.OpenForAppend();
     log.AppendEntry(c.message);
@@ -139,7 +139,7 @@ TEST_F(NewsLogTest, MessageLineOfA126ByteMessageIs128BytesBeforeItsLineEnd) {
   log.OpenForAppend();
   log.AppendEntry(LongMessage());
   log.Close();
-  const std::string bytes = ReadFile("lognow.txt").value();
+  const std::string bytes = FileBytes("lognow.txt").value();
   ASSERT_EQ(bytes.size(), 126u + 72u);
   EXPECT_EQ(bytes.substr(128, 2), "\r\n");
 }
@@ -153,7 +153,7 @@ TEST_F(NewsLogTest, OpeningAndClosingWithoutAnEntryChangesNothing) {
   };
   for (const Files& before : cases) {
     ScratchDirectory dir;
-    for (const auto& [name, bytes] : before) WriteFile(name, bytes);
+    for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
     NewsLog log;
     log.OpenForAppend();
     log.Close();
@@ -193,7 +193,7 @@ TEST_F(NewsLogTest, NewsFileThatIsADirectoryCannotBeOpened) {
 TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
   ScratchDirectory dir;
   ASSERT_EQ(::chmod(".", 0777), 0);
-  WriteFile("lognow.txt", "Old\x1A", 0444);
+  SetFileBytes("lognow.txt", "Old\x1A", 0444);
   const auto where = std::source_location::current();
   const int status = RunInChild([&] {
     // Root opens any file; a read-only one refuses only other users.
@@ -211,7 +211,7 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
   });
   if (status == 11) GTEST_SKIP() << "the unprivileged user cannot reach the scratch directory " << dir.path();
   EXPECT_EQ(status, 0) << "10: could not drop privileges, 1: wrong report, 2: opened anyway";
-  EXPECT_EQ(ReadFile("lognow.txt"), "Old\x1A");
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old\x1A");
 }
 
 // Cases on a tiny file system of one 4 KiB page, mounted in a private mount
@@ -271,7 +271,7 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
     ScratchDirectory dir;
     const auto where = std::source_location::current();
     const test_support::ChildResult result = test_support::RunOnSmallTmpfs(c.mountOptions, [&] {
-      for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
+      for (const auto& [name, bytes] : c.before) SetFileBytes(name, bytes);
       const int openBefore = poster_test::OpenDescriptorCount();
       SmallDiskOutcome outcome;
       {

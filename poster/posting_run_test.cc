@@ -20,11 +20,11 @@ namespace {
 using poster_test::CapturedStdout;
 using poster_test::DirectoryContents;
 using poster_test::Entry;
-using poster_test::ReadFile;
 using poster_test::ScratchDirectory;
-using poster_test::WriteFile;
 using test_support::ChanceRecord;
+using test_support::FileBytes;
 using test_support::Layout;
+using test_support::SetFileBytes;
 using test_support::TextRecords;
 using Files = std::map<std::string, std::string>;
 
@@ -147,7 +147,7 @@ TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
-    for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
+    for (const auto& [name, bytes] : c.before) SetFileBytes(name, bytes);
     FakeConsole fake;
     FillScreenBeforeRun(fake);
     FixedTimeOfDay clock(c.time);
@@ -186,11 +186,11 @@ TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
 TEST_F(PostingRunTest, EveryPickOfSevenEqualMessagesPostsTheSame) {
   for (const TimeOfDay time : {kNoon, kMidnight, TimeOfDay{23, 59, 59, 99}}) {
     ScratchDirectory dir;
-    WriteFile("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "`2Same news"), Layout::kLastEndsFile));
-    WriteFile("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+    SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "`2Same news"), Layout::kLastEndsFile));
+    SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
     FixedTimeOfDay clock(time);
     RunPosterAt(fake_.console, clock);
-    EXPECT_EQ(ReadFile("lognow.txt"), Entry("`2Same news"));
+    EXPECT_EQ(FileBytes("lognow.txt"), Entry("`2Same news"));
   }
 }
 
@@ -212,7 +212,7 @@ std::string AddressOf(const std::string& report) {
 
 TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {
   ScratchDirectory dir;
-  WriteFile("Kavro3.dat", ChanceRecord(0, Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(0, Layout::kLastEndsFile));
   ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
   FixedTimeOfDay clock(kNoon);
   CapturedStdout out;
@@ -228,15 +228,15 @@ TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
   ScratchDirectory dir;
   std::string messages = TextRecords(kMessages, Layout::kLastEndsFile);
   messages[4 * 128] = static_cast<char>(200);  // message 5 claims 200 bytes
-  WriteFile("KAVRO.DAT", messages);
-  WriteFile("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
-  WriteFile("lognow.txt", "Old news\r\n\x1A");
+  SetFileBytes("KAVRO.DAT", messages);
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "Old news\r\n\x1A");
   FixedTimeOfDay clock(kNoon);
   CapturedStdout out;
   EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
   out.Restore();
   EXPECT_EQ(out.Text().rfind(FailureReport("Bad record length"), 0), 0u) << out.Text();
-  EXPECT_EQ(ReadFile("lognow.txt"), "Old news\r\n\x1A");
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n\x1A");
   ExpectScreen(fake_.console.screen(),
                Join({OpeningRows(), NumberRow(" 1"), {{5, 1, "Random ANsi Coming Up!", 20}}}));
 }
@@ -249,7 +249,7 @@ TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
     if (step == 0) {
       ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
     } else {
-      WriteFile("KAVRO.DAT", std::string("\xC8\x00", 2));
+      SetFileBytes("KAVRO.DAT", std::string("\xC8\x00", 2));
     }
     FixedTimeOfDay clock(kNoon);
     CapturedStdout out;

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/data_file_test_support.h"
+
 namespace poster_test {
 
 inline std::string TempRoot() {
@@ -58,25 +60,6 @@ class ScratchDirectory {
   std::string previous_;
 };
 
-inline void WriteFile(const std::string& name, std::string_view bytes, mode_t mode = 0644) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) throw std::runtime_error("cannot create " + name);
-  const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-  ::close(fd);
-  if (n != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("cannot write " + name);
-}
-
-inline std::optional<std::string> ReadFile(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-  ::close(fd);
-  return bytes;
-}
-
 // Every regular file of a directory with its bytes; a subdirectory as "<dir>".
 inline std::map<std::string, std::string> DirectoryContents(const std::string& dir = ".") {
   std::map<std::string, std::string> contents;
@@ -88,7 +71,8 @@ inline std::map<std::string, std::string> DirectoryContents(const std::string& d
     const std::string path = dir + "/" + name;
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) continue;
-    contents[name] = S_ISDIR(status.st_mode) ? "<dir>" : ReadFile(path).value_or("<unreadable>");
+    contents[name] =
+        S_ISDIR(status.st_mode) ? "<dir>" : test_support::FileBytes(path).value_or("<unreadable>");
   }
   ::closedir(d);
   return contents;

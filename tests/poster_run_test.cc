@@ -24,11 +24,11 @@ namespace {
 
 using poster_test::DirectoryContents;
 using poster_test::Entry;
-using poster_test::ReadFile;
 using poster_test::ScratchDirectory;
-using poster_test::WriteFile;
 using test_support::ChanceRecord;
+using test_support::FileBytes;
 using test_support::Layout;
+using test_support::SetFileBytes;
 using test_support::TextRecords;
 using Files = std::map<std::string, std::string>;
 
@@ -84,14 +84,14 @@ Outcome RunKavro(const std::string& outputPath, const RunOptions& options = {}) 
   for (int tries = 0; tries < 1000; ++tries) {
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
-      outcome.output = ReadFile(outputPath).value_or("");
+      outcome.output = FileBytes(outputPath).value_or("");
       return outcome;
     }
     ::usleep(10'000);
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
-  outcome.output = ReadFile(outputPath).value_or("") + "<killed: the program did not end>";
+  outcome.output = FileBytes(outputPath).value_or("") + "<killed: the program did not end>";
   return outcome;
 }
 
@@ -149,7 +149,7 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
       {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
       {"lognow.txt", "`2Yesterday's news\r\n\x1A"},
   };
-  for (const auto& [name, bytes] : before) WriteFile(name, bytes);
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
   // Arguments are ignored.
   RunOptions options;
   options.arguments = {"/?", "now"};
@@ -182,8 +182,8 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* name : {"KAVRO.DAT", "Kavro3.dat", "lognow.txt"}) ::unlink(name);
-    WriteFile("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
-    WriteFile("Kavro3.dat", ChanceRecord(c.chance, Layout::kLastEndsFile));
+    SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
+    SetFileBytes("Kavro3.dat", ChanceRecord(c.chance, Layout::kLastEndsFile));
     std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
     if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
     RunOptions options;
@@ -192,7 +192,7 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     const Outcome run = RunKavro(output_, options);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(Lines(run.output), ScreenLines(c.shown, c.posted != 0));
-    EXPECT_EQ(ReadFile("lognow.txt"), c.posted != 0 ? Entry(messages[c.posted - 1]) : "");
+    EXPECT_EQ(FileBytes("lognow.txt"), c.posted != 0 ? Entry(messages[c.posted - 1]) : "");
   }
 }
 
@@ -208,7 +208,7 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     ::unlink("lognow.txt");
     ::rmdir("lognow.txt");
     if (c.asNobody) {
-      WriteFile("lognow.txt", "Old news\r\n", 0444);
+      SetFileBytes("lognow.txt", "Old news\r\n", 0444);
     } else {
       ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
     }
@@ -231,7 +231,7 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     EXPECT_TRUE(poster_test::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
     EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
     if (c.asNobody) {
-      EXPECT_EQ(ReadFile("lognow.txt"), "Old news\r\n");
+      EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
     }
   }
 }

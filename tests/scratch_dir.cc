@@ -3,9 +3,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "common/data_file_test_support.h"
 
 ScratchDir::ScratchDir() {
   const char* base = std::getenv("TMPDIR");
@@ -22,13 +22,9 @@ ScratchDir::~ScratchDir() {
 }
 
 std::optional<std::string> ScratchDir::Read(std::string_view name) const {
-  std::ifstream file(PathOf(name), std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return test_support::FileBytes(PathOf(name));
 }
 
 void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
-  std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + PathOf(name));
+  test_support::SetFileBytes(PathOf(name), bytes);
 }

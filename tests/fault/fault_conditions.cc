@@ -78,16 +78,6 @@ void MakeSymlink(const std::string& target, const std::string& path) {
   if (::symlink(target.c_str(), path.c_str()) != 0) Fail("symlink " + path);
 }
 
-void WriteFileWithMode(const std::string& path, std::string_view bytes, unsigned mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) Fail("create " + path);
-  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ::close(fd);
-  if (!written) Fail("write " + path);
-  // Set apart from the creation, which the umask would trim.
-  if (::chmod(path.c_str(), mode) != 0) Fail("chmod " + path);
-}
-
 Lease::Lease(const std::string& path, bool write) {
   // The holder is told of a conflicting open by SIGIO, which would end it.
   ::signal(SIGIO, SIG_IGN);
@@ -162,12 +152,6 @@ int RunWithStreams(const std::vector<std::string>& argv, const std::string& dire
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
-std::optional<std::string> ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 DirectorySnapshot Snapshot(const std::string& directory) {

@@ -44,7 +44,6 @@ unsigned long FillUp(const std::string& directory);
 // Files of the kinds that must not be taken for a data file.
 void MakeFifo(const std::string& path);
 void MakeSymlink(const std::string& target, const std::string& path);
-void WriteFileWithMode(const std::string& path, std::string_view bytes, unsigned mode);
 
 // A lease on a file, as a file server (Samba, say) takes one for a client
 // that has the file open: while it is held, an open that conflicts with it
@@ -87,9 +86,6 @@ enum class Streams {
 // signal that ended the program.
 int RunWithStreams(const std::vector<std::string>& argv, const std::string& directory, std::string_view input,
                    Streams streams);
-
-// The whole file; nullopt when it cannot be read.
-std::optional<std::string> ReadWhole(const std::string& path);
 
 // Everything a directory holds, one level deep, by name: a regular file as
 // its bytes, anything else as its kind ("<directory>", "<fifo>",

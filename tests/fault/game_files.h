@@ -31,7 +31,7 @@ struct Game {
   std::string path;
   std::string Of(const std::string& name) const { return path + "/" + name; }
   void Write(const std::string& name, std::string_view bytes, unsigned mode = 0644) const {
-    WriteFileWithMode(Of(name), bytes, mode);
+    test_support::SetFileBytes(Of(name), bytes, mode);
   }
   void Directory(const std::string& name) const { std::filesystem::create_directory(Of(name)); }
   void Fifo(const std::string& name) const { MakeFifo(Of(name)); }

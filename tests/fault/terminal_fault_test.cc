@@ -144,7 +144,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   if (c.redirected == Redirected::kOutput) {
-    const std::optional<std::string> written = ReadWhole(output);
+    const std::optional<std::string> written = test_support::FileBytes(output);
     ASSERT_TRUE(written.has_value());
     EXPECT_NE(written->find("\r\n" + report), std::string::npos) << *written;
     EXPECT_EQ(written->find("Hit any key"), std::string::npos);
@@ -315,7 +315,7 @@ constexpr std::string_view kKnownSequences[] = {
 // Every record the files hold is one the programs can read.
 testing::AssertionResult RecordsValid(const Game& game) {
   for (const char* name : {"KAVRO.DAT", "Kavro2.Dat", "Kavro4.dat"}) {
-    const std::optional<std::string> file = ReadWhole(game.Of(name));
+    const std::optional<std::string> file = test_support::FileBytes(game.Of(name));
     if (!file) return testing::AssertionFailure() << name << " is gone";
     const size_t records = std::string_view(name) == "KAVRO.DAT" ? 7 : 1;
     if (file->size() > records * kRecordLength) {
@@ -328,7 +328,7 @@ testing::AssertionResult RecordsValid(const Game& game) {
         return testing::AssertionFailure() << name << " record " << r + 1 << " has length " << length;
     }
   }
-  const std::optional<std::string> chance = ReadWhole(game.Of("Kavro3.dat"));
+  const std::optional<std::string> chance = test_support::FileBytes(game.Of("Kavro3.dat"));
   if (!chance || (chance->size() != 0 && chance->size() != 4)) {
     return testing::AssertionFailure() << "Kavro3.dat holds " << (chance ? chance->size() : 0) << " bytes";
   }
