@@ -7,6 +7,7 @@
 // rights, in a mount namespace of its own, under resource limits).
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -35,7 +36,8 @@ namespace test_support {
 
 // A fresh directory under $TMPDIR (or /tmp) that is the current directory
 // while the object lives. Anyone may enter it, so that a child that gave up
-// its rights can still work there.
+// its rights can still work there. What a test left read-only in it is
+// removed all the same.
 class ScratchDir {
  public:
   ScratchDir() {
@@ -50,7 +52,13 @@ class ScratchDir {
   ~ScratchDir() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    ::nftw(
+        path_.c_str(),
+        [](const char* p, const struct stat*, int, FTW*) {
+          ::chmod(p, 0700);
+          return ::remove(p);
+        },
+        16, FTW_DEPTH | FTW_PHYS);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -163,7 +171,10 @@ class CapturedStdout {
     if (saved_ < 0 || sink_ < 0) throw std::runtime_error("cannot capture standard output");
     ::dup2(sink_, STDOUT_FILENO);
   }
-  ~CapturedStdout() { Restore(); }
+  ~CapturedStdout() {
+    Restore();
+    if (sink_ >= 0) ::close(sink_);
+  }
   CapturedStdout(const CapturedStdout&) = delete;
   CapturedStdout& operator=(const CapturedStdout&) = delete;
 
@@ -185,6 +196,7 @@ class CapturedStdout {
  private:
   void Restore() {
     if (saved_ >= 0) {
+      std::fflush(stdout);
       ::dup2(saved_, STDOUT_FILENO);
       ::close(saved_);
       saved_ = -1;

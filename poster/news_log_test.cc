@@ -18,13 +18,13 @@
 
 namespace {
 
-using poster_test::CapturedStdout;
 using poster_test::DirectoryContents;
 using poster_test::Entry;
 using poster_test::kSeparator;
 using poster_test::RunInChild;
-using poster_test::ScratchDirectory;
+using test_support::CapturedStdout;
 using test_support::FileBytes;
+using test_support::ScratchDir;
 using test_support::SetFileBytes;
 using Files = std::map<std::string, std::string>;
 
@@ -123,7 +123,7 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
   };
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
+    ScratchDir dir;
     for (const auto& [name, bytes] : c.before) SetFileBytes(name, bytes);
     NewsLog log;
     log.OpenForAppend();
@@ -134,7 +134,7 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
 }
 
 TEST_F(NewsLogTest, MessageLineOfA126ByteMessageIs128BytesBeforeItsLineEnd) {
-  ScratchDirectory dir;
+  ScratchDir dir;
   NewsLog log;
   log.OpenForAppend();
   log.AppendEntry(LongMessage());
@@ -152,7 +152,7 @@ TEST_F(NewsLogTest, OpeningAndClosingWithoutAnEntryChangesNothing) {
       {{"LOGNOW.TXT", "Old\x1A"}},
   };
   for (const Files& before : cases) {
-    ScratchDirectory dir;
+    ScratchDir dir;
     for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
     NewsLog log;
     log.OpenForAppend();
@@ -164,7 +164,7 @@ TEST_F(NewsLogTest, OpeningAndClosingWithoutAnEntryChangesNothing) {
 }
 
 TEST_F(NewsLogTest, NothingIsHeldOpenAfterClose) {
-  ScratchDirectory dir;
+  ScratchDir dir;
   NewsLog log;
   log.OpenForAppend();
   const int fd = ::open(".", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
@@ -179,19 +179,18 @@ TEST_F(NewsLogTest, NothingIsHeldOpenAfterClose) {
 // A news file that cannot be opened read-write ends the run with the report
 // at the caller's place, before anything else happens.
 TEST_F(NewsLogTest, NewsFileThatIsADirectoryCannotBeOpened) {
-  ScratchDirectory dir;
+  ScratchDir dir;
   ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
   const auto where = std::source_location::current();
   CapturedStdout out;
   NewsLog log;
   EXPECT_THROW(log.OpenForAppend(where), ProgramExit);
-  out.Restore();
-  EXPECT_EQ(out.Text(), Report("Path/File access error", where));
+  EXPECT_EQ(out.Take(), Report("Path/File access error", where));
   EXPECT_EQ(DirectoryContents(), (Files{{"lognow.txt", "<dir>"}}));
 }
 
 TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
-  ScratchDirectory dir;
+  ScratchDir dir;
   ASSERT_EQ(::chmod(".", 0777), 0);
   SetFileBytes("lognow.txt", "Old\x1A", 0444);
   const auto where = std::source_location::current();
@@ -204,8 +203,7 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
     try {
       log.OpenForAppend(where);
     } catch (const ProgramExit&) {
-      out.Restore();
-      return out.Text() == Report("Path/File access error", where) ? 0 : 1;
+      return out.Take() == Report("Path/File access error", where) ? 0 : 1;
     }
     return 2;
   });
@@ -268,7 +266,7 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
   };
   for (const SmallDiskCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
+    ScratchDir dir;
     const auto where = std::source_location::current();
     const test_support::ChildResult result = test_support::RunOnSmallTmpfs(c.mountOptions, [&] {
       for (const auto& [name, bytes] : c.before) SetFileBytes(name, bytes);
@@ -282,8 +280,7 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
           log.AppendEntry(c.message, where);
         } catch (const ProgramExit&) {
         }
-        out.Restore();
-        outcome.report = out.Text();
+        outcome.report = out.Take();
       }
       outcome.allClosed = poster_test::OpenDescriptorCount() == openBefore;
       Files after = DirectoryContents();

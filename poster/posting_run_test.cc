@@ -17,13 +17,13 @@
 
 namespace {
 
-using poster_test::CapturedStdout;
 using poster_test::DirectoryContents;
 using poster_test::Entry;
-using poster_test::ScratchDirectory;
+using test_support::CapturedStdout;
 using test_support::ChanceRecord;
 using test_support::FileBytes;
 using test_support::Layout;
+using test_support::ScratchDir;
 using test_support::SetFileBytes;
 using test_support::TextRecords;
 using Files = std::map<std::string, std::string>;
@@ -146,7 +146,7 @@ TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
+    ScratchDir dir;
     for (const auto& [name, bytes] : c.before) SetFileBytes(name, bytes);
     FakeConsole fake;
     FillScreenBeforeRun(fake);
@@ -174,7 +174,7 @@ TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
 }
 
 TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
-  ScratchDirectory dir;
+  ScratchDir dir;
   const int openBefore = poster_test::OpenDescriptorCount();
   FixedTimeOfDay clock({8, 15, 30, 45});
   RunPosterAt(fake_.console, clock);
@@ -185,7 +185,7 @@ TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
 
 TEST_F(PostingRunTest, EveryPickOfSevenEqualMessagesPostsTheSame) {
   for (const TimeOfDay time : {kNoon, kMidnight, TimeOfDay{23, 59, 59, 99}}) {
-    ScratchDirectory dir;
+    ScratchDir dir;
     SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "`2Same news"), Layout::kLastEndsFile));
     SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
     FixedTimeOfDay clock(time);
@@ -211,21 +211,20 @@ std::string AddressOf(const std::string& report) {
 }
 
 TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {
-  ScratchDirectory dir;
+  ScratchDir dir;
   SetFileBytes("Kavro3.dat", ChanceRecord(0, Layout::kLastEndsFile));
   ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
   FixedTimeOfDay clock(kNoon);
   CapturedStdout out;
   EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
-  out.Restore();
-  const std::string report = out.Text();
+  const std::string report = out.Take();
   EXPECT_EQ(report.rfind(FailureReport("Path/File access error"), 0), 0u) << report;
   EXPECT_NE(AddressOf(report).front(), '<') << report;
   ExpectScreen(fake_.console.screen(), OpeningRows());
 }
 
 TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
-  ScratchDirectory dir;
+  ScratchDir dir;
   std::string messages = TextRecords(kMessages, Layout::kLastEndsFile);
   messages[4 * 128] = static_cast<char>(200);  // message 5 claims 200 bytes
   SetFileBytes("KAVRO.DAT", messages);
@@ -234,8 +233,8 @@ TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
   FixedTimeOfDay clock(kNoon);
   CapturedStdout out;
   EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
-  out.Restore();
-  EXPECT_EQ(out.Text().rfind(FailureReport("Bad record length"), 0), 0u) << out.Text();
+  const std::string report = out.Take();
+  EXPECT_EQ(report.rfind(FailureReport("Bad record length"), 0), 0u) << report;
   EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n\x1A");
   ExpectScreen(fake_.console.screen(),
                Join({OpeningRows(), NumberRow(" 1"), {{5, 1, "Random ANsi Coming Up!", 20}}}));
@@ -244,7 +243,7 @@ TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
 TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
   std::string addresses[2];
   for (int step = 0; step < 2; ++step) {
-    ScratchDirectory dir;
+    ScratchDir dir;
     // The news file cannot be opened; then message 1 claims 200 bytes.
     if (step == 0) {
       ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
@@ -254,8 +253,7 @@ TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
     FixedTimeOfDay clock(kNoon);
     CapturedStdout out;
     EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
-    out.Restore();
-    addresses[step] = AddressOf(out.Text());
+    addresses[step] = AddressOf(out.Take());
     EXPECT_NE(addresses[step].front(), '<') << addresses[step];
     CloseAllOpenFiles();
   }
@@ -263,15 +261,15 @@ TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
 }
 
 TEST_F(PostingRunTest, DataFileThatCannotBeReadEndsTheRunBeforeTheScreenIsCleared) {
-  ScratchDirectory dir;
+  ScratchDir dir;
   ASSERT_EQ(::mkdir("Kavro3.dat", 0755), 0);
   FillScreenBeforeRun(fake_);
   const Screen before = fake_.console.screen();
   FixedTimeOfDay clock(kNoon);
   CapturedStdout out;
   EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
-  out.Restore();
-  EXPECT_EQ(out.Text().rfind(FailureReport("Path/File access error"), 0), 0u) << out.Text();
+  const std::string report = out.Take();
+  EXPECT_EQ(report.rfind(FailureReport("Path/File access error"), 0), 0u) << report;
   EXPECT_TRUE(fake_.console.screen() == before);
   EXPECT_EQ(clock.reads, 0);
   EXPECT_EQ(DirectoryContents(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", "<dir>"}}));

@@ -1,21 +1,18 @@
 #ifndef KAVRO_POSTER_TEST_SUPPORT_H_
 #define KAVRO_POSTER_TEST_SUPPORT_H_
 
-// Scratch directories, files as byte strings, news entries, captured standard output and
-// forked children for the poster's tests.
+// Directory listings, news entries, the failure report's address, open
+// descriptors and forked children for the poster's tests; the scratch
+// directory, file bytes and captured output come from the shared helpers.
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,42 +20,6 @@
 #include "common/data_file_test_support.h"
 
 namespace poster_test {
-
-inline std::string TempRoot() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
-
-// A fresh directory that is the current directory while the object lives.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = TempRoot() + "/kavro-poster.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    char old[4096];
-    if (::getcwd(old, sizeof old) == nullptr) throw std::runtime_error("getcwd failed");
-    previous_ = old;
-    if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory() {
-    [[maybe_unused]] int ignored = ::chdir(previous_.c_str());
-    ::nftw(
-        path_.c_str(),
-        [](const char* p, const struct stat*, int, FTW*) {
-          ::chmod(p, 0700);
-          return ::remove(p);
-        },
-        16, FTW_DEPTH | FTW_PHYS);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string previous_;
-};
 
 // Every regular file of a directory with its bytes; a subdirectory as "<dir>".
 inline std::map<std::string, std::string> DirectoryContents(const std::string& dir = ".") {
@@ -107,47 +68,6 @@ inline int OpenDescriptorCount() {
   ::closedir(d);
   return count - 1;  // the one that lists them
 }
-
-// Standard output goes to a file while the object lives.
-class CapturedStdout {
- public:
-  CapturedStdout() {
-    std::fflush(stdout);
-    file_ = std::tmpfile();
-    saved_ = ::dup(STDOUT_FILENO);
-    ::dup2(::fileno(file_), STDOUT_FILENO);
-  }
-  CapturedStdout(const CapturedStdout&) = delete;
-  CapturedStdout& operator=(const CapturedStdout&) = delete;
-  ~CapturedStdout() {
-    Restore();
-    std::fclose(file_);
-  }
-  // Everything written so far.
-  std::string Text() {
-    std::fflush(stdout);
-    std::string text;
-    char buffer[4096];
-    off_t offset = 0;
-    ssize_t n;
-    while ((n = ::pread(::fileno(file_), buffer, sizeof buffer, offset)) > 0) {
-      text.append(buffer, static_cast<size_t>(n));
-      offset += n;
-    }
-    return text;
-  }
-  void Restore() {
-    if (saved_ < 0) return;
-    std::fflush(stdout);
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-};
 
 // Runs body in a forked child and returns its exit status (or 128 + the
 // signal that ended it). The child never returns into the test.

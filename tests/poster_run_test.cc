@@ -24,10 +24,10 @@ namespace {
 
 using poster_test::DirectoryContents;
 using poster_test::Entry;
-using poster_test::ScratchDirectory;
 using test_support::ChanceRecord;
 using test_support::FileBytes;
 using test_support::Layout;
+using test_support::ScratchDir;
 using test_support::SetFileBytes;
 using test_support::TextRecords;
 using Files = std::map<std::string, std::string>;
@@ -132,7 +132,7 @@ class PosterRunTest : public testing::Test {
     ASSERT_EQ(::chdir("game"), 0);
     output_ = scratch_.path() + "/output";
   }
-  ScratchDirectory scratch_;
+  ScratchDir scratch_;
   std::string output_;
 };
 
