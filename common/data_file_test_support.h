@@ -138,12 +138,25 @@ inline std::string ChanceRecord(float chance, Layout layout) {
   return Records({bytes}, layout);
 }
 
-// Every file of the current directory with its bytes.
-inline std::map<std::string, std::string> DirectoryBytes() {
+// Everything a directory holds, one level deep, by name: a regular file as
+// its bytes ("<unreadable>" when it cannot be read), anything else as its
+// kind ("<dir>", "<fifo>", "<symlink to TARGET>", "<other>").
+inline std::map<std::string, std::string> DirectoryBytes(const std::string& directory = ".") {
   std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     const std::string name = entry.path().filename().string();
-    files[name] = FileBytes(name).value_or("<unreadable>");
+    const std::filesystem::file_status status = entry.symlink_status();
+    if (std::filesystem::is_regular_file(status)) {
+      files[name] = FileBytes(entry.path().string()).value_or("<unreadable>");
+    } else if (std::filesystem::is_directory(status)) {
+      files[name] = "<dir>";
+    } else if (std::filesystem::is_fifo(status)) {
+      files[name] = "<fifo>";
+    } else if (std::filesystem::is_symlink(status)) {
+      files[name] = "<symlink to " + std::filesystem::read_symlink(entry.path()).string() + ">";
+    } else {
+      files[name] = "<other>";
+    }
   }
   return files;
 }

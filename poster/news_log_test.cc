@@ -18,11 +18,11 @@
 
 namespace {
 
-using poster_test::DirectoryContents;
 using poster_test::Entry;
 using poster_test::kSeparator;
 using poster_test::RunInChild;
 using test_support::CapturedStdout;
+using test_support::DirectoryBytes;
 using test_support::FileBytes;
 using test_support::ScratchDir;
 using test_support::SetFileBytes;
@@ -129,7 +129,7 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
     log.OpenForAppend();
     log.AppendEntry(c.message);
     log.Close();
-    EXPECT_EQ(DirectoryContents(), c.after);
+    EXPECT_EQ(DirectoryBytes(), c.after);
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(NewsLogTest, OpeningAndClosingWithoutAnEntryChangesNothing) {
     log.Close();
     Files expected = before;
     if (expected.empty()) expected["lognow.txt"] = "";  // created empty
-    EXPECT_EQ(DirectoryContents(), expected);
+    EXPECT_EQ(DirectoryBytes(), expected);
   }
 }
 
@@ -186,7 +186,7 @@ TEST_F(NewsLogTest, NewsFileThatIsADirectoryCannotBeOpened) {
   NewsLog log;
   EXPECT_THROW(log.OpenForAppend(where), ProgramExit);
   EXPECT_EQ(out.Take(), Report("Path/File access error", where));
-  EXPECT_EQ(DirectoryContents(), (Files{{"lognow.txt", "<dir>"}}));
+  EXPECT_EQ(DirectoryBytes(), (Files{{"lognow.txt", "<dir>"}}));
 }
 
 TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
@@ -283,7 +283,7 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
         outcome.report = out.Take();
       }
       outcome.allClosed = poster_test::OpenDescriptorCount() == openBefore;
-      Files after = DirectoryContents();
+      Files after = DirectoryBytes();
       outcome.listing = Listing(after);
       outcome.lognow = after.count("lognow.txt") ? after["lognow.txt"] : "<none>";
       return Pack(outcome);

@@ -17,10 +17,10 @@
 
 namespace {
 
-using poster_test::DirectoryContents;
 using poster_test::Entry;
 using test_support::CapturedStdout;
 using test_support::ChanceRecord;
+using test_support::DirectoryBytes;
 using test_support::FileBytes;
 using test_support::Layout;
 using test_support::ScratchDir;
@@ -169,7 +169,7 @@ TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
       expectedNews += Entry(kMessages[c.posted - 1]);
     }
     after["lognow.txt"] = expectedNews;
-    EXPECT_EQ(DirectoryContents(), after);
+    EXPECT_EQ(DirectoryBytes(), after);
   }
 }
 
@@ -179,7 +179,7 @@ TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
   FixedTimeOfDay clock({8, 15, 30, 45});
   RunPosterAt(fake_.console, clock);
   ExpectScreen(fake_.console.screen(), Join({OpeningRows(), NumberRow(" 1"), HitRows()}));
-  EXPECT_EQ(DirectoryContents(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
+  EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
   EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore) << "every file is closed at the end";
 }
 
@@ -272,7 +272,7 @@ TEST_F(PostingRunTest, DataFileThatCannotBeReadEndsTheRunBeforeTheScreenIsCleare
   EXPECT_EQ(report.rfind(FailureReport("Path/File access error"), 0), 0u) << report;
   EXPECT_TRUE(fake_.console.screen() == before);
   EXPECT_EQ(clock.reads, 0);
-  EXPECT_EQ(DirectoryContents(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", "<dir>"}}));
+  EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", "<dir>"}}));
 }
 
 }  // namespace

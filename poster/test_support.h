@@ -1,9 +1,9 @@
 #ifndef KAVRO_POSTER_TEST_SUPPORT_H_
 #define KAVRO_POSTER_TEST_SUPPORT_H_
 
-// Directory listings, news entries, the failure report's address, open
+// News entries, the failure report's address, open
 // descriptors and forked children for the poster's tests; the scratch
-// directory, file bytes and captured output come from the shared helpers.
+// directory, file bytes, directory listings and captured output come from the shared helpers.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -20,24 +20,6 @@
 #include "common/data_file_test_support.h"
 
 namespace poster_test {
-
-// Every regular file of a directory with its bytes; a subdirectory as "<dir>".
-inline std::map<std::string, std::string> DirectoryContents(const std::string& dir = ".") {
-  std::map<std::string, std::string> contents;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return contents;
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = dir + "/" + name;
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) continue;
-    contents[name] =
-        S_ISDIR(status.st_mode) ? "<dir>" : test_support::FileBytes(path).value_or("<unreadable>");
-  }
-  ::closedir(d);
-  return contents;
-}
 
 // The news separator line, byte for byte: 66 bytes, one of them 0xE9.
 inline const std::string kSeparator =

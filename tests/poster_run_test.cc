@@ -22,9 +22,9 @@
 
 namespace {
 
-using poster_test::DirectoryContents;
 using poster_test::Entry;
 using test_support::ChanceRecord;
+using test_support::DirectoryBytes;
 using test_support::FileBytes;
 using test_support::Layout;
 using test_support::ScratchDir;
@@ -140,7 +140,7 @@ TEST_F(PosterRunTest, FirstRunCreatesOnlyItsTwoDataFilesAndTheNewsFile) {
   const Outcome run = RunKavro(output_);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
-  EXPECT_EQ(DirectoryContents(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
+  EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
 }
 
 TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
@@ -158,7 +158,7 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
   EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
   Files after = before;
   after["lognow.txt"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
-  EXPECT_EQ(DirectoryContents(), after);
+  EXPECT_EQ(DirectoryBytes(), after);
 }
 
 // The clock stopped at a known time of day reproduces a known draw.

@@ -13,8 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -152,33 +150,4 @@ int RunWithStreams(const std::vector<std::string>& argv, const std::string& dire
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
-DirectorySnapshot Snapshot(const std::string& directory) {
-  DirectorySnapshot snapshot;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) Fail("opendir " + directory);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = directory + "/" + name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) Fail("lstat " + path);
-    if (S_ISREG(st.st_mode)) {
-      std::ifstream file(path, std::ios::binary);
-      snapshot[name] = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } else if (S_ISDIR(st.st_mode)) {
-      snapshot[name] = "<directory>";
-    } else if (S_ISFIFO(st.st_mode)) {
-      snapshot[name] = "<fifo>";
-    } else if (S_ISLNK(st.st_mode)) {
-      char target[4096];
-      const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-      snapshot[name] = "<symlink to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0) + ">";
-    } else {
-      snapshot[name] = "<other>";
-    }
-  }
-  ::closedir(dir);
-  return snapshot;
 }

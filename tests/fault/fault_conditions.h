@@ -87,10 +87,7 @@ enum class Streams {
 int RunWithStreams(const std::vector<std::string>& argv, const std::string& directory, std::string_view input,
                    Streams streams);
 
-// Everything a directory holds, one level deep, by name: a regular file as
-// its bytes, anything else as its kind ("<directory>", "<fifo>",
-// "<symlink to TARGET>").
+// Everything a directory holds, as test_support::DirectoryBytes lists it.
 using DirectorySnapshot = std::map<std::string, std::string>;
-DirectorySnapshot Snapshot(const std::string& directory);
 
 #endif  // KAVRO_TESTS_FAULT_FAULT_CONDITIONS_H_

@@ -460,7 +460,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
     ASSERT_TRUE(place.FillUp()) << "the small disk has room left";
   }
   if (when.disk.readOnly) place.MakeReadOnly();
-  const DirectorySnapshot before = Snapshot(game.path);
+  const DirectorySnapshot before = test_support::DirectoryBytes(game.path);
 
   std::vector<std::string> argv = place.Command(c.program);
   if (when.fileLimit > 0) {
@@ -488,7 +488,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   }
   DirectorySnapshot expected = before;
   if (when.changes) when.changes(expected);
-  EXPECT_TRUE(SameFiles(Snapshot(game.path), expected));
+  EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(game.path), expected));
 }
 
 // Standard streams as a careless start-up leaves them: output into a pipe
@@ -532,10 +532,10 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
     FaultPlace place;
     ASSERT_EQ(place.SetUp({}, User::kRoot), "");
     c.prepare(place.game());
-    DirectorySnapshot expected = Snapshot(place.game().path);
+    DirectorySnapshot expected = test_support::DirectoryBytes(place.game().path);
     if (c.changes) c.changes(expected);
     EXPECT_EQ(RunWithStreams(place.Command(c.program), place.game().path, c.input, c.streams), 0);
-    EXPECT_TRUE(SameFiles(Snapshot(place.game().path), expected));
+    EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
   }
 }
 

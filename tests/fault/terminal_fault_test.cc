@@ -116,7 +116,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   if (c.disk.full) {
     ASSERT_TRUE(place.FillUp());
   }
-  const DirectorySnapshot before = Snapshot(place.game().path);
+  const DirectorySnapshot before = test_support::DirectoryBytes(place.game().path);
   const std::string report = c.report + std::string(" in module ") + ModuleName(c.program) + " at address ";
 
   PtyOptions options{.directory = place.game().path};
@@ -155,7 +155,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   }
   EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
   ExpectModesRestored(s, place.scratch());
-  EXPECT_TRUE(SameFiles(Snapshot(place.game().path), before));
+  EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), before));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TerminalFailureTest, testing::ValuesIn(kFailures),
@@ -213,7 +213,7 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   const Game& game = place.game();
   if (prompt.start != Start::kFirst) ConfigFiles(game);
   if (prompt.start == Start::kDamaged) game.Write("KAVRO.DAT", DamagedTextRecord(200));
-  DirectorySnapshot expected = Snapshot(game.path);
+  DirectorySnapshot expected = test_support::DirectoryBytes(game.path);
   if (prompt.start == Start::kFirst) CreatedEmpty(expected);
 
   PtySession s(NotingModes(place.scratch(), place.Command(Program::kConfig)), {.directory = game.path});
@@ -244,7 +244,7 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   if (way.way == WayOut::kCtrlC && prompt.start != Start::kDamaged) {
     EXPECT_TRUE(s.screen().Contains("*Break*")) << s.screen().Text();
   }
-  EXPECT_TRUE(SameFiles(Snapshot(game.path), expected));
+  EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(game.path), expected));
   EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
   // A terminal that has gone cannot be asked for its modes.
   if (way.way != WayOut::kTerminalGone) ExpectModesRestored(s, place.scratch());
