@@ -250,6 +250,15 @@ inline std::string AddressOf(const std::string& report) {
   return report.substr(at + marker.size(), 9);
 }
 
+// The failure report's address: four upper-case hex digits, ':', four more.
+inline bool IsReportAddress(std::string_view text) {
+  if (text.size() != 9 || text[4] != ':') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i != 4 && !((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
+  }
+  return true;
+}
+
 // The result of work done in a child process.
 struct ChildResult {
   bool exitedNormally = false;

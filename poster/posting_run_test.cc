@@ -207,7 +207,7 @@ std::string AddressOf(const std::string& report) {
     return "<bad form: " + report + ">";
   }
   const std::string address = report.substr(at + fixed.size(), 9);
-  return poster_test::IsReportAddress(address) ? address : "<bad address: " + report + ">";
+  return test_support::IsReportAddress(address) ? address : "<bad address: " + report + ">";
 }
 
 TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {

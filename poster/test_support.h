@@ -1,8 +1,7 @@
 #ifndef KAVRO_POSTER_TEST_SUPPORT_H_
 #define KAVRO_POSTER_TEST_SUPPORT_H_
 
-// News entries, the failure report's address, open
-// descriptors and forked children for the poster's tests; the scratch
+// News entries, open descriptors and forked children for the poster's tests; the scratch
 // directory, file bytes, directory listings and captured output come from the shared helpers.
 
 #include <dirent.h>
@@ -29,15 +28,6 @@ inline const std::string kSeparator =
 
 // A news entry as the game expects it, spelt out independently of NewsEntry.
 inline std::string Entry(const std::string& message) { return "  " + message + "\r\n" + kSeparator + "\r\n"; }
-
-// The failure report's address: four upper-case hex digits, ':', four more.
-inline bool IsReportAddress(std::string_view text) {
-  if (text.size() != 9 || text[4] != ':') return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i != 4 && !((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
-  }
-  return true;
-}
 
 // How many descriptors this process holds open.
 inline int OpenDescriptorCount() {

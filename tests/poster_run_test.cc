@@ -228,7 +228,7 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     openingLines.resize(3);
     EXPECT_EQ(Lines(run.output.substr(0, at)), openingLines);
     EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
-    EXPECT_TRUE(poster_test::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
+    EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
     EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
     if (c.asNobody) {
       EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");

@@ -424,10 +424,6 @@ const FaultCase kCases[] = {
     {"ConfigInputEndsInName", Program::kConfig, ConfigFiles, "z\nNew Sys", nullptr},
 };
 
-bool IsHex(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
-
 // The report ends the output: CR LF, the message, the module, the address
 // XXXX:XXXX, CR LF; nothing after it, since no terminal waits for a key.
 testing::AssertionResult EndsWithReport(const std::string& output, const std::string& message,
@@ -438,8 +434,7 @@ testing::AssertionResult EndsWithReport(const std::string& output, const std::st
     return testing::AssertionFailure() << "no report \"" << message << "\" at the end of:\n" << output;
   }
   const std::string address = output.substr(at + opening.size(), 9);
-  if (!IsHex(address.substr(0, 4)) || address[4] != ':' || !IsHex(address.substr(5, 4)) ||
-      output.substr(output.size() - 2) != "\r\n") {
+  if (!test_support::IsReportAddress(address) || output.substr(output.size() - 2) != "\r\n") {
     return testing::AssertionFailure() << "malformed report at the end of:\n" << output;
   }
   return testing::AssertionSuccess();
