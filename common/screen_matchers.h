@@ -2,11 +2,14 @@
 #define KAVRO_COMMON_SCREEN_MATCHERS_H_
 
 // For tests: two screens compared cell by cell, character and colour, with
-// the first differing cells and the differing rows named on failure.
+// the first differing cells and the differing rows named on failure; and a
+// painter to build the screen a test expects.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
+#include <string_view>
 
 #include "common/screen.h"
 
@@ -34,5 +37,15 @@ inline testing::AssertionResult SameScreen(const Screen& got, const Screen& want
   }
   return testing::AssertionFailure() << out.str();
 }
+
+// Puts texts into a screen, one colour each: p.Put(1, 1, "Title", 7).Put(...).
+class Painter {
+ public:
+  Painter& Put(int row, int column, std::string_view text, TextColor color) {
+    for (char c : text) screen.At(row, column++) = Cell{static_cast<std::uint8_t>(c), color};
+    return *this;
+  }
+  Screen screen;
+};
 
 #endif  // KAVRO_COMMON_SCREEN_MATCHERS_H_

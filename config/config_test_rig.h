@@ -113,15 +113,6 @@ struct Rig {
 
 // An expected screen, painted text by text in the order the program draws
 // it, so that later text covers earlier text as on the real screen.
-class Painter {
- public:
-  Painter& Put(int row, int column, std::string_view text, TextColor color) {
-    for (char c : text) screen.At(row, column++) = Cell{static_cast<std::uint8_t>(c), color};
-    return *this;
-  }
-  Screen screen;
-};
-
 using Messages = std::array<std::string, kMessageCount>;
 
 inline constexpr std::string_view kLetters[] = {"A)", "B)", "C)", "D)", "E)", "F)", "G)"};

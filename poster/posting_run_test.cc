@@ -54,14 +54,9 @@ struct Segment {
 
 // Compares every cell, character and colour, of all 25 rows.
 void ExpectScreen(const Screen& actual, const std::vector<Segment>& segments) {
-  Screen expected;
-  for (const Segment& s : segments) {
-    for (size_t i = 0; i < s.text.size(); ++i) {
-      expected.At(s.row, s.column + static_cast<int>(i)) =
-          Cell{static_cast<std::uint8_t>(s.text[i]), s.color};
-    }
-  }
-  EXPECT_TRUE(SameScreen(actual, expected));
+  Painter expected;
+  for (const Segment& s : segments) expected.Put(s.row, s.column, s.text, s.color);
+  EXPECT_TRUE(SameScreen(actual, expected.screen));
 }
 
 const TimeOfDay kNoon{12, 0, 0, 0};

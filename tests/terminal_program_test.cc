@@ -17,6 +17,7 @@
 #include "common/data_file_test_support.h"
 #include "common/fake_console_io.h"
 #include "common/program_exit.h"
+#include "common/screen_matchers.h"
 #include "config/product_texts.h"
 #include "tests/fake_time.h"
 #include "tests/pty_session.h"
@@ -38,30 +39,24 @@ std::optional<std::string> FirstText(const ScratchDir& dir, std::string_view nam
   return file->substr(2, length);
 }
 
-void Put(Screen& screen, int row, int column, std::string_view text, TextColor color) {
-  for (char c : text) screen.At(row, column++) = Cell{static_cast<std::uint8_t>(c), color};
-}
-
 // The main menu as the sysop sees it: letters yellow, messages light green.
 Screen MenuModel(const std::vector<std::string>& messages) {
-  Screen screen;
-  screen.ClearTextArea();
-  Put(screen, 1, 1, product_texts::kTitleLine, 7);
-  Put(screen, 2, 1, product_texts::kCreditLine, 2);
-  Put(screen, 3, 1, "#   Message", 8);
+  Painter p;
+  p.screen.ClearTextArea();
+  p.Put(1, 1, product_texts::kTitleLine, 7)
+      .Put(2, 1, product_texts::kCreditLine, 2)
+      .Put(3, 1, "#   Message", 8);
   for (int k = 0; k < 7; ++k) {
-    Put(screen, 4 + k, 1, std::string(1, static_cast<char>('A' + k)) + ")", 14);
-    if (k < static_cast<int>(messages.size())) Put(screen, 4 + k, 4, messages[k], 10);
+    p.Put(4 + k, 1, std::string(1, static_cast<char>('A' + k)) + ")", 14);
+    if (k < static_cast<int>(messages.size())) p.Put(4 + k, 4, messages[k], 10);
   }
-  Put(screen, 11, 1, " ", 4);
-  Put(screen, 12, 1, "X)", 4);
-  Put(screen, 12, 3, " Exit", 12);
-  Put(screen, 13, 1, "H) HELP!!!", 8);
-  Put(screen, 14, 1, "Q) Change Random Chance: Currently ", 14);
-  Put(screen, 14, 36, " 0 ", 15);
-  Put(screen, 15, 1, "Z) Enter your Name.", 9);
-  Put(screen, 18, 1, "? ", 14);
-  return screen;
+  p.Put(11, 1, " ", 4);
+  p.Put(12, 1, "X)", 4).Put(12, 3, " Exit", 12);
+  p.Put(13, 1, "H) HELP!!!", 8);
+  p.Put(14, 1, "Q) Change Random Chance: Currently ", 14).Put(14, 36, " 0 ", 15);
+  p.Put(15, 1, "Z) Enter your Name.", 9);
+  p.Put(18, 1, "? ", 14);
+  return p.screen;
 }
 
 // A stored escape sequence in message A, and every byte value in B to G.
@@ -283,9 +278,9 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
   ASSERT_TRUE(s.WaitForInputWait());
   s.Send("w");  // typed, not yet taken
   const Screen model = [&] {
-    Screen m = MenuModel(messages);
-    Put(m, 18, 3, "w", 14);
-    return m;
+    Painter m{MenuModel(messages)};
+    m.Put(18, 3, "w", 14);
+    return m.screen;
   }();
   ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, model).empty(); }));
   // The emulator, as many terminals do, pushes the top rows out of sight
@@ -698,18 +693,19 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
                 .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
-  Screen model;
-  model.ClearTextArea();
-  Put(model, 1, 1, "KAVRO - Maitenance File", 10);
-  Put(model, 2, 1, "-Put this File in Your START.BAT file!-", 2);
-  Put(model, 3, 1, "After the Lord Directory has been called.", 2);
-  Put(model, 4, 1, "The Random Number was: ", 14);
-  Put(model, 4, 24, " 2 ", 27);
-  Put(model, 5, 1, "Random ANsi Coming Up!", 20);
-  Put(model, 6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15);
-  Put(model, 7, 1, "Upgrade Created: Feburary 1, 1996", 15);
-  Put(model, 8, 1, "Written by the KAVRO project", 15);
-  Put(model, 9, 1, "Initiating Upgraded Linkage System", 15);
+  Painter p;
+  p.screen.ClearTextArea();
+  p.Put(1, 1, "KAVRO - Maitenance File", 10);
+  p.Put(2, 1, "-Put this File in Your START.BAT file!-", 2);
+  p.Put(3, 1, "After the Lord Directory has been called.", 2);
+  p.Put(4, 1, "The Random Number was: ", 14);
+  p.Put(4, 24, " 2 ", 27);
+  p.Put(5, 1, "Random ANsi Coming Up!", 20);
+  p.Put(6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15);
+  p.Put(7, 1, "Upgrade Created: Feburary 1, 1996", 15);
+  p.Put(8, 1, "Written by the KAVRO project", 15);
+  p.Put(9, 1, "Initiating Upgraded Linkage System", 15);
+  const Screen& model = p.screen;
   EXPECT_EQ(CompareWithModel(s.screen(), model), "");
   EXPECT_TRUE(s.screen().At(4, 25).blink);
   EXPECT_FALSE(s.screen().At(4, 1).blink);
