@@ -20,7 +20,6 @@ namespace {
 
 using poster_test::Entry;
 using poster_test::kSeparator;
-using poster_test::RunInChild;
 using test_support::CapturedStdout;
 using test_support::DirectoryBytes;
 using test_support::FileBytes;
@@ -194,21 +193,24 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
   ASSERT_EQ(::chmod(".", 0777), 0);
   SetFileBytes("lognow.txt", "Old\x1A", 0444);
   const auto where = std::source_location::current();
-  const int status = RunInChild([&] {
+  const test_support::ChildResult child = test_support::RunInChild([&]() -> std::string {
     // Root opens any file; a read-only one refuses only other users.
-    if (!test_support::DropToUnprivilegedUser()) return 10;
-    if (::access(".", W_OK | X_OK) != 0) return 11;
+    if (!test_support::DropToUnprivilegedUser()) return "<could not drop privileges>";
+    if (::access(".", W_OK | X_OK) != 0) return "<cannot reach>";
     CapturedStdout out;
     NewsLog log;
     try {
       log.OpenForAppend(where);
     } catch (const ProgramExit&) {
-      return out.Take() == Report("Path/File access error", where) ? 0 : 1;
+      return out.Take();
     }
-    return 2;
+    return "<opened anyway>";
   });
-  if (status == 11) GTEST_SKIP() << "the unprivileged user cannot reach the scratch directory " << dir.path();
-  EXPECT_EQ(status, 0) << "10: could not drop privileges, 1: wrong report, 2: opened anyway";
+  if (child.text == "<cannot reach>") {
+    GTEST_SKIP() << "the unprivileged user cannot reach the scratch directory " << dir.path();
+  }
+  EXPECT_TRUE(child.exitedNormally);
+  EXPECT_EQ(child.text, Report("Path/File access error", where));
   EXPECT_EQ(FileBytes("lognow.txt"), "Old\x1A");
 }
 

@@ -1,20 +1,13 @@
 #ifndef KAVRO_POSTER_TEST_SUPPORT_H_
 #define KAVRO_POSTER_TEST_SUPPORT_H_
 
-// News entries, open descriptors and forked children for the poster's tests; the scratch
-// directory, file bytes, directory listings and captured output come from the shared helpers.
+// News entries and open descriptors for the poster's tests; scratch
+// directories, file bytes, listings, captured output and children come
+// from common/data_file_test_support.h.
 
 #include <dirent.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <functional>
-#include <map>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "common/data_file_test_support.h"
 
@@ -39,28 +32,6 @@ inline int OpenDescriptorCount() {
   }
   ::closedir(d);
   return count - 1;  // the one that lists them
-}
-
-// Runs body in a forked child and returns its exit status (or 128 + the
-// signal that ended it). The child never returns into the test.
-inline int RunInChild(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int status = 99;
-    try {
-      status = body();
-    } catch (...) {
-      status = 98;
-    }
-    std::fflush(nullptr);
-    ::_exit(status);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + WTERMSIG(status);
 }
 
 }  // namespace poster_test
