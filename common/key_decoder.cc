@@ -6,11 +6,6 @@
 
 namespace {
 
-struct KeySequence {
-  std::string_view bytes;
-  Key key;
-};
-
 // What the terminals send for the editing keys, with the cursor keys in
 // normal mode and the keypad numeric, as the program sets them at start.
 // ESC O C and ESC O D are Ctrl+Right and Ctrl+Left: PuTTY sends them so in
@@ -65,6 +60,8 @@ constexpr KeySequence kSequences[] = {
 constexpr std::size_t kLongestSequence = 32;
 
 }  // namespace
+
+std::span<const KeySequence> KnownKeySequences() { return kSequences; }
 
 KeyDecoder::KeyDecoder(Charset charset) : charset_(std::move(charset)) {}
 

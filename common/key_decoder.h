@@ -2,6 +2,7 @@
 #define KAVRO_COMMON_KEY_DECODER_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,16 @@
 #include "common/charset.h"
 #include "common/keys.h"
 #include "common/utf8_decoder.h"
+
+// One escape sequence of the decoder's table and the key it stands for.
+struct KeySequence {
+  std::string_view bytes;
+  Key key;
+};
+
+// Every escape sequence the decoder knows, so that tests can hold each one
+// to a terminal that sends it.
+std::span<const KeySequence> KnownKeySequences();
 
 struct DecodedKey {
   KeyEvent event;

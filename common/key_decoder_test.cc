@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,11 @@ const FamilyCase kFamilies[] = {
     {"xterm", "old Ctrl+Right", "\x1b[5C", Key::kCtrlRight},
     {"xterm", "old Ctrl+End", "\x1b[5F", Key::kCtrlEnd},
     {"xterm", "Ctrl+End with VT220 keys", "\x1b[4;5~", Key::kCtrlEnd},
+    {"xterm", "Ctrl+Left, modifier in the SS3 form (modifyCursorKeys: 0)", "\x1bO5D", Key::kCtrlLeft},
+    {"xterm", "Ctrl+Right, modifier in the SS3 form (modifyCursorKeys: 0)", "\x1bO5C", Key::kCtrlRight},
+    {"xterm", "Ctrl+End, modifier in the SS3 form (modifyCursorKeys: 0)", "\x1bO5F", Key::kCtrlEnd},
+    {"xterm", "Enter on the keypad in application mode", "\x1bOM", Key::kEnter},
+    {"xterm", "Down in application mode, refused like Down", "\x1bOB", Key::kDown},
     {"xterm", "Tab", "\t", Key::kTab},
     {"xterm", "Esc", "\x1b", Key::kEscape},
     {"xterm", "Ctrl+C", "\x03", Key::kBreak},
@@ -100,6 +107,8 @@ const FamilyCase kFamilies[] = {
     {"rxvt", "Ctrl+Left", "\x1bOd", Key::kCtrlLeft},
     {"rxvt", "Ctrl+Right", "\x1bOc", Key::kCtrlRight},
     {"rxvt", "Ctrl+End", "\x1b[8^", Key::kCtrlEnd},
+    {"rxvt", "Ctrl+End with VT220 Home and End", "\x1b[4^", Key::kCtrlEnd},
+    {"rxvt", "Ctrl+End, xterm modifier on rxvt's End", "\x1b[8;5~", Key::kCtrlEnd},
     {"rxvt", "Tab", "\t", Key::kTab},
     {"rxvt", "Esc", "\x1b", Key::kEscape},
     // The Linux console: no Ctrl forms of the arrows or End.
@@ -136,6 +145,7 @@ const FamilyCase kFamilies[] = {
     {"PuTTY", "Ctrl+Right", "\x1bOC", Key::kCtrlRight},
     {"PuTTY", "Ctrl+Left, xterm modifiers", "\x1b[1;5D", Key::kCtrlLeft},
     {"PuTTY", "Ctrl+Up, refused like Up", "\x1bOA", Key::kUp},
+    {"PuTTY", "Ctrl+Down, refused like Down", "\x1bOB", Key::kDown},
     {"PuTTY", "Ctrl+K for Ctrl+End", "\x0b", Key::kCtrlEnd},
     {"PuTTY", "Tab", "\t", Key::kTab},
     {"PuTTY", "Esc", "\x1b", Key::kEscape},
@@ -169,11 +179,25 @@ TEST(KeyDecoderTest, DecodesWhatEveryTerminalFamilySends) {
   }
 }
 
+// A sequence in the decoder's table that no terminal above is known to send
+// would go untested: its removal or a wrong key would pass unnoticed.
+TEST(KeyDecoderTest, EverySequenceOfTheTableHasATerminalThatSendsIt) {
+  for (const KeySequence& known : KnownKeySequences()) {
+    const bool sent = std::any_of(std::begin(kFamilies), std::end(kFamilies), [&](const FamilyCase& c) {
+      return c.bytes == known.bytes && c.key == known.key;
+    });
+    EXPECT_TRUE(sent) << "no terminal family row for ESC" << known.bytes.substr(1);
+  }
+}
+
 TEST(KeyDecoderTest, SwallowsUnknownSequencesWhole) {
   const char* unknown[] = {
-      "\x1bOP",     "\x1b[11~",   "\x1b[15~", "\x1b[24~", "\x1b[5~",  "\x1b[6~",    "\x1b[Z",
-      "\x1b[1;5H",  "\x1b[1;2D",  "\x1b[3;5~", "\x1b[2$",  "\x1b[7$",  "\x1b[8@",    "\x1b[?1;2c",
-      "\x1b[1;5A",  "\x1bO1;5P",  "\x1b[200~", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17D",
+      "\x1bOP",    "\x1b[11~",   "\x1b[15~",
+      "\x1b[24~",  "\x1b[5~",    "\x1b[6~",
+      "\x1b[Z",    "\x1b[1;5H",  "\x1b[1;2D",
+      "\x1b[3;5~", "\x1b[2$",    "\x1b[7$",
+      "\x1b[8@",   "\x1b[?1;2c", "\x1b[1;5A",
+      "\x1bO1;5P", "\x1b[200~",  "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17D",
   };
   for (const char* bytes : unknown) ExpectDecodes(bytes, kSwallowed, bytes + 1);
 }
@@ -188,7 +212,9 @@ TEST(KeyDecoderTest, TellsALoneEscFromASequenceByTheTimeout) {
   EXPECT_FALSE(decoder.Pending());
 
   // Bytes already read are parsed at once: Esc followed by keys.
-  EXPECT_EQ(Decode(decoder, "\x1b" "a\x1b\x1b[D"),
+  EXPECT_EQ(Decode(decoder,
+                   "\x1b"
+                   "a\x1b\x1b[D"),
             (std::vector<DecodedKey>{K(Key::kEscape), Ch('a'), K(Key::kEscape), K(Key::kLeft)}));
 
   // A sequence cut off by the timeout is swallowed; what comes later is new.
@@ -235,7 +261,10 @@ TEST(KeyDecoderTest, TakesBytesOfSingleByteCharacterSets) {
   KeyDecoder latin1(Charset::ForCodeset("ISO-8859-1"));
   EXPECT_EQ(Decode(latin1, "\xe9\xa4"), (std::vector<DecodedKey>{Ch(0x82), kRefused}));
   KeyDecoder ascii(Charset::ForCodeset("ANSI_X3.4-1968"));
-  EXPECT_EQ(Decode(ascii, "\x82" "a"), (std::vector<DecodedKey>{kRefused, Ch('a')}));
+  EXPECT_EQ(Decode(ascii,
+                   "\x82"
+                   "a"),
+            (std::vector<DecodedKey>{kRefused, Ch('a')}));
 }
 
 TEST(KeyDecoderTest, DiscardForgetsABegunSequence) {

@@ -138,6 +138,29 @@ TEST(TerminalRendererTest, DarkColourAfterABrightOneEndsTheIntensity) {
   }
 }
 
+// The menu draws its letters in green and then, once the menu stands, the
+// same letters again in yellow: a cell whose glyph stays but whose colour
+// (or blink) changes must be painted again.
+TEST(TerminalRendererTest, RepaintsACellWhoseGlyphStaysButWhoseColourChanges) {
+  struct Case {
+    TextColor from, to;
+  };
+  for (const Case& c : {Case{2, 14}, Case{14, 2}, Case{11, 27}, Case{20, 4}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    RenderedTerminal t;
+    Screen screen = BlankScreen();
+    for (int row = 4; row <= 10; ++row) Write(screen, row, 1, std::string(1, 'A' + (row - 4)) + ")", c.from);
+    t.Show(screen);
+    for (int row = 4; row <= 10; ++row) Write(screen, row, 1, std::string(1, 'A' + (row - 4)) + ")", c.to);
+    EXPECT_GT(t.Show(screen), 0u);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    for (int row = 4; row <= 10; ++row) {
+      EXPECT_EQ(t.term.At(row, 1).fg, AnsiIndexOfPcColor(c.to)) << "row " << row;
+      EXPECT_EQ(t.term.At(row, 2).blink, IsBlinking(c.to)) << "row " << row;
+    }
+  }
+}
+
 TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
   RenderedTerminal t(25, 80, "ANSI_X3.4-1968");
   const Screen screen = AllBytesScreen();
