@@ -1,7 +1,9 @@
 // The least a posting run must ask of the system, for poster_bench to weigh
 // KAVRO against: open the two data files and the news file, read the
 // chance, the seven messages and the news file's tail, write the screen
-// lines, append one entry, close. Plain system calls, no C++ runtime.
+// lines, lock the news file, read its tail again under the lock, write one
+// entry (over the mark the benchmark's news file ends in), unlock, close.
+// Plain system calls, no C++ runtime.
 
 #include <fcntl.h>
 #include <string.h>
@@ -11,6 +13,20 @@
 namespace {
 
 int Open(const char* name) { return open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
+
+// The first end-of-file mark among the last 128 bytes, else the end.
+off_t WritePosition(int news) {
+  struct stat status;
+  if (fstat(news, &status) != 0) return -1;
+  off_t position = status.st_size;
+  const off_t start = position > 128 ? position - 128 : 0;
+  char tail[128];
+  const ssize_t got = pread(news, tail, static_cast<size_t>(position - start), start);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] == 0x1A) return start + i;
+  }
+  return position;
+}
 
 }  // namespace
 
@@ -29,18 +45,8 @@ int main() {
 
   const int news = open("lognow.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (news < 0) return 1;
-  struct stat status;
-  if (fstat(news, &status) != 0) return 1;
-  off_t position = status.st_size;
-  const off_t start = position > 128 ? position - 128 : 0;
-  char tail[128];
-  const ssize_t got = pread(news, tail, static_cast<size_t>(position - start), start);
-  for (ssize_t i = 0; i < got; ++i) {
-    if (tail[i] == 0x1A) {
-      position = start + i;
-      break;
-    }
-  }
+  off_t position = WritePosition(news);
+  if (position < 0) return 1;
 
   char records[7][128];
   for (int k = 0; k < 7; ++k) {
@@ -59,7 +65,16 @@ int main() {
   memcpy(entry + 2 + length, "\r\n", 2);
   memcpy(entry + 4 + length, kSeparator, sizeof kSeparator - 1);
   const size_t size = 4 + length + sizeof kSeparator - 1;
+  struct flock lock;
+  memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(news, F_OFD_SETLK, &lock) != 0) return 1;
+  position = WritePosition(news);
+  if (position < 0) return 1;
   if (pwrite(news, entry, size, position) != static_cast<ssize_t>(size)) return 1;
+  lock.l_type = F_UNLCK;
+  fcntl(news, F_OFD_SETLK, &lock);
 
   static const char kNotice[] =
       "ATTENTION: UPGRADED VERSION OF KAVRO\nUpgrade Created: Feburary 1, 1996\n"

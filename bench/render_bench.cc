@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class NotingKeys : public KeySource {
     script.pop_front();
     return key;
   }
+  std::optional<KeyEvent> Pause(std::int64_t) override { return std::nullopt; }
   std::deque<KeyEvent> script;
   std::vector<std::size_t> marks;
 

@@ -2,6 +2,7 @@
 #define KAVRO_COMMON_CONSOLE_IO_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/keys.h"
@@ -16,6 +17,12 @@ class KeySource {
   virtual ~KeySource() = default;
   // Blocks until a key comes. Never returns kUnknown to mean "nothing yet".
   virtual KeyEvent NextKey() = 0;
+  // Waits about micros microseconds without taking a key, but comes back
+  // early when the program is to end: with kBreak for Ctrl+C (or an
+  // interrupt signal), with kHangUp for a terminal gone or a hang-up or
+  // termination signal. Nothing when the time has passed. Other keys
+  // typed meanwhile stay for NextKey.
+  virtual std::optional<KeyEvent> Pause(std::int64_t micros) = 0;
 };
 
 class Display {

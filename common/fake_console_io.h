@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,18 @@ class ScriptedKeys : public KeySource {
     return k;
   }
   bool Exhausted() const { return keys_.empty(); }
+  // A Break or hang-up next in the script comes during the pause; any
+  // other key stays for NextKey. Each pause is noted.
+  std::optional<KeyEvent> Pause(std::int64_t micros) override {
+    pauses.push_back(micros);
+    if (keys_.empty() || (keys_.front().key != Key::kBreak && keys_.front().key != Key::kHangUp)) {
+      return std::nullopt;
+    }
+    const KeyEvent k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  std::vector<std::int64_t> pauses;
 
  private:
   std::deque<KeyEvent> keys_;

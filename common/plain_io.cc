@@ -1,6 +1,7 @@
 #include "common/plain_io.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,8 +28,23 @@ void PlainKeys::TakeInterruptAsBreak() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
-PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput)
-    : fd_(fd), lineModeTerminal_(lineModeTerminal), waitForInput_(std::move(waitForInput)) {}
+PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, PauseWait pause)
+    : fd_(fd),
+      lineModeTerminal_(lineModeTerminal),
+      waitForInput_(std::move(waitForInput)),
+      pause_(std::move(pause)) {}
+
+std::optional<KeyEvent> PlainKeys::Pause(std::int64_t micros) {
+  if (pause_) return pause_(micros);
+  if (micros < 0) micros = 0;
+  timespec left{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
+  for (;;) {
+    if (g_interrupted) return KeyEvent{Key::kBreak, 0};
+    // The interrupt's handler has no SA_RESTART, so the sleep ends early.
+    if (::nanosleep(&left, &left) == 0) return std::nullopt;
+    if (errno != EINTR) return std::nullopt;
+  }
+}
 
 // Bytes of a UTF-8 character begun but not finished: not UTF-8 after all,
 // taken as they are.

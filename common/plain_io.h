@@ -1,6 +1,7 @@
 #ifndef KAVRO_COMMON_PLAIN_IO_H_
 #define KAVRO_COMMON_PLAIN_IO_H_
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -25,12 +26,19 @@
 // cursor key's sequence never lands in the answer).
 //
 // waitForInput, when given, is called before each read: the caller's wait,
-// which may end the input with a key of its own (a signal's).
+// which may end the input with a key of its own (a signal's). pause, when
+// given, is the caller's wait of that kind for Pause; without it Pause
+// sleeps, and comes back early only for Ctrl+C taken as the Break key (see
+// TakeInterruptAsBreak): other signals keep their own course, which for a
+// termination signal is to end the program at once.
 class PlainKeys : public KeySource {
  public:
   using WaitForInput = std::function<std::optional<KeyEvent>()>;
-  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr);
+  using PauseWait = std::function<std::optional<KeyEvent>(std::int64_t micros)>;
+  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr, PauseWait pause = nullptr);
   KeyEvent NextKey() override;
+  // Reads nothing: what comes meanwhile is there for NextKey.
+  std::optional<KeyEvent> Pause(std::int64_t micros) override;
   // Standard input is a terminal left in its own line mode (standard output
   // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
   // is taken as the Break key. Lasts for the rest of the program.
@@ -45,6 +53,7 @@ class PlainKeys : public KeySource {
   int fd_;
   bool lineModeTerminal_;
   WaitForInput waitForInput_;
+  PauseWait pause_;
   bool ended_ = false;
   // Made at the first byte that asks for the locale's character set.
   std::optional<KeyDecoder> decoder_;

@@ -93,8 +93,10 @@ int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
       keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
-               : plainKeys.emplace(STDIN_FILENO, ::isatty(STDIN_FILENO),
-                                   [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); });
+               : plainKeys.emplace(
+                     STDIN_FILENO, ::isatty(STDIN_FILENO),
+                     [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
+                     [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); });
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   SetFailureHooks({[&] {

@@ -1,5 +1,6 @@
 #include "common/restoring_write.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +35,36 @@ int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
     if (!previous.empty()) {
       [[maybe_unused]] ssize_t ignored = ::pwrite(fd, previous.data(), previous.size(), offset);
     }
-    [[maybe_unused]] int ignored = ::ftruncate(fd, before.st_size);
+    const off_t end = offset + static_cast<off_t>(n);
+    if (end > before.st_size) TakeBackTornTail(fd, before.st_size, end);
   }
   return error;
+}
+
+int AppendWholeOrRestore(int fd, std::string_view bytes) {
+  // Only a file with positions has an end to append to: a FIFO is refused
+  // here as a write at an offset refuses it (ESPIPE).
+  if (::lseek(fd, 0, SEEK_CUR) < 0) return errno;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return errno;
+  const bool appending = (flags & O_APPEND) != 0;
+  if (!appending && ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return errno;
+  ssize_t n;
+  do {
+    n = ::write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  const int writeError = errno;
+  // Where the bytes landed only the descriptor's offset tells: the size may
+  // have moved on since.
+  const off_t end = n > 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  if (!appending) ::fcntl(fd, F_SETFL, flags);
+  if (n == static_cast<ssize_t>(bytes.size())) return 0;
+  if (n > 0 && end >= n) TakeBackTornTail(fd, end - static_cast<off_t>(n), end);
+  return n < 0 ? writeError : ENOSPC;
+}
+
+void TakeBackTornTail(int fd, off_t length, off_t end) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || now.st_size != end) return;
+  [[maybe_unused]] int ignored = ::ftruncate(fd, length);
 }

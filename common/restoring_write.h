@@ -13,4 +13,18 @@
 // short write is reported as ENOSPC).
 int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes);
 
+// Writes bytes at the end of the file in append mode (O_APPEND, for this
+// one call: the descriptor's flags are as before afterwards), so that they
+// land behind whatever another writer appended meanwhile, lock or no lock,
+// and no such writer can land on them. A write that the file does not take
+// whole is taken back as above. A file without positions (a FIFO) is
+// refused with ESPIPE, as by WriteWholeOrRestore. Returns as that does.
+int AppendWholeOrRestore(int fd, std::string_view bytes);
+
+// Takes back the growth of a torn write that ended at byte end, cutting
+// the file back to length, unless the file no longer ends there: bytes
+// that another writer appended behind the torn write are never cut off
+// (the torn bytes then stay, as they cannot go without them).
+void TakeBackTornTail(int fd, off_t length, off_t end);
+
 #endif  // KAVRO_COMMON_RESTORING_WRITE_H_

@@ -97,7 +97,8 @@ TEST(WriteWholeOrRestore, AWriteTornByAFullDiskIsUndone) {
     FillFileSystem();
     std::string log;
     for (off_t offset : {off_t{4000}, off_t{4090}}) {
-      log += std::to_string(offset) + ": " + (WriteToFile("f", offset, std::string(128, 'N')) == ENOSPC ? "full" : "?");
+      log += std::to_string(offset) + ": " +
+             (WriteToFile("f", offset, std::string(128, 'N')) == ENOSPC ? "full" : "?");
       log += *FileBytes("f") == before ? ", as before; " : ", changed; ";
       // Without the undo the same write leaves part of itself behind.
       const int fd = ::open("g", O_RDWR | O_CLOEXEC);
@@ -110,6 +111,92 @@ TEST(WriteWholeOrRestore, AWriteTornByAFullDiskIsUndone) {
   });
   if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
   EXPECT_EQ(child.text, "4000: full, as before; raw stores 96. 4090: full, as before; raw stores 6. ");
+}
+
+// Append mode: the bytes land at the end as it is at the write, behind
+// what another descriptor appended after this one's file was looked at,
+// and the descriptor keeps its flags.
+TEST(AppendWholeOrRestore, BytesLandBehindWhatAnotherWriterAppended) {
+  ScratchDir dir;
+  SetFileBytes("f", "old\r\n");
+  const int fd = ::open("f", O_RDWR | O_CLOEXEC);
+  const int flagsBefore = ::fcntl(fd, F_GETFL);
+  const int other = ::open("f", O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_EQ(::write(other, "theirs\r\n", 8), 8);
+  EXPECT_EQ(AppendWholeOrRestore(fd, "ours\r\n"), 0);
+  ASSERT_EQ(::write(other, "more\r\n", 6), 6);
+  EXPECT_EQ(::fcntl(fd, F_GETFL), flagsBefore) << "append mode left on";
+  ::close(other);
+  ::close(fd);
+  EXPECT_EQ(FileBytes("f"), "old\r\ntheirs\r\nours\r\nmore\r\n");
+}
+
+TEST(AppendWholeOrRestore, AnAppendStoppedPartWayIsUndone) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::size_t before;
+    std::size_t size;
+    rlim_t limit;
+    int result;
+  } cases[] = {
+      {"part of it fits", 10, 10, 15, ENOSPC},
+      {"into an empty file", 0, 10, 4, ENOSPC},
+      {"none of it fits", 10, 4, 10, EFBIG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Pattern(c.before);
+    SetFileBytes("f", before);
+    const ChildResult child = RunInChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("<no limit>");
+      const int fd = ::open("f", O_RDWR | O_CLOEXEC);
+      const int result = AppendWholeOrRestore(fd, std::string(c.size, 'N'));
+      ::close(fd);
+      return std::to_string(result);
+    });
+    EXPECT_EQ(child.text, std::to_string(c.result));
+    EXPECT_EQ(Hex(*FileBytes("f")), Hex(before));
+  }
+}
+
+// A FIFO has no end to append to; it takes no write at an offset either.
+TEST(AppendWholeOrRestore, AFifoIsRefused) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("f", 0666), 0);
+  const int fd = ::open("f", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_EQ(AppendWholeOrRestore(fd, "ours"), ESPIPE);
+  EXPECT_EQ(WriteWholeOrRestore(fd, 0, "ours"), ESPIPE);
+  char byte;
+  EXPECT_EQ(::read(fd, &byte, 1), -1) << "bytes went into the FIFO";
+  ::close(fd);
+}
+
+// The growth of a torn write is cut off only while the file still ends
+// where the torn bytes end: another writer's bytes behind them stay.
+TEST(TakeBackTornTail, CutsOffOnlyTheTornWritesOwnGrowth) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::string before;
+    off_t length;
+    off_t end;
+    std::string after;
+  } cases[] = {
+      {"the torn bytes end the file", "old\r\ntorn", 5, 9, "old\r\n"},
+      {"another writer appended behind them", "old\r\ntorntheirs\r\n", 5, 9, "old\r\ntorntheirs\r\n"},
+      {"the file was cut meanwhile", "ol", 5, 9, "ol"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFileBytes("f", c.before);
+    const int fd = ::open("f", O_RDWR | O_CLOEXEC);
+    TakeBackTornTail(fd, c.length, c.end);
+    ::close(fd);
+    EXPECT_EQ(FileBytes("f"), c.after);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 TerminalKeys::TerminalKeys(TerminalSession& session, int inputFd, Charset charset, TerminalDisplay& display)
@@ -75,6 +77,63 @@ KeyEvent TerminalKeys::NextKey() {
   }
 }
 
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline DeadlineAfter(std::int64_t micros) {
+  return std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<std::int64_t>(micros, 0));
+}
+
+// Whole milliseconds left, rounded up so that a wait never ends early; -1
+// once the deadline has passed.
+int MillisUntil(Deadline deadline) {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= Deadline::duration::zero()) return -1;
+  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<decltype(millis)>(millis, 1'000'000));
+}
+
+}  // namespace
+
+std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
+  const Deadline deadline = DeadlineAfter(micros);
+  for (;;) {
+    if (gone_) return KeyEvent{Key::kHangUp, 0};
+    // A Ctrl+C typed before the pause ends it as well: it was to end the
+    // program at the next key anyway.
+    for (const DecodedKey& key : queue_) {
+      if (key.event.key == Key::kBreak) {
+        queue_.clear();
+        decoder_.Discard();
+        return KeyEvent{Key::kBreak, 0};
+      }
+    }
+    const int left = MillisUntil(deadline);
+    if (left < 0) return std::nullopt;
+    switch (session_.Wait(inputFd_, left)) {
+      case TerminalSession::Event::kReadable:
+        if (!ReadInput()) gone_ = true;
+        break;
+      case TerminalSession::Event::kTimeout:
+        break;
+      case TerminalSession::Event::kResize:
+        display_.Refresh(false);
+        break;
+      case TerminalSession::Event::kContinued:
+        display_.Refresh(true);
+        break;
+      case TerminalSession::Event::kInterrupt:
+        queue_.clear();
+        decoder_.Discard();
+        return KeyEvent{Key::kBreak, 0};
+      case TerminalSession::Event::kHangUp:
+        gone_ = true;
+        break;
+    }
+  }
+}
+
 void TerminalKeys::WaitForAnyKey() {
   ::tcflush(inputFd_, TCIFLUSH);
   queue_.clear();
@@ -113,6 +172,31 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
         return KeyEvent{Key::kBreak, 0};
       case TerminalSession::Event::kHangUp:
         return KeyEvent{Key::kHangUp, 0};
+      case TerminalSession::Event::kTimeout:
+        break;
+    }
+  }
+}
+
+std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+                                           std::int64_t micros) {
+  const Deadline deadline = DeadlineAfter(micros);
+  for (;;) {
+    const int left = MillisUntil(deadline);
+    if (left < 0) return std::nullopt;
+    // No input to watch: the keys are not the terminal's.
+    switch (session.Wait(-1, left)) {
+      case TerminalSession::Event::kResize:
+        display.Refresh(false);
+        break;
+      case TerminalSession::Event::kContinued:
+        display.Refresh(true);
+        break;
+      case TerminalSession::Event::kInterrupt:
+        return KeyEvent{Key::kBreak, 0};
+      case TerminalSession::Event::kHangUp:
+        return KeyEvent{Key::kHangUp, 0};
+      case TerminalSession::Event::kReadable:
       case TerminalSession::Event::kTimeout:
         break;
     }

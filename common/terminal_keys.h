@@ -1,6 +1,7 @@
 #ifndef KAVRO_COMMON_TERMINAL_KEYS_H_
 #define KAVRO_COMMON_TERMINAL_KEYS_H_
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -21,6 +22,9 @@ class TerminalKeys : public KeySource {
   TerminalKeys(TerminalSession& session, int inputFd, Charset charset, TerminalDisplay& display);
 
   KeyEvent NextKey() override;
+  // Keys read meanwhile stay queued, but for Ctrl+C, which ends the pause
+  // and drops them. Repaints after a resize or a stop meanwhile.
+  std::optional<KeyEvent> Pause(std::int64_t micros) override;
   // For the failure report: drops keys typed ahead, then waits for one
   // key press, whatever it is, or for the end of the terminal.
   void WaitForAnyKey();
@@ -44,5 +48,11 @@ class TerminalKeys : public KeySource {
 // fd has input (nothing) or with the key a signal stands for (kBreak for an
 // interrupt, Ctrl+C on the terminal included; kHangUp).
 std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd);
+
+// The same keys' pause: waits about micros microseconds for nothing but the
+// held signals, repainting as above; returns early with the key a signal
+// stands for, nothing when the time has passed.
+std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+                                           std::int64_t micros);
 
 #endif  // KAVRO_COMMON_TERMINAL_KEYS_H_

@@ -56,8 +56,9 @@ class TerminalSession {
     kHangUp,     // the terminal went away, or a hang-up, termination or quit signal
     kInterrupt,  // an interrupt signal (Ctrl+C sent by another program)
   };
-  // Waits for input on inputFd, for a signal, or for timeoutMillis (-1: no
-  // limit). The only place where the blocked signals come through.
+  // Waits for input on inputFd (-1: none, only for a signal or the time),
+  // for a signal, or for timeoutMillis (-1: no limit). The only place where
+  // the blocked signals come through.
   Event Wait(int inputFd, int timeoutMillis);
 
   // Whether a signal has asked the program to end: kHangUp, kInterrupt, or

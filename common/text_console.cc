@@ -67,6 +67,18 @@ void TextConsole::Present() {
   display_.Present(screen_, cursor_);
 }
 
+void TextConsole::Pause(std::int64_t micros) {
+  Present();
+  const std::optional<KeyEvent> end = keys_.Pause(micros);
+  if (!end) return;
+  if (end->key == Key::kBreak) {
+    WriteUnfitted("*Break*");
+    LineEnd();
+    Present();
+  }
+  throw ProgramExit{};
+}
+
 // The echo of the typed line lives in the model only; the text stream gets
 // the finished line once, when it is taken.
 

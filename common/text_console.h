@@ -42,6 +42,11 @@ class TextConsole {
   // Shows the model now (before a pause, a failure report, the end).
   void Present();
 
+  // Shows the model, then waits about micros microseconds. Ctrl+C meanwhile
+  // writes "*Break*" and throws ProgramExit, as at a prompt; a hang-up or
+  // termination signal throws it without writing anything.
+  void Pause(std::int64_t micros);
+
   const Screen& screen() const { return screen_; }
   CursorState cursor() const { return cursor_; }
   TextColor color() const { return color_; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,6 +209,12 @@ class WatchedKeys : public KeySource {
     cursors.push_back(display_.presentedCursor);
     return keys_.NextKey();
   }
+  std::optional<KeyEvent> Pause(std::int64_t micros) override {
+    presentsBefore.push_back(display_.presents);
+    screens.push_back(display_.presented);
+    cursors.push_back(display_.presentedCursor);
+    return keys_.Pause(micros);
+  }
   std::vector<int> presentsBefore;
   std::vector<Screen> screens;
   std::vector<CursorState> cursors;
@@ -223,6 +231,48 @@ struct Typing {
   WatchedKeys watched{keys, display};
   TextConsole console{display, watched, clock};
 };
+
+// ---- Pauses ----
+
+// A pause shows the screen first; Ctrl+C during it ends the program as at a
+// prompt, a hang-up ends it quietly, and keys typed meanwhile stay typed.
+TEST(Pause, ShowsTheScreenAndEndsOnlyForABreakOrAHangUp) {
+  const struct {
+    const char* what;
+    std::optional<Key> during;
+    bool ends;
+    std::string transcript;
+  } cases[] = {
+      {"nothing typed", std::nullopt, false, "Waiting\n"},
+      {"Ctrl+C", Key::kBreak, true, "Waiting\n*Break*\n"},
+      {"hang-up", Key::kHangUp, true, "Waiting\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Typing t;
+    t.console.SetColor(15);
+    t.console.WriteLine("Waiting");
+    if (c.during) t.keys.Press(*c.during);
+    t.keys.Type("later\n");
+    if (c.ends) {
+      EXPECT_THROW(t.console.Pause(10'000), ProgramExit);
+    } else {
+      t.console.Pause(10'000);
+    }
+    EXPECT_EQ(t.keys.pauses, std::vector<std::int64_t>{10'000});
+    ASSERT_EQ(t.watched.screens.size(), 1u);
+    EXPECT_EQ(t.watched.presentsBefore[0], 1);
+    ExpectRow(t.watched.screens[0], 1, "Waiting", 15);
+    EXPECT_EQ(t.display.transcript, c.transcript);
+    if (c.during == Key::kBreak) {
+      ExpectRow(t.console.screen(), 2, "*Break*", 15);
+      EXPECT_EQ(t.display.presented.RowText(2).substr(0, 7), "*Break*") << "shown before the end";
+    }
+    if (!c.ends) {
+      EXPECT_EQ(t.console.ReadText(""), "later");
+    }
+  }
+}
 
 TEST(ReadText, EmptyPromptShowsJustTheQuestionMark) {
   Typing t;

@@ -62,6 +62,8 @@ class AnsweringKeys : public KeySource {
     }
     return pending_.NextKey();
   }
+  // The configuration program never pauses; a pause just passes.
+  std::optional<KeyEvent> Pause(std::int64_t) override { return std::nullopt; }
 
   std::vector<Wait> waits;
 

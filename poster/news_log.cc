@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "common/fatal_error.h"
 #include "common/fd_io.h"
+#include "common/file_lock.h"
 #include "common/open_files.h"
 #include "common/os_errors.h"
 #include "common/restoring_write.h"
@@ -51,6 +55,12 @@ std::string NewsEntry(std::string_view message) {
   return entry;
 }
 
+NewsLog::NewsLog(Pause pause) : pause_(std::move(pause)) {
+  if (!pause_) {
+    pause_ = [](std::int64_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); };
+  }
+}
+
 // Only on the way out of a failed run; the failure path may have closed it.
 NewsLog::~NewsLog() { CloseOwnFile(fd_, generation_); }
 
@@ -70,11 +80,15 @@ void NewsLog::OpenForAppend(Where where) {
   generation_ = OpenFilesGeneration();
   RegisterOpenFile(fd_);
 
+  FindWritePosition(where);
+}
+
+bool NewsLog::FindWritePosition(Where where) {
   struct stat status;
   if (::fstat(fd_, &status) != 0) FatalError(ReadFailureMessage(errno), where);
   const off_t size = status.st_size;
   writePosition_ = size;
-  if (size == 0) return;
+  if (size == 0) return true;
   const off_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
   char tail[kMarkSearchLength];
   const ssize_t got = ReadAllAt(fd_, tail, static_cast<size_t>(size - start), start);
@@ -82,17 +96,34 @@ void NewsLog::OpenForAppend(Where where) {
   for (ssize_t i = 0; i < got; ++i) {
     if (tail[i] == kEndOfFileMark) {
       writePosition_ = start + i;
-      break;
+      return false;
     }
+  }
+  return true;
+}
+
+bool NewsLog::LockForWriting(Where where) {
+  for (std::int64_t waited = 0;; waited += kLockRetryMicros) {
+    const int error = TryLockForWriting(fd_);
+    if (error == 0) return true;
+    if (!IsLockHeldElsewhere(error)) return false;
+    // Nothing has been written: the run ends as for any write that
+    // another program's lock refuses.
+    if (waited >= kLockWaitMicros) FatalError(WriteFailureMessage(error), where);
+    pause_(kLockRetryMicros);
   }
 }
 
 void NewsLog::AppendEntry(std::string_view message, Where where) {
   const std::string entry = NewsEntry(message);
-  if (const int error = WriteWholeOrRestore(fd_, writePosition_, entry); error != 0) {
-    FatalError(WriteFailureMessage(error), where);
-  }
-  writePosition_ += static_cast<off_t>(entry.size());
+  const bool locked = LockForWriting(where);
+  // Found again under the lock: since the file was opened another run may
+  // have posted, the game may have written or begun the file anew.
+  const bool atEnd = FindWritePosition(where);
+  const int error =
+      atEnd ? AppendWholeOrRestore(fd_, entry) : WriteWholeOrRestore(fd_, writePosition_, entry);
+  if (locked) UnlockFile(fd_);
+  if (error != 0) FatalError(WriteFailureMessage(error), where);
 }
 
 void NewsLog::Close(Where where) {

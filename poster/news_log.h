@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -21,11 +23,28 @@ std::string NewsEntry(std::string_view message);
 // The game's daily news file in the current directory, as the poster opens
 // it, appends one entry to it and closes it. Every failure ends the program
 // through FatalError, reported at the caller's place.
+//
+// Other programs may write the file at the same time: other KAVRO runs (on
+// a multi-node board every node's start-up runs one) and the game itself.
+// The entry is written under a write lock on the file (common/file_lock.h),
+// which every writer that locks honours, and at the end of the file in
+// append mode, which keeps it clear of a writer that only appends.
 class NewsLog {
  public:
   using Where = std::source_location;
+  // Waits about this many microseconds, or ends the program (a Break key,
+  // a hang-up or termination signal) and does not return.
+  using Pause = std::function<void(std::int64_t micros)>;
 
-  NewsLog() = default;
+  // A lock that another program holds is tried for again after each pause,
+  // for this long in all: a writer needs milliseconds, so a lock held for
+  // longer belongs to a program that keeps the file, not to a writer.
+  static constexpr std::int64_t kLockRetryMicros = 10'000;
+  static constexpr std::int64_t kLockWaitMicros = 2'000'000;
+
+  // pause: the wait between two tries for the lock; a plain sleep when none
+  // is given.
+  explicit NewsLog(Pause pause = nullptr);
   NewsLog(const NewsLog&) = delete;
   NewsLog& operator=(const NewsLog&) = delete;
   ~NewsLog();
@@ -34,19 +53,33 @@ class NewsLog {
   // write position: the first end-of-file mark (0x1A) among the last 128
   // bytes, else the end. A game copied from DOS may keep the file as
   // LOGNOW.TXT: when lognow.txt is missing and exactly one name of the
-  // directory matches it but for case, that file is the news file.
+  // directory matches it but for case, that file is the news file. Takes
+  // no lock: a run that does not post keeps nobody waiting.
   void OpenForAppend(Where where = Where::current());
-  // Writes the entry at the write position in one call, over the mark. When
-  // the file cannot take the whole entry it is put back as it was, the mark
-  // included, before the failure is reported.
+  // Takes the write lock, waiting for another program's for about two
+  // seconds before it ends with "Permission denied"; finds the write
+  // position again, since others may have written meanwhile; writes the
+  // entry in one call, over the mark where there is one, else in append
+  // mode; gives the lock back. When the file cannot take the whole entry it
+  // is put back as it was, the mark included, before the failure is
+  // reported; bytes that another program appended meanwhile stay. On a
+  // file system that keeps no locks the entry is written without one.
   void AppendEntry(std::string_view message, Where where = Where::current());
   // Writes nothing more.
   void Close(Where where = Where::current());
 
   const std::string& fileName() const { return fileName_; }
+  // Where the entry goes, as last found.
   off_t writePosition() const { return writePosition_; }
 
  private:
+  // Sets writePosition_; true when it is the end of the file (no mark).
+  bool FindWritePosition(Where where);
+  // Holds the write lock when it returns true; false when the file system
+  // keeps no locks.
+  bool LockForWriting(Where where);
+
+  Pause pause_;
   int fd_ = -1;
   unsigned long generation_ = 0;  // of the open files, when fd_ was opened
   std::string fileName_;

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include "common/data_file_test_support.h"
 #include "common/fatal_error.h"
@@ -34,6 +37,14 @@ std::string LongMessage() {
   std::string m(start, sizeof start - 1);
   while (m.size() < 126) m.push_back(static_cast<char>('A' + m.size() % 26));
   return m;
+}
+
+// Another program's write to the news file: a game that appends a line.
+void AppendThroughAnotherDescriptor(std::string_view bytes) {
+  const int fd = ::open(kNewsLogFileName, O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
 }
 
 std::string Report(std::string_view message, const std::source_location& where) {
@@ -214,6 +225,148 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
   EXPECT_EQ(FileBytes("lognow.txt"), "Old\x1A");
 }
 
+// Between the opening and the entry another program may write the file:
+// the entry goes where the file's state at the write says, and nothing of
+// the other program's is overwritten.
+TEST_F(NewsLogTest, WritePositionIsFoundAgainForTheEntry) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void()> meanwhile;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a line appended", "Old\r\n", [] { AppendThroughAnotherDescriptor("Game line\r\n"); },
+       "Old\r\nGame line\r\n" + Entry("Hello")},
+      {"a mark appended", "Old\r\n", [] { AppendThroughAnotherDescriptor("More\x1A"); },
+       "Old\r\nMore" + Entry("Hello")},
+      {"another run posted over the mark", "Old\x1A",
+       [] {
+         const std::string other = Entry("Other");
+         const int fd = ::open(kNewsLogFileName, O_WRONLY | O_CLOEXEC);
+         EXPECT_EQ(::pwrite(fd, other.data(), other.size(), 3), static_cast<ssize_t>(other.size()));
+         ::close(fd);
+       },
+       "Old" + Entry("Other") + Entry("Hello")},
+      {"the game began a new day's file", "Old news of yesterday\r\n\x1A",
+       [] { SetFileBytes(kNewsLogFileName, "New day\r\n"); }, "New day\r\n" + Entry("Hello")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    SetFileBytes("lognow.txt", c.before);
+    NewsLog log;
+    log.OpenForAppend();
+    c.meanwhile();
+    log.AppendEntry("Hello");
+    log.Close();
+    EXPECT_EQ(DirectoryBytes(), (Files{{"lognow.txt", c.after}}));
+  }
+}
+
+// The pauses of the wait for another program's lock, noted, and what
+// happens at each: the other program may give its lock back.
+struct LockWait {
+  std::vector<std::int64_t> pauses;
+  std::function<void(std::size_t index)> atPause = nullptr;
+  NewsLog::Pause Pause() {
+    return [this](std::int64_t micros) {
+      pauses.push_back(micros);
+      if (atPause) atPause(pauses.size());
+    };
+  }
+  std::int64_t Total() const { return std::accumulate(pauses.begin(), pauses.end(), std::int64_t{0}); }
+};
+
+TEST_F(NewsLogTest, AnEntryWaitsForAnotherProgramsLock) {
+  ScratchDir dir;
+  SetFileBytes("lognow.txt", "Old\r\n");
+  test_support::LockHeldElsewhere other("lognow.txt");
+  ASSERT_TRUE(other.held());
+  LockWait wait;
+  wait.atPause = [&](std::size_t index) {
+    // Meanwhile the other program writes and then lets go.
+    if (index == 3) {
+      AppendThroughAnotherDescriptor("Game line\r\n");
+      other.Release();
+    }
+  };
+  NewsLog log(wait.Pause());
+  log.OpenForAppend();
+  log.AppendEntry("Hello");
+  EXPECT_EQ(wait.pauses, std::vector<std::int64_t>(3, NewsLog::kLockRetryMicros));
+  // Given back with the write, before the run ends.
+  EXPECT_EQ(test_support::LockStateSeenElsewhere("lognow.txt"), "free");
+  log.Close();
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old\r\nGame line\r\n" + Entry("Hello"));
+}
+
+TEST_F(NewsLogTest, ALockHeldForLongerThanTheWaitEndsTheRunWithNothingWritten) {
+  const std::string before = "Old news\r\n\x1A";
+  for (const auto kind : {test_support::LockHeldElsewhere::Kind::kClassic,
+                          test_support::LockHeldElsewhere::Kind::kOpenFileDescription}) {
+    ScratchDir dir;
+    SetFileBytes("lognow.txt", before);
+    test_support::LockHeldElsewhere other("lognow.txt", F_WRLCK, kind);
+    ASSERT_TRUE(other.held());
+    LockWait wait;
+    const int openBefore = poster_test::OpenDescriptorCount();
+    const auto where = std::source_location::current();
+    std::string report;
+    {
+      CapturedStdout out;
+      {
+        NewsLog log(wait.Pause());
+        log.OpenForAppend(where);
+        EXPECT_THROW(log.AppendEntry("Hello", where), ProgramExit);
+      }
+      report = out.Take();
+    }
+    EXPECT_EQ(report, Report("Permission denied", where));
+    // About two seconds in short pauses.
+    EXPECT_GE(wait.Total(), 1'900'000);
+    EXPECT_LE(wait.Total(), 2'100'000);
+    EXPECT_GE(wait.pauses.size(), 20u);
+    EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore);
+    EXPECT_EQ(FileBytes("lognow.txt"), before);
+  }
+}
+
+// A pause that ends the program (Ctrl+C, a hang-up) ends it with nothing
+// written and nothing left open.
+TEST_F(NewsLogTest, APauseThatEndsTheProgramLeavesTheFileAsItWas) {
+  ScratchDir dir;
+  SetFileBytes("lognow.txt", "Old\r\n");
+  test_support::LockHeldElsewhere other("lognow.txt");
+  ASSERT_TRUE(other.held());
+  const int openBefore = poster_test::OpenDescriptorCount();
+  LockWait wait;
+  wait.atPause = [](std::size_t) { throw ProgramExit{}; };
+  {
+    NewsLog log(wait.Pause());
+    log.OpenForAppend();
+    EXPECT_THROW(log.AppendEntry("Hello"), ProgramExit);
+  }
+  EXPECT_EQ(wait.pauses.size(), 1u);
+  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore);
+  other.Release();
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old\r\n");
+}
+
+// Only an entry needs the lock: a run without a hit never waits.
+TEST_F(NewsLogTest, OpeningAndClosingTakeNoLock) {
+  ScratchDir dir;
+  SetFileBytes("lognow.txt", "Old\r\n");
+  test_support::LockHeldElsewhere other("lognow.txt");
+  ASSERT_TRUE(other.held());
+  LockWait wait;
+  NewsLog log(wait.Pause());
+  log.OpenForAppend();
+  log.Close();
+  EXPECT_TRUE(wait.pauses.empty());
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old\r\n");
+}
+
 // Cases on a tiny file system of one 4 KiB page, mounted in a private mount
 // namespace of a forked child so that nothing outside it sees the mount.
 struct SmallDiskCase {
@@ -222,6 +375,8 @@ struct SmallDiskCase {
   Files before;  // on the small disk
   std::string message;
   const char* failure;
+  // What another program appends to the news file after it was opened.
+  std::string meanwhile = "";
 };
 
 // What the child saw on the small disk, handed back as one text: the fields
@@ -265,6 +420,13 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
       {"beside a full disk", "size=4k", {{"big", filler}, {"lognow.txt", ""}}, "Hi", "Disk full"},
       // No room for another directory entry: the news file cannot be made.
       {"no free entry", "size=4k,nr_inodes=1", {}, "Hi", "Too many files"},
+      // The game's line that came after the news file was opened stays.
+      {"at the end, behind a line appended meanwhile",
+       "size=4k",
+       {{"lognow.txt", std::string(4000, 'o')}},
+       "Hello",
+       "Disk full",
+       "A line of the game's\r\n"},
   };
   for (const SmallDiskCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +441,7 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
         NewsLog log;
         try {
           log.OpenForAppend(where);
+          if (!c.meanwhile.empty()) AppendThroughAnotherDescriptor(c.meanwhile);
           log.AppendEntry(c.message, where);
         } catch (const ProgramExit&) {
         }
@@ -295,9 +458,12 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
     ASSERT_TRUE(outcome.has_value()) << "could not set up the small disk: " << result.text;
     EXPECT_TRUE(outcome->allClosed) << "a file was left open";
     EXPECT_EQ(outcome->report, Report(c.failure, where));
-    EXPECT_EQ(outcome->listing, Listing(c.before));
+    Files expectedFiles = c.before;
+    if (!c.meanwhile.empty()) expectedFiles["lognow.txt"] += c.meanwhile;
+    EXPECT_EQ(outcome->listing, Listing(expectedFiles));
     const auto it = c.before.find("lognow.txt");
-    EXPECT_EQ(outcome->lognow, it != c.before.end() ? it->second : "<none>") << "byte for byte as before";
+    EXPECT_EQ(outcome->lognow, it != c.before.end() ? it->second + c.meanwhile : "<none>")
+        << "byte for byte as before";
   }
 }
 

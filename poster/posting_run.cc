@@ -1,5 +1,6 @@
 #include "poster/posting_run.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/news_config.h"
@@ -45,7 +46,9 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
   random.Seed(SecondsSinceMidnight(clock.Now()));
 
   // Opened before the draw, so a missing news file exists after every run.
-  NewsLog newsLog;
+  // While another program holds the file the run waits on the console, so
+  // that Ctrl+C or a hang-up still ends it at once.
+  NewsLog newsLog([&console](std::int64_t micros) { console.Pause(micros); });
   newsLog.OpenForAppend();
 
   const float drawn = DrawNumber(random.NextValue(), postingChance);

@@ -4,16 +4,22 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/data_file_test_support.h"
@@ -43,16 +49,22 @@ struct RunOptions {
   bool asNobody = false;
 };
 
+// The test's environment without a fake clock, and these settings.
+std::vector<std::string> KavroEnvironment(const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "FAKETIME", 8) != 0) env.push_back(*e);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
 // Runs KAVRO in the current directory: standard input from /dev/null,
 // standard output into a file beside it (outside the directory's listing).
 Outcome RunKavro(const std::string& outputPath, const RunOptions& options = {}) {
   std::vector<std::string> args = {KAVRO_BINARY};
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "FAKETIME", 8) != 0) env.push_back(*e);
-  }
-  env.insert(env.end(), options.extraEnvironment.begin(), options.extraEnvironment.end());
+  std::vector<std::string> env = KavroEnvironment(options.extraEnvironment);
 
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -79,7 +91,8 @@ Outcome RunKavro(const std::string& outputPath, const RunOptions& options = {}) 
     ::_exit(127);
   }
   Outcome outcome;
-  // A guard against a hang, not a measurement: the poster never waits.
+  // A guard against a hang, not a measurement: the poster waits at most
+  // about two seconds, for another program's lock on the news file.
   int status = 0;
   for (int tries = 0; tries < 1000; ++tries) {
     if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -93,6 +106,179 @@ Outcome RunKavro(const std::string& outputPath, const RunOptions& options = {}) 
   ::waitpid(pid, &status, 0);
   outcome.output = FileBytes(outputPath).value_or("") + "<killed: the program did not end>";
   return outcome;
+}
+
+// Starts `count` KAVRO runs in the current directory at one moment: each
+// child waits at a gate until all are forked. Standard input comes from
+// /dev/null, standard output goes into a file of its own in outputDir.
+// Returns each run's output, with "<status N>" behind it when the run did
+// not end by itself with status 0.
+std::vector<std::string> RunPostersAtOnce(int count, const std::string& outputDir) {
+  std::vector<std::string> env = KavroEnvironment();
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string binary = KAVRO_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  int gate[2];
+  if (::pipe2(gate, O_CLOEXEC) != 0) return {};
+  std::vector<pid_t> pids;
+  std::vector<std::string> outputs;
+  std::fflush(nullptr);
+  for (int i = 0; i < count; ++i) {
+    outputs.push_back(outputDir + "/output." + std::to_string(i));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(gate[1]);
+      char byte;
+      while (::read(gate[0], &byte, 1) != 0 && errno == EINTR) {
+      }
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(outputs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (in < 0 || out < 0) ::_exit(120);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(out, STDOUT_FILENO);
+      ::execve(argv[0], argv, envp.data());
+      ::_exit(127);
+    }
+    pids.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);  // the gate opens
+  std::vector<std::string> results(pids.size());
+  // A guard against a hang, not a measurement.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    int status = 0;
+    while (::waitpid(pids[i], &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pids[i], SIGKILL);
+        ::waitpid(pids[i], &status, 0);
+        break;
+      }
+      ::usleep(2'000);
+    }
+    results[i] = FileBytes(outputs[i]).value_or("");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      results[i] += "<status " + std::to_string(status) + ">";
+    }
+  }
+  return results;
+}
+
+// Another program that writes the news file while the posters run, as the
+// game does while players play: it appends the lines "game line 0",
+// "game line 1", ... until it is stopped, writing one more line after that.
+class GameWriter {
+ public:
+  enum class Kind {
+    kLocking,           // each line under a classic fcntl write lock, at the end it finds
+    kAppendingWithout,  // in append mode and without any lock, as a shell's >> does, at full speed
+  };
+  explicit GameWriter(Kind kind) {
+    int stop[2], count[2];
+    if (::pipe2(stop, O_CLOEXEC) != 0 || ::pipe2(count, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(stop[1]);
+      ::close(count[0]);
+      const int fd = ::open("lognow.txt", kind == Kind::kLocking ? O_RDWR : O_WRONLY | O_APPEND);
+      if (fd < 0) ::_exit(1);
+      int lines = 0;
+      bool stopping = false;
+      while (!stopping) {
+        pollfd stopped{stop[0], POLLIN, 0};
+        stopping = ::poll(&stopped, 1, 0) > 0;
+        char line[32];
+        const int length = std::snprintf(line, sizeof line, "game line %d\r\n", lines);
+        flock lock{};
+        lock.l_whence = SEEK_SET;
+        if (kind == Kind::kLocking) {
+          lock.l_type = F_WRLCK;
+          while (::fcntl(fd, F_SETLKW, &lock) != 0) {
+            if (errno != EINTR) ::_exit(2);
+          }
+          ::lseek(fd, 0, SEEK_END);
+        }
+        if (::write(fd, line, static_cast<size_t>(length)) != length) ::_exit(3);
+        if (kind == Kind::kLocking) {
+          lock.l_type = F_UNLCK;
+          ::fcntl(fd, F_SETLK, &lock);
+        }
+        ++lines;
+        // A game that locks lets others in between its lines; one that
+        // does not lock writes as fast as it can, so that a writer that
+        // does not append has every chance to land on its lines.
+        if (kind == Kind::kLocking) ::usleep(200);
+      }
+      if (::write(count[1], &lines, sizeof lines) != sizeof lines) ::_exit(4);
+      ::_exit(0);
+    }
+    ::close(stop[0]);
+    ::close(count[1]);
+    stop_ = stop[1];
+    count_ = count[0];
+  }
+  ~GameWriter() {
+    if (pid_ > 0) Stop();
+  }
+  // Stops the writer; returns how many lines it wrote, or -1 when it failed.
+  int Stop() {
+    ::close(stop_);
+    int lines = -1;
+    if (::read(count_, &lines, sizeof lines) != sizeof lines) lines = -1;
+    ::close(count_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? lines : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stop_ = -1;
+  int count_ = -1;
+};
+
+// What a news file is made of after the old news: whole entries of the
+// given messages and the game's lines, and nothing else.
+struct NewsParts {
+  int entries = 0;
+  std::vector<int> gameLines;  // in the order they stand in the file
+  std::string rest;            // from the first byte that is neither, with its offset
+};
+
+NewsParts PartsOf(const std::string& news, std::size_t from, const std::vector<std::string>& messages) {
+  NewsParts parts;
+  std::size_t at = from;
+  while (at < news.size()) {
+    const std::string_view here = std::string_view(news).substr(at);
+    bool found = false;
+    for (const std::string& m : messages) {
+      const std::string entry = Entry(m);
+      if (here.starts_with(entry)) {
+        ++parts.entries;
+        at += entry.size();
+        found = true;
+        break;
+      }
+    }
+    if (found) continue;
+    const std::string_view prefix = "game line ";
+    const std::size_t end = here.find("\r\n");
+    if (here.starts_with(prefix) && end != std::string_view::npos && end > prefix.size()) {
+      const std::string number(here.substr(prefix.size(), end - prefix.size()));
+      if (number.find_first_not_of("0123456789") == std::string::npos) {
+        parts.gameLines.push_back(std::stoi(number));
+        at += end + 2;
+        continue;
+      }
+    }
+    parts.rest = "at byte " + std::to_string(at) + ": " + std::string(here.substr(0, 120));
+    break;
+  }
+  return parts;
 }
 
 // The lines of plain output, without line ends and trailing blanks.
@@ -234,6 +420,89 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
       EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
     }
   }
+}
+
+// Several nodes' start-ups run the poster at once, and the game writes
+// its news meanwhile: every run posts (chance 1), and neither an entry nor
+// a line of the game's may be lost, torn or doubled.
+TEST_F(PosterRunTest, ManyRunsAtOnceBesideTheGameLoseNothing) {
+  constexpr int kRuns = 48;
+  const std::vector<std::string> messages = {"News of node A", "News of node B", "News of node C",
+                                             "News of node D", "News of node E", "News of node F",
+                                             "News of node G"};
+  const std::string oldNews = "`2Yesterday's news\r\n";
+  struct Case {
+    const char* name;
+    GameWriter::Kind kind;
+  };
+  for (const Case c : {Case{"the game locks", GameWriter::Kind::kLocking},
+                       Case{"the game appends without a lock", GameWriter::Kind::kAppendingWithout}}) {
+    SCOPED_TRACE(c.name);
+    SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
+    SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+    SetFileBytes("lognow.txt", oldNews);
+    GameWriter game(c.kind);
+    // The game is under way before the posters start.
+    while (FileBytes("lognow.txt").value_or("").size() == oldNews.size()) ::usleep(1'000);
+    const std::vector<std::string> outputs = RunPostersAtOnce(kRuns, scratch_.path());
+    const int gameLines = game.Stop();
+    ASSERT_GT(gameLines, 1);
+    ASSERT_EQ(outputs.size(), static_cast<std::size_t>(kRuns));
+    for (const std::string& output : outputs) {
+      EXPECT_EQ(Lines(output), ScreenLines(" 1", true)) << output;
+    }
+    const std::string news = FileBytes("lognow.txt").value_or("");
+    ASSERT_TRUE(news.starts_with(oldNews));
+    const NewsParts parts = PartsOf(news, oldNews.size(), messages);
+    EXPECT_EQ(parts.rest, "") << "the file holds something that is neither an entry nor a line of the game's";
+    EXPECT_EQ(parts.entries, kRuns);
+    std::vector<int> expectedLines(static_cast<std::size_t>(gameLines));
+    std::iota(expectedLines.begin(), expectedLines.end(), 0);
+    EXPECT_EQ(parts.gameLines, expectedLines);
+    const Files others = {{"KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile)},
+                          {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+                          {"lognow.txt", news}};
+    EXPECT_EQ(DirectoryBytes(), others);
+  }
+}
+
+// Another program keeps a write lock on the news file (a game, a file
+// server for a client) for longer than a writer needs: the run gives up
+// after its wait with the report, and writes nothing.
+TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
+  const Files before = {
+      {"KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile)},
+      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+      {"lognow.txt", "`2Yesterday's news\r\n\x1A"},
+  };
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  test_support::LockHeldElsewhere other("lognow.txt");
+  ASSERT_TRUE(other.held());
+  const Outcome run = RunKavro(output_);
+  other.Release();
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string opening = "\r\nPermission denied in module KAVRO    at address ";
+  const size_t at = run.output.find(opening);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  std::vector<std::string> shown = ScreenLines(" 1", true);
+  shown.resize(5);  // up to "Random ANsi Coming Up!"
+  EXPECT_EQ(Lines(run.output.substr(0, at)), shown);
+  EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
+  EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
+  EXPECT_EQ(DirectoryBytes(), before);
+}
+
+TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {
+  SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "`2Yesterday's news\r\n");
+  test_support::LockHeldElsewhere other(
+      "lognow.txt", F_WRLCK, test_support::LockHeldElsewhere::Kind::kClassic, std::chrono::milliseconds(500));
+  ASSERT_TRUE(other.held());
+  const Outcome run = RunKavro(output_);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
+  EXPECT_EQ(FileBytes("lognow.txt"), "`2Yesterday's news\r\n" + Entry("Big news"));
 }
 
 }  // namespace

@@ -129,6 +129,17 @@ const FaultCase kCases[] = {
      "",
      "Disk full",
      {.disk = kFullDisk}},
+    // No mark: the entry is appended, and the part of it that fits in the
+    // file's last block is taken back.
+    {"PosterDiskFullAppendingAtTheEnd",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Write("lognow.txt", std::string(4050, 'n') + "\r\n", 0666);
+     },
+     "",
+     "Disk full",
+     {.disk = kFullDisk}},
     {"PosterDiskFullOnEmptyNewsFile",
      Program::kPoster,
      PosterWith("lognow.txt", Empty),

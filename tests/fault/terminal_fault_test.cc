@@ -257,6 +257,97 @@ INSTANTIATE_TEST_SUITE_P(Faults, WayOutTest,
                                   std::get<1>(info.param).name;
                          });
 
+// --- The poster waiting for another program's lock -------------------------
+
+// Another program holds the news file while the poster has an entry to
+// write: Ctrl+C, a hang-up or termination signal, or the terminal going
+// away ends it during the wait at once, before the wait could end in the
+// failure report, with nothing written and the terminal as before.
+struct LockWaitCase {
+  const char* name;
+  WayOut way;
+  // How the poster's streams stand: both the terminal; input piped (a
+  // Ctrl+C then comes as a signal from the terminal); output into a file
+  // (the text goes there, Ctrl+C from the terminal as a signal).
+  Redirected redirected = Redirected::kNothing;
+};
+
+const LockWaitCase kLockWaits[] = {
+    {"CtrlC", WayOut::kCtrlC},
+    {"Sighup", WayOut::kHangUpSignal},
+    {"Sigterm", WayOut::kTerminate},
+    {"TerminalGone", WayOut::kTerminalGone},
+    {"CtrlCWithInputPiped", WayOut::kCtrlC, Redirected::kInput},
+    {"SigtermWithInputPiped", WayOut::kTerminate, Redirected::kInput},
+    {"CtrlCWithOutputToAFile", WayOut::kCtrlC, Redirected::kOutput},
+};
+
+void PrintTo(const LockWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class PosterLockWaitTest : public testing::TestWithParam<LockWaitCase> {};
+
+TEST_P(PosterLockWaitTest, EndsAtOnceWithNothingWritten) {
+  const LockWaitCase& c = GetParam();
+  FaultPlace place;
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
+  const Game& game = place.game();
+  PosterFiles(game);
+  const DirectorySnapshot before = test_support::DirectoryBytes(game.path);
+  test_support::LockHeldElsewhere other(game.Of("lognow.txt"));
+  ASSERT_TRUE(other.held());
+
+  PtyOptions options{.directory = game.path};
+  if (c.redirected == Redirected::kInput) options.input.emplace();
+  const std::string output = place.scratch().PathOf("output");
+  PtySession s(NotingModes(place.scratch(), place.Command(Program::kPoster),
+                           c.redirected == Redirected::kOutput ? " > '" + output + "'" : ""),
+               options);
+  // The screen is shown when the wait begins.
+  const auto shown = [&](std::string_view text) {
+    if (c.redirected != Redirected::kOutput) return s.WaitForText(text, 5s);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (test_support::FileBytes(output).value_or("").find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      s.Pump();
+      ::usleep(5'000);
+    }
+    return true;
+  };
+  ASSERT_TRUE(shown("Random ANsi Coming Up!")) << s.screen().Text();
+  switch (c.way) {
+    case WayOut::kCtrlC:
+      s.Send(pty_keys::kCtrlC);
+      break;
+    case WayOut::kHangUpSignal:
+      s.Signal(SIGHUP);
+      break;
+    case WayOut::kTerminate:
+      s.Signal(SIGTERM);
+      break;
+    case WayOut::kTerminalGone:
+      s.HangUp();
+      break;
+  }
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.termSignal(), 0);
+  const std::string written =
+      c.redirected == Redirected::kOutput ? test_support::FileBytes(output).value_or("") : s.screen().Text();
+  // Had the wait gone on to its end, the report would be there.
+  EXPECT_EQ(written.find("Permission denied"), std::string::npos) << written;
+  EXPECT_EQ(written.find("ATTENTION"), std::string::npos) << written;
+  if (c.way == WayOut::kCtrlC) {
+    EXPECT_NE(written.find("*Break*"), std::string::npos) << written;
+  }
+  other.Release();
+  EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(game.path), before));
+  EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
+  if (c.way != WayOut::kTerminalGone) ExpectModesRestored(s, place.scratch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PosterLockWaitTest, testing::ValuesIn(kLockWaits),
+                         [](const testing::TestParamInfo<LockWaitCase>& info) { return info.param.name; });
+
 // --- A storm of keys -------------------------------------------------------
 
 // What terminals send for keys, the editor's own and others it must
