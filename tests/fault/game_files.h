@@ -19,14 +19,6 @@
 #include "tests/fault/fault_conditions.h"
 #include "tests/scratch_dir.h"
 
-// A case that this machine cannot set up is skipped, saying why; where
-// KAVRO_FAULTS_MUST_RUN is set (CI, which runs as root) it fails instead.
-#define SKIP_FAULT(reason)                                                   \
-  do {                                                                       \
-    if (std::getenv("KAVRO_FAULTS_MUST_RUN") != nullptr) FAIL() << (reason); \
-    GTEST_SKIP() << (reason);                                                \
-  } while (false)
-
 struct Game {
   std::string path;
   std::string Of(const std::string& name) const { return path + "/" + name; }
