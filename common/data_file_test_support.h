@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -34,7 +35,20 @@
 #include "common/fatal_error.h"
 #include "common/program_exit.h"
 
+// A case that this machine cannot set up is skipped, saying why; where
+// KAVRO_FAULTS_MUST_RUN is set (CI, which runs as root) it fails instead.
+#define SKIP_FAULT(reason)                                                   \
+  do {                                                                       \
+    if (std::getenv("KAVRO_FAULTS_MUST_RUN") != nullptr) FAIL() << (reason); \
+    GTEST_SKIP() << (reason);                                                \
+  } while (false)
+
 namespace test_support {
+
+// The unprivileged user and group nobody, whom tests run as where a right
+// that root has must be missing, and to whom they give planted links.
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNogroup = 65534;
 
 // A fresh directory under $TMPDIR (or /tmp) that is the current directory
 // while the object lives. Anyone may enter it, so that a child that gave up
@@ -314,6 +328,44 @@ inline ChildResult RunInChild(const std::function<std::string()>& work) {
   return result;
 }
 
+// Runs a step over and over, as fast as it can, in a child process while
+// the object lives (another program changing a directory under the one
+// tested); the step has run once when the constructor returns.
+class RepeatingChild {
+ public:
+  explicit RepeatingChild(const std::function<void()>& step) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      step();
+      (void)!::write(ready[1], "r", 1);
+      for (;;) step();
+    }
+    ::close(ready[1]);
+    char r;
+    const bool started = pid_ > 0 && ::read(ready[0], &r, 1) == 1;
+    ::close(ready[0]);
+    if (!started) {
+      Stop();
+      throw std::runtime_error("the repeating child did not start");
+    }
+  }
+  ~RepeatingChild() { Stop(); }
+  RepeatingChild(const RepeatingChild&) = delete;
+  RepeatingChild& operator=(const RepeatingChild&) = delete;
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+};
+
 // Runs work in a child process whose current directory is a fresh tmpfs
 // mounted with the given options ("size=16k", "nr_inodes=8") in a mount
 // namespace of its own, so that the test sees a real full file system and
@@ -381,8 +433,6 @@ inline void FillFileTable() {
 // needed.
 inline bool DropToUnprivilegedUser() {
   if (::geteuid() != 0) return true;
-  constexpr uid_t kNobody = 65534;
-  constexpr gid_t kNogroup = 65534;
   if (::setgroups(0, nullptr) != 0) return false;
   if (::setresgid(kNogroup, kNogroup, kNogroup) != 0) return false;
   if (::setresuid(kNobody, kNobody, kNobody) != 0) return false;

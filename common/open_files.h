@@ -12,6 +12,23 @@
 // holder; the descriptor blocks as usual afterwards. A directory is no file
 // to hold records or news, as DOS never opened one: it is refused (EISDIR)
 // even where it would open for reading. Returns -1 with errno set.
+//
+// Whoever may write the game directory must not be able to steer a program
+// run by root (or by anyone else) into a file that they could not read or
+// write themselves, so the name's last component is judged before it is
+// used:
+// - A symbolic link is followed only when its owner is the program's
+//   effective user or root, or owns the file at its end as well; else the
+//   open fails with EACCES. Nothing is created through a link: with
+//   O_CREAT a link that leads nowhere fails (EEXIST with O_EXCL, else
+//   ENOENT), and creates no file at its end.
+// - A file or link that has another name besides this one (a hard link) is
+//   refused (EACCES) unless the one who can have made it, the directory's
+//   owner when no one else may write the directory, is the program's user,
+//   root or the file's owner.
+// The checks go through descriptors, so a name changed between them does
+// not get past them. Some need /proc; without it what they would check is
+// refused (EACCES).
 int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666);
 
 // Every file descriptor the program holds open, so that the failure report

@@ -72,7 +72,11 @@ void NewsLog::OpenForAppend(Where where) {
       fileName_ = *other;
       fd = OpenGameFile(fileName_, O_RDWR);
     } else {
-      fd = OpenGameFile(fileName_, O_RDWR | O_CREAT);
+      // Created only where the name is: a link of that name, even one that
+      // leads nowhere, never makes a file appear elsewhere. Made meanwhile
+      // by someone else, the file is opened as it is.
+      fd = OpenGameFile(fileName_, O_RDWR | O_CREAT | O_EXCL);
+      if (fd < 0 && errno == EEXIST) fd = OpenGameFile(fileName_, O_RDWR);
     }
   }
   if (fd < 0) FatalError(OpenFailureMessage(errno), where);

@@ -7,7 +7,9 @@
 // report (or none), and leave the files as the row says: where a write
 // failed, byte-identical to before.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <functional>
@@ -25,6 +27,8 @@ namespace {
 struct Conditions {
   // What the run changes in the game directory; nullptr: nothing at all.
   std::function<void(DirectorySnapshot&)> changes = nullptr;
+  // The same for the directory beside it (Game::outside).
+  std::function<void(DirectorySnapshot&)> outsideChanges = nullptr;
   Disk disk = {};
   User user = User::kRoot;
   int fileLimit = 0;               // at most this many open files; 0: no limit of ours
@@ -49,8 +53,8 @@ const std::string kWholeGuide = "y\n" + Returns(9);
 
 constexpr Disk kFullDisk = {"size=64k,mode=0755", true};
 constexpr Disk kReadOnlyDisk = {"size=64k,mode=0755", false, true};
-// The tmpfs root, the game directory and two files.
-constexpr Disk kFourInodes = {"size=64k,nr_inodes=4,mode=0755", false};
+// The tmpfs root, the game directory, the one beside it and two files.
+constexpr Disk kTwoFilesOnly = {"size=64k,nr_inodes=5,mode=0755", false};
 
 constexpr const char* kAccessError = "Path/File access error";
 
@@ -76,6 +80,46 @@ void EmptyReadOnly(const Game& g, const char* name) { g.Write(name, "", 0444); }
 void Directory(const Game& g, const char* name) { g.Directory(name); }
 void Fifo(const Game& g, const char* name) { g.Fifo(name); }
 void DanglingLink(const Game& g, const char* name) { g.Link(name, std::string("gone/") + name); }
+
+// The news file of kOldNews after a run that posts: the entry over its mark.
+std::function<void(DirectorySnapshot&)> Posted(const char* name) {
+  return [=](DirectorySnapshot& files) {
+    files[name] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
+  };
+}
+
+// What someone who may write the game directory (the user nobody) plants
+// there for a program that root runs: a link to a file of root's that no
+// one else may read or write, a link that leads nowhere, a hard link to
+// root's file in a game directory of nobody's.
+const std::string kRootsFile = "root:x:0:0:root:/root:/bin/bash\n";
+const std::string kRootLine = "root2::0:0::/:/bin/sh";
+void PlantedLink(const Game& g, const char* name) {
+  g.WriteOutside("passwd", kRootsFile, 0600);
+  g.Link(name, g.Outside("passwd"));
+  g.Give(g.Of(name), test_support::kNobody);
+}
+void PlantedDanglingLink(const Game& g, const char* name) {
+  g.Link(name, g.Outside(name));
+  g.Give(g.Of(name), test_support::kNobody);
+}
+void RootsDanglingLink(const Game& g, const char* name) { g.Link(name, g.Outside(name)); }
+void PlantedHardLink(const Game& g, const char* name) {
+  g.WriteOutside("passwd", kRootsFile, 0600);
+  g.HardLink(name, g.Outside("passwd"));
+  g.Give(g.path, test_support::kNobody);
+}
+// A sysop's link to a file of theirs kept beside the game directory, which
+// holds bytes() (asked for when the case runs: the files' texts of another
+// source file may not be there yet while this table is made).
+std::function<void(const Game&, const char*)> OwnLink(uid_t owner, std::string (*bytes)()) {
+  return [=](const Game& g, const char* name) {
+    g.WriteOutside(name, bytes());
+    g.Give(g.Outside(name), owner);
+    g.Link(name, g.Outside(name));
+    g.Give(g.Of(name), owner);
+  };
+}
 
 std::string WithLength(std::string file, int record, unsigned length) {
   file[static_cast<size_t>((record - 1) * kRecordLength)] = static_cast<char>(length & 0xFF);
@@ -177,13 +221,13 @@ const FaultCase kCases[] = {
      },
      "",
      "Too many files",
-     {.disk = kFourInodes, .failsBeforeScreen = true}},
+     {.disk = kTwoFilesOnly, .failsBeforeScreen = true}},
     {"PosterNoFreeInodeForNewsFile",
      Program::kPoster,
      PosterDataFiles,
      "",
      "Too many files",
-     {.disk = kFourInodes}},
+     {.disk = kTwoFilesOnly}},
 
     // Refused permissions, as the unprivileged user nobody: read-only data
     // files open for reading, and only a write to them fails.
@@ -366,6 +410,93 @@ const FaultCase kCases[] = {
     {"PosterNewsIsADirectory", Program::kPoster, PosterWith("lognow.txt", Directory), "", kAccessError},
     {"PosterNewsIsADanglingLink", Program::kPoster, PosterWith("lognow.txt", DanglingLink), "", kAccessError},
 
+    // Planted links and names, for KAVRO and KAVROCFG run by root: refused
+    // as files that cannot be opened; nothing is written anywhere, and
+    // nothing is created at the end of a link.
+    {"PosterNewsIsAPlantedLink", Program::kPoster, PosterWith("lognow.txt", PlantedLink), "", kAccessError},
+    {"PosterNewsInAnotherCaseIsAPlantedLink", Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       PlantedLink(g, "LOGNOW.TXT");
+     },
+     "", kAccessError},
+    {"PosterMessagesAreAPlantedLink",
+     Program::kPoster,
+     PosterWith("KAVRO.DAT", PlantedLink),
+     "",
+     kAccessError,
+     {.failsBeforeScreen = true}},
+    {"ConfigMessagesAreAPlantedLink",
+     Program::kConfig,
+     ConfigWith("KAVRO.DAT", PlantedLink),
+     "a\n" + kRootLine + "\nx\n",
+     kAccessError,
+     {.failsBeforeScreen = true}},
+    {"ConfigNameIsAPlantedLink",
+     Program::kConfig,
+     ConfigWith("Kavro4.dat", PlantedLink),
+     "z\n" + kRootLine + "\nx\n",
+     kAccessError,
+     {.failsBeforeScreen = true}},
+    {"PosterNewsIsAPlantedDanglingLink", Program::kPoster, PosterWith("lognow.txt", PlantedDanglingLink), "",
+     kAccessError},
+    {"PosterNewsIsRootsDanglingLink", Program::kPoster, PosterWith("lognow.txt", RootsDanglingLink), "",
+     kAccessError},
+    {"ConfigMessagesAreAPlantedDanglingLink",
+     Program::kConfig,
+     ConfigWith("KAVRO.DAT", PlantedDanglingLink),
+     "a\n" + kRootLine + "\nx\n",
+     kAccessError,
+     {.failsBeforeScreen = true}},
+    {"PosterNewsIsAPlantedHardLink", Program::kPoster, PosterWith("lognow.txt", PlantedHardLink), "",
+     kAccessError},
+    {"ConfigMessagesAreAPlantedHardLink",
+     Program::kConfig,
+     ConfigWith("KAVRO.DAT", PlantedHardLink),
+     "a\n" + kRootLine + "\nx\n",
+     kAccessError,
+     {.failsBeforeScreen = true}},
+    // The sysop's own links are followed as before: root's to root's news
+    // file kept elsewhere, the board user's to its own files, whoever runs
+    // the program; a hard link of the board user's own in its directory.
+    {"PosterFollowsRootsLinkToItsNewsFile",
+     Program::kPoster,
+     PosterWith("lognow.txt", OwnLink(0, [] { return kOldNews; })),
+     "",
+     nullptr,
+     {.outsideChanges = Posted("lognow.txt")}},
+    {"PosterFollowsNobodysLinkToItsNewsFile",
+     Program::kPoster,
+     PosterWith("lognow.txt", OwnLink(test_support::kNobody, [] { return kOldNews; })),
+     "",
+     nullptr,
+     {.outsideChanges = Posted("lognow.txt")}},
+    {"PosterRunByNobodyFollowsItsLink",
+     Program::kPoster,
+     PosterWith("lognow.txt", OwnLink(test_support::kNobody, [] { return kOldNews; })),
+     "",
+     nullptr,
+     {.outsideChanges = Posted("lognow.txt"), .user = User::kNobody}},
+    {"ConfigFollowsNobodysLinkToItsMessages",
+     Program::kConfig,
+     ConfigWith("KAVRO.DAT", OwnLink(test_support::kNobody, [] { return Messages(kSevenMessages); })),
+     "A\nHello\nX\n",
+     nullptr,
+     {.outsideChanges =
+          [](DirectorySnapshot& files) { files["KAVRO.DAT"].replace(0, 7, TextRecord("Hello")); }}},
+    {"PosterTakesNobodysHardLinkInItsDirectory",
+     Program::kPoster,
+     PosterWith("lognow.txt",
+                [](const Game& g, const char* name) {
+                  g.WriteOutside(name, kOldNews);
+                  g.Give(g.Outside(name), test_support::kNobody);
+                  g.HardLink(name, g.Outside(name));
+                  g.Give(g.path, test_support::kNobody);
+                }),
+     "",
+     nullptr,
+     {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt")}},
+
     // Another program holds a file under a lease (a file server for its
     // clients): refused at once as a sharing violation, never waited for.
     {"PosterNewsFileUnderALease",
@@ -467,6 +598,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   }
   if (when.disk.readOnly) place.MakeReadOnly();
   const DirectorySnapshot before = test_support::DirectoryBytes(game.path);
+  const DirectorySnapshot outsideBefore = test_support::DirectoryBytes(game.outside);
 
   std::vector<std::string> argv = place.Command(c.program);
   if (when.fileLimit > 0) {
@@ -495,6 +627,9 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   DirectorySnapshot expected = before;
   if (when.changes) when.changes(expected);
   EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(game.path), expected));
+  DirectorySnapshot expectedOutside = outsideBefore;
+  if (when.outsideChanges) when.outsideChanges(expectedOutside);
+  EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(game.outside), expectedOutside)) << "beside the game";
 }
 
 // Standard streams as a careless start-up leaves them: output into a pipe
@@ -543,6 +678,50 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
     EXPECT_EQ(RunWithStreams(place.Command(c.program), place.game().path, c.input, c.streams), 0);
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
   }
+}
+
+// A planted link swapped with the board user's own link to its news file,
+// over and over, while KAVRO runs again and again as root: every run posts
+// through the board user's link or ends with the report, and root's file
+// never changes.
+TEST(PlantedLinkTest, ALinkSwappedWhileThePosterRunsNeverGetsPast) {
+  FaultPlace place;
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
+  const Game& g = place.game();
+  PosterDataFiles(g);
+  g.WriteOutside("lognow.txt", "");
+  g.Give(g.Outside("lognow.txt"), test_support::kNobody);
+  g.Link("lognow.txt", g.Outside("lognow.txt"));
+  g.Give(g.Of("lognow.txt"), test_support::kNobody);
+  PlantedLink(g, "planted");
+  // At least kRuns runs, and more until each way has been met kMet times
+  // (a busy machine may hold the swapping process back), up to kMostRuns.
+  constexpr int kRuns = 100;
+  constexpr int kMet = 10;
+  constexpr int kMostRuns = 1000;
+  int posted = 0, refused = 0;
+  {
+    const test_support::RepeatingChild swapper([&] {
+      ::renameat2(AT_FDCWD, g.Of("planted").c_str(), AT_FDCWD, g.Of("lognow.txt").c_str(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < kMostRuns && (i < kRuns || posted < kMet || refused < kMet); ++i) {
+      const RedirectedRun run = RunRedirected(place.Command(Program::kPoster), g.path, "");
+      ASSERT_TRUE(run.finished) << run.output;
+      EXPECT_EQ(run.exitCode, 0);
+      if (run.output.find(" in module ") == std::string::npos) {
+        ++posted;
+      } else {
+        EXPECT_TRUE(EndsWithReport(run.output, kAccessError, Program::kPoster));
+        ++refused;
+      }
+    }
+  }
+  EXPECT_EQ(test_support::FileBytes(g.Outside("passwd")), kRootsFile);
+  std::string entries;
+  for (int i = 0; i < posted; ++i) entries += Entry(kSameMessage);
+  EXPECT_EQ(test_support::FileBytes(g.Outside("lognow.txt")), entries);
+  EXPECT_GT(posted, 0) << "the board user's link was never met";
+  EXPECT_GT(refused, 0) << "the planted link was never met";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, testing::ValuesIn(kCases),

@@ -25,6 +25,14 @@ bool NobodyCanEnter(const std::string& directory) {
 
 }  // namespace
 
+void Game::HardLink(const std::string& name, const std::string& existing) const {
+  if (::link(existing.c_str(), Of(name).c_str()) != 0) throw std::runtime_error("cannot link " + Of(name));
+}
+
+void Game::Give(const std::string& path, uid_t user) const {
+  if (::lchown(path.c_str(), user, user) != 0) throw std::runtime_error("cannot give away " + path);
+}
+
 std::string ModuleName(Program program) { return program == Program::kConfig ? "KAVROCFG" : "KAVRO   "; }
 
 std::string FaultPlace::SetUp(const Disk& disk, User user) {
@@ -51,7 +59,10 @@ std::string FaultPlace::SetUp(const Disk& disk, User user) {
     }
   }
   game_.path = root_ + "/game";
-  if (::mkdir(game_.path.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + game_.path);
+  game_.outside = root_ + "/outside";
+  for (const std::string& directory : {game_.path, game_.outside}) {
+    if (::mkdir(directory.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + directory);
+  }
   return "";
 }
 

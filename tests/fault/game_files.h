@@ -19,23 +19,27 @@
 #include "tests/fault/fault_conditions.h"
 #include "tests/scratch_dir.h"
 
-// A case that this machine cannot set up is skipped, saying why; where
-// KAVRO_FAULTS_MUST_RUN is set (CI, which runs as root) it fails instead.
-#define SKIP_FAULT(reason)                                                   \
-  do {                                                                       \
-    if (std::getenv("KAVRO_FAULTS_MUST_RUN") != nullptr) FAIL() << (reason); \
-    GTEST_SKIP() << (reason);                                                \
-  } while (false)
-
 struct Game {
   std::string path;
+  // A directory beside the game's, root's and open to all to read, for
+  // files that are not the game's: a file of root's that a planted link
+  // points at, a news file kept elsewhere.
+  std::string outside;
   std::string Of(const std::string& name) const { return path + "/" + name; }
+  std::string Outside(const std::string& name) const { return outside + "/" + name; }
   void Write(const std::string& name, std::string_view bytes, unsigned mode = 0644) const {
     test_support::SetFileBytes(Of(name), bytes, mode);
+  }
+  void WriteOutside(const std::string& name, std::string_view bytes, unsigned mode = 0644) const {
+    test_support::SetFileBytes(Outside(name), bytes, mode);
   }
   void Directory(const std::string& name) const { std::filesystem::create_directory(Of(name)); }
   void Fifo(const std::string& name) const { MakeFifo(Of(name)); }
   void Link(const std::string& name, const std::string& target) const { MakeSymlink(target, Of(name)); }
+  void HardLink(const std::string& name, const std::string& existing) const;
+  // Gives a path itself (a link, not what it leads to) to a user, the
+  // game directory when `path` is its own.
+  void Give(const std::string& path, uid_t user) const;
   void Mode(unsigned mode) const { ::chmod(path.c_str(), mode); }
 };
 
