@@ -10,14 +10,16 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/data_file_test_support.h"
@@ -83,15 +85,63 @@ std::string ExampleLine(const std::string& begins) {
   return found.empty() ? "" : found.front();
 }
 
-// The groups of the first match of a pattern in the manual's prose.
-std::vector<std::string> Claim(const std::string& pattern) {
+// A claim's shape is its words as the manual writes them, with {} for a
+// word or number to be read (letters and digits) and {*} for any text up
+// to the words that follow it in the shape.
+struct ShapeMatch {
+  std::size_t end = 0;
+  std::vector<std::string> read;
+};
+
+std::optional<ShapeMatch> MatchAt(const std::string& text, std::size_t at, std::string_view shape) {
+  ShapeMatch match;
+  std::size_t i = at;
+  while (!shape.empty()) {
+    if (shape.starts_with("{}")) {
+      std::size_t j = i;
+      while (j < text.size() && std::isalnum(static_cast<unsigned char>(text[j]))) ++j;
+      if (j == i) return std::nullopt;
+      match.read.push_back(text.substr(i, j - i));
+      i = j;
+      shape.remove_prefix(2);
+    } else if (shape.starts_with("{*}")) {
+      shape.remove_prefix(3);
+      const std::string_view after = shape.substr(0, shape.find('{'));
+      const std::size_t j = after.empty() ? text.size() : text.find(after, i);
+      if (j == std::string::npos) return std::nullopt;
+      match.read.push_back(text.substr(i, j - i));
+      i = j;
+    } else {
+      if (i >= text.size() || text[i] != shape.front()) return std::nullopt;
+      ++i;
+      shape.remove_prefix(1);
+    }
+  }
+  match.end = i;
+  return match;
+}
+
+// What every claim of that shape in the manual's prose reads, in order.
+std::vector<std::vector<std::string>> Claims(std::string_view shape) {
   const std::string prose = Collapsed(Manual());
-  std::smatch match;
-  if (!std::regex_search(prose, match, std::regex(pattern))) {
-    ADD_FAILURE() << "the manual makes no claim of the form " << pattern;
+  std::vector<std::vector<std::string>> claims;
+  for (std::size_t at = 0; at < prose.size(); ++at) {
+    if (const std::optional<ShapeMatch> match = MatchAt(prose, at, shape)) {
+      claims.push_back(match->read);
+      at = match->end - 1;
+    }
+  }
+  return claims;
+}
+
+// What the first claim of that shape reads; a failure when there is none.
+std::vector<std::string> Claim(std::string_view shape) {
+  const std::vector<std::vector<std::string>> claims = Claims(shape);
+  if (claims.empty()) {
+    ADD_FAILURE() << "the manual makes no claim of the form " << shape;
     return {};
   }
-  return {match.begin() + 1, match.end()};
+  return claims.front();
 }
 
 int NumberWord(const std::string& word) {
@@ -207,7 +257,7 @@ TEST(KavroDoc, NamesWhatTheProgramsShowAndUse) {
 // it asks "Press Return" as often as the manual says, and the script has
 // just the lines it needs, one for the question and one for each wait.
 TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReachesTheMenu) {
-  const std::vector<std::string> claim = Claim("ask \"Press Return\" (\\w+) times");
+  const std::vector<std::string> claim = Claim("ask \"Press Return\" {} times");
   ASSERT_EQ(claim.size(), 1u);
   const std::size_t waits = NumberWord(claim[0]);
   const std::string script = ExampleLine("printf 'y");
@@ -278,14 +328,14 @@ TEST(KavroDoc, TheSeparatorLineAndItsCodesAreTheOnesKavroWrites) {
   std::string line = ExampleLine("`.");
   const std::size_t hash = line.find('#');
   ASSERT_NE(hash, std::string::npos) << line;
-  const std::vector<std::string> byte = Claim("where # stands for the single byte 0x([0-9A-F]{2})");
+  const std::vector<std::string> byte = Claim("where # stands for the single byte 0x{},");
   ASSERT_EQ(byte.size(), 1u);
   line[hash] = static_cast<char>(std::stoi(byte[0], nullptr, 16));
   EXPECT_EQ(line, kSeparatorLine);
   EXPECT_EQ(NewsEntry(""), "  \r\n" + line + "\r\n") << "the entry's second line";
 
   // "... in this order: `., `2, ... and `2;" up to the first ; that ends it.
-  const std::vector<std::string> list = Claim("holds (\\w+) codes, in this order: ([^;]*);");
+  const std::vector<std::string> list = Claim("holds {} codes, in this order: {*};");
   ASSERT_EQ(list.size(), 2u);
   std::vector<std::string> listed;
   for (std::size_t at = list[1].find('`'); at != std::string::npos; at = list[1].find('`', at + 2)) {
@@ -337,20 +387,18 @@ double OneRunIn(float chance) {
 
 TEST(KavroDoc, TheChancesItSaysCanPostAreTheOnesThatDo) {
   const std::vector<float>& values = DrawValuesOfTheDay();
-  const std::vector<std::string> ways = Claim("can start the numbers in only (\\d+) different ways");
+  const std::vector<std::string> ways = Claim("can start the numbers in only {} different ways");
   ASSERT_EQ(ways.size(), 1u);
   std::vector<float> distinct = values;
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   EXPECT_EQ(distinct.size(), std::stoul(ways[0]));
-  const std::vector<std::string> largest = Claim("the largest of the \\d+ is (\\d+) / (\\d+)");
+  const std::vector<std::string> largest = Claim("the largest of the 65536 is {} / {}");
   ASSERT_EQ(largest.size(), 2u);
   EXPECT_EQ(distinct.back(), std::stof(largest[0]) / std::stof(largest[1]));
 
-  // "every chance from A to L posts about one run in R, and a chance above L never posts"
-  const std::vector<std::string> range = Claim(
-      "every chance from (\\d+) to (\\d+) posts about one run in (\\d+), and a chance above (\\d+) never "
-      "posts");
+  const std::vector<std::string> range =
+      Claim("every chance from {} to {} posts about one run in {}, and a chance above {} never posts");
   ASSERT_EQ(range.size(), 4u);
   const float from = std::stof(range[0]), to = std::stof(range[1]), limit = std::stof(range[3]);
   EXPECT_EQ(to, limit);
@@ -362,10 +410,10 @@ TEST(KavroDoc, TheChancesItSaysCanPostAreTheOnesThatDo) {
   }
   EXPECT_NEAR(OneRunIn(from), std::stod(range[2]), std::stod(range[2]) / 100);
 
-  const std::vector<std::string> exact = Claim("\\(chance (\\d+): one run in (\\d+)\\)");
+  const std::vector<std::string> exact = Claim("(chance {}: one run in {})");
   ASSERT_EQ(exact.size(), 2u);
   EXPECT_EQ(std::lround(OneRunIn(std::stof(exact[0]))), std::stol(exact[1]));
-  const std::vector<std::string> about = Claim("chance (\\d+) posts about one run in (\\d+)");
+  const std::vector<std::string> about = Claim("chance {} posts about one run in {}");
   ASSERT_EQ(about.size(), 2u);
   EXPECT_NEAR(OneRunIn(std::stof(about[0])), std::stod(about[1]), std::stod(about[1]) / 100);
 
@@ -376,16 +424,13 @@ TEST(KavroDoc, TheChancesItSaysCanPostAreTheOnesThatDo) {
   EXPECT_EQ(PostingHundredths(INFINITY), static_cast<long>(values.size()));
 }
 
-// "from 04:33 on, up to two hundredths in a row start the numbers the same
+// "from 04:33 on up to two hundredths in a row start the numbers the same
 // way, from 09:06 on up to four, ...": before the first time every
 // hundredth draws its own value.
 TEST(KavroDoc, TheClockIsReadAsCoarselyAsItSays) {
-  const std::string prose = Collapsed(Manual());
-  const std::regex pattern("from (\\d\\d):(\\d\\d) on,? up to (\\w+)");
   std::vector<std::pair<long, int>> periods = {{0, 1}};  // start (hundredths), longest run of equal draws
-  for (auto it = std::sregex_iterator(prose.begin(), prose.end(), pattern); it != std::sregex_iterator();
-       ++it) {
-    periods.push_back({(std::stol((*it)[1]) * 60 + std::stol((*it)[2])) * 60 * 100, NumberWord((*it)[3])});
+  for (const std::vector<std::string>& claim : Claims("from {}:{} on up to {}")) {
+    periods.push_back({(std::stol(claim[0]) * 60 + std::stol(claim[1])) * 60 * 100, NumberWord(claim[2])});
   }
   ASSERT_EQ(periods.size(), 4u) << "three times of day, each with its longest run";
   const std::vector<float>& values = DrawValuesOfTheDay();
@@ -437,7 +482,7 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   run = RunShell("printf 'x\\n' | KAVROCFG");
   EXPECT_EQ(test_support::WithoutAddress(run.output),
             "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
-  const std::vector<std::string> move = Claim("\\((mv Kavro4\\.dat Kavro4\\.bad)\\)");
+  const std::vector<std::string> move = Claim("file away ({*}) and start KAVROCFG again");
   ASSERT_EQ(move.size(), 1u);
   run = RunShell(move[0] + " && printf 'x\\n' | KAVROCFG");
   EXPECT_NE(run.output.find("Thanks for using"), std::string::npos) << run.output;
@@ -447,10 +492,10 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
 
 // The manual's account of a board's own build matches the exit screen.
 TEST(KavroDoc, ItsAccountOfTheSupportBoardOptionIsTheExitScreens) {
-  const std::vector<std::string> longest = Claim("at most (\\d+) characters long, the rest of the row");
+  const std::vector<std::string> longest = Claim("at most {} characters long, the rest of the row");
   ASSERT_EQ(longest.size(), 1u);
   EXPECT_EQ(std::stoul(longest[0]), 80 - product_texts::kSupportLabel.size());
-  const std::vector<std::string> lines = Claim("its last two lines say \"([^\"]+)\"");
+  const std::vector<std::string> lines = Claim("its last two lines say \"{*}\"");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], std::string(product_texts::kBoardHelpContactLines[3]) + " " +
                           std::string(product_texts::kBoardHelpContactLines[4]));
