@@ -1,20 +1,187 @@
 // The sysop's manual must read on an 80-column DOS screen as well as in a
-// modern terminal, and must keep covering what the programs can tell a
-// sysop.
+// modern terminal, must keep covering what the programs can tell a sysop,
+// and must say what the programs really do: where it makes a claim that a
+// program can show (how often the guide asks, the separator's bytes, what
+// the draw can reach, how to mend a damaged file), the claim is read from
+// the manual's own words and checked against the programs.
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/data_file_test_support.h"
+#include "config/config_test_rig.h"
+#include "config/guide.h"
+#include "config/menu_commands.h"
+#include "config/product_texts.h"
+#include "poster/news_log.h"
+#include "poster/random_source.h"
+#include "poster/time_of_day.h"
+
 namespace {
+
+using test_support::FileBytes;
+using test_support::ScratchDir;
+using test_support::SetFileBytes;
+using test_support::TextRecord;
+using namespace std::string_literals;
 
 std::string Manual() {
   std::ifstream in(KAVRO_DOC_FILE, std::ios::binary);
   EXPECT_TRUE(in) << KAVRO_DOC_FILE;
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every run of blanks and line ends made one space, so that a claim reads
+// the same wherever the manual breaks its lines.
+std::string Collapsed(const std::string& text) {
+  std::string out;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\r' || c == '\n') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> ManualLines() {
+  std::vector<std::string> lines;
+  const std::string doc = Manual();
+  std::size_t start = 0;
+  while (start < doc.size()) {
+    std::size_t end = doc.find("\r\n", start);
+    if (end == std::string::npos) end = doc.size();
+    lines.push_back(doc.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The one example line of the manual that begins so, without its indent.
+std::string ExampleLine(const std::string& begins) {
+  std::vector<std::string> found;
+  for (const std::string& line : ManualLines()) {
+    if (line.starts_with("    " + begins)) found.push_back(line.substr(4));
+  }
+  EXPECT_EQ(found.size(), 1u) << "example lines beginning with " << begins;
+  return found.empty() ? "" : found.front();
+}
+
+// A claim's shape is its words as the manual writes them, with {} for a
+// word or number to be read (letters and digits) and {*} for any text up
+// to the words that follow it in the shape.
+struct ShapeMatch {
+  std::size_t end = 0;
+  std::vector<std::string> read;
+};
+
+std::optional<ShapeMatch> MatchAt(const std::string& text, std::size_t at, std::string_view shape) {
+  ShapeMatch match;
+  std::size_t i = at;
+  while (!shape.empty()) {
+    if (shape.starts_with("{}")) {
+      std::size_t j = i;
+      while (j < text.size() && std::isalnum(static_cast<unsigned char>(text[j]))) ++j;
+      if (j == i) return std::nullopt;
+      match.read.push_back(text.substr(i, j - i));
+      i = j;
+      shape.remove_prefix(2);
+    } else if (shape.starts_with("{*}")) {
+      shape.remove_prefix(3);
+      const std::string_view after = shape.substr(0, shape.find('{'));
+      const std::size_t j = after.empty() ? text.size() : text.find(after, i);
+      if (j == std::string::npos) return std::nullopt;
+      match.read.push_back(text.substr(i, j - i));
+      i = j;
+    } else {
+      if (i >= text.size() || text[i] != shape.front()) return std::nullopt;
+      ++i;
+      shape.remove_prefix(1);
+    }
+  }
+  match.end = i;
+  return match;
+}
+
+// What every claim of that shape in the manual's prose reads, in order.
+std::vector<std::vector<std::string>> Claims(std::string_view shape) {
+  const std::string prose = Collapsed(Manual());
+  std::vector<std::vector<std::string>> claims;
+  for (std::size_t at = 0; at < prose.size(); ++at) {
+    if (const std::optional<ShapeMatch> match = MatchAt(prose, at, shape)) {
+      claims.push_back(match->read);
+      at = match->end - 1;
+    }
+  }
+  return claims;
+}
+
+// What the first claim of that shape reads; a failure when there is none.
+std::vector<std::string> Claim(std::string_view shape) {
+  const std::vector<std::vector<std::string>> claims = Claims(shape);
+  if (claims.empty()) {
+    ADD_FAILURE() << "the manual makes no claim of the form " << shape;
+    return {};
+  }
+  return claims.front();
+}
+
+int NumberWord(const std::string& word) {
+  static const std::map<std::string, int> kWords = {{"one", 1},  {"two", 2},  {"three", 3},   {"four", 4},
+                                                    {"five", 5}, {"six", 6},  {"seven", 7},   {"eight", 8},
+                                                    {"nine", 9}, {"ten", 10}, {"eleven", 11}, {"twelve", 12}};
+  const auto it = kWords.find(word);
+  if (it == kWords.end()) ADD_FAILURE() << "not a number word: " << word;
+  return it == kWords.end() ? -1 : it->second;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct ShellRun {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+// A command as a sysop types it, in the current directory, with this
+// build's KAVROCFG first on the PATH.
+ShellRun RunShell(const std::string& command) {
+  std::string bin = KAVROCFG_BINARY;
+  bin.erase(bin.rfind('/'));
+  const std::string line = "PATH='" + bin + "':/usr/bin:/bin; export PATH; " + command + " 2>&1";
+  ShellRun run;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return run;
+  }
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 TEST(KavroDoc, IsPlainDosTextOf79Columns) {
@@ -59,10 +226,18 @@ TEST(KavroDoc, NamesWhatTheProgramsShowAndUse) {
       "Kavro3.dat",
       "Kavro4.dat",
       "lognow.txt",
-      // The start-up: the line after the change of directory, and its Linux forms.
+      // The start-up: the line after the change of directory, and its Linux
+      // forms, a daily timer among them, run as the board's user.
       "CD\\BBS\\LORD\r\n    KAVRO\r\n",
       "WorkingDirectory=",
-      "cmake --install",
+      "User=",
+      "OnCalendar=",
+      "RandomizedDelaySec=",
+      "crontab -e",
+      // Installing: a stripped install, the package, a board's own build.
+      "cmake --install build --strip",
+      "cpack -G DEB",
+      "-DKAVRO_SUPPORT_BOARD=",
       // The console's own answers and the key for terminals without Ctrl+End.
       "Redo from start",
       "Overflow",
@@ -76,6 +251,257 @@ TEST(KavroDoc, NamesWhatTheProgramsShowAndUse) {
        {"\r\n  A to G   ", "\r\n  Q        ", "\r\n  Z        ", "\r\n  H        ", "\r\n  X        "}) {
     EXPECT_NE(doc.find(command), std::string::npos) << command;
   }
+}
+
+// The manual's script for the guide, run as it stands by the real program:
+// it asks "Press Return" as often as the manual says, and the script has
+// just the lines it needs, one for the question and one for each wait.
+TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReachesTheMenu) {
+  const std::vector<std::string> claim = Claim("ask \"Press Return\" {} times");
+  ASSERT_EQ(claim.size(), 1u);
+  const std::size_t waits = NumberWord(claim[0]);
+  const std::string script = ExampleLine("printf 'y");
+  ASSERT_TRUE(script.ends_with("' | KAVROCFG")) << script;
+  EXPECT_EQ(Count(script, "\\n"), 1 + waits) << "the opening question and the waits: " << script;
+
+  {
+    ScratchDir dir;
+    const ShellRun run = RunShell(script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "Press Return? ") + Count(run.output, "Press Return.? "), waits)
+        << run.output;
+    const std::size_t lastWait = run.output.rfind("Press Return.? ");
+    ASSERT_NE(lastWait, std::string::npos);
+    EXPECT_NE(run.output.find("Z) Enter your Name.", lastWait), std::string::npos)
+        << "no menu after the guide";
+    EXPECT_EQ(FileBytes("Kavro2.Dat"), TextRecord("JUICY!!")) << "the guide was not read to its end";
+  }
+  {
+    // One line short: the input ends at the last wait, before the marker.
+    ScratchDir dir;
+    std::string shorter = script;
+    shorter.erase(shorter.rfind("\\n"), 2);
+    const ShellRun run = RunShell(shorter);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FileBytes("Kavro2.Dat"), "") << run.output;
+  }
+}
+
+// Where the manual quotes the programs' own words to say what really
+// happens, the words are the programs' own, as their screens show them.
+TEST(KavroDoc, TheFixedTextsItCorrectsAreTheProgramsOwnWords) {
+  ScratchDir dir;
+  std::string shown;
+  {
+    config_test::Rig rig;
+    rig.keys.Answer(std::vector<std::string>(20, ""));
+    NewsConfig config;
+    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ASSERT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
+    config_test::Rig chance;
+    chance.keys.Answer({"2"});
+    ChangePostingChance(chance.console, config);
+    for (const auto* waits : {&rig.keys.waits, &chance.keys.waits}) {
+      for (const config_test::Wait& wait : *waits) {
+        for (int row = 1; row <= kScreenRows; ++row) shown += wait.screen.RowText(row) + "\n";
+      }
+    }
+  }
+  shown = Collapsed(shown);
+  const std::string prose = Collapsed(Manual());
+  for (const char* quote : {
+           "\"Set them up simply by typing the number and pressing Return!\"",
+           "\"one of them will automatically display at the top of the LORD news file every day\"",
+           "\"There are defaults to these and they do not have to be changed.\"",
+           "\"every time someone enters\"",
+       }) {
+    EXPECT_NE(prose.find(quote), std::string::npos) << "the manual no longer quotes " << quote;
+    const std::string words = std::string(quote + 1, std::strlen(quote) - 2);
+    EXPECT_NE(shown.find(words), std::string::npos) << "no program shows " << words;
+  }
+}
+
+// The separator line as the manual spells it (with # for its one byte
+// that is no ASCII) is the line the poster writes, and its list of colour
+// codes is the line's.
+TEST(KavroDoc, TheSeparatorLineAndItsCodesAreTheOnesKavroWrites) {
+  std::string line = ExampleLine("`.");
+  const std::size_t hash = line.find('#');
+  ASSERT_NE(hash, std::string::npos) << line;
+  const std::vector<std::string> byte = Claim("where # stands for the single byte 0x{},");
+  ASSERT_EQ(byte.size(), 1u);
+  line[hash] = static_cast<char>(std::stoi(byte[0], nullptr, 16));
+  EXPECT_EQ(line, kSeparatorLine);
+  EXPECT_EQ(NewsEntry(""), "  \r\n" + line + "\r\n") << "the entry's second line";
+
+  // "... in this order: `., `2, ... and `2;" up to the first ; that ends it.
+  const std::vector<std::string> list = Claim("holds {} codes, in this order: {*};");
+  ASSERT_EQ(list.size(), 2u);
+  std::vector<std::string> listed;
+  for (std::size_t at = list[1].find('`'); at != std::string::npos; at = list[1].find('`', at + 2)) {
+    listed.push_back(list[1].substr(at, 2));
+  }
+  std::vector<std::string> written;
+  const std::string entry = NewsEntry("");
+  for (std::size_t at = entry.find('`'); at != std::string::npos; at = entry.find('`', at + 2)) {
+    written.push_back(entry.substr(at, 2));
+  }
+  EXPECT_EQ(listed, written);
+  EXPECT_EQ(static_cast<std::size_t>(NumberWord(list[0])), written.size());
+}
+
+// The drawn value of every hundredth of a second of a day, as a run that
+// starts then draws it.
+const std::vector<float>& DrawValuesOfTheDay() {
+  static const std::vector<float> values = [] {
+    std::vector<float> all;
+    all.reserve(24 * 60 * 60 * 100);
+    for (int hour = 0; hour < 24; ++hour) {
+      for (int minute = 0; minute < 60; ++minute) {
+        for (int second = 0; second < 60; ++second) {
+          for (int hundredths = 0; hundredths < 100; ++hundredths) {
+            RandomSource random;
+            random.Seed(SecondsSinceMidnight({hour, minute, second, hundredths}));
+            all.push_back(random.NextValue());
+          }
+        }
+      }
+    }
+    return all;
+  }();
+  return values;
+}
+
+// Of the day's hundredths, those at which a run with this chance posts.
+long PostingHundredths(float chance) {
+  long hits = 0;
+  for (float value : DrawValuesOfTheDay()) hits += IsHit(DrawNumber(value, chance), chance);
+  return hits;
+}
+
+// One run in how many, over a day of runs.
+double OneRunIn(float chance) {
+  const long hits = PostingHundredths(chance);
+  return hits == 0 ? INFINITY : static_cast<double>(DrawValuesOfTheDay().size()) / hits;
+}
+
+TEST(KavroDoc, TheChancesItSaysCanPostAreTheOnesThatDo) {
+  const std::vector<float>& values = DrawValuesOfTheDay();
+  const std::vector<std::string> ways = Claim("can start the numbers in only {} different ways");
+  ASSERT_EQ(ways.size(), 1u);
+  std::vector<float> distinct = values;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(distinct.size(), std::stoul(ways[0]));
+  const std::vector<std::string> largest = Claim("the largest of the 65536 is {} / {}");
+  ASSERT_EQ(largest.size(), 2u);
+  EXPECT_EQ(distinct.back(), std::stof(largest[0]) / std::stof(largest[1]));
+
+  const std::vector<std::string> range =
+      Claim("every chance from {} to {} posts about one run in {}, and a chance above {} never posts");
+  ASSERT_EQ(range.size(), 4u);
+  const float from = std::stof(range[0]), to = std::stof(range[1]), limit = std::stof(range[3]);
+  EXPECT_EQ(to, limit);
+  EXPECT_GT(PostingHundredths(limit), 0) << "chance " << limit << " posts";
+  EXPECT_EQ(PostingHundredths(limit + 1), 0) << "chance " << limit + 1 << " never posts";
+  EXPECT_EQ(PostingHundredths(float{RandomSource::kModulus}), 0);
+  for (float chance : {from, std::round((from + to) / 2), to}) {
+    EXPECT_EQ(PostingHundredths(chance), PostingHundredths(from)) << chance;
+  }
+  EXPECT_NEAR(OneRunIn(from), std::stod(range[2]), std::stod(range[2]) / 100);
+
+  const std::vector<std::string> exact = Claim("(chance {}: one run in {})");
+  ASSERT_EQ(exact.size(), 2u);
+  EXPECT_EQ(std::lround(OneRunIn(std::stof(exact[0]))), std::stol(exact[1]));
+  const std::vector<std::string> about = Claim("chance {} posts about one run in {}");
+  ASSERT_EQ(about.size(), 2u);
+  EXPECT_NEAR(OneRunIn(std::stof(about[0])), std::stod(about[1]), std::stod(about[1]) / 100);
+
+  // A damaged chance file: NAN never posts, INF on every run.
+  EXPECT_NE(Collapsed(Manual()).find("NAN (which never posts) or INF (which posts on every run)"),
+            std::string::npos);
+  EXPECT_EQ(PostingHundredths(NAN), 0);
+  EXPECT_EQ(PostingHundredths(INFINITY), static_cast<long>(values.size()));
+}
+
+// "from 04:33 on up to two hundredths in a row start the numbers the same
+// way, from 09:06 on up to four, ...": before the first time every
+// hundredth draws its own value.
+TEST(KavroDoc, TheClockIsReadAsCoarselyAsItSays) {
+  std::vector<std::pair<long, int>> periods = {{0, 1}};  // start (hundredths), longest run of equal draws
+  for (const std::vector<std::string>& claim : Claims("from {}:{} on up to {}")) {
+    periods.push_back({(std::stol(claim[0]) * 60 + std::stol(claim[1])) * 60 * 100, NumberWord(claim[2])});
+  }
+  ASSERT_EQ(periods.size(), 4u) << "three times of day, each with its longest run";
+  const std::vector<float>& values = DrawValuesOfTheDay();
+  for (std::size_t p = 0; p < periods.size(); ++p) {
+    const long begin = periods[p].first;
+    const long end = p + 1 < periods.size() ? periods[p + 1].first : static_cast<long>(values.size());
+    int longest = 0;
+    int run = 0;
+    for (long i = begin; i < end; ++i) {
+      run = i > begin && values[i] == values[i - 1] ? run + 1 : 1;
+      longest = std::max(longest, run);
+    }
+    EXPECT_EQ(longest, periods[p].second) << "from hundredth " << begin << " of the day";
+  }
+}
+
+// What the manual tells a sysop to do with a damaged data file works, its
+// commands run as they stand.
+TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
+  ScratchDir dir;
+  const std::string damaged = "\xC8\x00"s;  // a length of 200
+  const std::string messages = test_support::Records(
+      {TextRecord("First"), damaged + "garbled", TextRecord("Third")}, test_support::Layout::kLastEndsFile);
+  SetFileBytes("KAVRO.DAT", messages);
+  SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
+
+  // Every start ends before a command can be typed.
+  ShellRun run = RunShell("printf 'x\\n' | KAVROCFG");
+  EXPECT_NE(run.output.find("Bad record length in module KAVROCFG"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Thanks for using"), std::string::npos) << run.output;
+
+  // The listing shows the damaged record's length.
+  run = RunShell(ExampleLine("od "));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "1: 5\n2: 200\n3: 5\n");
+
+  // Emptying record 2 keeps the others.
+  run = RunShell(ExampleLine("printf '\\0\\0' | dd "));
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string mended = messages;
+  mended[128] = mended[129] = '\0';
+  EXPECT_EQ(FileBytes("KAVRO.DAT"), mended);
+  run = RunShell("printf 'x\\n' | KAVROCFG");
+  EXPECT_NE(run.output.find("Thanks for using"), std::string::npos) << run.output;
+
+  // A damaged name: the report comes before anything is shown; the file
+  // moved away as the manual says, the program starts with an empty name.
+  SetFileBytes("Kavro4.dat", damaged);
+  run = RunShell("printf 'x\\n' | KAVROCFG");
+  EXPECT_EQ(test_support::WithoutAddress(run.output),
+            "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+  const std::vector<std::string> move = Claim("file away ({*}) and start KAVROCFG again");
+  ASSERT_EQ(move.size(), 1u);
+  run = RunShell(move[0] + " && printf 'x\\n' | KAVROCFG");
+  EXPECT_NE(run.output.find("Thanks for using"), std::string::npos) << run.output;
+  EXPECT_EQ(FileBytes("Kavro4.dat"), "");
+  EXPECT_EQ(FileBytes("Kavro4.bad"), damaged);
+}
+
+// The manual's account of a board's own build matches the exit screen.
+TEST(KavroDoc, ItsAccountOfTheSupportBoardOptionIsTheExitScreens) {
+  const std::vector<std::string> longest = Claim("at most {} characters long, the rest of the row");
+  ASSERT_EQ(longest.size(), 1u);
+  EXPECT_EQ(std::stoul(longest[0]), 80 - product_texts::kSupportLabel.size());
+  const std::vector<std::string> lines = Claim("its last two lines say \"{*}\"");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], std::string(product_texts::kBoardHelpContactLines[3]) + " " +
+                          std::string(product_texts::kBoardHelpContactLines[4]));
+  EXPECT_NE(
+      Collapsed(Manual()).find("shows \"" + std::string(product_texts::kSupportLabel) + "\" and your text"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void ShowExitScreen(TextConsole& console) {
   console.SetColor(12);
   console.WriteLine(kRule);
   console.SetColor(7);
-  console.WriteLine(product_texts::kSupportLine);
+  console.WriteLine(product_texts::SupportLine());
   console.SetColor(15);
   console.WriteLine("Version 1.0 A");
   console.SetColor(12);

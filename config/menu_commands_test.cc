@@ -149,7 +149,7 @@ TEST_F(MenuCommandsTest, TheExitScreenStandsAndStoresNothing) {
   want.Put(1, 1, "Thanks for using this fine product!", 10)
       .Put(2, 1, product_texts::kCreditLine, 10)
       .Put(3, 1, rule, 12)
-      .Put(4, 1, product_texts::kSupportLine, 7)
+      .Put(4, 1, product_texts::SupportLine(), 7)
       .Put(5, 1, "Version 1.0 A", 15)
       .Put(6, 1, rule, 12)
       .Put(7, 1, "|-|", 9);
@@ -162,11 +162,15 @@ TEST_F(MenuCommandsTest, TheExitScreenStandsAndStoresNothing) {
 }
 
 // Our own words: one row each, pointing to the documents that come with
-// KAVRO, with no address or number that could not be reached.
+// KAVRO, with no address or number that could not be reached. (A board's
+// build adds its own name and number: support_board_test.cc.)
 TEST(ProductTexts, OurLinesFitTheirRowsAndPointToRealHelp) {
   std::vector<std::string_view> lines = {product_texts::kTitleLine, product_texts::kCreditLine,
-                                         product_texts::kSupportLine};
-  lines.insert(lines.end(), product_texts::kHelpContactLines.begin(), product_texts::kHelpContactLines.end());
+                                         product_texts::kOwnSupportLine};
+  lines.insert(lines.end(), product_texts::kOwnHelpContactLines.begin(),
+               product_texts::kOwnHelpContactLines.end());
+  lines.insert(lines.end(), product_texts::kBoardHelpContactLines.begin(),
+               product_texts::kBoardHelpContactLines.end());
   for (std::string_view line : lines) {
     EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(line.find('@'), std::string_view::npos) << line;
@@ -178,8 +182,8 @@ TEST(ProductTexts, OurLinesFitTheirRowsAndPointToRealHelp) {
   }
   EXPECT_NE(product_texts::kTitleLine.find("KAVRO"), std::string_view::npos);
   EXPECT_NE(product_texts::kCreditLine.find("KAVRO project"), std::string_view::npos);
-  EXPECT_NE(product_texts::kSupportLine.find("KAVRO.DOC"), std::string_view::npos);
-  EXPECT_NE(product_texts::kSupportLine.find("README"), std::string_view::npos);
+  EXPECT_NE(product_texts::kOwnSupportLine.find("KAVRO.DOC"), std::string_view::npos);
+  EXPECT_NE(product_texts::kOwnSupportLine.find("README"), std::string_view::npos);
 }
 
 // What each command stores, byte for byte; everything else stays as it was.

@@ -1,15 +1,17 @@
-# Installs a build into a scratch prefix and checks that the two programs and
-# the manual land where a sysop looks for them. Run with cmake -P and
-#   -DBUILD_DIR=<build tree> -DBINDIR=<bin dir> -DDOCDIR=<doc dir>
-#   -DSOURCE_DOC=<the manual in the source tree>
-# where the two directories are relative to the prefix, as GNUInstallDirs
+# Installs a build into a scratch prefix and checks that the two programs,
+# their manual pages and the documents land where a sysop (and Debian)
+# looks for them, and that nothing else is installed. Run with cmake -P and
+#   -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DGZIP=<gzip>
+#   -DBINDIR=<bin dir> -DMANDIR=<man dir> -DDOCDIR=<doc dir>
+# where the three directories are relative to the prefix, as GNUInstallDirs
 # gives them.
-foreach(var BUILD_DIR BINDIR DOCDIR SOURCE_DOC)
+cmake_minimum_required(VERSION 3.25)
+foreach(var BUILD_DIR SOURCE_DIR GZIP BINDIR MANDIR DOCDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "install check: ${var} not given")
   endif()
 endforeach()
-foreach(dir BINDIR DOCDIR)
+foreach(dir BINDIR MANDIR DOCDIR)
   if(IS_ABSOLUTE "${${dir}}")
     message(FATAL_ERROR "install check: ${dir} is absolute (${${dir}}); --prefix cannot move it")
   endif()
@@ -29,28 +31,83 @@ if(NOT rc EQUAL 0)
   list(APPEND problems "cmake --install failed (${rc}): ${out}${err}")
 endif()
 
-foreach(program KAVRO KAVROCFG)
-  set(path "${prefix}/${BINDIR}/${program}")
-  if(NOT EXISTS "${path}")
-    list(APPEND problems "${BINDIR}/${program} is missing")
-    continue()
+# Debian looks for the documents under the package's name.
+if(NOT DOCDIR MATCHES "(^|/)share/doc/kavro$")
+  list(APPEND problems "the documents go to ${DOCDIR}, not share/doc/kavro")
+endif()
+
+set(expected
+    "${BINDIR}/KAVRO" "${BINDIR}/KAVROCFG" "${MANDIR}/man1/KAVRO.1.gz" "${MANDIR}/man1/KAVROCFG.1.gz"
+    "${DOCDIR}/KAVRO.DOC" "${DOCDIR}/README.md" "${DOCDIR}/copyright" "${DOCDIR}/changelog.gz")
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
+foreach(path ${installed})
+  if(NOT path IN_LIST expected)
+    list(APPEND problems "${path} is installed but belongs to no sysop's install")
   endif()
-  execute_process(COMMAND test -x "${path}" RESULT_VARIABLE notExecutable)
-  if(NOT notExecutable EQUAL 0)
-    list(APPEND problems "${BINDIR}/${program} is not executable")
+endforeach()
+foreach(path ${expected})
+  if(NOT EXISTS "${prefix}/${path}")
+    list(APPEND problems "${path} is missing")
   endif()
 endforeach()
 
-set(doc "${prefix}/${DOCDIR}/KAVRO.DOC")
-if(NOT EXISTS "${doc}")
-  list(APPEND problems "${DOCDIR}/KAVRO.DOC is missing")
-else()
-  # Byte for byte: its CR LF line ends must survive the install.
-  file(SHA256 "${doc}" installed)
-  file(SHA256 "${SOURCE_DOC}" shipped)
-  if(NOT installed STREQUAL shipped)
-    list(APPEND problems "${DOCDIR}/KAVRO.DOC differs from the manual in the source tree")
+foreach(program KAVRO KAVROCFG)
+  set(path "${prefix}/${BINDIR}/${program}")
+  if(EXISTS "${path}")
+    execute_process(COMMAND test -x "${path}" RESULT_VARIABLE notExecutable)
+    if(NOT notExecutable EQUAL 0)
+      list(APPEND problems "${BINDIR}/${program} is not executable")
+    endif()
   endif()
+endforeach()
+
+# Byte for byte: KAVRO.DOC's CR LF line ends must survive the install.
+foreach(name KAVRO.DOC README.md)
+  if(EXISTS "${prefix}/${DOCDIR}/${name}")
+    file(SHA256 "${prefix}/${DOCDIR}/${name}" installedSum)
+    file(SHA256 "${SOURCE_DIR}/${name}" shippedSum)
+    if(NOT installedSum STREQUAL shippedSum)
+      list(APPEND problems "${DOCDIR}/${name} differs from the one in the source tree")
+    endif()
+  endif()
+endforeach()
+
+# The compressed files hold their sources unchanged.
+foreach(pair "man/KAVRO.1=${MANDIR}/man1/KAVRO.1.gz" "man/KAVROCFG.1=${MANDIR}/man1/KAVROCFG.1.gz"
+             "packaging/changelog=${DOCDIR}/changelog.gz")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 path)
+  if(EXISTS "${prefix}/${path}")
+    execute_process(COMMAND "${GZIP}" -dc "${prefix}/${path}" RESULT_VARIABLE rc OUTPUT_VARIABLE unpacked)
+    file(READ "${SOURCE_DIR}/${source}" text)
+    if(NOT rc EQUAL 0)
+      list(APPEND problems "${path} is not a gzip file")
+    elseif(NOT unpacked STREQUAL text)
+      list(APPEND problems "${path} does not hold ${source}")
+    endif()
+  endif()
+endforeach()
+
+# The copyright file in Debian's machine-readable form, with the licence of
+# LICENSE, each line indented by one space.
+set(copyright "${prefix}/${DOCDIR}/copyright")
+if(EXISTS "${copyright}")
+  file(READ "${copyright}" text)
+  if(NOT text MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n")
+    list(APPEND problems "${DOCDIR}/copyright does not begin with the machine-readable Format line")
+  endif()
+  if(NOT text MATCHES "\nFiles: \\*\nCopyright: [0-9]+ The KAVRO project\nLicense: Expat\n")
+    list(APPEND problems "${DOCDIR}/copyright names no Files, holder and Expat licence paragraph")
+  endif()
+  file(STRINGS "${SOURCE_DIR}/LICENSE" lines)
+  list(FILTER lines EXCLUDE REGEX "^(MIT License|Copyright .*|)$")
+  foreach(line ${lines})
+    string(FIND "${text}" "\n ${line}\n" at)
+    if(at LESS 0)
+      list(APPEND problems "${DOCDIR}/copyright lacks the licence line \"${line}\"")
+    endif()
+  endforeach()
 endif()
 
 file(REMOVE_RECURSE "${prefix}")
@@ -58,4 +115,5 @@ if(problems)
   list(JOIN problems "\n  " text)
   message(FATAL_ERROR "install check:\n  ${text}")
 endif()
-message(STATUS "install check: KAVRO, KAVROCFG in ${BINDIR}, KAVRO.DOC in ${DOCDIR}")
+message(STATUS "install check: the programs in ${BINDIR}, their pages in ${MANDIR}/man1, "
+               "the documents in ${DOCDIR}, nothing else")

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the Debian package the way the README says, in a Release build
+# directory of its own, and checks what a sysop gets from it: the files it
+# holds, stripped programs, manual pages that mandoc finds no fault in, no
+# error from lintian, and programs that start. Needs dpkg-dev, file, mandoc
+# and lintian (tests/install_deps.sh installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-package
+generator=()
+if command -v ninja >/dev/null; then generator=(-G Ninja); fi
+quietly() {
+  local out
+  if ! out=$("$@" 2>&1); then
+    echo "$out" >&2
+    echo "package check: $* failed" >&2
+    exit 1
+  fi
+}
+quietly cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DKAVRO_BUILD_TESTS=OFF \
+  -DKAVRO_BUILD_BENCHMARKS=OFF
+quietly cmake --build "$build" -j "$(nproc)"
+rm -f "$build"/*.deb
+quietly cpack -G DEB --config "$build/CPackConfig.cmake" -B "$build"
+
+failures=0
+fail() {
+  echo "package check: $*" >&2
+  failures=$((failures + 1))
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb="$build/kavro_${version}_$(dpkg --print-architecture).deb"
+if [ ! -f "$deb" ]; then
+  echo "package check: cpack made no $deb (made: $(cd "$build" && ls ./*.deb 2>/dev/null))" >&2
+  exit 1
+fi
+
+# The fields Debian needs, from the project.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kavro ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"
+case "$(field Maintainer)" in *"KAVRO project"*) ;; *) fail "Maintainer '$(field Maintainer)' names no project" ;; esac
+[ -n "$(field Section)" ] || fail "no Section"
+[ -n "$(field Priority)" ] || fail "no Priority"
+case "$(field Depends)" in libc6*) ;; *) fail "Depends '$(field Depends)' was not computed" ;; esac
+[ "$(field Description | wc -l)" -gt 2 ] || fail "the Description has no long part"
+
+# Exactly these files: no test or benchmark program rides along.
+want=(./usr/bin/KAVRO ./usr/bin/KAVROCFG ./usr/share/doc/kavro/KAVRO.DOC ./usr/share/doc/kavro/README.md
+  ./usr/share/doc/kavro/changelog.gz ./usr/share/doc/kavro/copyright ./usr/share/man/man1/KAVRO.1.gz
+  ./usr/share/man/man1/KAVROCFG.1.gz)
+listing=$(dpkg-deb -c "$deb")
+files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)
+expected=$(printf '%s\n' "${want[@]}" | sort)
+if [ "$files" != "$expected" ]; then
+  fail "the package holds other files than a sysop's install:"
+  diff <(echo "$expected") <(echo "$files") >&2 || true
+fi
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/kavro-package.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root/pkg"
+
+for program in KAVRO KAVROCFG; do
+  description=$(file -b "$root/pkg/usr/bin/$program")
+  case "$description" in
+    *"not stripped"*) fail "usr/bin/$program is not stripped: $description" ;;
+    *stripped*) ;;
+    *) fail "file does not call usr/bin/$program stripped: $description" ;;
+  esac
+done
+
+# Side by side, as mandoc looks for the page that each one refers to in
+# the directory it runs in.
+mkdir "$root/man"
+for page in KAVRO KAVROCFG; do
+  gzip -dc "$root/pkg/usr/share/man/man1/$page.1.gz" >"$root/man/$page.1"
+done
+lint=$(cd "$root/man" && mandoc -T lint KAVRO.1 KAVROCFG.1 2>&1) || true
+[ -z "$lint" ] || fail "mandoc -T lint on the manual pages:"$'\n'"$lint"
+
+lintian_output=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+if [ -n "$lintian_output" ]; then echo "$lintian_output"; fi
+if grep -q '^E:' <<<"$lintian_output"; then fail "lintian reports errors"; fi
+
+# The programs from the package start in an empty game directory.
+game="$root/game"
+mkdir "$game"
+status=0
+(cd "$game" && "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
+[ "$status" -eq 0 ] || fail "KAVRO ended with status $status: $(cat "$root/kavro.out")"
+[ -f "$game/lognow.txt" ] || fail "KAVRO made no lognow.txt: $(cat "$root/kavro.out")"
+grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO showed no draw: $(cat "$root/kavro.out")"
+# Through the guide (the opening question, nine Press Return) to the menu,
+# and out through the exit screen.
+status=0
+(cd "$game" && printf 'y\n\n\n\n\n\n\n\n\n\nx\n' | "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) ||
+  status=$?
+[ "$status" -eq 0 ] || fail "KAVROCFG ended with status $status"
+grep -q "Version 1.0 A" "$root/kavrocfg.out" || fail "KAVROCFG showed no exit screen: $(tail -5 "$root/kavrocfg.out")"
+# Once the programs take --version, check here that
+#   KAVRO --version and KAVROCFG --version
+# print "$version", exit with status 0 and create no file in "$game".
+
+if [ "$failures" -ne 0 ]; then
+  echo "package check: $failures problem(s) with $deb" >&2
+  exit 1
+fi
+echo "package check: $deb holds the programs (stripped), both manual pages, KAVRO.DOC, the README," \
+  "the copyright and the changelog; lintian reports no error; both programs start"
