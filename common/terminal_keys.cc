@@ -22,6 +22,35 @@ bool TerminalKeys::ReadInput() {
   }
 }
 
+void TerminalKeys::HoldTerminal() {
+  if (session_.InForeground()) {
+    display_.Resume();
+    return;
+  }
+  // A read from the background would stop the program with the terminal
+  // as the program left it: the shell's text in its colours.
+  display_.Pause();
+  switch (session_.WaitForForeground()) {
+    case TerminalSession::Event::kReadable:
+      display_.Resume();
+      break;
+    case TerminalSession::Event::kHangUp:
+      gone_ = true;
+      break;
+    default:
+      break;  // told by EndRequest
+  }
+}
+
+void TerminalKeys::JobControl(TerminalSession::Event event) {
+  if (event == TerminalSession::Event::kStop) {
+    display_.Pause();
+    session_.Stop();
+  } else {
+    display_.Resume();
+  }
+}
+
 KeyEvent TerminalKeys::NextKey() {
   for (;;) {
     if (gone_) return {Key::kHangUp, 0};
@@ -50,10 +79,15 @@ KeyEvent TerminalKeys::NextKey() {
       }
       continue;
     }
+    if (!session_.held()) {
+      HoldTerminal();
+      continue;
+    }
     // Bytes already read are parsed at once; only a sequence left
     // unfinished by them waits for the rest.
     const bool pending = decoder_.Pending();
-    switch (session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1)) {
+    const TerminalSession::Event event = session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1);
+    switch (event) {
       case TerminalSession::Event::kReadable:
         if (!ReadInput()) gone_ = true;
         break;
@@ -65,8 +99,9 @@ KeyEvent TerminalKeys::NextKey() {
       case TerminalSession::Event::kResize:
         display_.Refresh(false);
         break;
+      case TerminalSession::Event::kStop:
       case TerminalSession::Event::kContinued:
-        display_.Refresh(true);
+        JobControl(event);
         break;
       case TerminalSession::Event::kInterrupt:
       case TerminalSession::Event::kHangUp:
@@ -76,18 +111,30 @@ KeyEvent TerminalKeys::NextKey() {
 }
 
 void TerminalKeys::WaitForAnyKey() {
+  while (!session_.held() && !gone_ && session_.EndRequest() == TerminalSession::Event::kReadable) {
+    HoldTerminal();
+  }
   ::tcflush(inputFd_, TCIFLUSH);
   queue_.clear();
   decoder_.Discard();
   while (!gone_) {
-    switch (session_.Wait(inputFd_, -1)) {
+    const TerminalSession::Event event = session_.Wait(inputFd_, -1);
+    switch (event) {
       case TerminalSession::Event::kReadable: {
+        if (!session_.held()) {
+          HoldTerminal();  // continued in the background
+          continue;
+        }
         // The whole of what one key press sent, a sequence included.
         char buffer[256];
         const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         return;
       }
+      case TerminalSession::Event::kStop:
+      case TerminalSession::Event::kContinued:
+        JobControl(event);
+        break;
       case TerminalSession::Event::kHangUp:
       case TerminalSession::Event::kInterrupt:
         return;
@@ -106,8 +153,12 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
       case TerminalSession::Event::kResize:
         display.Refresh(false);
         break;
+      case TerminalSession::Event::kStop:
+        display.Pause();
+        session.Stop();
+        break;
       case TerminalSession::Event::kContinued:
-        display.Refresh(true);
+        display.Resume();
         break;
       case TerminalSession::Event::kInterrupt:
         return KeyEvent{Key::kBreak, 0};
