@@ -46,9 +46,8 @@ void TerminalKeys::JobControl(TerminalSession::Event event) {
   if (event == TerminalSession::Event::kStop) {
     display_.Pause();
     session_.Stop();
-  } else {
-    display_.Resume();
   }
+  display_.Resume();
 }
 
 KeyEvent TerminalKeys::NextKey() {
@@ -156,6 +155,7 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
       case TerminalSession::Event::kStop:
         display.Pause();
         session.Stop();
+        display.Resume();
         break;
       case TerminalSession::Event::kContinued:
         display.Resume();

@@ -163,6 +163,7 @@ void TerminalSession::Stop() {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
+  sigaddset(&stop, SIGCONT);
   sigset_t before;
   ::sigprocmask(SIG_UNBLOCK, &stop, &before);
   // Stopped here until continued (in an orphaned process group, which no
@@ -170,6 +171,7 @@ void TerminalSession::Stop() {
   ::raise(SIGTSTP);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   ::sigaction(SIGTSTP, &ours, nullptr);
+  g_state.continued = 0;  // the caller takes the terminal again now
 }
 
 TerminalSession::Event TerminalSession::WaitForForeground() {

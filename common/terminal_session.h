@@ -55,7 +55,7 @@ class TerminalSession {
     kTimeout,
     kResize,  // the window changed size
     // A stop signal came (SIGTSTP, as `kill -TSTP` sends): the caller gives
-    // the terminal back and calls Stop.
+    // the terminal back, calls Stop and takes the terminal again.
     kStop,
     // The program was stopped and continued: the caller takes the terminal
     // again (Take) and paints anew.
@@ -85,7 +85,8 @@ class TerminalSession {
   // The modes back as they were before Take (the program is about to stop).
   void GiveBack();
   // Stops the program as a stop signal's own action would; returns once it
-  // is continued (Wait then reports kContinued).
+  // is continued, or at once where nothing could continue it (an orphaned
+  // process group), for the caller to take the terminal again.
   void Stop();
   // Stops the program, as a read of the terminal from the background would,
   // until it is in the foreground (the shell's fg). kReadable once there;

@@ -134,4 +134,45 @@ TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {
   EXPECT_TRUE(s.WaitForExit());
 }
 
+// Where no shell could continue it (the program leads the terminal's
+// session, its process group orphaned), a stop signal stops nothing: the
+// program takes the terminal right back and goes on.
+TEST(JobControlTest, StopSignalThatCannotStopTheProgram) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(OpenMessageA(s));
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("Hel");
+  ASSERT_TRUE(s.WaitForText("? Hel"));
+  const std::size_t before = s.output().size();
+  s.Signal(SIGTSTP);
+  // Given back and taken again: the whole screen painted anew.
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > before + 1920; }));
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_FALSE(Stopped(s.pid()));
+  EXPECT_NE(s.Stty().find("-icanon"), std::string::npos);
+  s.Send("lo\r");
+  ASSERT_TRUE(s.WaitForText("A) Hello"));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+
+  // The same with the answers piped in: the terminal is taken back for the
+  // screen, and Ctrl+C on it still ends the program.
+  PtySession piped({KAVROCFG_BINARY}, {.directory = dir.path(), .input = "a\nHel", .keepInputOpen = true});
+  ASSERT_TRUE(piped.WaitForText("Enter new Message now!"));
+  ASSERT_TRUE(piped.WaitForInputWait());
+  const std::size_t shown = piped.output().size();
+  piped.Signal(SIGTSTP);
+  ASSERT_TRUE(piped.WaitUntil([&](const TerminalScreen&) { return piped.output().size() > shown + 1920; }));
+  ASSERT_TRUE(piped.WaitForInputWait());
+  EXPECT_NE(piped.Stty().find("-icanon"), std::string::npos);
+  piped.Send(pty_keys::kCtrlC);
+  ASSERT_TRUE(piped.WaitForExit());
+  EXPECT_EQ(piped.exitCode(), 0);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+}
+
 }  // namespace
