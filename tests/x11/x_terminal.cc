@@ -289,6 +289,23 @@ std::optional<Image> XTerminal::Capture() const {
   return ParseXwd(*xwd);
 }
 
+bool XTerminal::Size(int& width, int& height) const {
+  const std::optional<std::string> shell =
+      Run({"xdotool", "getwindowgeometry", "--shell", window_}, server_.display());
+  if (!shell) return false;
+  const std::size_t w = shell->find("WIDTH="), h = shell->find("HEIGHT=");
+  if (w == std::string::npos || h == std::string::npos) return false;
+  width = std::atoi(shell->c_str() + w + 6);
+  height = std::atoi(shell->c_str() + h + 7);
+  return width > 0 && height > 0;
+}
+
+bool XTerminal::Resize(int width, int height) const {
+  return Run({"xdotool", "windowsize", "--sync", window_, std::to_string(width), std::to_string(height)},
+             server_.display())
+      .has_value();
+}
+
 XTerminal::Box XTerminal::Cell(const Image& image, int row, int column) const {
   // The window's border and the terminal's inner one around the 80x25
   // cells: what divides the picture evenly (1 and 2 pixels by default).

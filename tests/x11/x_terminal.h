@@ -90,6 +90,10 @@ class XTerminal {
   bool Type(const std::string& utf8) const;
   // The window's pixels now.
   std::optional<Image> Capture() const;
+  // The window's size in pixels, as the user drags it; false when the
+  // window manager's part (done here by xdotool) failed.
+  bool Size(int& width, int& height) const;
+  bool Resize(int width, int height) const;
   // The text area's cell of a row and column (from 1): its pixels' box.
   struct Box {
     int left, top, width, height;

@@ -53,15 +53,8 @@ class Program {
         10s);
   }
   // All bytes the program read so far, from the terminal or from files.
-  long long BytesRead() const {
-    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
-    std::string name;
-    long long value = -1;
-    while (io >> name >> value) {
-      if (name == "rchar:") return value;
-    }
-    return -1;
-  }
+  long long BytesRead() const { return Io("rchar:"); }
+  long long BytesWritten() const { return Io("wchar:"); }
   // Waits until the program has read more than `before` and waits for a
   // key again with no timeout: what the key sent is taken (a lone Esc,
   // too, once its wait is over).
@@ -71,8 +64,23 @@ class Program {
   bool Waiting() const {
     return WaitFor([&] { return BlockedOnInput(pid_); }, 10s);
   }
+  // Until the program has written more than `before` (a repaint) and
+  // waits for a key again.
+  bool Repainted(long long before) const {
+    return WaitFor([&] { return BytesWritten() > before && BlockedOnInput(pid_); }, 5s);
+  }
 
  private:
+  long long Io(const std::string& field) const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long long value = -1;
+    while (io >> name >> value) {
+      if (name == field) return value;
+    }
+    return -1;
+  }
+
   const ScratchDir& dir_;
   pid_t pid_ = 0;
 };
@@ -253,6 +261,47 @@ TEST_P(RealTerminalTest, MenuShowsItsColours) {
       [&] {
         const std::optional<Image> image = terminal.Capture();
         wrong = image ? MenuLooksWrong(terminal, *image) : "no picture";
+        return wrong.empty();
+      },
+      5s);
+  EXPECT_EQ(wrong, "") << kind.name;
+  terminal.Type("x");
+  terminal.Key("Return");
+  EXPECT_TRUE(terminal.WaitForExit(10s));
+}
+
+// Shrunk and grown again, rxvt refills row 25 from its scrollback (here the
+// shell's lines and the menu's own, scrolled there as the window shrank):
+// the program clears it to black.
+TEST_P(RealTerminalTest, Row25IsBlackAfterTheWindowShrinksAndGrows) {
+  const TerminalKind& kind = GetParam();
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  XTerminal terminal(x_, kind, dir.path(),
+                     {"/bin/sh", "-c", "seq 1 100; echo $$ > pid; exec \"$0\"", KAVROCFG_BINARY});
+  Program program(dir);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(terminal.Focus());
+  ASSERT_TRUE(program.Waiting());
+  int width = 0, height = 0;
+  ASSERT_TRUE(terminal.Size(width, height));
+  long long written = program.BytesWritten();
+  ASSERT_TRUE(terminal.Resize(width, height / 2));
+  ASSERT_TRUE(program.Repainted(written));
+  written = program.BytesWritten();
+  ASSERT_TRUE(terminal.Resize(width, height));
+  ASSERT_TRUE(program.Repainted(written));
+  std::string wrong = "no picture";
+  WaitFor(
+      [&] {
+        const std::optional<Image> image = terminal.Capture();
+        if (!image) return false;
+        const Census last = Count(terminal, *image, 25, 1, 80);
+        const Census header = Count(terminal, *image, 1, 1, 20);
+        wrong = last.black != last.total
+                    ? "row 25: " + std::to_string(last.total - last.black) + " pixels not black"
+                : header.lightGrey == 0 ? "the header is not painted again"
+                                        : "";
         return wrong.empty();
       },
       5s);
