@@ -12,6 +12,7 @@
 #include "common/charset.h"
 #include "common/terminal_renderer.h"
 #include "common/terminal_session.h"
+#include "common/text_console.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string OutputOfACrashAfterATone(int& status) {
     Screen screen;
     screen.ClearTextArea();
     display.Present(screen, {});
-    display.StartTone(523);
+    display.StartTone(523, TextConsole::ToneMicros(1));
     ::kill(::getpid(), SIGSEGV);
     ::_exit(0);
   }

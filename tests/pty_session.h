@@ -127,7 +127,6 @@ class PtySession {
 
  private:
   bool Reap();
-  bool BlockedOnInput() const;
   bool WaitFor(const std::function<bool()>& done, Millis timeout);
 
   TerminalScreen screen_;
@@ -139,6 +138,11 @@ class PtySession {
   bool exited_ = false;
   int status_ = 0;
 };
+
+// Whether the process sleeps reading its input with no timeout, that is
+// waits for a key (on Linux, from /proc/PID/syscall): poll() or ppoll()
+// without a timeout, or read() of standard input.
+bool BlockedOnInput(pid_t pid);
 
 struct RedirectedRun {
   std::string output;  // all of standard output

@@ -19,8 +19,10 @@
 std::vector<std::string> NotingModes(const ScratchDir& dir, const std::vector<std::string>& command,
                                      const std::string& redirect = "");
 
-// The modes noted by NotingModes are back, and the cursor is shown in the
-// shape the terminal started with.
+// The modes noted by NotingModes are back, the cursor is shown in the shape
+// the terminal started with, and what the program set of the cursor's
+// colour and of the Meta key's mode (which the emulator does not keep) was
+// given back after it was last set.
 void ExpectModesRestored(const PtySession& s, const ScratchDir& dir);
 
 #endif  // KAVRO_TESTS_TERMINAL_MODES_H_

@@ -18,7 +18,7 @@
 #include "common/fake_console_io.h"
 #include "common/program_exit.h"
 #include "common/screen_matchers.h"
-#include "config/product_texts.h"
+#include "tests/config_on_terminal.h"
 #include "tests/fake_time.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
@@ -31,34 +31,6 @@ using test_support::ChanceRecord;
 using test_support::Layout;
 using test_support::TextRecords;
 
-// The text of record 1, or nullopt when the file holds none.
-std::optional<std::string> FirstText(const ScratchDir& dir, std::string_view name) {
-  const std::optional<std::string> file = dir.Read(name);
-  if (!file || file->size() < 2) return std::nullopt;
-  const auto length = static_cast<unsigned char>((*file)[0]) | static_cast<unsigned char>((*file)[1]) << 8;
-  return file->substr(2, length);
-}
-
-// The main menu as the sysop sees it: letters yellow, messages light green.
-Screen MenuModel(const std::vector<std::string>& messages) {
-  Painter p;
-  p.screen.ClearTextArea();
-  p.Put(1, 1, product_texts::kTitleLine, 7)
-      .Put(2, 1, product_texts::kCreditLine, 2)
-      .Put(3, 1, "#   Message", 8);
-  for (int k = 0; k < 7; ++k) {
-    p.Put(4 + k, 1, std::string(1, static_cast<char>('A' + k)) + ")", 14);
-    if (k < static_cast<int>(messages.size())) p.Put(4 + k, 4, messages[k], 10);
-  }
-  p.Put(11, 1, " ", 4);
-  p.Put(12, 1, "X)", 4).Put(12, 3, " Exit", 12);
-  p.Put(13, 1, "H) HELP!!!", 8);
-  p.Put(14, 1, "Q) Change Random Chance: Currently ", 14).Put(14, 36, " 0 ", 15);
-  p.Put(15, 1, "Z) Enter your Name.", 9);
-  p.Put(18, 1, "? ", 14);
-  return p.screen;
-}
-
 // A stored escape sequence in message A, and every byte value in B to G.
 std::vector<std::string> AllByteMessages() {
   std::vector<std::string> messages = {"\x1b[2J\x1b[Hcleared?"};
@@ -66,12 +38,6 @@ std::vector<std::string> AllByteMessages() {
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   for (int k = 0; k < 6; ++k) messages.push_back(all.substr(static_cast<std::size_t>(k) * 43, 43));
   return messages;
-}
-
-// A directory where the guide has been read, with these messages.
-void PrepareConfig(const ScratchDir& dir, const std::vector<std::string>& messages) {
-  dir.Write("Kavro2.Dat", TextRecords({"done"}, Layout::kPadded));
-  dir.Write("KAVRO.DAT", TextRecords(messages, Layout::kPadded));
 }
 
 TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSequence) {
@@ -148,14 +114,6 @@ TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
   EXPECT_EQ(s.screen().cursorRow(), last + 1);
   EXPECT_EQ(s.screen().cursorColumn(), 1);
   ExpectModesRestored(s, dir);
-}
-
-// From the menu to the prompt of message A.
-testing::AssertionResult OpenMessageA(PtySession& s) {
-  if (!s.WaitForInputWait()) return testing::AssertionFailure() << "no menu";
-  s.Send("a\r");
-  if (!s.WaitForText("Enter new Message now!")) return testing::AssertionFailure() << "no message prompt";
-  return testing::AssertionSuccess();
 }
 
 TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
@@ -649,7 +607,8 @@ TEST(TerminalProgramTest, LinuxConsoleTonesRiseAndItsBellComesBack) {
   ASSERT_TRUE(s.WaitForInputWait());
   std::size_t at = 0;
   for (int pitch : {50, 100, 150, 250}) {
-    at = s.output().find("\x1b[10;" + std::to_string(pitch) + "]\x1b[11;56]\a", at);
+    // One tick of the PC clock: 33 periods of the timer, 56.64 ms.
+    at = s.output().find("\x1b[10;" + std::to_string(pitch) + "]\x1b[11;57]\a", at);
     ASSERT_NE(at, std::string::npos) << pitch;
   }
   EXPECT_NE(s.output().find("\x1b[?2c"), std::string::npos);  // the console's underline cursor

@@ -1,0 +1,40 @@
+#ifndef KAVRO_TESTS_CONFIG_ON_TERMINAL_H_
+#define KAVRO_TESTS_CONFIG_ON_TERMINAL_H_
+
+// What the tests of KAVROCFG on a terminal share: a game directory whose
+// guide has been read, the text a data file stores, the main menu as the
+// sysop sees it, and the way from the menu to message A's prompt.
+//
+//   ScratchDir dir;
+//   PrepareConfig(dir, {"Hello"});
+//   PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+//   ASSERT_TRUE(s.WaitForInputWait());
+//   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
+//   ASSERT_TRUE(OpenMessageA(s));
+//   ...
+//   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "New");
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/screen.h"
+#include "tests/pty_session.h"
+#include "tests/scratch_dir.h"
+
+// The text of record 1, or nullopt when the file holds none.
+std::optional<std::string> FirstText(const ScratchDir& dir, std::string_view name);
+
+// The main menu: letters yellow, messages light green.
+Screen MenuModel(const std::vector<std::string>& messages);
+
+// A directory where the guide has been read, with these messages.
+void PrepareConfig(const ScratchDir& dir, const std::vector<std::string>& messages);
+
+// From the menu to the prompt of message A.
+testing::AssertionResult OpenMessageA(PtySession& s);
+
+#endif  // KAVRO_TESTS_CONFIG_ON_TERMINAL_H_
