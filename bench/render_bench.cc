@@ -20,7 +20,6 @@
 
 #include "common/fake_console_io.h"
 #include "common/news_config.h"
-#include "common/open_files.h"
 #include "common/terminal_renderer.h"
 #include "config/main_menu.h"
 
@@ -84,7 +83,6 @@ class MenuDirectory {
     Write("Kavro2.Dat", TextRecord("done"));
   }
   ~MenuDirectory() {
-    CloseAllOpenFiles();
     for (const char* name : {"KAVRO.DAT", "Kavro2.Dat", "Kavro3.dat", "Kavro4.dat"}) std::remove(name);
     if (::chdir(old_) != 0) std::abort();
     ::rmdir(path_.c_str());

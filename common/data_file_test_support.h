@@ -2,12 +2,13 @@
 #define KAVRO_COMMON_DATA_FILE_TEST_SUPPORT_H_
 
 // Helpers for tests of the data files and of what the programs store in
-// them: a scratch game directory, raw file bytes, the failure report as
-// written to standard output, and work done in a child process (with fewer
-// rights, in a mount namespace of its own, under resource limits).
+// them: a scratch game directory, raw file bytes, the Failure that work
+// ends with, and work done in a child process (with fewer rights, in a
+// mount namespace of its own, under resource limits).
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <gmock/gmock.h>
 #include <grp.h>
 #include <poll.h>
 #include <sched.h>
@@ -235,16 +236,21 @@ class CapturedStdout {
   int sink_ = -1;
 };
 
-// Runs work that is to end the program; returns what it wrote to standard
-// output, or "<no exit>" when it returned without ending the program.
-inline std::string OutputOfExit(const std::function<void()>& work) {
-  CapturedStdout captured;
+// The Failure that work ends with; nullopt when it ends without one.
+inline std::optional<Failure> FailureOf(const std::function<void()>& work) {
   try {
     work();
-  } catch (const ProgramExit&) {
-    return captured.Take();
+  } catch (const Failure& failure) {
+    return failure;
   }
-  return "<no exit>" + captured.Take();
+  return std::nullopt;
+}
+
+// The message of the Failure that work ends with, or "<no failure>": for
+// work done in a child, which hands back text.
+inline std::string FailureMessageOf(const std::function<void()>& work) {
+  const std::optional<Failure> failure = FailureOf(work);
+  return failure ? failure->message : "<no failure>";
 }
 
 // A failure report with its address replaced by "XXXX:XXXX", to compare
@@ -258,14 +264,6 @@ inline std::string WithoutAddress(std::string report) {
   return report;
 }
 
-// The address of a failure report, "" when there is none.
-inline std::string AddressOf(const std::string& report) {
-  const std::string marker = " at address ";
-  const auto at = report.find(marker);
-  if (at == std::string::npos || report.size() < at + marker.size() + 9) return "";
-  return report.substr(at + marker.size(), 9);
-}
-
 // The failure report's address: four upper-case hex digits, ':', four more.
 inline bool IsReportAddress(std::string_view text) {
   if (text.size() != 9 || text[4] != ':') return false;
@@ -273,6 +271,20 @@ inline bool IsReportAddress(std::string_view text) {
     if (i != 4 && !((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
   }
   return true;
+}
+
+// Matches a call that ends with a Failure of this message, at an address
+// of the report's form:
+//   EXPECT_THAT([&] { file.ReadTextRecord(1); }, FailsWith("Bad record length"));
+inline auto FailsWith(const std::string& message) {
+  return testing::Throws<Failure>(
+      testing::AllOf(testing::Field("message", &Failure::message, message),
+                     testing::Field("address", &Failure::address, testing::Truly(IsReportAddress))));
+}
+// The same at this address.
+inline auto FailsWith(const std::string& message, const std::string& address) {
+  return testing::Throws<Failure>(testing::AllOf(testing::Field("message", &Failure::message, message),
+                                                 testing::Field("address", &Failure::address, address)));
 }
 
 // The result of work done in a child process.
@@ -526,11 +538,6 @@ inline std::string LockStateSeenElsewhere(const std::string& path) {
            return seen == "free,free" ? "free" : seen == "held,held" ? "held" : seen;
          })
       .text;
-}
-
-// The failure hooks that tests want: no screen, not interactive.
-inline void UseQuietFailureHooks() {
-  SetFailureHooks({nullptr, [] { return false; }, nullptr});
 }
 
 }  // namespace test_support

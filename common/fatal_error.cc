@@ -1,33 +1,10 @@
 #include "common/fatal_error.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "common/fd_io.h"
-#include "common/open_files.h"
-#include "common/program_exit.h"
-
 namespace {
-
-constexpr std::size_t kModuleNameLength = 8;
-
-std::string& ModuleName() {
-  static std::string name = "KAVROCFG";
-  return name;
-}
-
-FailureHooks& Hooks() {
-  static FailureHooks hooks;
-  return hooks;
-}
-
-// Straight to the descriptor: the report must not wait in a buffer that the
-// end of the program might never flush.
-void WriteReport(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
 
 // FNV-1a, folded to 16 bits: the same text gives the same segment in every
 // build and on every machine.
@@ -45,36 +22,7 @@ class Hash16 {
   std::uint32_t h_ = 2166136261u;
 };
 
-[[noreturn]] void Report(std::string_view message, const std::string& address) {
-  if (Hooks().beforeReport) Hooks().beforeReport();
-  std::string report = "\r\n";
-  report += message;
-  report += " in ";
-  report += "module ";
-  report += ModuleName();
-  report += " at address ";
-  report += address;
-  report += "\r\n";
-  WriteReport(report);
-  CloseAllOpenFiles();
-  if (Hooks().interactive && Hooks().interactive()) {
-    WriteReport("\r\n");
-    WriteReport("Hit any key to return to system");
-    if (Hooks().waitForKey) Hooks().waitForKey();
-    WriteReport("\r\n");
-  }
-  throw ProgramExit{};
-}
-
 }  // namespace
-
-void SetModuleName(std::string_view name) {
-  std::string padded(name.substr(0, kModuleNameLength));
-  padded.resize(kModuleNameLength, ' ');
-  ModuleName() = padded;
-}
-
-void SetFailureHooks(FailureHooks hooks) { Hooks() = std::move(hooks); }
 
 std::string FailureAddress(const std::source_location& where, std::string_view step) {
   // The file's name, not its path, which differs between machines.
@@ -93,9 +41,9 @@ std::string FailureAddress(const std::source_location& where, std::string_view s
 }
 
 void FatalError(std::string_view message, std::source_location where) {
-  Report(message, FailureAddress(where));
+  throw Failure{std::string(message), FailureAddress(where)};
 }
 
 void FatalErrorInStep(std::string_view message, const std::source_location& where, std::string_view step) {
-  Report(message, FailureAddress(where, step));
+  throw Failure{std::string(message), FailureAddress(where, step)};
 }

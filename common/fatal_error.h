@@ -1,16 +1,21 @@
 #ifndef KAVRO_COMMON_FATAL_ERROR_H_
 #define KAVRO_COMMON_FATAL_ERROR_H_
 
-#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
 
-// The one failure path of both programs: writes
-//   CR LF <message> " in module " <module name> " at address " XXXX:XXXX CR LF
-// to standard output, closes every open file, waits for a key when standard
-// input and output are both terminals, and ends the program with status 0
-// (by throwing ProgramExit, which the program's main catches).
+// What ends a program when an operation fails: the failure report's
+// message and the failing step's address. FatalError throws it; the
+// program's top (RunProgram) catches it once every file has been closed by
+// its owner on the way up, writes the report and ends with status 0.
+struct Failure {
+  std::string message;  // "Disk full", "Bad record length", ...
+  std::string address;  // "XXXX:XXXX", as FailureAddress gives it
+};
+
+// The one failure path of both programs: throws the Failure with the
+// message and the address of the caller's place.
 [[noreturn]] void FatalError(std::string_view message,
                              std::source_location where = std::source_location::current());
 
@@ -20,24 +25,10 @@
 [[noreturn]] void FatalErrorInStep(std::string_view message, const std::source_location& where,
                                    std::string_view step);
 
-// "KAVROCFG", or "KAVRO" and three spaces; always 8 characters (a shorter
-// name is filled with spaces).
-void SetModuleName(std::string_view name);
-
 // Stable identification of a failing step, as four hex digits, ':', four:
 // the segment stands for the calling source file (and the step, if any),
 // the offset is the line of the call. The same failure gives the same
 // address in every run and on every machine.
 std::string FailureAddress(const std::source_location& where, std::string_view step = {});
-
-// What the console layer lends the failure path: bring the screen up to
-// date before the report, and wait for one key after it. Unset hooks do
-// nothing (tests, redirected streams).
-struct FailureHooks {
-  std::function<void()> beforeReport;
-  std::function<bool()> interactive;  // standard input and output both terminals
-  std::function<void()> waitForKey;   // pause, discard type-ahead, one key, no echo
-};
-void SetFailureHooks(FailureHooks hooks);
 
 #endif  // KAVRO_COMMON_FATAL_ERROR_H_

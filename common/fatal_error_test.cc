@@ -1,59 +1,27 @@
 #include "common/fatal_error.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <vector>
+#include <cstdio>
 
 #include "common/data_file_test_support.h"
-#include "common/open_files.h"
 
 namespace {
 
 using namespace test_support;
 
-class FatalErrorTest : public ::testing::Test {
- protected:
-  void SetUp() override { UseQuietFailureHooks(); }
-  void TearDown() override {
-    SetModuleName("KAVROCFG");
-    UseQuietFailureHooks();
-  }
-};
-
-TEST_F(FatalErrorTest, TheReportIsExactlyItsPiecesForEitherProgram) {
-  const struct {
-    const char* module;
-    const char* message;
-    const char* pieces;  // everything but the address
-  } cases[] = {
-      {"KAVROCFG", "Disk full", "\r\nDisk full in module KAVROCFG at address "},
-      {"KAVRO   ", "Disk full", "\r\nDisk full in module KAVRO    at address "},
-      {"KAVROCFG", "Bad record length", "\r\nBad record length in module KAVROCFG at address "},
-      {"KAVRO   ", "Path/File access error", "\r\nPath/File access error in module KAVRO    at address "},
-      {"KAVRO   ", "Permission denied", "\r\nPermission denied in module KAVRO    at address "},
-      {"KAVROCFG", "Too many files", "\r\nToo many files in module KAVROCFG at address "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.module + std::string("/") + c.message);
-    SetModuleName(c.module);
-    std::source_location where;
-    const std::string report = OutputOfExit([&] {
-      where = std::source_location::current();
-      FatalError(c.message, where);
-    });
-    EXPECT_EQ(report, c.pieces + FailureAddress(where) + "\r\n");
+TEST(FatalError, ThrowsTheMessageWithTheAddressOfTheCallersPlace) {
+  for (const char* message :
+       {"Disk full", "Bad record length", "Path/File access error", "Permission denied", "Too many files"}) {
+    SCOPED_TRACE(message);
+    const std::source_location where = std::source_location::current();
+    EXPECT_THAT([&] { FatalError(message, where); }, FailsWith(message, FailureAddress(where)));
+    EXPECT_THAT([&] { FatalErrorInStep(message, where, "KAVRO.DAT record 2"); },
+                FailsWith(message, FailureAddress(where, "KAVRO.DAT record 2")));
   }
 }
 
-TEST_F(FatalErrorTest, AShortModuleNameIsFilledToEightCharacters) {
-  SetModuleName("KAVRO");
-  const std::string report = OutputOfExit([] { FatalError("Disk full"); });
-  EXPECT_EQ(WithoutAddress(report), "\r\nDisk full in module KAVRO    at address XXXX:XXXX\r\n");
-}
-
-TEST_F(FatalErrorTest, TheAddressIsFourHexDigitsAColonAndTheCallingLine) {
+TEST(FatalError, TheAddressIsFourHexDigitsAColonAndTheCallingLine) {
   const std::source_location here = std::source_location::current();
   const std::string address = FailureAddress(here);
   ASSERT_EQ(address.size(), 9u);
@@ -70,48 +38,12 @@ TEST_F(FatalErrorTest, TheAddressIsFourHexDigitsAColonAndTheCallingLine) {
   EXPECT_EQ(FailureAddress(here, "KAVRO.DAT record 1").substr(4), address.substr(4));
 }
 
-// With standard input or output redirected the report is all: no prompt,
-// no wait; every file is closed before the program ends.
-TEST_F(FatalErrorTest, NotInteractiveItClosesEveryFileAndDoesNotWait) {
-  ScratchDir dir;
-  std::vector<int> fds;
-  for (const char* name : {"KAVRO.DAT", "Kavro3.dat"}) {
-    fds.push_back(::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    RegisterOpenFile(fds.back());
-  }
-  int waits = 0;
-  std::vector<std::string> order;
-  SetFailureHooks({[&] { order.push_back("screen"); }, [&] {
-                     order.push_back("asked");
-                     return false;
-                   },
-                   [&] { ++waits; }});
-  const std::string report = OutputOfExit([] { FatalError("Disk full"); });
-  EXPECT_EQ(WithoutAddress(report), "\r\nDisk full in module KAVROCFG at address XXXX:XXXX\r\n");
-  EXPECT_EQ(waits, 0);
-  EXPECT_EQ(order, (std::vector<std::string>{"screen", "asked"}));
-  for (int fd : fds) {
-    EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " still open";
-    EXPECT_FALSE(IsRegisteredOpenFile(fd));
-  }
-}
-
-TEST_F(FatalErrorTest, InteractiveItAsksForAKeyAfterClosingEveryFile) {
-  ScratchDir dir;
-  const int fd = ::open("KAVRO.DAT", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  RegisterOpenFile(fd);
-  bool closedBeforeTheWait = false;
-  SetFailureHooks({nullptr, [] { return true; },
-                   [&] {
-                     closedBeforeTheWait = ::fcntl(fd, F_GETFD) == -1;
-                     const char key[] = "<key>";
-                     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, key, sizeof key - 1);
-                   }});
-  const std::string report = OutputOfExit([] { FatalError("Permission denied"); });
-  EXPECT_EQ(WithoutAddress(report),
-            "\r\nPermission denied in module KAVROCFG at address XXXX:XXXX\r\n"
-            "\r\nHit any key to return to system<key>\r\n");
-  EXPECT_TRUE(closedBeforeTheWait);
+// Addresses are compared across builds and machines: the segment is the
+// same 16-bit hash of the file's name (and the step) everywhere.
+TEST(FatalError, TheSegmentIsAFixedHashOfTheFileNameAndTheStep) {
+  const std::source_location here = std::source_location::current();
+  EXPECT_EQ(FailureAddress(here).substr(0, 4), "DA5B");
+  EXPECT_EQ(FailureAddress(here, "KAVRO.DAT record 1").substr(0, 4), "5DD6");
 }
 
 }  // namespace

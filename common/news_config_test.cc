@@ -16,10 +16,6 @@ using Files = std::map<std::string, std::string>;
 
 class NewsConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetModuleName("KAVROCFG");
-    UseQuietFailureHooks();
-  }
   ScratchDir dir_;
 };
 
@@ -50,12 +46,12 @@ TEST_F(NewsConfigTest, TheFilesAreOpenedInTheirOrder) {
   ASSERT_EQ(::chmod("Kavro3.dat", 0), 0);
   const ChildResult child = RunInChild([] {
     if (!DropToUnprivilegedUser()) return "<could not drop privileges>"s;
-    return OutputOfExit([] {
+    return FailureMessageOf([] {
       NewsConfig config;
       config.OpenDataFiles(DataFileSet::kConfigProgram);
     });
   });
-  EXPECT_EQ(WithoutAddress(child.text), "\r\nPath/File access error in module KAVROCFG at address XXXX:XXXX\r\n");
+  EXPECT_EQ(child.text, "Path/File access error");
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro2.Dat", ""}, {"Kavro3.dat", ""}}));
 }
 
@@ -83,7 +79,7 @@ TEST_F(NewsConfigTest, SettingsAreReadNameFirstThenMarkerThenChance) {
     for (const char* name : damaged) SetFileBytes(name, "\xFF\x00"s);
     NewsConfig config;
     config.OpenDataFiles(DataFileSet::kConfigProgram);
-    return AddressOf(OutputOfExit([&] { config.LoadSettings(); }));
+    return FailureOf([&] { config.LoadSettings(); }).value_or(Failure{}).address;
   };
   const std::string name = addressWithDamaged({"Kavro4.dat"});
   const std::string marker = addressWithDamaged({"Kavro2.Dat"});
@@ -158,10 +154,13 @@ TEST_F(NewsConfigTest, AFailureIsReportedAtTheCallersLine) {
   config.OpenDataFiles(DataFileSet::kConfigProgram);
   config.messages[2] = std::string(127, 'x');
   config.sysopName = std::string(200, 'y');
+  // The line noted and the failing call must share one line.
+  // clang-format off
   unsigned line = 0;
-  const std::string message = AddressOf(OutputOfExit([&] { line = std::source_location::current().line(); config.SaveMessage(3); }));
+  const std::string message = FailureOf([&] { line = std::source_location::current().line(); config.SaveMessage(3); }).value_or(Failure{}).address;
   unsigned nameLine = 0;
-  const std::string name = AddressOf(OutputOfExit([&] { nameLine = std::source_location::current().line(); config.SaveSysopName(); }));
+  const std::string name = FailureOf([&] { nameLine = std::source_location::current().line(); config.SaveSysopName(); }).value_or(Failure{}).address;
+  // clang-format on
   char expected[8];
   std::snprintf(expected, sizeof expected, "%04X", line);
   EXPECT_EQ(message.substr(5), expected);

@@ -31,22 +31,4 @@
 // refused (EACCES).
 int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666);
 
-// Every file descriptor the program holds open, so that the failure report
-// can close them all before it waits for a key.
-void RegisterOpenFile(int fd);
-void UnregisterOpenFile(int fd);
-// Closes every registered descriptor; their owners then see them closed.
-void CloseAllOpenFiles();
-bool IsRegisteredOpenFile(int fd);
-
-// Counts the calls of CloseAllOpenFiles. An owner that remembers the count
-// from when it opened its file knows, when the count has moved on, that its
-// descriptor was closed for it, even if the number has since been reused.
-unsigned long OpenFilesGeneration();
-
-// Closes an owner's descriptor, opened in the given generation, unless the
-// failure report closed it already (the number may since belong to a newer
-// file). Sets fd to -1. Returns 0, or the errno of a failed close.
-int CloseOwnFile(int& fd, unsigned long generation);
-
 #endif  // KAVRO_COMMON_OPEN_FILES_H_

@@ -8,8 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "common/fatal_error.h"
-#include "common/open_files.h"
+#include "common/fd_io.h"
 #include "common/plain_io.h"
 #include "common/program_exit.h"
 #include "common/standard_streams.h"
@@ -51,29 +50,24 @@ bool InBackground(int fd) {
   return foreground > 0 && foreground != ::getpgrp();
 }
 
-void RunBody(TextConsole& console, const std::function<void(TextConsole&)>& body) {
-  try {
-    body(console);
-  } catch (const ProgramExit&) {
-  }
-  console.Present();
-}
+constexpr std::size_t kModuleNameLength = 8;
 
-int RunPlain(const std::function<void(TextConsole&)>& body) {
+// Straight to the descriptor: the report must not wait in a buffer that the
+// end of the program might never flush.
+void WriteReport(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
+
+int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
   if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
   PlainKeys keys(STDIN_FILENO, lineModeTerminal);
   PlainDisplay display(STDOUT_FILENO);
   SteadyClock clock;
   TextConsole console(display, keys, clock);
-  SetFailureHooks({[&] { console.Present(); }, nullptr, nullptr});
-  RunBody(console, body);
-  CloseAllOpenFiles();
-  SetFailureHooks({});
+  RunBody(moduleName, console, {[&] { console.Present(); }, false, nullptr}, body);
   return 0;
 }
 
-int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
+int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   const Charset& charset = Charset::FromEnvironment();
   const bool background = InBackground(STDOUT_FILENO);
   TerminalTraits traits;
@@ -99,30 +93,62 @@ int RunOnTerminal(const std::function<void(TextConsole&)>& body) {
                      [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); });
   SteadyClock clock;
   TextConsole console(display, keys, clock);
-  SetFailureHooks({[&] {
-                     console.Present();
-                     display.Release();
-                   },
-                   [keyboard] { return keyboard; },
-                   [&] {
-                     std::this_thread::sleep_for(kReportPause);
-                     terminalKeys->WaitForAnyKey();
-                   }});
-  RunBody(console, body);
+  const FailureEnd end = {[&] {
+                            console.Present();
+                            display.Release();
+                          },
+                          keyboard, [&] {
+                            std::this_thread::sleep_for(kReportPause);
+                            terminalKeys->WaitForAnyKey();
+                          }};
+  RunBody(moduleName, console, end, body);
   display.Finish();
-  CloseAllOpenFiles();
   session.Leave();
-  SetFailureHooks({});
   return 0;
 }
 
 }  // namespace
 
+std::string FailureReport(std::string_view moduleName, const Failure& failure) {
+  std::string name(moduleName.substr(0, kModuleNameLength));
+  name.resize(kModuleNameLength, ' ');
+  std::string report = "\r\n";
+  report += failure.message;
+  report += " in ";
+  report += "module ";
+  report += name;
+  report += " at address ";
+  report += failure.address;
+  report += "\r\n";
+  return report;
+}
+
+void RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
+             const std::function<void(TextConsole&)>& body) {
+  std::optional<Failure> failure;
+  try {
+    body(console);
+  } catch (const ProgramExit&) {
+  } catch (const Failure& caught) {
+    failure = caught;
+  }
+  if (failure) {
+    if (end.showScreen) end.showScreen();
+    WriteReport(FailureReport(moduleName, *failure));
+    if (end.asksForKey) {
+      WriteReport("\r\n");
+      WriteReport("Hit any key to return to system");
+      if (end.waitForKey) end.waitForKey();
+      WriteReport("\r\n");
+    }
+  }
+  console.Present();
+}
+
 int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   // Before any file is opened, so that no data file takes a closed
   // stream's number.
   SecureStandardStreams();
-  SetModuleName(moduleName);
-  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(body);
-  return RunPlain(body);
+  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(moduleName, body);
+  return RunPlain(moduleName, body);
 }

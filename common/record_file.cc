@@ -14,13 +14,12 @@
 #include "common/restoring_write.h"
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), generation_(other.generation_), name_(std::move(other.name_)) {}
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
-    generation_ = other.generation_;
     name_ = std::move(other.name_);
   }
   return *this;
@@ -28,7 +27,9 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 RecordFile::~RecordFile() { Close(); }
 
-void RecordFile::Close() { CloseOwnFile(fd_, generation_); }
+void RecordFile::Close() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
 
 std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_string(n); }
 
@@ -44,10 +45,8 @@ RecordFile OpenRecordFile(const std::string& name, std::source_location where) {
   if (fd < 0) fd = OpenGameFile(name, O_WRONLY);
   if (fd < 0) fd = OpenGameFile(name, O_RDONLY);
   if (fd < 0) FatalErrorInStep(OpenFailureMessage(errno), where, "open " + name);
-  RegisterOpenFile(fd);
   RecordFile file;
   file.fd_ = fd;
-  file.generation_ = OpenFilesGeneration();
   file.name_ = name;
   return file;
 }

@@ -14,7 +14,8 @@
 // A data file of 128-byte records numbered from 1. Every read and write goes
 // straight to the file (no buffer, no cache); a write puts only its value's
 // bytes into the file, in one system call. Any failure ends the program
-// through FatalError, reported at the caller's place.
+// through FatalError, reported at the caller's place. The file is closed
+// when the object goes, on a failure's way up as well.
 class RecordFile {
  public:
   static constexpr int kRecordLength = 128;
@@ -52,7 +53,6 @@ class RecordFile {
   void Close();
 
   int fd_ = -1;
-  unsigned long generation_ = 0;  // OpenFilesGeneration() when opened
   std::string name_;
 };
 

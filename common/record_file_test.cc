@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <variant>
 
 #include "common/data_file_test_support.h"
@@ -16,16 +17,8 @@ namespace {
 using namespace test_support;
 using namespace std::string_literals;
 
-std::string Report(std::string_view message) {
-  return "\r\n" + std::string(message) + " in module KAVROCFG at address XXXX:XXXX\r\n";
-}
-
 class RecordFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetModuleName("KAVROCFG");
-    UseQuietFailureHooks();
-  }
   ScratchDir dir_;
 };
 
@@ -166,8 +159,7 @@ TEST_F(RecordFileTest, ADamagedLengthEndsTheProgramAndWritesNothing) {
     SCOPED_TRACE(Hex(c.file.substr(0, 2)) + " in record " + std::to_string(c.record));
     SetFileBytes("KAVRO.DAT", c.file);
     RecordFile file = OpenRecordFile("KAVRO.DAT");
-    EXPECT_EQ(WithoutAddress(OutputOfExit([&] { file.ReadTextRecord(c.record); })),
-              Report("Bad record length"));
+    EXPECT_THAT([&] { file.ReadTextRecord(c.record); }, FailsWith("Bad record length"));
     EXPECT_EQ(*FileBytes("KAVRO.DAT"), c.file);
   }
 }
@@ -180,8 +172,7 @@ TEST_F(RecordFileTest, ATextAbove126BytesIsRefusedAndTheRecordKeepsItsBytes) {
       SetFileBytes("KAVRO.DAT", before);
       RecordFile file = OpenRecordFile("KAVRO.DAT");
       const std::string text(length, 'L');
-      EXPECT_EQ(WithoutAddress(OutputOfExit([&] { file.WriteTextRecord(2, text); })),
-                Report("Bad record length"));
+      EXPECT_THAT([&] { file.WriteTextRecord(2, text); }, FailsWith("Bad record length"));
       EXPECT_EQ(Hex(*FileBytes("KAVRO.DAT")), Hex(before));
     }
   }
@@ -226,13 +217,13 @@ TEST_F(RecordFileTest, FilesThatRefuseAModeOpenInTheNextOne) {
     std::string expected;
   } cases[] = {
       {"read-only: reads work, a write is refused", 0444, 0777, true,
-       "read=Hi|" + Report("Path/File access error") + "|file=02 00 48 69"},
+       "read=Hi|Path/File access error|file=02 00 48 69"},
       {"write-only: a write works, a read is refused", 0222, 0777, true,
-       "wrote|" + Report("Path/File access error") + "|file=02 00 4F 4B"},
+       "wrote|Path/File access error|file=02 00 4F 4B"},
       {"no access at all: the open fails", 0000, 0777, true,
-       Report("Path/File access error") + "|file=02 00 48 69"},
+       "Path/File access error|file=02 00 48 69"},
       {"a directory that takes no new file", 0, 0555, false,
-       Report("Path/File access error") + "|file=<none>"},
+       "Path/File access error|file=<none>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,7 +235,7 @@ TEST_F(RecordFileTest, FilesThatRefuseAModeOpenInTheNextOne) {
     const ChildResult child = RunInChild([&] {
       if (!DropToUnprivilegedUser()) return std::string("<could not drop privileges>");
       std::string log;
-      log += OutputOfExit([&] {
+      log += FailureMessageOf([&] {
         RecordFile file = OpenRecordFile("KAVRO.DAT");
         if (c.fileMode == 0444) {
           log += "read=" + file.ReadTextRecord(1) + "|";
@@ -260,13 +251,13 @@ TEST_F(RecordFileTest, FilesThatRefuseAModeOpenInTheNextOne) {
     ::chmod(".", 0777);
     const auto bytes = FileBytes("KAVRO.DAT");
     ::unlink("KAVRO.DAT");
-    EXPECT_EQ(WithoutAddress(child.text) + "|file=" + (bytes ? Hex(*bytes) : "<none>"), c.expected);
+    EXPECT_EQ(child.text + "|file=" + (bytes ? Hex(*bytes) : "<none>"), c.expected);
   }
 }
 
 TEST_F(RecordFileTest, NoFreeFileHandleIsAnAccessError) {
   const ChildResult child = RunInChild([] {
-    return OutputOfExit([] {
+    return FailureMessageOf([] {
       // No descriptor above the ones in use is left.
       const int next = ::dup(STDOUT_FILENO);
       ::close(next);
@@ -276,14 +267,13 @@ TEST_F(RecordFileTest, NoFreeFileHandleIsAnAccessError) {
       OpenRecordFile("KAVRO.DAT");
     });
   });
-  EXPECT_EQ(WithoutAddress(child.text), Report("Path/File access error"));
+  EXPECT_EQ(child.text, "Path/File access error");
 }
 
 TEST_F(RecordFileTest, ADirectoryOfTheNameIsNoFile) {
   ASSERT_EQ(::mkdir("KAVRO.DAT", 0777), 0);
-  const ChildResult child = RunInChild([] { return OutputOfExit([] { OpenRecordFile("KAVRO.DAT"); }); });
-  ::rmdir("KAVRO.DAT");
-  EXPECT_EQ(WithoutAddress(child.text), Report("Path/File access error"));
+  EXPECT_THAT([] { OpenRecordFile("KAVRO.DAT"); }, FailsWith("Path/File access error"));
+  EXPECT_EQ(DirectoryBytes(), (std::map<std::string, std::string>{{"KAVRO.DAT", "<dir>"}}));
 }
 
 // A file that another program holds under an exclusive lease cannot be
@@ -302,10 +292,10 @@ TEST_F(RecordFileTest, AFileHeldByAnotherProgramIsPermissionDenied) {
     ::sigaction(SIGIO, &previous, nullptr);
     GTEST_SKIP() << "this file system gives no leases: " << std::strerror(errno);
   }
-  const ChildResult child = RunInChild([] { return OutputOfExit([] { OpenRecordFile("KAVRO.DAT"); }); });
+  const ChildResult child = RunInChild([] { return FailureMessageOf([] { OpenRecordFile("KAVRO.DAT"); }); });
   ::close(held);
   ::sigaction(SIGIO, &previous, nullptr);
-  EXPECT_EQ(WithoutAddress(child.text), Report("Permission denied"));
+  EXPECT_EQ(child.text, "Permission denied");
   EXPECT_EQ(FileBytes("KAVRO.DAT"), "\x02\x00Hi"s);
 }
 
@@ -315,11 +305,11 @@ TEST_F(RecordFileTest, AFullFileTableIsTooManyFiles) {
   const ChildResult child = RunOnSmallTmpfs("size=64k,nr_inodes=6", [] {
     SetFileBytes("KAVRO.DAT", "");
     FillFileTable();
-    const std::string report = OutputOfExit([] { OpenRecordFile("Kavro4.dat"); });
+    const std::string report = FailureMessageOf([] { OpenRecordFile("Kavro4.dat"); });
     return report + "|exists=" + (FileBytes("Kavro4.dat") ? "yes" : "no");
   });
   if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
-  EXPECT_EQ(WithoutAddress(child.text), Report("Too many files") + "|exists=no");
+  EXPECT_EQ(child.text, "Too many files|exists=no");
 }
 
 TEST_F(RecordFileTest, AWriteToAFullDiskIsDiskFullAndLeavesTheFileAsItWas) {
@@ -333,16 +323,16 @@ TEST_F(RecordFileTest, AWriteToAFullDiskIsDiskFullAndLeavesTheFileAsItWas) {
     chance.WriteNumberRecord(1, 2.5f);
     std::string log = "chance=" + Hex(*FileBytes("Kavro3.dat")) + "|";
     // ...but a new record needs space that is not there.
-    log += OutputOfExit([&] { messages.WriteTextRecord(3, "Hi"); });
+    log += FailureMessageOf([&] { messages.WriteTextRecord(3, "Hi"); });
     return log + "|messages=" + Hex(*FileBytes("KAVRO.DAT")) + "|";
   });
   if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
-  EXPECT_EQ(WithoutAddress(child.text), "chance=00 00 20 40|" + Report("Disk full") + "|messages=|");
+  EXPECT_EQ(child.text, "chance=00 00 20 40|Disk full|messages=|");
 }
 
 // The file size limit tears a write part-way, as a disk that fills up in
 // the middle of a record does; the record is put back as it was.
-TEST_F(RecordFileTest, ATornWriteIsUndoneBeforeTheReport) {
+TEST_F(RecordFileTest, ATornWriteIsUndoneBeforeTheFailure) {
   const std::string before = "\x05\x00Hello"s + std::string(121, '.') + "\x05\x00World"s;
   SetFileBytes("KAVRO.DAT", before);
   const ChildResult child = RunInChild([] {
@@ -350,7 +340,7 @@ TEST_F(RecordFileTest, ATornWriteIsUndoneBeforeTheReport) {
     RecordFile file = OpenRecordFile("KAVRO.DAT");
     const rlimit size{137, 137};  // two bytes beyond the current end
     if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("<no limit>");
-    std::string log = OutputOfExit([&] { file.WriteTextRecord(2, "Hi there"); });
+    std::string log = FailureMessageOf([&] { file.WriteTextRecord(2, "Hi there"); });
     // The same write without the undo really tears the record.
     const int fd = ::open("KAVRO.DAT", O_RDWR | O_CLOEXEC);
     const std::string after = *FileBytes("KAVRO.DAT");
@@ -360,8 +350,7 @@ TEST_F(RecordFileTest, ATornWriteIsUndoneBeforeTheReport) {
     ::close(fd);
     return log + "|" + Hex(after) + "|raw write stored " + std::to_string(stored) + " of 10";
   });
-  EXPECT_EQ(WithoutAddress(child.text),
-            Report("Disk full") + "|" + Hex(before) + "|raw write stored 9 of 10");
+  EXPECT_EQ(child.text, "Disk full|" + Hex(before) + "|raw write stored 9 of 10");
   EXPECT_EQ(Hex(*FileBytes("KAVRO.DAT")), Hex(before));
 }
 
@@ -378,7 +367,7 @@ TEST_F(RecordFileTest, TheAddressNamesTheCallingLineAndTheStep) {
   // The line noted and the failing call must share one line.
   // clang-format off
   const auto fail = [&](RecordFile& file, int n) {
-    return AddressOf(OutputOfExit([&] { line = std::source_location::current().line(); file.WriteTextRecord(n, tooLong); }));
+    return FailureOf([&] { line = std::source_location::current().line(); file.WriteTextRecord(n, tooLong); }).value_or(Failure{}).address;
   };
   // clang-format on
   const std::string first = fail(messages, 1);

@@ -20,10 +20,6 @@ using Kind = MenuCommand::Kind;
 
 class MainMenuTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetModuleName("KAVROCFG");
-    UseQuietFailureHooks();
-  }
   // The menu on the files of the directory; false when the input ran out
   // before the menu ended.
   bool RunMenu(Rig& rig) {
@@ -329,8 +325,7 @@ TEST_F(MainMenuTest, ADamagedMessageEndsTheProgramWhenTheMenuIsDrawn) {
   SetFileBytes("KAVRO.DAT", damaged);
   Rig rig;
   rig.keys.Answer({"x"});
-  const std::string report = OutputOfExit([&] { RunMenuOrExit(rig); });
-  EXPECT_EQ(WithoutAddress(report), "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+  EXPECT_THAT([&] { RunMenuOrExit(rig); }, FailsWith("Bad record length"));
   EXPECT_TRUE(rig.keys.waits.empty());
   EXPECT_EQ(FileBytes("KAVRO.DAT"), damaged);
 }

@@ -47,10 +47,6 @@ void PutFiles(const Files& files) {
 
 class MenuCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetModuleName("KAVROCFG");
-    UseQuietFailureHooks();
-  }
   // The settings in memory as the menu holds them when it dispatches.
   NewsConfig OpenConfig() {
     NewsConfig config;
@@ -195,7 +191,6 @@ std::string Splice(std::string file, std::size_t at, const std::string& bytes) {
 }
 
 TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
-  const std::string report = "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n";
   const std::string text126(126, 'e');
   const struct {
     const char* what;
@@ -233,7 +228,7 @@ TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
     PutFiles(before);
     Rig rig;
     rig.keys.Answer(c.typed);
-    const std::string output = OutputOfExit([&] {
+    const std::string failure = FailureMessageOf([&] {
       NewsConfig config = OpenConfig();
       if (c.command == 'Q') {
         ChangePostingChance(rig.console, config);
@@ -245,9 +240,9 @@ TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
     });
     Files expected = before;
     if (c.fails) {
-      EXPECT_EQ(WithoutAddress(output), report);
+      EXPECT_EQ(failure, "Bad record length");
     } else {
-      EXPECT_EQ(output, "<no exit>");
+      EXPECT_EQ(failure, "<no failure>");
       const char* file = c.command == 'Q' ? "Kavro3.dat" : c.command == 'Z' ? "Kavro4.dat" : "KAVRO.DAT";
       const std::size_t at = c.command == 'Q' || c.command == 'Z' ? 0 : 128u * (c.command - 'A');
       expected[file] = Splice(expected[file], at, c.stored);

@@ -61,8 +61,10 @@ NewsLog::NewsLog(Pause pause) : pause_(std::move(pause)) {
   }
 }
 
-// Only on the way out of a failed run; the failure path may have closed it.
-NewsLog::~NewsLog() { CloseOwnFile(fd_, generation_); }
+// Only on the way out of a failed run.
+NewsLog::~NewsLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 void NewsLog::OpenForAppend(Where where) {
   fileName_ = kNewsLogFileName;
@@ -81,8 +83,6 @@ void NewsLog::OpenForAppend(Where where) {
   }
   if (fd < 0) FatalError(OpenFailureMessage(errno), where);
   fd_ = fd;
-  generation_ = OpenFilesGeneration();
-  RegisterOpenFile(fd_);
 
   FindWritePosition(where);
 }
@@ -134,7 +134,7 @@ void NewsLog::Close(Where where) {
   if (fd_ < 0) return;
   // Every byte went to the file at the write; a file system that reports a
   // failed write only at the close still gets its report.
-  if (const int error = CloseOwnFile(fd_, generation_); error != 0 && error != EINTR) {
-    FatalError(WriteFailureMessage(error), where);
+  if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
+    FatalError(WriteFailureMessage(errno), where);
   }
 }

@@ -22,7 +22,9 @@ std::string NewsEntry(std::string_view message);
 
 // The game's daily news file in the current directory, as the poster opens
 // it, appends one entry to it and closes it. Every failure ends the program
-// through FatalError, reported at the caller's place.
+// through FatalError, reported at the caller's place; the file is closed
+// when the object goes, on a failure's way up as well, which gives back any
+// lock on it.
 //
 // Other programs may write the file at the same time: other KAVRO runs (on
 // a multi-node board every node's start-up runs one) and the game itself.
@@ -81,7 +83,6 @@ class NewsLog {
 
   Pause pause_;
   int fd_ = -1;
-  unsigned long generation_ = 0;  // of the open files, when fd_ was opened
   std::string fileName_;
   off_t writePosition_ = 0;
 };

@@ -15,7 +15,6 @@
 
 #include "common/data_file_test_support.h"
 #include "common/fatal_error.h"
-#include "common/open_files.h"
 #include "common/program_exit.h"
 #include "poster/test_support.h"
 
@@ -23,8 +22,9 @@ namespace {
 
 using poster_test::Entry;
 using poster_test::kSeparator;
-using test_support::CapturedStdout;
 using test_support::DirectoryBytes;
+using test_support::FailsWith;
+using test_support::FailureOf;
 using test_support::FileBytes;
 using test_support::ScratchDir;
 using test_support::SetFileBytes;
@@ -47,15 +47,15 @@ void AppendThroughAnotherDescriptor(std::string_view bytes) {
   ::close(fd);
 }
 
-std::string Report(std::string_view message, const std::source_location& where) {
-  return "\r\n" + std::string(message) + " in module KAVRO    at address " + FailureAddress(where) + "\r\n";
+// The Failure as a child hands it back: its message and its address.
+std::string Described(const std::optional<Failure>& failure) {
+  return failure ? failure->message + " at " + failure->address : "<no failure>";
+}
+std::string Described(std::string_view message, const std::source_location& where) {
+  return std::string(message) + " at " + FailureAddress(where);
 }
 
-class NewsLogTest : public testing::Test {
- protected:
-  void SetUp() override { SetModuleName("KAVRO   "); }
-  void TearDown() override { CloseAllOpenFiles(); }
-};
+class NewsLogTest : public testing::Test {};
 
 TEST_F(NewsLogTest, SeparatorLineIsTheGamesSixtySixBytes) {
   EXPECT_EQ(kSeparatorLine.size(), 66u);
@@ -175,15 +175,12 @@ TEST_F(NewsLogTest, OpeningAndClosingWithoutAnEntryChangesNothing) {
 
 TEST_F(NewsLogTest, NothingIsHeldOpenAfterClose) {
   ScratchDir dir;
+  const int openBefore = poster_test::OpenDescriptorCount();
   NewsLog log;
   log.OpenForAppend();
-  const int fd = ::open(".", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
-  ::close(fd);
-  EXPECT_FALSE(IsRegisteredOpenFile(fd));
+  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore + 1);
   log.Close();
-  // The news log's descriptor, one below, is free again and unregistered.
-  EXPECT_FALSE(IsRegisteredOpenFile(fd - 1));
-  EXPECT_EQ(::fcntl(fd - 1, F_GETFD), -1);
+  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore);
 }
 
 // A news file that cannot be opened read-write ends the run with the report
@@ -192,10 +189,8 @@ TEST_F(NewsLogTest, NewsFileThatIsADirectoryCannotBeOpened) {
   ScratchDir dir;
   ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
   const auto where = std::source_location::current();
-  CapturedStdout out;
   NewsLog log;
-  EXPECT_THROW(log.OpenForAppend(where), ProgramExit);
-  EXPECT_EQ(out.Take(), Report("Path/File access error", where));
+  EXPECT_THAT([&] { log.OpenForAppend(where); }, FailsWith("Path/File access error", FailureAddress(where)));
   EXPECT_EQ(DirectoryBytes(), (Files{{"lognow.txt", "<dir>"}}));
 }
 
@@ -208,20 +203,14 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
     // Root opens any file; a read-only one refuses only other users.
     if (!test_support::DropToUnprivilegedUser()) return "<could not drop privileges>";
     if (::access(".", W_OK | X_OK) != 0) return "<cannot reach>";
-    CapturedStdout out;
     NewsLog log;
-    try {
-      log.OpenForAppend(where);
-    } catch (const ProgramExit&) {
-      return out.Take();
-    }
-    return "<opened anyway>";
+    return Described(FailureOf([&] { log.OpenForAppend(where); }));
   });
   if (child.text == "<cannot reach>") {
-    GTEST_SKIP() << "the unprivileged user cannot reach the scratch directory " << dir.path();
+    SKIP_FAULT("the unprivileged user cannot reach the scratch directory " + dir.path());
   }
   EXPECT_TRUE(child.exitedNormally);
-  EXPECT_EQ(child.text, Report("Path/File access error", where));
+  EXPECT_EQ(child.text, Described("Path/File access error", where));
   EXPECT_EQ(FileBytes("lognow.txt"), "Old\x1A");
 }
 
@@ -312,17 +301,11 @@ TEST_F(NewsLogTest, ALockHeldForLongerThanTheWaitEndsTheRunWithNothingWritten) {
     LockWait wait;
     const int openBefore = poster_test::OpenDescriptorCount();
     const auto where = std::source_location::current();
-    std::string report;
     {
-      CapturedStdout out;
-      {
-        NewsLog log(wait.Pause());
-        log.OpenForAppend(where);
-        EXPECT_THROW(log.AppendEntry("Hello", where), ProgramExit);
-      }
-      report = out.Take();
+      NewsLog log(wait.Pause());
+      log.OpenForAppend(where);
+      EXPECT_THAT([&] { log.AppendEntry("Hello", where); }, FailsWith("Permission denied", FailureAddress(where)));
     }
-    EXPECT_EQ(report, Report("Permission denied", where));
     // About two seconds in short pauses.
     EXPECT_GE(wait.Total(), 1'900'000);
     EXPECT_LE(wait.Total(), 2'100'000);
@@ -437,15 +420,12 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
       const int openBefore = poster_test::OpenDescriptorCount();
       SmallDiskOutcome outcome;
       {
-        CapturedStdout out;
         NewsLog log;
-        try {
+        outcome.report = Described(FailureOf([&] {
           log.OpenForAppend(where);
           if (!c.meanwhile.empty()) AppendThroughAnotherDescriptor(c.meanwhile);
           log.AppendEntry(c.message, where);
-        } catch (const ProgramExit&) {
-        }
-        outcome.report = out.Take();
+        }));
       }
       outcome.allClosed = poster_test::OpenDescriptorCount() == openBefore;
       Files after = DirectoryBytes();
@@ -457,7 +437,7 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
     const std::optional<SmallDiskOutcome> outcome = Unpack(result.text);
     ASSERT_TRUE(outcome.has_value()) << "could not set up the small disk: " << result.text;
     EXPECT_TRUE(outcome->allClosed) << "a file was left open";
-    EXPECT_EQ(outcome->report, Report(c.failure, where));
+    EXPECT_EQ(outcome->report, Described(c.failure, where));
     Files expectedFiles = c.before;
     if (!c.meanwhile.empty()) expectedFiles["lognow.txt"] += c.meanwhile;
     EXPECT_EQ(outcome->listing, Listing(expectedFiles));

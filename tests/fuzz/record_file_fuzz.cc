@@ -1,5 +1,5 @@
 // A data file's bytes come from disk and may be damaged: reading any of them
-// must give a text of at most 126 bytes, a number, or the failure report.
+// must give a text of at most 126 bytes, a number, or "Bad record length".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/fatal_error.h"
 #include "common/news_config.h"
-#include "common/program_exit.h"
 
 namespace {
 std::string ScratchDirectory() {
@@ -23,10 +23,6 @@ std::string ScratchDirectory() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static const std::string dir = ScratchDirectory();
   if (::chdir(dir.c_str()) != 0) std::abort();
-  // The failure report goes to standard output; keep the fuzzer's log clean.
-  const int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);
-  ::close(null);
   return 0;
 }
 
@@ -45,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (message.size() > 126) std::abort();
     }
     if (config.sysopName.size() > 126 || config.guideMarker.size() > 126) std::abort();
-  } catch (const ProgramExit&) {
-    // "Bad record length": the failure report, as a damaged file should get.
+  } catch (const Failure& failure) {
+    // What a damaged file should get, and nothing else.
+    if (failure.message != "Bad record length") std::abort();
   }
   return 0;
 }
