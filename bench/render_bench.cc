@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "common/fake_console_io.h"
-#include "common/news_config.h"
-#include "common/terminal_renderer.h"
+#include "tests/support/fake_console_io.h"
+#include "common/files/news_config.h"
+#include "common/terminal/terminal_renderer.h"
 #include "config/main_menu.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "config/config_program.h"
 
-#include "common/news_config.h"
+#include "common/files/news_config.h"
 #include "config/guide.h"
 #include "config/main_menu.h"
 

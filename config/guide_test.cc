@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "common/fake_console_io.h"
-#include "common/screen_matchers.h"
-#include "config/config_test_rig.h"
+#include "tests/support/data_file_test_support.h"
+#include "tests/support/fake_console_io.h"
+#include "tests/support/screen_matchers.h"
+#include "tests/support/config_test_rig.h"
 #include "config/product_texts.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "config/config_test_rig.h"
+#include "tests/support/data_file_test_support.h"
+#include "tests/support/config_test_rig.h"
 #include "config/guide.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"

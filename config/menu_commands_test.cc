@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "common/data_file_test_support.h"
-#include "common/program_exit.h"
-#include "config/config_test_rig.h"
+#include "tests/support/data_file_test_support.h"
+#include "common/console/program_exit.h"
+#include "tests/support/config_test_rig.h"
 #include "config/product_texts.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "config/config_test_rig.h"
+#include "tests/support/config_test_rig.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"
 

@@ -12,12 +12,12 @@
 #include <thread>
 #include <utility>
 
-#include "common/fatal_error.h"
-#include "common/fd_io.h"
-#include "common/file_lock.h"
-#include "common/open_files.h"
-#include "common/os_errors.h"
-#include "common/restoring_write.h"
+#include "common/files/fatal_error.h"
+#include "common/files/read_all_at.h"
+#include "common/files/file_lock.h"
+#include "common/files/open_files.h"
+#include "common/files/os_errors.h"
+#include "common/files/restoring_write.h"
 
 namespace {
 

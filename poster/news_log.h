@@ -28,7 +28,7 @@ std::string NewsEntry(std::string_view message);
 //
 // Other programs may write the file at the same time: other KAVRO runs (on
 // a multi-node board every node's start-up runs one) and the game itself.
-// The entry is written under a write lock on the file (common/file_lock.h),
+// The entry is written under a write lock on the file (common/files/file_lock.h),
 // which every writer that locks honours, and at the end of the file in
 // append mode, which keeps it clear of a writer that only appends.
 class NewsLog {

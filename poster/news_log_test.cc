@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "common/fatal_error.h"
-#include "common/program_exit.h"
-#include "poster/test_support.h"
+#include "tests/support/data_file_test_support.h"
+#include "common/files/fatal_error.h"
+#include "common/console/program_exit.h"
+#include "tests/support/poster_test_support.h"
 
 namespace {
 

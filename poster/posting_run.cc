@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/news_config.h"
+#include "common/files/news_config.h"
 #include "poster/news_log.h"
 #include "poster/poster_texts.h"
 #include "poster/random_source.h"

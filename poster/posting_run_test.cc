@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "common/fake_console_io.h"
-#include "common/fatal_error.h"
-#include "common/screen_matchers.h"
-#include "poster/test_support.h"
+#include "tests/support/data_file_test_support.h"
+#include "tests/support/fake_console_io.h"
+#include "common/files/fatal_error.h"
+#include "tests/support/screen_matchers.h"
+#include "tests/support/poster_test_support.h"
 
 namespace {
 

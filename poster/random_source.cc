@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/news_config.h"
+#include "common/files/news_config.h"
 
 void RandomSource::Seed(float t) {
   const double widened = t;

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "poster/test_support.h"
+#include "tests/support/data_file_test_support.h"
+#include "tests/support/poster_test_support.h"
 #include "tests/fake_time.h"
 
 namespace {

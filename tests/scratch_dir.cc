@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "common/data_file_test_support.h"
+#include "tests/support/data_file_test_support.h"
 
 ScratchDir::ScratchDir() {
   const char* base = std::getenv("TMPDIR");

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/charset.h"
-#include "common/data_file_test_support.h"
-#include "common/fake_console_io.h"
-#include "common/program_exit.h"
-#include "common/screen_matchers.h"
+#include "common/terminal/charset.h"
+#include "tests/support/data_file_test_support.h"
+#include "tests/support/fake_console_io.h"
+#include "common/console/program_exit.h"
+#include "tests/support/screen_matchers.h"
 #include "config/product_texts.h"
 #include "tests/fake_time.h"
 #include "tests/pty_session.h"

@@ -7,7 +7,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 
-#include "common/cp437.h"
+#include "common/console/cp437.h"
 
 struct TerminalScreen::VTermHandle {
   VTerm* vt = nullptr;

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/screen.h"
-#include "common/text_color.h"
+#include "common/console/screen.h"
+#include "common/console/text_color.h"
 
 struct TerminalCell {
   char32_t ch = U' ';  // an empty cell reads as a space

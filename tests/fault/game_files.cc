@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "common/data_file_test_support.h"
+#include "tests/support/data_file_test_support.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "poster/test_support.h"
+#include "tests/support/data_file_test_support.h"
+#include "tests/support/poster_test_support.h"
 #include "tests/fault/fault_conditions.h"
 #include "tests/scratch_dir.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/charset.h"
-#include "common/key_decoder.h"
+#include "common/terminal/charset.h"
+#include "common/terminal/key_decoder.h"
 
 namespace {
 

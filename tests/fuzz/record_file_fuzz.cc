@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/fatal_error.h"
-#include "common/news_config.h"
+#include "common/files/fatal_error.h"
+#include "common/files/news_config.h"
 
 namespace {
 std::string ScratchDirectory() {

@@ -1,0 +1,121 @@
+#ifndef KAVRO_COMMON_TERMINAL_TERMINAL_RENDERER_H_
+#define KAVRO_COMMON_TERMINAL_TERMINAL_RENDERER_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/terminal/charset.h"
+#include "common/console/screen.h"
+
+// What the renderer may assume of the terminal beyond ECMA-48.
+struct TerminalTraits {
+  // The Linux console: its own cursor shapes (ESC [ ? n c) and a bell
+  // whose pitch and length can be set (ESC [ 10 ; n ] and ESC [ 11 ; n ]).
+  bool linuxConsole = false;
+  // Output processing is off, so a line feed moves one row down and does
+  // nothing else.
+  bool lineFeedMoves = true;
+};
+
+// Brings a terminal up to date with the 80x25 screen model. It keeps what
+// the terminal shows as a second screen and sends only the cells that
+// differ, with the cheapest cursor moves and colour changes it knows; a
+// model that scrolled is scrolled on the terminal too where that is
+// cheaper. The screen takes the terminal's top-left 80 columns of rows
+// 1-24: row 25, columns beyond 80 and rows beyond 25 are never written or
+// scrolled, and a smaller terminal shows what fits.
+//
+// Colours: PC colours as SGR 30-37 and 90-97 (bright is not bold), blink as
+// SGR 5, background always black (SGR 40); blanks are painted as spaces.
+// Glyphs: the charset's bytes for each code page 437 byte, so no byte of
+// the model ever reaches the terminal as a control character.
+class TerminalRenderer {
+ public:
+  TerminalRenderer(Charset charset, TerminalTraits traits);
+
+  // Sent once at start: cursor keys in normal mode, keypad numeric (a shell
+  // may have left application mode on), cursor hidden.
+  std::string Start();
+  // The terminal's size; after a change all it shows counts as unknown, so
+  // the next Render paints all that fits.
+  void SetSize(int rows, int columns);
+  // What the terminal shows is unknown (another program may have drawn on
+  // it, or the user asks for a repaint).
+  void Invalidate();
+
+  std::string Render(const Screen& screen, const CursorState& cursor);
+
+  // The bell for a refused key.
+  std::string Bell();
+  // The bell for a tone of the given pitch (on the Linux console the bell
+  // takes the pitch; elsewhere it is the plain bell).
+  std::string Tone(int frequency);
+
+  // Gives the terminal back: the cursor where the model's stands (once
+  // anything was rendered, so the shell's prompt comes right below the last
+  // line; before that the shell's lines stay as they are), visible, of the
+  // terminal's own shape, the terminal's own colours and bell. endLine: the
+  // program ends at once, maybe in the middle of a typed line; a cursor not
+  // in column 1 goes to the start of the next row, so that the shell's
+  // prompt does not land in that line.
+  std::string Finish(const CursorState& cursor, bool endLine = false);
+  // As Finish with the last rendered cursor and endLine, for a signal
+  // handler: it begins with CAN, which cancels any sequence cut off
+  // half-written. Before the first Render the cursor stays where it is.
+  std::string EmergencyFinish() const;
+
+  // Whether anything was rendered yet.
+  bool rendered() const { return rendered_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  struct Shown {
+    std::uint8_t ch = ' ';
+    TextColor color = 7;
+    bool known = false;
+  };
+
+  int VisibleRows() const;
+  int VisibleColumns() const;
+  bool SameLook(const Cell& cell, const Shown& shown) const;
+  int RowCost(const Screen& screen, int row, int shownRow) const;
+  int BestScroll(const Screen& screen) const;
+  void Scroll(int lines, std::string& out);
+  void Paint(const Screen& screen, int row, int column, std::string& out);
+  void SetPen(TextColor color, std::string& out);
+  void MoveTo(int row, int column, const Screen* screen, std::string& out);
+  std::string Vertical(int fromRow, int toRow) const;
+  std::string Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const;
+  void Reprinted(int row, int fromColumn, int toColumn, const Screen& screen);
+  void ShowCursor(const CursorState& cursor, std::string& out);
+  // Where the terminal's cursor stands for the model's.
+  void CursorPlace(const CursorState& cursor, bool atEnd, int& row, int& column) const;
+  std::string FinishSequences() const;
+
+  Charset charset_;
+  TerminalTraits traits_;
+  int rows_ = kScreenRows;
+  int columns_ = kScreenColumns;
+  std::array<std::array<Shown, kScreenColumns>, kTextRows> shown_{};
+
+  bool cursorKnown_ = false;
+  bool wrapPending_ = false;  // a character was written in the terminal's last column
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+
+  bool rendered_ = false;
+  bool penKnown_ = false;
+  TextColor pen_ = 7;
+
+  bool visibilityKnown_ = false;
+  bool cursorVisible_ = true;
+  bool shapeKnown_ = false;
+  bool shapeInsert_ = false;
+  bool shapeChanged_ = false;
+  bool bellChanged_ = false;
+  CursorState lastCursor_;
+};
+
+#endif  // KAVRO_COMMON_TERMINAL_TERMINAL_RENDERER_H_
