@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files/record_coding.h"
 #include "tests/support/data_file_test_support.h"
 #include "common/console/program_exit.h"
 #include "tests/support/config_test_rig.h"

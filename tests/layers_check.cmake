@@ -1,7 +1,9 @@
 # Checks that the product's sources include only what their layer may use:
 #   cmake -DROOT=<source tree> -P tests/layers_check.cmake
 # Each folder may include its own headers and those of the folders listed
-# for it, nothing else of ours; no product source includes the tests'.
+# for it (not of the folders inside them), nothing else of ours; no product
+# source includes the tests'. So only common/files/posix/ reaches the POSIX
+# file calls' headers: the rest of the file layer goes through os_file.h.
 # Tests (*_test.cc) may include anything. Fails naming every include that
 # goes against the direction.
 
@@ -10,10 +12,11 @@ if(NOT ROOT)
 endif()
 
 # Each folder, and the folders it may include from besides itself.
-set(folders common/console common/terminal common/files common/program config poster)
+set(folders common/console common/terminal common/files common/files/posix common/program config poster)
 set(uses_common/console "")
 set(uses_common/terminal common/console)
 set(uses_common/files "")
+set(uses_common/files/posix common/files)
 set(uses_common/program common/console common/terminal common/files)
 set(uses_config common/console common/files)
 set(uses_poster common/console common/files)
@@ -24,7 +27,7 @@ set(violations "")
 set(checked 0)
 foreach(folder ${folders})
   set(allowed ${folder} ${uses_${folder}})
-  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.cc ${ROOT}/${folder}/*.h)
+  file(GLOB sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.cc ${ROOT}/${folder}/*.h)
   foreach(source ${sources})
     if(source MATCHES "_test\\.cc$")
       continue()
@@ -39,7 +42,7 @@ foreach(folder ${folders})
       math(EXPR checked "${checked} + 1")
       set(ok FALSE)
       foreach(prefix ${may})
-        if(header MATCHES "^${prefix}/")
+        if(header MATCHES "^${prefix}/[^/]+$")
           set(ok TRUE)
         endif()
       endforeach()

@@ -10,6 +10,8 @@ file(WRITE ${tree}/common/files/record_file.cc
 file(WRITE ${tree}/common/console/text_console.cc "#include \"tests/support/fake_console_io.h\"\n")
 file(WRITE ${tree}/config/main_menu.cc "#include \"common/program/program.h\"\n")
 file(WRITE ${tree}/config/main.cc "#include \"common/program/program.h\"\n")
+file(WRITE ${tree}/poster/news_log.cc "#include \"common/files/os_file.h\"\n#include \"common/files/posix/file_lock.h\"\n")
+file(WRITE ${tree}/common/files/posix/os_file.cc "#include \"common/files/os_file.h\"\n#include \"common/files/posix/file_lock.h\"\n")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(result EQUAL 0)
@@ -17,13 +19,14 @@ if(result EQUAL 0)
 endif()
 foreach(wrong "common/files/record_file.cc: #include \"common/terminal/charset.h\""
               "common/console/text_console.cc: #include \"tests/support/fake_console_io.h\""
-              "config/main_menu.cc: #include \"common/program/program.h\"")
+              "config/main_menu.cc: #include \"common/program/program.h\""
+              "poster/news_log.cc: #include \"common/files/posix/file_lock.h\"")
   string(FIND "${errors}" "${wrong}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the layer check did not name ${wrong}:\n${errors}")
   endif()
 endforeach()
-foreach(right "screen.h" "config/main.cc")
+foreach(right "screen.h" "config/main.cc" "posix/os_file.cc" "common/files/os_file.h\"")
   string(FIND "${errors}" "${right}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the layer check named an include that is allowed (${right}):\n${errors}")
@@ -31,7 +34,7 @@ foreach(right "screen.h" "config/main.cc")
 endforeach()
 
 # Put right, the same tree passes.
-file(REMOVE ${tree}/common/console/text_console.cc ${tree}/config/main_menu.cc)
+file(REMOVE ${tree}/common/console/text_console.cc ${tree}/config/main_menu.cc ${tree}/poster/news_log.cc)
 file(WRITE ${tree}/common/files/record_file.cc "#include \"common/files/record_file.h\"\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -3,15 +3,12 @@
 
 #include <string_view>
 
-// The one place where the operating system's reasons become the messages of
-// the failure report.
+#include "common/files/os_file.h"
 
-// A file could not be opened or created (errno of the last attempt).
-std::string_view OpenFailureMessage(int error);
-// A read was refused.
-std::string_view ReadFailureMessage(int error);
-// A write was refused; a write that stored fewer bytes than asked is
-// WriteFailureMessage(0), "Disk full".
-std::string_view WriteFailureMessage(int error);
+// The one place where the operating system's refusals become the messages
+// of the failure report: "Permission denied" when another program holds
+// the file, "Too many files" when no further entry fits, "Disk full",
+// "Path/File access error" for anything else.
+std::string_view FailureMessage(const OsError& error);
 
 #endif  // KAVRO_COMMON_FILES_OS_ERRORS_H_

@@ -1,6 +1,5 @@
 #include "common/program/program.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,22 +41,20 @@ TEST(FailureReport, AShortModuleNameIsFilledToEightCharacters) {
 }
 
 // A body that opens two data files and then fails, as a program's main
-// routine does; it notes the descriptors it had.
+// routine does; it notes how many descriptors were open before and while
+// it ran.
 struct FailingBody {
-  std::vector<int> fds;
+  int before = -1;
+  int during = -1;
   void operator()(TextConsole& console) {
+    before = OpenDescriptorCount();
     RecordFile messages = OpenRecordFile("KAVRO.DAT");
     RecordFile chance = OpenRecordFile("Kavro3.dat");
-    fds = {messages.fd(), chance.fd()};
+    during = OpenDescriptorCount();
     console.WriteLine("drawn before the failure");
     messages.WriteTextRecord(1, std::string(127, 'x'));
   }
-  bool AllClosed() const {
-    for (int fd : fds) {
-      if (::fcntl(fd, F_GETFD) != -1) return false;
-    }
-    return !fds.empty();
-  }
+  bool AllClosed() const { return during == before + 2 && OpenDescriptorCount() == before; }
 };
 
 // With standard input or output redirected the report is all: no prompt,

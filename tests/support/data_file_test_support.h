@@ -6,6 +6,7 @@
 // ends with, and work done in a child process (with fewer rights, in a
 // mount namespace of its own, under resource limits).
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <gmock/gmock.h>
@@ -85,6 +86,18 @@ class ScratchDir {
   std::string path_;
   std::filesystem::path previous_;
 };
+
+// How many descriptors this process holds open.
+inline int OpenDescriptorCount() {
+  DIR* d = ::opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = ::readdir(d)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(d);
+  return count - 1;  // the one that lists them
+}
 
 // The file's bytes, or nullopt when it does not exist.
 inline std::optional<std::string> FileBytes(const std::string& name) {

@@ -5,8 +5,6 @@
 // directories, file bytes, listings, captured output and children come
 // from tests/support/data_file_test_support.h.
 
-#include <dirent.h>
-
 #include <string>
 
 #include "tests/support/data_file_test_support.h"
@@ -22,17 +20,7 @@ inline const std::string kSeparator =
 // A news entry as the game expects it, spelt out independently of NewsEntry.
 inline std::string Entry(const std::string& message) { return "  " + message + "\r\n" + kSeparator + "\r\n"; }
 
-// How many descriptors this process holds open.
-inline int OpenDescriptorCount() {
-  DIR* d = ::opendir("/proc/self/fd");
-  if (d == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = ::readdir(d)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(d);
-  return count - 1;  // the one that lists them
-}
+using test_support::OpenDescriptorCount;
 
 }  // namespace poster_test
 

@@ -1,4 +1,4 @@
-#include "common/files/open_files.h"
+#include "common/files/posix/open_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tests/support/data_file_test_support.h"
-#include "common/files/read_all_at.h"
+#include "common/files/posix/read_all_at.h"
 
 namespace {
 

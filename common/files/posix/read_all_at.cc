@@ -1,4 +1,4 @@
-#include "common/files/read_all_at.h"
+#include "common/files/posix/read_all_at.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "common/files/restoring_write.h"
+#include "common/files/posix/restoring_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "common/files/read_all_at.h"
+#include "common/files/posix/read_all_at.h"
 
 int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
   struct stat before;

@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_FILES_OPEN_FILES_H_
-#define KAVRO_COMMON_FILES_OPEN_FILES_H_
+#ifndef KAVRO_COMMON_FILES_POSIX_OPEN_FILES_H_
+#define KAVRO_COMMON_FILES_POSIX_OPEN_FILES_H_
 
 #include <sys/types.h>
 
@@ -31,4 +31,4 @@
 // refused (EACCES).
 int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666);
 
-#endif  // KAVRO_COMMON_FILES_OPEN_FILES_H_
+#endif  // KAVRO_COMMON_FILES_POSIX_OPEN_FILES_H_

@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_FILES_FILE_LOCK_H_
-#define KAVRO_COMMON_FILES_FILE_LOCK_H_
+#ifndef KAVRO_COMMON_FILES_POSIX_FILE_LOCK_H_
+#define KAVRO_COMMON_FILES_POSIX_FILE_LOCK_H_
 
 // A write lock on a whole file, for a writer that must not meet another
 // one: a POSIX record lock through fcntl, the family that DOS emulators,
@@ -24,4 +24,4 @@ bool IsLockHeldElsewhere(int error);
 // Gives back the lock that TryLockForWriting took on fd.
 void UnlockFile(int fd);
 
-#endif  // KAVRO_COMMON_FILES_FILE_LOCK_H_
+#endif  // KAVRO_COMMON_FILES_POSIX_FILE_LOCK_H_

@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_FILES_RESTORING_WRITE_H_
-#define KAVRO_COMMON_FILES_RESTORING_WRITE_H_
+#ifndef KAVRO_COMMON_FILES_POSIX_RESTORING_WRITE_H_
+#define KAVRO_COMMON_FILES_POSIX_RESTORING_WRITE_H_
 
 #include <sys/types.h>
 
@@ -27,4 +27,4 @@ int AppendWholeOrRestore(int fd, std::string_view bytes);
 // (the torn bytes then stay, as they cannot go without them).
 void TakeBackTornTail(int fd, off_t length, off_t end);
 
-#endif  // KAVRO_COMMON_FILES_RESTORING_WRITE_H_
+#endif  // KAVRO_COMMON_FILES_POSIX_RESTORING_WRITE_H_

@@ -1,4 +1,4 @@
-#include "common/files/open_files.h"
+#include "common/files/posix/open_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "common/files/file_lock.h"
+#include "common/files/posix/file_lock.h"
 
 #include <fcntl.h>
 

@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_FILES_READ_ALL_AT_H_
-#define KAVRO_COMMON_FILES_READ_ALL_AT_H_
+#ifndef KAVRO_COMMON_FILES_POSIX_READ_ALL_AT_H_
+#define KAVRO_COMMON_FILES_POSIX_READ_ALL_AT_H_
 
 #include <sys/types.h>
 
@@ -10,4 +10,4 @@
 // end of the file), or -1 with errno set.
 ssize_t ReadAllAt(int fd, void* bytes, std::size_t size, off_t offset);
 
-#endif  // KAVRO_COMMON_FILES_READ_ALL_AT_H_
+#endif  // KAVRO_COMMON_FILES_POSIX_READ_ALL_AT_H_

@@ -1,4 +1,4 @@
-#include "common/files/restoring_write.h"
+#include "common/files/posix/restoring_write.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
