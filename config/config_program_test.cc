@@ -6,7 +6,13 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/unprivileged.h"
 #include "common/console/program_exit.h"
 #include "tests/support/config_test_rig.h"
 
@@ -172,7 +178,7 @@ TEST_F(ConfigProgramTest, AFullDiskEndsTheProgramAndEveryFileStaysAsItWas) {
   const ChildResult child = RunOnSmallTmpfs("size=16k", [] {
     SetFileBytes("Kavro2.Dat", "\x07\x00JUICY!!"s);
     SetFileBytes("KAVRO.DAT", "\x02\x00Hi"s);
-    FillFileSystem();
+    FillUp();
     // New empty files need no space; the name does.
     Rig rig;
     rig.keys.Answer({"z", "A name", "x"});
@@ -181,7 +187,7 @@ TEST_F(ConfigProgramTest, AFullDiskEndsTheProgramAndEveryFileStaysAsItWas) {
     for (const auto& [name, bytes] : DirectoryBytes()) log += "|" + name + "=" + Hex(bytes);
     return log;
   });
-  if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
+  if (child.text.starts_with("<skip: ")) SKIP_CASE(child.text);
   EXPECT_EQ(child.text,
             "Disk full"
             "|KAVRO.DAT=02 00 48 69|Kavro2.Dat=07 00 4A 55 49 43 59 21 21|Kavro3.dat=|Kavro4.dat=");

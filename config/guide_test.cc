@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/screen_matchers.h"
 #include "tests/support/config_test_rig.h"

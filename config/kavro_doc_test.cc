@@ -22,7 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/config_test_rig.h"
 #include "config/guide.h"
 #include "config/menu_commands.h"

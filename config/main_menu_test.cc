@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "common/files/record_coding.h"
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
 #include "common/console/program_exit.h"
 #include "tests/support/config_test_rig.h"
 #include "config/product_texts.h"

@@ -13,15 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/held_files.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/unprivileged.h"
 #include "common/files/fatal_error.h"
 #include "common/console/program_exit.h"
-#include "tests/support/poster_test_support.h"
 
 namespace {
 
-using poster_test::Entry;
-using poster_test::kSeparator;
+using test_support::Entry;
+using test_support::kSeparator;
 using test_support::DirectoryBytes;
 using test_support::FailsWith;
 using test_support::FailureOf;
@@ -175,12 +182,12 @@ TEST_F(NewsLogTest, OpeningAndClosingWithoutAnEntryChangesNothing) {
 
 TEST_F(NewsLogTest, NothingIsHeldOpenAfterClose) {
   ScratchDir dir;
-  const int openBefore = poster_test::OpenDescriptorCount();
+  const int openBefore = test_support::OpenDescriptorCount();
   NewsLog log;
   log.OpenForAppend();
-  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore + 1);
+  EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore + 1);
   log.Close();
-  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore);
+  EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore);
 }
 
 // A news file that cannot be opened read-write ends the run with the report
@@ -207,7 +214,7 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
     return Described(FailureOf([&] { log.OpenForAppend(where); }));
   });
   if (child.text == "<cannot reach>") {
-    SKIP_FAULT("the unprivileged user cannot reach the scratch directory " + dir.path());
+    SKIP_CASE("the unprivileged user cannot reach the scratch directory " + dir.path());
   }
   EXPECT_TRUE(child.exitedNormally);
   EXPECT_EQ(child.text, Described("Path/File access error", where));
@@ -299,7 +306,7 @@ TEST_F(NewsLogTest, ALockHeldForLongerThanTheWaitEndsTheRunWithNothingWritten) {
     test_support::LockHeldElsewhere other("lognow.txt", F_WRLCK, kind);
     ASSERT_TRUE(other.held());
     LockWait wait;
-    const int openBefore = poster_test::OpenDescriptorCount();
+    const int openBefore = test_support::OpenDescriptorCount();
     const auto where = std::source_location::current();
     {
       NewsLog log(wait.Pause());
@@ -310,7 +317,7 @@ TEST_F(NewsLogTest, ALockHeldForLongerThanTheWaitEndsTheRunWithNothingWritten) {
     EXPECT_GE(wait.Total(), 1'900'000);
     EXPECT_LE(wait.Total(), 2'100'000);
     EXPECT_GE(wait.pauses.size(), 20u);
-    EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore);
+    EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore);
     EXPECT_EQ(FileBytes("lognow.txt"), before);
   }
 }
@@ -322,7 +329,7 @@ TEST_F(NewsLogTest, APauseThatEndsTheProgramLeavesTheFileAsItWas) {
   SetFileBytes("lognow.txt", "Old\r\n");
   test_support::LockHeldElsewhere other("lognow.txt");
   ASSERT_TRUE(other.held());
-  const int openBefore = poster_test::OpenDescriptorCount();
+  const int openBefore = test_support::OpenDescriptorCount();
   LockWait wait;
   wait.atPause = [](std::size_t) { throw ProgramExit{}; };
   {
@@ -331,7 +338,7 @@ TEST_F(NewsLogTest, APauseThatEndsTheProgramLeavesTheFileAsItWas) {
     EXPECT_THROW(log.AppendEntry("Hello"), ProgramExit);
   }
   EXPECT_EQ(wait.pauses.size(), 1u);
-  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore);
+  EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore);
   other.Release();
   EXPECT_EQ(FileBytes("lognow.txt"), "Old\r\n");
 }
@@ -417,7 +424,7 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
     const auto where = std::source_location::current();
     const test_support::ChildResult result = test_support::RunOnSmallTmpfs(c.mountOptions, [&] {
       for (const auto& [name, bytes] : c.before) SetFileBytes(name, bytes);
-      const int openBefore = poster_test::OpenDescriptorCount();
+      const int openBefore = test_support::OpenDescriptorCount();
       SmallDiskOutcome outcome;
       {
         NewsLog log;
@@ -427,13 +434,13 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
           log.AppendEntry(c.message, where);
         }));
       }
-      outcome.allClosed = poster_test::OpenDescriptorCount() == openBefore;
+      outcome.allClosed = test_support::OpenDescriptorCount() == openBefore;
       Files after = DirectoryBytes();
       outcome.listing = Listing(after);
       outcome.lognow = after.count("lognow.txt") ? after["lognow.txt"] : "<none>";
       return Pack(outcome);
     });
-    if (result.text.starts_with("<skip: ")) GTEST_SKIP() << result.text;
+    if (result.text.starts_with("<skip: ")) SKIP_CASE(result.text);
     const std::optional<SmallDiskOutcome> outcome = Unpack(result.text);
     ASSERT_TRUE(outcome.has_value()) << "could not set up the small disk: " << result.text;
     EXPECT_TRUE(outcome->allClosed) << "a file was left open";

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/fake_console_io.h"
 #include "common/files/fatal_error.h"
 #include "tests/support/screen_matchers.h"
-#include "tests/support/poster_test_support.h"
 
 namespace {
 
-using poster_test::Entry;
+using test_support::Entry;
 using test_support::ChanceRecord;
 using test_support::FailsWith;
 using test_support::FailureOf;
@@ -166,12 +168,12 @@ TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
 
 TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
   ScratchDir dir;
-  const int openBefore = poster_test::OpenDescriptorCount();
+  const int openBefore = test_support::OpenDescriptorCount();
   FixedTimeOfDay clock({8, 15, 30, 45});
   RunPosterAt(fake_.console, clock);
   ExpectScreen(fake_.console.screen(), Join({OpeningRows(), NumberRow(" 1"), HitRows()}));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
-  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore) << "every file is closed at the end";
+  EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore) << "every file is closed at the end";
 }
 
 TEST_F(PostingRunTest, EveryPickOfSevenEqualMessagesPostsTheSame) {

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -14,18 +15,24 @@
 #include <vector>
 
 #include "common/terminal/charset.h"
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/records.h"
+#include "tests/support/skip.h"
+#include "tests/support/expected_menu.h"
 #include "tests/support/fake_console_io.h"
 #include "common/console/program_exit.h"
 #include "tests/support/screen_matchers.h"
-#include "config/product_texts.h"
-#include "tests/fake_time.h"
-#include "tests/pty_session.h"
-#include "tests/scratch_dir.h"
-#include "tests/terminal_modes.h"
-#include "tests/terminal_screen.h"
+#include "tests/support/fake_time.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_modes.h"
+#include "tests/support/terminal_screen.h"
 
 namespace {
+
+using test_support::RedirectedRun;
+using test_support::RunRedirected;
+using test_support::ScratchDir;
 
 using test_support::ChanceRecord;
 using test_support::Layout;
@@ -39,24 +46,11 @@ std::optional<std::string> FirstText(const ScratchDir& dir, std::string_view nam
   return file->substr(2, length);
 }
 
-// The main menu as the sysop sees it: letters yellow, messages light green.
+// The main menu as the sysop sees it with these messages and a chance of 0.
 Screen MenuModel(const std::vector<std::string>& messages) {
-  Painter p;
-  p.screen.ClearTextArea();
-  p.Put(1, 1, product_texts::kTitleLine, 7)
-      .Put(2, 1, product_texts::kCreditLine, 2)
-      .Put(3, 1, "#   Message", 8);
-  for (int k = 0; k < 7; ++k) {
-    p.Put(4 + k, 1, std::string(1, static_cast<char>('A' + k)) + ")", 14);
-    if (k < static_cast<int>(messages.size())) p.Put(4 + k, 4, messages[k], 10);
-  }
-  p.Put(11, 1, " ", 4);
-  p.Put(12, 1, "X)", 4).Put(12, 3, " Exit", 12);
-  p.Put(13, 1, "H) HELP!!!", 8);
-  p.Put(14, 1, "Q) Change Random Chance: Currently ", 14).Put(14, 36, " 0 ", 15);
-  p.Put(15, 1, "Z) Enter your Name.", 9);
-  p.Put(18, 1, "? ", 14);
-  return p.screen;
+  config_test::Messages all{};
+  std::copy(messages.begin(), messages.end(), all.begin());
+  return config_test::ExpectedMenu(all, " 0 ");
 }
 
 // A stored escape sequence in message A, and every byte value in B to G.
@@ -109,7 +103,7 @@ TEST(TerminalProgramTest, MainMenuInTmux) {
     ::pclose(p);
     return out;
   };
-  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
   tmux("new-session -d -x 80 -y 25 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
        KAVROCFG_BINARY + "; sleep 60'");
   std::string capture;
@@ -681,7 +675,7 @@ TEST(TerminalProgramTest, WithoutUtf8TheGlyphsAreLookalikes) {
 // The poster's screen blinks where it should: its number and its notice.
 TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   const auto library = FakeTimeLibrary();
-  if (!library) GTEST_SKIP() << "libfaketime is not installed";
+  if (!library) SKIP_CASE("libfaketime is not installed");
   ScratchDir dir;
   dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"},
                                      Layout::kPadded));

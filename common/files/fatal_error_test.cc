@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/failures.h"
 
 namespace {
 

@@ -5,7 +5,11 @@
 
 #include <map>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 

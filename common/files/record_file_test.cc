@@ -9,7 +9,15 @@
 #include <map>
 #include <variant>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/failures.h"
+#include "tests/support/held_files.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/unprivileged.h"
 #include "common/files/fatal_error.h"
 
 namespace {
@@ -254,21 +262,12 @@ TEST_F(RecordFileTest, ADirectoryOfTheNameIsNoFile) {
 // opened in any mode: the sharing refusal of this system.
 TEST_F(RecordFileTest, AFileHeldByAnotherProgramIsPermissionDenied) {
   SetFileBytes("KAVRO.DAT", "\x02\x00Hi"s);
-  const int held = ::open("KAVRO.DAT", O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  // The holder is told by SIGIO that someone wants the file; it keeps it.
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGIO, &ignore, &previous);
-  if (::fcntl(held, F_SETLEASE, F_WRLCK) != 0) {
-    ::close(held);
-    ::sigaction(SIGIO, &previous, nullptr);
-    GTEST_SKIP() << "this file system gives no leases: " << std::strerror(errno);
+  ChildResult child;
+  {
+    const Lease held("KAVRO.DAT", true);
+    if (!held.why().empty()) SKIP_CASE(held.why());
+    child = RunInChild([] { return FailureMessageOf([] { OpenRecordFile("KAVRO.DAT"); }); });
   }
-  const ChildResult child = RunInChild([] { return FailureMessageOf([] { OpenRecordFile("KAVRO.DAT"); }); });
-  ::close(held);
-  ::sigaction(SIGIO, &previous, nullptr);
   EXPECT_EQ(child.text, "Permission denied");
   EXPECT_EQ(FileBytes("KAVRO.DAT"), "\x02\x00Hi"s);
 }
@@ -282,7 +281,7 @@ TEST_F(RecordFileTest, AFullFileTableIsTooManyFiles) {
     const std::string report = FailureMessageOf([] { OpenRecordFile("Kavro4.dat"); });
     return report + "|exists=" + (FileBytes("Kavro4.dat") ? "yes" : "no");
   });
-  if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
+  if (child.text.starts_with("<skip: ")) SKIP_CASE(child.text);
   EXPECT_EQ(child.text, "Too many files|exists=no");
 }
 
@@ -292,7 +291,7 @@ TEST_F(RecordFileTest, AWriteToAFullDiskIsDiskFullAndLeavesTheFileAsItWas) {
     SetFileBytes("Kavro3.dat", "\x00\x00\x20\x41"s);
     RecordFile messages = OpenRecordFile("KAVRO.DAT");
     RecordFile chance = OpenRecordFile("Kavro3.dat");
-    FillFileSystem();
+    FillUp();
     // Bytes that the file already holds still take a new value...
     chance.WriteNumberRecord(1, 2.5f);
     std::string log = "chance=" + Hex(*FileBytes("Kavro3.dat")) + "|";
@@ -300,7 +299,7 @@ TEST_F(RecordFileTest, AWriteToAFullDiskIsDiskFullAndLeavesTheFileAsItWas) {
     log += FailureMessageOf([&] { messages.WriteTextRecord(3, "Hi"); });
     return log + "|messages=" + Hex(*FileBytes("KAVRO.DAT")) + "|";
   });
-  if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
+  if (child.text.starts_with("<skip: ")) SKIP_CASE(child.text);
   EXPECT_EQ(child.text, "chance=00 00 20 40|Disk full|messages=|");
 }
 

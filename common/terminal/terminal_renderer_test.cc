@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/terminal_screen.h"
+#include "tests/support/terminal_screen.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/held_files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

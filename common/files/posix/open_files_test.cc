@@ -14,7 +14,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/unprivileged.h"
 #include "common/files/posix/read_all_at.h"
 
 namespace {
@@ -108,7 +112,7 @@ ChildResult InChild(uid_t user, bool withoutProc, const std::function<std::strin
 class OpenGameFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) SKIP_FAULT("giving links and files to the user nobody needs root");
+    if (::geteuid() != 0) SKIP_CASE("giving links and files to the user nobody needs root");
   }
 };
 
@@ -220,7 +224,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
       c.make();
       const auto before = DirectoryBytes("root");
       const ChildResult child = InChild(c.user, withoutProc, [&] { return Opened("KAVRO.DAT", c.flags); });
-      if (child.text == "<cannot reach>") SKIP_FAULT("the user nobody cannot reach " + dir.path());
+      if (child.text == "<cannot reach>") SKIP_CASE("the user nobody cannot reach " + dir.path());
       EXPECT_EQ(child.text, withoutProc && c.openedWithoutProc ? c.openedWithoutProc : c.opened);
       EXPECT_EQ(DirectoryBytes("root"), before);
       EXPECT_EQ(FileBytes("root/secret"), kRootsSecret);

@@ -6,7 +6,11 @@
 
 #include <cerrno>
 
-#include "tests/support/data_file_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -94,7 +98,7 @@ TEST(WriteWholeOrRestore, AWriteTornByAFullDiskIsUndone) {
     const std::string before = Pattern(4090);
     SetFileBytes("f", before);
     SetFileBytes("g", before);
-    FillFileSystem();
+    FillUp();
     std::string log;
     for (off_t offset : {off_t{4000}, off_t{4090}}) {
       log += std::to_string(offset) + ": " +
@@ -109,7 +113,7 @@ TEST(WriteWholeOrRestore, AWriteTornByAFullDiskIsUndone) {
     }
     return log;
   });
-  if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
+  if (child.text.starts_with("<skip: ")) SKIP_CASE(child.text);
   EXPECT_EQ(child.text, "4000: full, as before; raw stores 96. 4090: full, as before; raw stores 6. ");
 }
 

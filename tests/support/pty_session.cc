@@ -1,4 +1,4 @@
-#include "tests/pty_session.h"
+#include "tests/support/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,32 +16,14 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "tests/support/program_run.h"
 
 namespace {
 
+using test_support::ChildEnvironment;
+using test_support::ExecProgram;
+
 using Clock = std::chrono::steady_clock;
-
-// The test's environment with the given settings put in (NAME=value
-// replaces NAME); COLUMNS and LINES are dropped so that programs ask the
-// terminal for its size.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& settings) {
-  std::vector<std::string> env;
-  auto nameOf = [](const std::string& s) { return s.substr(0, s.find('=')); };
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    const std::string name = nameOf(entry);
-    if (name == "COLUMNS" || name == "LINES") continue;
-    bool replaced = false;
-    for (const std::string& s : settings) replaced = replaced || nameOf(s) == name;
-    if (!replaced) env.push_back(entry);
-  }
-  for (const std::string& s : settings) env.push_back(s);
-  return env;
-}
-
-[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& directory,
-                            const std::vector<std::string>& env);
 
 // The part of a shell that runs a job in the background and waits for it.
 [[noreturn]] void RunInBackground(const std::vector<std::string>& argv, const std::string& directory,
@@ -49,7 +31,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& settin
   const pid_t job = ::fork();
   if (job == 0) {
     ::setpgid(0, 0);
-    ExecChild(argv, directory, env);
+    ExecProgram(argv, directory, env);
   }
   if (job < 0) ::_exit(126);
   ::setpgid(job, job);  // on both sides, as shells do, so that neither runs first unplaced
@@ -62,19 +44,6 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& settin
     ::_exit(128 + WSTOPSIG(status));
   }
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-}
-
-[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& directory,
-                            const std::vector<std::string>& env) {
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  ::execvpe(args[0], args.data(), envp.data());
-  ::_exit(127);
 }
 
 // A program that ends before it read all its input must not end the test.
@@ -124,7 +93,7 @@ PtySession::PtySession(std::vector<std::string> argv, PtyOptions options)
     ::dup2(slave_, 1);
     ::dup2(slave_, 2);
     if (options.background) RunInBackground(argv, options.directory, env);
-    ExecChild(argv, options.directory, env);
+    ExecProgram(argv, options.directory, env);
   }
   SetNonBlocking(master_);
   if (options.input) {
@@ -270,63 +239,4 @@ std::string PtySession::Stty() const {
   int status = 0;
   ::waitpid(child, &status, 0);
   return text;
-}
-
-RedirectedRun RunRedirected(const std::vector<std::string>& argv, const std::string& directory,
-                            std::string_view input, std::chrono::milliseconds timeout,
-                            const std::vector<std::string>& env) {
-  RedirectedRun run;
-  IgnoreBrokenPipes();
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return run;
-  const std::vector<std::string> childEnv = ChildEnvironment(env);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();  // no controlling terminal: nothing reaches the test's own
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ExecChild(argv, directory, childEnv);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  SetNonBlocking(in[1]);
-  SetNonBlocking(out[0]);
-  int inFd = in[1];
-  if (input.empty()) {
-    ::close(inFd);
-    inFd = -1;
-  }
-  const auto deadline = Clock::now() + timeout;
-  int status = 0;
-  bool reaped = false;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(n));
-    const bool outputEnded = n == 0;
-    if (inFd >= 0) {
-      const ssize_t w = ::write(inFd, input.data(), input.size());
-      if (w > 0) input.remove_prefix(static_cast<size_t>(w));
-      if (input.empty() || (w < 0 && errno != EAGAIN && errno != EINTR)) {
-        ::close(inFd);
-        inFd = -1;
-      }
-    }
-    if (!reaped && ::waitpid(pid, &status, WNOHANG) == pid) reaped = true;
-    if (reaped && outputEnded) break;
-    if (Clock::now() >= deadline) break;
-    pollfd p[2] = {{out[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
-    ::poll(p, inFd >= 0 ? 2 : 1, 5);
-  }
-  if (inFd >= 0) ::close(inFd);
-  ::close(out[0]);
-  if (!reaped) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return run;
-  }
-  run.finished = true;
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.termSignal = WTERMSIG(status);
-  return run;
 }

@@ -1,5 +1,5 @@
-#ifndef KAVRO_TESTS_TERMINAL_MODES_H_
-#define KAVRO_TESTS_TERMINAL_MODES_H_
+#ifndef KAVRO_TESTS_SUPPORT_TERMINAL_MODES_H_
+#define KAVRO_TESTS_SUPPORT_TERMINAL_MODES_H_
 
 // Whether a program leaves the terminal's modes as it found them:
 //
@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/pty_session.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_dir.h"
 
 // Runs the command behind a shell that notes the terminal's modes in `dir`
 // first and lets no crash leave a core file; `redirect` is put after the
 // command.
-std::vector<std::string> NotingModes(const ScratchDir& dir, const std::vector<std::string>& command,
+std::vector<std::string> NotingModes(const test_support::ScratchDir& dir, const std::vector<std::string>& command,
                                      const std::string& redirect = "");
 
 // The modes noted by NotingModes are back, and the cursor is shown in the
 // shape the terminal started with.
-void ExpectModesRestored(const PtySession& s, const ScratchDir& dir);
+void ExpectModesRestored(const PtySession& s, const test_support::ScratchDir& dir);
 
-#endif  // KAVRO_TESTS_TERMINAL_MODES_H_
+#endif  // KAVRO_TESTS_SUPPORT_TERMINAL_MODES_H_

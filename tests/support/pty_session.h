@@ -1,11 +1,13 @@
-#ifndef KAVRO_TESTS_PTY_SESSION_H_
-#define KAVRO_TESTS_PTY_SESSION_H_
+#ifndef KAVRO_TESTS_SUPPORT_PTY_SESSION_H_
+#define KAVRO_TESTS_SUPPORT_PTY_SESSION_H_
 
 // Runs a real program in a pseudo-terminal, as a user at a terminal would,
 // and keeps a terminal emulator (tests/terminal_screen.h) fed with what it
-// writes. Waits poll with a timeout; none sleeps a fixed time.
+// writes. Waits poll with a timeout; none sleeps a fixed time. The
+// program's environment is the test's, as ChildEnvironment makes it
+// (tests/support/program_run.h), with these options.
 //
-//   ScratchDir dir;                                    // tests/scratch_dir.h
+//   ScratchDir dir;                                    // tests/support/scratch_dir.h
 //   PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
 //   ASSERT_TRUE(s.WaitForInputWait());   // the program waits for a key:
 //                                        // its screen is complete now
@@ -21,8 +23,8 @@
 // UTF-8 by default), in its own session with the pty as its controlling
 // terminal, standard input, output and error.
 //
-// RunRedirected runs a program with standard input and output redirected
-// (no terminal at all), as in `printf 'a\nHello\nx\n' | KAVROCFG > log`.
+// tests/support/program_run.h runs a program with standard input and output
+// redirected (no terminal at all).
 
 #include <sys/types.h>
 
@@ -33,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/terminal_screen.h"
+#include "tests/support/terminal_screen.h"
 
 using std::chrono_literals::operator""ms;
 using std::chrono_literals::operator""s;
@@ -140,17 +142,4 @@ class PtySession {
   int status_ = 0;
 };
 
-struct RedirectedRun {
-  std::string output;  // all of standard output
-  bool finished = false;
-  int exitCode = -1;  // -1 when a signal ended it or it did not finish
-  int termSignal = 0;
-};
-
-// Runs the program with standard input from `input` (a pipe that ends
-// after it) and standard output into a pipe; no terminal anywhere.
-RedirectedRun RunRedirected(const std::vector<std::string>& argv, const std::string& directory,
-                            std::string_view input, std::chrono::milliseconds timeout = 10'000ms,
-                            const std::vector<std::string>& env = {});
-
-#endif  // KAVRO_TESTS_PTY_SESSION_H_
+#endif  // KAVRO_TESTS_SUPPORT_PTY_SESSION_H_

@@ -1,10 +1,10 @@
-#include "tests/terminal_modes.h"
+#include "tests/support/terminal_modes.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "tests/terminal_screen.h"
+#include "tests/support/terminal_screen.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr const char* kModesFile = "stty.before";
 
 }  // namespace
 
-std::vector<std::string> NotingModes(const ScratchDir& dir, const std::vector<std::string>& command,
+std::vector<std::string> NotingModes(const test_support::ScratchDir& dir, const std::vector<std::string>& command,
                                      const std::string& redirect) {
   std::vector<std::string> argv = {
       "/bin/sh", "-c",
@@ -21,7 +21,7 @@ std::vector<std::string> NotingModes(const ScratchDir& dir, const std::vector<st
   return argv;
 }
 
-void ExpectModesRestored(const PtySession& s, const ScratchDir& dir) {
+void ExpectModesRestored(const PtySession& s, const test_support::ScratchDir& dir) {
   const std::optional<std::string> before = dir.Read(kModesFile);
   ASSERT_TRUE(before.has_value());
   EXPECT_EQ(s.Stty(), *before);

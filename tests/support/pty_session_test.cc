@@ -3,11 +3,16 @@
 
 #include <csignal>
 
-#include "tests/pty_session.h"
-#include "tests/scratch_dir.h"
-#include "tests/terminal_screen.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_screen.h"
 
 namespace {
+
+using test_support::RedirectedRun;
+using test_support::RunRedirected;
+using test_support::ScratchDir;
 
 TEST(TerminalScreenTest, ReadsCharactersColoursAndAttributesBack) {
   TerminalScreen term(25, 80);

@@ -1,5 +1,5 @@
-#ifndef KAVRO_TESTS_TERMINAL_SCREEN_H_
-#define KAVRO_TESTS_TERMINAL_SCREEN_H_
+#ifndef KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_
+#define KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_
 
 // A real terminal emulator (libvterm) that tests feed with what a program
 // wrote, and then read back cell by cell: the character as the terminal
@@ -87,4 +87,4 @@ int AnsiIndexOfPcColor(TextColor color);
 // the empty string when it does, else the first mismatching cells.
 std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
 
-#endif  // KAVRO_TESTS_TERMINAL_SCREEN_H_
+#endif  // KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_

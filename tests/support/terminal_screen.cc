@@ -1,4 +1,4 @@
-#include "tests/terminal_screen.h"
+#include "tests/support/terminal_screen.h"
 
 extern "C" {
 #include <vterm.h>

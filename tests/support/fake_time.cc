@@ -1,4 +1,4 @@
-#include "tests/fake_time.h"
+#include "tests/support/fake_time.h"
 
 #include <glob.h>
 

@@ -1,5 +1,5 @@
-#ifndef KAVRO_TESTS_FAKE_TIME_H_
-#define KAVRO_TESTS_FAKE_TIME_H_
+#ifndef KAVRO_TESTS_SUPPORT_FAKE_TIME_H_
+#define KAVRO_TESTS_SUPPORT_FAKE_TIME_H_
 
 #include <optional>
 #include <string>
@@ -8,4 +8,4 @@
 // into a program whose clock a test stops; nullopt when it is not.
 std::optional<std::string> FakeTimeLibrary();
 
-#endif  // KAVRO_TESTS_FAKE_TIME_H_
+#endif  // KAVRO_TESTS_SUPPORT_FAKE_TIME_H_
