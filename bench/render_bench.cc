@@ -100,8 +100,8 @@ class MenuDirectory {
 
 void BM_MainMenuBytes(benchmark::State& state) {
   MenuDirectory directory(state.range(0) != 0);
-  NewsConfig config;
-  config.OpenDataFiles(DataFileSet::kConfigProgram);
+  ConfigProgramSettings config;
+  config.OpenDataFiles();
   std::size_t firstPaint = 0, repaint = 0, typed = 0;
   for (auto _ : state) {
     CountingDisplay display;

@@ -5,8 +5,8 @@
 #include "config/main_menu.h"
 
 void RunConfigProgram(TextConsole& console) {
-  NewsConfig config;
-  config.OpenDataFiles(DataFileSet::kConfigProgram);
+  ConfigProgramSettings config;
+  config.OpenDataFiles();
   config.LoadSettings();
   // Only an empty marker means the guide was never read to its end.
   if (config.guideMarker.empty() && RunGuide(console, config) == GuideResult::kDeclined) return;

@@ -11,6 +11,6 @@ enum class GuideResult {
 
 // The opening question and the five help pages; on reaching the end sets
 // the guide marker to "JUICY!!" and stores it.
-GuideResult RunGuide(TextConsole& console, NewsConfig& config);
+GuideResult RunGuide(TextConsole& console, ConfigProgramSettings& config);
 
 #endif  // KAVRO_CONFIG_GUIDE_H_

@@ -158,14 +158,14 @@ class Guide : public testing::Test {
  protected:
   void SetUp() override { OpenFiles(); }
   void OpenFiles() {
-    config = NewsConfig{};
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    config = ConfigProgramSettings{};
+    config.OpenDataFiles();
     config.LoadSettings();
   }
 
   // The data files live in the current directory: a scratch one per test.
   ScratchDir scratch;
-  NewsConfig config;
+  ConfigProgramSettings config;
   Rig rig;
 };
 

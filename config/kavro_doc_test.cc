@@ -298,8 +298,8 @@ TEST(KavroDoc, TheFixedTextsItCorrectsAreTheProgramsOwnWords) {
   {
     config_test::Rig rig;
     rig.keys.Answer(std::vector<std::string>(20, ""));
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     ASSERT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
     config_test::Rig chance;
     chance.keys.Answer({"2"});

@@ -35,8 +35,8 @@ class MainMenuTest : public ::testing::Test {
     }
   }
   void RunMenuOrExit(Rig& rig) {
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     config.LoadSettings();
     RunMainMenu(rig.console, config);
   }

@@ -8,11 +8,11 @@
 // one field and stores it at once; the menu is drawn again afterwards.
 
 // A to G: k is 1 for A up to 7 for G.
-void EditMessage(TextConsole& console, NewsConfig& config, int k);
+void EditMessage(TextConsole& console, ConfigProgramSettings& config, int k);
 // Q.
-void ChangePostingChance(TextConsole& console, NewsConfig& config);
+void ChangePostingChance(TextConsole& console, ConfigProgramSettings& config);
 // Z.
-void EnterSysopName(TextConsole& console, NewsConfig& config);
+void EnterSysopName(TextConsole& console, ConfigProgramSettings& config);
 // X: the exit screen. Stores nothing; the program ends after it.
 void ShowExitScreen(TextConsole& console);
 

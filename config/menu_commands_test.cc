@@ -51,9 +51,9 @@ void PutFiles(const Files& files) {
 class MenuCommandsTest : public ::testing::Test {
  protected:
   // The settings in memory as the menu holds them when it dispatches.
-  NewsConfig OpenConfig() {
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+  ConfigProgramSettings OpenConfig() {
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     config.LoadSettings();
     config.LoadMessages();
     return config;
@@ -68,7 +68,7 @@ TEST_F(MenuCommandsTest, TheMessageScreenIsTheSameForAllSevenLetters) {
     SCOPED_TRACE(k);
     Rig rig;
     rig.keys.Answer({"Hello"});
-    NewsConfig config = OpenConfig();
+    ConfigProgramSettings config = OpenConfig();
     EditMessage(rig.console, config, k);
     Painter want;
     want.Put(1, 1, "Enter new Message now!", 12).Put(3, 1, "? ", 7);
@@ -85,7 +85,7 @@ TEST_F(MenuCommandsTest, TheMessageScreenIsTheSameForAllSevenLetters) {
 TEST_F(MenuCommandsTest, TheChanceScreenExplainsTheNumberInYellow) {
   Rig rig;
   rig.keys.Answer({"2.5"});
-  NewsConfig config = OpenConfig();
+  ConfigProgramSettings config = OpenConfig();
   ChangePostingChance(rig.console, config);
   Painter want;
   for (int row = 1; row <= 4; ++row) want.Put(row, 1, kChanceLines[row - 1], 14);
@@ -118,7 +118,7 @@ TEST_F(MenuCommandsTest, TheNameScreenShowsTheNameHeldNow) {
     SCOPED_TRACE(c.what);
     Rig rig;
     rig.keys.Answer({"New"});
-    NewsConfig config = OpenConfig();
+    ConfigProgramSettings config = OpenConfig();
     config.sysopName = c.name;
     EnterSysopName(rig.console, config);
     Painter want;
@@ -140,7 +140,7 @@ TEST_F(MenuCommandsTest, TheExitScreenStandsAndStoresNothing) {
   PutFiles(before);
   Rig rig;
   {
-    NewsConfig config = OpenConfig();
+    ConfigProgramSettings config = OpenConfig();
     ShowExitScreen(rig.console);
   }
   const std::string rule(25, '-');
@@ -232,7 +232,7 @@ TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
     Rig rig;
     rig.keys.Answer(c.typed);
     const std::string failure = FailureMessageOf([&] {
-      NewsConfig config = OpenConfig();
+      ConfigProgramSettings config = OpenConfig();
       if (c.command == 'Q') {
         ChangePostingChance(rig.console, config);
       } else if (c.command == 'Z') {

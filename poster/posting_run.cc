@@ -30,8 +30,8 @@ constexpr TextColor kNoticeColor = 15;
 }  // namespace
 
 void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
-  NewsConfig config;
-  config.OpenDataFiles(DataFileSet::kPoster);
+  PosterSettings config;
+  config.OpenDataFiles();
   config.LoadPostingChance();
   const float postingChance = config.postingChance;
 

@@ -22,10 +22,22 @@ void NewsConfig::LoadMessages(Where where) {
   for (int k = 1; k <= kMessageCount; ++k) messages[k - 1] = messagesFile_->ReadTextRecord(k, where);
 }
 
-void NewsConfig::SaveMessage(int k, Where where) { messagesFile_->WriteTextRecord(k, messages[k - 1], where); }
+void NewsConfig::SaveMessage(int k, std::string_view text, Where where) {
+  messages[k - 1] = text;
+  messagesFile_->WriteTextRecord(k, messages[k - 1], where);
+}
 
-void NewsConfig::SavePostingChance(Where where) { postingChanceFile_->WriteNumberRecord(1, postingChance, where); }
+void NewsConfig::SavePostingChance(float value, Where where) {
+  postingChance = value;
+  postingChanceFile_->WriteNumberRecord(1, postingChance, where);
+}
 
-void NewsConfig::SaveSysopName(Where where) { sysopNameFile_->WriteTextRecord(1, sysopName, where); }
+void NewsConfig::SaveSysopName(std::string_view text, Where where) {
+  sysopName = text;
+  sysopNameFile_->WriteTextRecord(1, sysopName, where);
+}
 
-void NewsConfig::SaveGuideMarker(Where where) { guideMarkerFile_->WriteTextRecord(1, guideMarker, where); }
+void NewsConfig::SaveGuideMarker(std::string_view text, Where where) {
+  guideMarker = text;
+  guideMarkerFile_->WriteTextRecord(1, guideMarker, where);
+}

@@ -25,14 +25,14 @@ class NewsConfigTest : public ::testing::Test {
 
 TEST_F(NewsConfigTest, EachProgramCreatesItsFilesEmpty) {
   {
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kPoster);
+    PosterSettings config;
+    config.OpenDataFiles();
     EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}}));
     config.LoadPostingChance();
     EXPECT_EQ(config.postingChance, 0.0f);
   }
-  NewsConfig config;
-  config.OpenDataFiles(DataFileSet::kConfigProgram);
+  ConfigProgramSettings config;
+  config.OpenDataFiles();
   EXPECT_EQ(DirectoryBytes(),
             (Files{{"KAVRO.DAT", ""}, {"Kavro2.Dat", ""}, {"Kavro3.dat", ""}, {"Kavro4.dat", ""}}));
   config.LoadSettings();
@@ -51,8 +51,8 @@ TEST_F(NewsConfigTest, TheFilesAreOpenedInTheirOrder) {
   const ChildResult child = RunInChild([] {
     if (!DropToUnprivilegedUser()) return "<could not drop privileges>"s;
     return FailureMessageOf([] {
-      NewsConfig config;
-      config.OpenDataFiles(DataFileSet::kConfigProgram);
+      ConfigProgramSettings config;
+      config.OpenDataFiles();
     });
   });
   EXPECT_EQ(child.text, "Path/File access error");
@@ -65,8 +65,8 @@ TEST_F(NewsConfigTest, LoadingReadsEachSettingFromItsRecord) {
   SetFileBytes("Kavro2.Dat", "\x01\x00 "s);
   SetFileBytes("Kavro3.dat", "\x00\x00\x20\xC0"s);
   SetFileBytes("Kavro4.dat", "\x04\x00Sysy"s);
-  NewsConfig config;
-  config.OpenDataFiles(DataFileSet::kConfigProgram);
+  ConfigProgramSettings config;
+  config.OpenDataFiles();
   config.LoadSettings();
   EXPECT_EQ(config.sysopName, "Sysy");
   EXPECT_EQ(config.guideMarker, " ");
@@ -81,8 +81,8 @@ TEST_F(NewsConfigTest, SettingsAreReadNameFirstThenMarkerThenChance) {
   const auto addressWithDamaged = [](std::initializer_list<const char*> damaged) {
     for (const char* name : {"Kavro2.Dat", "Kavro4.dat"}) SetFileBytes(name, "");
     for (const char* name : damaged) SetFileBytes(name, "\xFF\x00"s);
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     return FailureOf([&] { config.LoadSettings(); }).value_or(Failure{}).address;
   };
   const std::string name = addressWithDamaged({"Kavro4.dat"});
@@ -99,51 +99,35 @@ TEST_F(NewsConfigTest, EachSaveWritesItsRecordAndNothingElse) {
       {"Kavro3.dat", "\x00\x00\x20\x41"s},
       {"Kavro4.dat", "\x04\x00Name"s},
   };
+  // Each save takes the value, keeps it in its field and writes its record.
   const struct {
     const char* what;
-    std::function<void(NewsConfig&)> save;
+    std::function<void(ConfigProgramSettings&)> save;
+    std::function<bool(const NewsConfig&)> heldInMemory;
     std::string file;
     std::string bytes;
   } cases[] = {
-      {"message 2",
-       [](NewsConfig& c) {
-         c.messages[1] = "2!";
-         c.SaveMessage(2);
-       },
-       "KAVRO.DAT",
+      {"message 2", [](ConfigProgramSettings& c) { c.SaveMessage(2, "2!"); },
+       [](const NewsConfig& c) { return c.messages[1] == "2!"; }, "KAVRO.DAT",
        "\x03\x00one"s + std::string(123, '1') + "\x02\x00" "2!o"s + std::string(123, '2') + "\x05\x00three"s},
-      {"message 7, beyond the end",
-       [](NewsConfig& c) {
-         c.messages[6] = "G";
-         c.SaveMessage(7);
-       },
-       "KAVRO.DAT",
+      {"message 7, beyond the end", [](ConfigProgramSettings& c) { c.SaveMessage(7, "G"); },
+       [](const NewsConfig& c) { return c.messages[6] == "G"; }, "KAVRO.DAT",
        before.at("KAVRO.DAT") + std::string(768 - before.at("KAVRO.DAT").size(), '\0') + "\x01\x00G"s},
-      {"the posting chance",
-       [](NewsConfig& c) {
-         c.postingChance = 0.25f;
-         c.SavePostingChance();
-       },
-       "Kavro3.dat", "\x00\x00\x80\x3E"s},
-      {"the name",
-       [](NewsConfig& c) {
-         c.sysopName = "";
-         c.SaveSysopName();
-       },
-       "Kavro4.dat", "\x00\x00Name"s},
-      {"the guide marker",
-       [](NewsConfig& c) {
-         c.guideMarker = "x";
-         c.SaveGuideMarker();
-       },
-       "Kavro2.Dat", "\x01\x00xUICY!!"s},
+      {"the posting chance", [](ConfigProgramSettings& c) { c.SavePostingChance(0.25f); },
+       [](const NewsConfig& c) { return c.postingChance == 0.25f; }, "Kavro3.dat", "\x00\x00\x80\x3E"s},
+      {"the name", [](ConfigProgramSettings& c) { c.SaveSysopName(""); },
+       [](const NewsConfig& c) { return c.sysopName.empty(); }, "Kavro4.dat", "\x00\x00Name"s},
+      {"the guide marker", [](ConfigProgramSettings& c) { c.SaveGuideMarker("x"); },
+       [](const NewsConfig& c) { return c.guideMarker == "x"; }, "Kavro2.Dat", "\x01\x00xUICY!!"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
+    config.LoadSettings();
     c.save(config);
+    EXPECT_TRUE(c.heldInMemory(config));
     Files expected = before;
     expected[c.file] = c.bytes;
     const Files after = DirectoryBytes();
@@ -154,16 +138,14 @@ TEST_F(NewsConfigTest, EachSaveWritesItsRecordAndNothingElse) {
 // The report names the line of the program that asked for the failing
 // operation, not a line inside the record layer.
 TEST_F(NewsConfigTest, AFailureIsReportedAtTheCallersLine) {
-  NewsConfig config;
-  config.OpenDataFiles(DataFileSet::kConfigProgram);
-  config.messages[2] = std::string(127, 'x');
-  config.sysopName = std::string(200, 'y');
+  ConfigProgramSettings config;
+  config.OpenDataFiles();
   // The line noted and the failing call must share one line.
   // clang-format off
   unsigned line = 0;
-  const std::string message = FailureOf([&] { line = std::source_location::current().line(); config.SaveMessage(3); }).value_or(Failure{}).address;
+  const std::string message = FailureOf([&] { line = std::source_location::current().line(); config.SaveMessage(3, std::string(127, 'x')); }).value_or(Failure{}).address;
   unsigned nameLine = 0;
-  const std::string name = FailureOf([&] { nameLine = std::source_location::current().line(); config.SaveSysopName(); }).value_or(Failure{}).address;
+  const std::string name = FailureOf([&] { nameLine = std::source_location::current().line(); config.SaveSysopName(std::string(200, 'y')); }).value_or(Failure{}).address;
   // clang-format on
   char expected[8];
   std::snprintf(expected, sizeof expected, "%04X", line);

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::close(fd);
   }
   try {
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     config.LoadSettings();
     config.LoadMessages();
     for (const auto& message : config.messages) {
