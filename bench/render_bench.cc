@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_console_io.h"
-#include "tests/support/records.h"
 #include "common/files/news_config.h"
 #include "common/terminal/terminal_renderer.h"
 #include "config/main_menu.h"
+#include "tests/support/fake_console_io.h"
+#include "tests/support/records.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ class MenuDirectory {
     if (::getcwd(old_, sizeof old_) == nullptr || ::chdir(path_.c_str()) != 0) std::abort();
     std::vector<std::string> messages(7);
     if (withMessages) {
-      messages = {"The `2dragon`0 was seen near the inn today!", "Seth Able sings again tonight",
+      messages = {"The `2dragon`0 was seen near the inn today!",
+                  "Seth Able sings again tonight",
                   "Beware of the forest after dark",
                   "A new sysop has come to town",
                   "Violet smiled at a stranger",

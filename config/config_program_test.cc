@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <map>
 
+#include "common/console/program_exit.h"
 #include "tests/support/child_process.h"
+#include "tests/support/config_test_rig.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/unprivileged.h"
-#include "common/console/program_exit.h"
-#include "tests/support/config_test_rig.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #ifndef KAVRO_CONFIG_GUIDE_H_
 #define KAVRO_CONFIG_GUIDE_H_
 
-#include "common/files/news_config.h"
 #include "common/console/text_console.h"
+#include "common/files/news_config.h"
 
 enum class GuideResult {
   kFinished,  // read to its end; the marker is stored

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "config/product_texts.h"
+#include "tests/support/config_test_rig.h"
+#include "tests/support/fake_console_io.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/fake_console_io.h"
 #include "tests/support/screen_matchers.h"
-#include "tests/support/config_test_rig.h"
-#include "config/product_texts.h"
 
 namespace {
 

@@ -22,17 +22,17 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/failures.h"
-#include "tests/support/file_bytes.h"
-#include "tests/support/records.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/config_test_rig.h"
 #include "config/guide.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"
 #include "poster/news_log.h"
 #include "poster/random_source.h"
 #include "poster/time_of_day.h"
+#include "tests/support/config_test_rig.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/files/news_config.h"
 #include "common/console/text_console.h"
+#include "common/files/news_config.h"
 
 // What a line typed at the main menu asks for.
 struct MenuCommand {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "common/console/program_exit.h"
 #include "common/files/record_coding.h"
+#include "config/product_texts.h"
+#include "tests/support/config_test_rig.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
-#include "common/console/program_exit.h"
-#include "tests/support/config_test_rig.h"
-#include "config/product_texts.h"
 
 namespace {
 

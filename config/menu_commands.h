@@ -1,8 +1,8 @@
 #ifndef KAVRO_CONFIG_MENU_COMMANDS_H_
 #define KAVRO_CONFIG_MENU_COMMANDS_H_
 
-#include "common/files/news_config.h"
 #include "common/console/text_console.h"
+#include "common/files/news_config.h"
 
 // The commands the main menu hands a choice to. Each replacing command reads
 // one field and stores it at once; the menu is drawn again afterwards.

@@ -4,13 +4,13 @@
 
 #include <map>
 
+#include "common/console/program_exit.h"
+#include "config/product_texts.h"
+#include "tests/support/config_test_rig.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
-#include "common/console/program_exit.h"
-#include "tests/support/config_test_rig.h"
-#include "config/product_texts.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/console/program_exit.h"
+#include "common/files/fatal_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
@@ -22,17 +24,15 @@
 #include "tests/support/skip.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/unprivileged.h"
-#include "common/files/fatal_error.h"
-#include "common/console/program_exit.h"
 
 namespace {
 
-using test_support::Entry;
-using test_support::kSeparator;
 using test_support::DirectoryBytes;
+using test_support::Entry;
 using test_support::FailsWith;
 using test_support::FailureOf;
 using test_support::FileBytes;
+using test_support::kSeparator;
 using test_support::ScratchDir;
 using test_support::SetFileBytes;
 using Files = std::map<std::string, std::string>;
@@ -311,7 +311,8 @@ TEST_F(NewsLogTest, ALockHeldForLongerThanTheWaitEndsTheRunWithNothingWritten) {
     {
       NewsLog log(wait.Pause());
       log.OpenForAppend(where);
-      EXPECT_THAT([&] { log.AppendEntry("Hello", where); }, FailsWith("Permission denied", FailureAddress(where)));
+      EXPECT_THAT([&] { log.AppendEntry("Hello", where); },
+                  FailsWith("Permission denied", FailureAddress(where)));
     }
     // About two seconds in short pauses.
     EXPECT_GE(wait.Total(), 1'900'000);

@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "common/files/fatal_error.h"
 #include "tests/support/failures.h"
+#include "tests/support/fake_console_io.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/fake_console_io.h"
-#include "common/files/fatal_error.h"
 #include "tests/support/screen_matchers.h"
 
 namespace {
 
-using test_support::Entry;
 using test_support::ChanceRecord;
+using test_support::DirectoryBytes;
+using test_support::Entry;
 using test_support::FailsWith;
 using test_support::FailureOf;
-using test_support::DirectoryBytes;
 using test_support::FileBytes;
 using test_support::Layout;
 using test_support::ScratchDir;

@@ -27,6 +27,4 @@ float DrawNumber(float value, float postingChance) {
 
 bool IsHit(float drawnNumber, float postingChance) { return drawnNumber >= postingChance; }
 
-int PickMessage(float value) {
-  return static_cast<int>(std::floor(double{value} * kMessageCount)) + 1;
-}
+int PickMessage(float value) { return static_cast<int>(std::floor(double{value} * kMessageCount)) + 1; }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/failures.h"
+#include "tests/support/fake_time.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
 #include "tests/support/program_run.h"
@@ -28,19 +29,18 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
 #include "tests/support/unprivileged.h"
-#include "tests/support/fake_time.h"
 
 namespace {
 
-using test_support::Entry;
 using test_support::ChanceRecord;
 using test_support::DirectoryBytes;
+using test_support::Entry;
 using test_support::FileBytes;
 using test_support::Layout;
-using test_support::ScratchDir;
-using test_support::SetFileBytes;
 using test_support::RedirectedRun;
 using test_support::RunRedirected;
+using test_support::ScratchDir;
+using test_support::SetFileBytes;
 using test_support::TextRecords;
 using Files = std::map<std::string, std::string>;
 
@@ -252,8 +252,8 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     SetFileBytes("Kavro3.dat", ChanceRecord(c.chance, Layout::kLastEndsFile));
     std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
     if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
-    const RedirectedRun run =
-        RunKavro({}, {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + c.fakeTime, "TZ=UTC0", asanOptions});
+    const RedirectedRun run = RunKavro(
+        {}, {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + c.fakeTime, "TZ=UTC0", asanOptions});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(Lines(run.output), ScreenLines(c.shown, c.posted != 0));
     EXPECT_EQ(FileBytes("lognow.txt"), c.posted != 0 ? Entry(messages[c.posted - 1]) : "");

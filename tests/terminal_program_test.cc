@@ -14,17 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console/program_exit.h"
 #include "common/terminal/charset.h"
-#include "tests/support/records.h"
-#include "tests/support/skip.h"
 #include "tests/support/expected_menu.h"
 #include "tests/support/fake_console_io.h"
-#include "common/console/program_exit.h"
-#include "tests/support/screen_matchers.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen_matchers.h"
+#include "tests/support/skip.h"
 #include "tests/support/terminal_modes.h"
 #include "tests/support/terminal_screen.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/fake_console_io.h"
 #include "common/console/program_exit.h"
+#include "tests/support/fake_console_io.h"
 
 namespace {
 

@@ -16,7 +16,9 @@ void NewsConfig::LoadSettings(Where where) {
   postingChance = postingChanceFile_->ReadNumberRecord(1, where);
 }
 
-void NewsConfig::LoadPostingChance(Where where) { postingChance = postingChanceFile_->ReadNumberRecord(1, where); }
+void NewsConfig::LoadPostingChance(Where where) {
+  postingChance = postingChanceFile_->ReadNumberRecord(1, where);
+}
 
 void NewsConfig::LoadMessages(Where where) {
   for (int k = 1; k <= kMessageCount; ++k) messages[k - 1] = messagesFile_->ReadTextRecord(k, where);

@@ -63,8 +63,8 @@ class ConfigProgramSettings : public NewsConfig {
     NewsConfig::OpenDataFiles(DataFileSet::kConfigProgram, where);
   }
   // The name, the guide marker and the chance, in this order.
-  using NewsConfig::LoadSettings;
   using NewsConfig::LoadMessages;
+  using NewsConfig::LoadSettings;
   using NewsConfig::SaveGuideMarker;
   using NewsConfig::SaveMessage;
   using NewsConfig::SavePostingChance;
@@ -76,7 +76,9 @@ class PosterSettings : public NewsConfig {
  public:
   PosterSettings() = default;
   // KAVRO.DAT, then Kavro3.dat.
-  void OpenDataFiles(Where where = Where::current()) { NewsConfig::OpenDataFiles(DataFileSet::kPoster, where); }
+  void OpenDataFiles(Where where = Where::current()) {
+    NewsConfig::OpenDataFiles(DataFileSet::kPoster, where);
+  }
   using NewsConfig::LoadMessages;
   using NewsConfig::LoadPostingChance;
 };

@@ -60,8 +60,13 @@ TEST_F(NewsConfigTest, TheFilesAreOpenedInTheirOrder) {
 }
 
 TEST_F(NewsConfigTest, LoadingReadsEachSettingFromItsRecord) {
-  SetFileBytes("KAVRO.DAT", "\x01\x00" "A"s + std::string(125, '-') + "\x02\x00" "BB"s +
-                                std::string(128 * 5 - 4, '\0') + "\x07\x00GGGGGGG"s);
+  SetFileBytes("KAVRO.DAT",
+               "\x01\x00"
+               "A"s +
+                   std::string(125, '-') +
+                   "\x02\x00"
+                   "BB"s +
+                   std::string(128 * 5 - 4, '\0') + "\x07\x00GGGGGGG"s);
   SetFileBytes("Kavro2.Dat", "\x01\x00 "s);
   SetFileBytes("Kavro3.dat", "\x00\x00\x20\xC0"s);
   SetFileBytes("Kavro4.dat", "\x04\x00Sysy"s);
@@ -93,8 +98,8 @@ TEST_F(NewsConfigTest, SettingsAreReadNameFirstThenMarkerThenChance) {
 
 TEST_F(NewsConfigTest, EachSaveWritesItsRecordAndNothingElse) {
   const Files before = {
-      {"KAVRO.DAT", "\x03\x00one"s + std::string(123, '1') + "\x03\x00two"s + std::string(123, '2') +
-                        "\x05\x00three"s},
+      {"KAVRO.DAT",
+       "\x03\x00one"s + std::string(123, '1') + "\x03\x00two"s + std::string(123, '2') + "\x05\x00three"s},
       {"Kavro2.Dat", "\x07\x00JUICY!!"s},
       {"Kavro3.dat", "\x00\x00\x20\x41"s},
       {"Kavro4.dat", "\x04\x00Name"s},
@@ -109,7 +114,10 @@ TEST_F(NewsConfigTest, EachSaveWritesItsRecordAndNothingElse) {
   } cases[] = {
       {"message 2", [](ConfigProgramSettings& c) { c.SaveMessage(2, "2!"); },
        [](const NewsConfig& c) { return c.messages[1] == "2!"; }, "KAVRO.DAT",
-       "\x03\x00one"s + std::string(123, '1') + "\x02\x00" "2!o"s + std::string(123, '2') + "\x05\x00three"s},
+       "\x03\x00one"s + std::string(123, '1') +
+           "\x02\x00"
+           "2!o"s +
+           std::string(123, '2') + "\x05\x00three"s},
       {"message 7, beyond the end", [](ConfigProgramSettings& c) { c.SaveMessage(7, "G"); },
        [](const NewsConfig& c) { return c.messages[6] == "G"; }, "KAVRO.DAT",
        before.at("KAVRO.DAT") + std::string(768 - before.at("KAVRO.DAT").size(), '\0') + "\x01\x00G"s},

@@ -29,8 +29,7 @@ class RecordFile {
   // before anything is written.
   void WriteTextRecord(int n, std::string_view text,
                        std::source_location where = std::source_location::current());
-  void WriteNumberRecord(int n, float value,
-                         std::source_location where = std::source_location::current());
+  void WriteNumberRecord(int n, float value, std::source_location where = std::source_location::current());
 
   const std::string& name() const { return name_; }
 

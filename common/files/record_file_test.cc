@@ -9,16 +9,16 @@
 #include <map>
 #include <variant>
 
+#include "common/files/fatal_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/failures.h"
-#include "tests/support/held_files.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/held_files.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/unprivileged.h"
-#include "common/files/fatal_error.h"
 
 namespace {
 
@@ -202,10 +202,8 @@ TEST_F(RecordFileTest, FilesThatRefuseAModeOpenInTheNextOne) {
        "read=Hi|Path/File access error|file=02 00 48 69"},
       {"write-only: a write works, a read is refused", 0222, 0777, true,
        "wrote|Path/File access error|file=02 00 4F 4B"},
-      {"no access at all: the open fails", 0000, 0777, true,
-       "Path/File access error|file=02 00 48 69"},
-      {"a directory that takes no new file", 0, 0555, false,
-       "Path/File access error|file=<none>"},
+      {"no access at all: the open fails", 0000, 0777, true, "Path/File access error|file=02 00 48 69"},
+      {"a directory that takes no new file", 0, 0555, false, "Path/File access error|file=<none>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

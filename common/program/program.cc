@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "common/console/program_exit.h"
 #include "common/terminal/fd_io.h"
 #include "common/terminal/plain_io.h"
-#include "common/console/program_exit.h"
 #include "common/terminal/standard_streams.h"
 #include "common/terminal/terminal_display.h"
 #include "common/terminal/terminal_keys.h"
@@ -97,7 +97,8 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
                             console.Present();
                             display.Release();
                           },
-                          keyboard, [&] {
+                          keyboard,
+                          [&] {
                             std::this_thread::sleep_for(kReportPause);
                             terminalKeys->WaitForAnyKey();
                           }};

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/files/fatal_error.h"
 #include "common/console/text_console.h"
+#include "common/files/fatal_error.h"
 
 // Runs a program's main routine on a console wired to this process's
 // standard input and output, and ends it the one way both programs end:

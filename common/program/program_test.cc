@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "common/console/program_exit.h"
+#include "common/files/record_file.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/failures.h"
+#include "tests/support/fake_console_io.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/fake_console_io.h"
-#include "common/console/program_exit.h"
-#include "common/files/record_file.h"
 
 namespace {
 

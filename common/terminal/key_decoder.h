@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/terminal/charset.h"
 #include "common/console/keys.h"
 #include "common/console/utf8_decoder.h"
+#include "common/terminal/charset.h"
 
 // One escape sequence of the decoder's table and the key it stands for.
 struct KeySequence {

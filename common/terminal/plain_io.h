@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/terminal/charset.h"
 #include "common/console/console_io.h"
-#include "common/terminal/key_decoder.h"
 #include "common/console/utf8_decoder.h"
+#include "common/terminal/charset.h"
+#include "common/terminal/key_decoder.h"
 
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys). The end of the input ends the

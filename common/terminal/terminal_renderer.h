@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/terminal/charset.h"
 #include "common/console/screen.h"
+#include "common/terminal/charset.h"
 
 // What the renderer may assume of the terminal beyond ECMA-48.
 struct TerminalTraits {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "tests/fault/game_files.h"
-#include "tests/support/pty_session.h"
 #include "tests/support/failures.h"
 #include "tests/support/held_files.h"
 #include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/skip.h"
 #include "tests/support/unprivileged.h"
 
@@ -686,8 +686,8 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
     c.prepare(place.game());
     DirectorySnapshot expected = test_support::DirectoryBytes(place.game().path);
     if (c.changes) c.changes(expected);
-    const RedirectedRun run =
-        RunRedirected(place.Command(c.program), place.game().path, c.input, std::chrono::seconds(10), {}, c.streams);
+    const RedirectedRun run = RunRedirected(place.Command(c.program), place.game().path, c.input,
+                                            std::chrono::seconds(10), {}, c.streams);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));

@@ -22,9 +22,9 @@
 
 #include "tests/fault/game_files.h"
 #include "tests/fault/terminal_output.h"
-#include "tests/support/pty_session.h"
 #include "tests/support/held_files.h"
 #include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/skip.h"
 #include "tests/support/terminal_modes.h"
 

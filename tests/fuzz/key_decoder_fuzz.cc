@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<DecodedKey> next;
   whole.Feed("\x1b[D", next);
   whole.Feed("x", next);
-  Check(next.size() == 2 && next[0].event.key == Key::kLeft && next[1].event == KeyEvent{Key::kCharacter, 'x'});
+  Check(next.size() == 2 && next[0].event.key == Key::kLeft &&
+        next[1].event == KeyEvent{Key::kCharacter, 'x'});
 
   // Discarded type-ahead leaves nothing begun.
   KeyDecoder discarding(charset);

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (const char* name : {kMessagesFileName, kGuideMarkerFileName, kPostingChanceFileName, kSysopNameFileName}) {
+  for (const char* name :
+       {kMessagesFileName, kGuideMarkerFileName, kPostingChanceFileName, kSysopNameFileName}) {
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
     ::close(fd);

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/fake_console_io.h"
-#include "common/files/news_config.h"
-#include "tests/support/expected_menu.h"
-#include "tests/support/screen_matchers.h"
 #include "common/console/text_console.h"
+#include "common/files/news_config.h"
 #include "config/product_texts.h"
+#include "tests/support/expected_menu.h"
+#include "tests/support/fake_console_io.h"
+#include "tests/support/screen_matchers.h"
 
 namespace config_test {
 

@@ -90,7 +90,8 @@ void Finish(std::vector<Child>& children, Clock::time_point deadline) {
       if (c.pid < 0) continue;
       char buffer[4096];
       ssize_t n;
-      while ((n = ::read(c.out, buffer, sizeof buffer)) > 0) c.run.output.append(buffer, static_cast<size_t>(n));
+      while ((n = ::read(c.out, buffer, sizeof buffer)) > 0)
+        c.run.output.append(buffer, static_cast<size_t>(n));
       if (n == 0) CloseFd(c.out);
       if (c.in >= 0) {
         const ssize_t w = ::write(c.in, c.input.data(), c.input.size());
@@ -131,7 +132,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& settin
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     const std::string name = nameOf(entry);
-    if (name == "COLUMNS" || name == "LINES" || name == "LD_PRELOAD" || name.starts_with("FAKETIME")) continue;
+    if (name == "COLUMNS" || name == "LINES" || name == "LD_PRELOAD" || name.starts_with("FAKETIME"))
+      continue;
     bool replaced = false;
     for (const std::string& s : settings) replaced = replaced || nameOf(s) == name;
     if (!replaced) env.push_back(entry);
@@ -165,7 +167,8 @@ RedirectedRun RunRedirected(const std::vector<std::string>& argv, const std::str
 }
 
 std::vector<RedirectedRun> RunRedirectedAtOnce(int count, const std::vector<std::string>& argv,
-                                               const std::string& directory, std::chrono::milliseconds timeout) {
+                                               const std::string& directory,
+                                               std::chrono::milliseconds timeout) {
   IgnoreBrokenPipes();
   const std::vector<std::string> env = ChildEnvironment({});
   int gate[2];

@@ -51,7 +51,8 @@ struct RedirectedRun {
 // ChildEnvironment. A program that has not ended by the timeout is killed
 // (finished stays false).
 RedirectedRun RunRedirected(const std::vector<std::string>& argv, const std::string& directory,
-                            std::string_view input, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                            std::string_view input,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10),
                             const std::vector<std::string>& env = {}, Streams streams = Streams::kPiped);
 
 // Starts `count` runs of the program in `directory` at one moment (each

@@ -1,10 +1,11 @@
 // The test harness itself: a pty session read back through the emulator.
+#include "tests/support/pty_session.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include "tests/support/program_run.h"
-#include "tests/support/pty_session.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_screen.h"
 
@@ -64,7 +65,8 @@ TEST(PtySessionTest, RunsAProgramInATerminalAndSeesWhatItWrites) {
 }
 
 TEST(PtySessionTest, ReportsSignalsResizesAndTerminalModes) {
-  PtySession s({"/bin/sh", "-c", "trap 'stty size; read x' WINCH; stty -echo; read x"}, {.rows = 24, .columns = 80});
+  PtySession s({"/bin/sh", "-c", "trap 'stty size; read x' WINCH; stty -echo; read x"},
+               {.rows = 24, .columns = 80});
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_NE(s.Stty().find(" -echo "), std::string::npos) << s.Stty();
   EXPECT_NE(s.Stty().find("rows 24; columns 80"), std::string::npos);
@@ -77,7 +79,8 @@ TEST(PtySessionTest, ReportsSignalsResizesAndTerminalModes) {
 
 TEST(RunRedirectedTest, FeedsInputAndCollectsOutput) {
   ScratchDir dir;
-  RedirectedRun run = RunRedirected({"/bin/sh", "-c", "tr a-z A-Z; test -t 0 || echo piped"}, dir.path(), "abc\n");
+  RedirectedRun run =
+      RunRedirected({"/bin/sh", "-c", "tr a-z A-Z; test -t 0 || echo piped"}, dir.path(), "abc\n");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, "ABC\npiped\n");

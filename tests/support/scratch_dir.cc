@@ -36,6 +36,8 @@ ScratchDir::~ScratchDir() {
 
 std::optional<std::string> ScratchDir::Read(std::string_view name) const { return FileBytes(PathOf(name)); }
 
-void ScratchDir::Write(std::string_view name, std::string_view bytes) const { SetFileBytes(PathOf(name), bytes); }
+void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
+  SetFileBytes(PathOf(name), bytes);
+}
 
 }  // namespace test_support

@@ -85,7 +85,8 @@ ChildResult RunOnSmallTmpfs(const std::string& options, const std::function<std:
   const std::string where = std::filesystem::current_path().string();
   return RunInChild([&]() -> std::string {
     if (::geteuid() == 0) {
-      if (::unshare(CLONE_NEWNS) != 0) return std::string("<no mount namespace: ") + std::strerror(errno) + ">";
+      if (::unshare(CLONE_NEWNS) != 0)
+        return std::string("<no mount namespace: ") + std::strerror(errno) + ">";
     } else if (const std::string why = EnterUserNamespace(); !why.empty()) {
       return why;
     }

@@ -12,8 +12,8 @@ constexpr const char* kModesFile = "stty.before";
 
 }  // namespace
 
-std::vector<std::string> NotingModes(const test_support::ScratchDir& dir, const std::vector<std::string>& command,
-                                     const std::string& redirect) {
+std::vector<std::string> NotingModes(const test_support::ScratchDir& dir,
+                                     const std::vector<std::string>& command, const std::string& redirect) {
   std::vector<std::string> argv = {
       "/bin/sh", "-c",
       "ulimit -c 0; stty -a < /dev/tty > '" + dir.PathOf(kModesFile) + "'; exec \"$@\"" + redirect, "sh"};

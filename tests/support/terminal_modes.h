@@ -16,7 +16,8 @@
 // Runs the command behind a shell that notes the terminal's modes in `dir`
 // first and lets no crash leave a core file; `redirect` is put after the
 // command.
-std::vector<std::string> NotingModes(const test_support::ScratchDir& dir, const std::vector<std::string>& command,
+std::vector<std::string> NotingModes(const test_support::ScratchDir& dir,
+                                     const std::vector<std::string>& command,
                                      const std::string& redirect = "");
 
 // The modes noted by NotingModes are back, and the cursor is shown in the

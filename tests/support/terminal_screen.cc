@@ -60,9 +60,9 @@ int TerminalScreen::OnProp(int prop, void* value, void* self) {
       screen->cursorBlink_ = v->boolean != 0;
       break;
     case VTERM_PROP_CURSORSHAPE:
-      screen->cursorShape_ = v->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::kUnderline
+      screen->cursorShape_ = v->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::kUnderline
                              : v->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::kBar
-                                                                           : CursorShape::kBlock;
+                                                                            : CursorShape::kBlock;
       break;
     default:
       break;
@@ -152,15 +152,17 @@ std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model
       const TerminalCell got = terminal.At(r, c);
       const char32_t glyph = Cp437Glyph(want.ch);
       bool same = got.ch == glyph && got.bg == 0 && !got.bold && !got.underline && !got.reverse;
-      if (glyph != U' ') same = same && got.fg == AnsiIndexOfPcColor(want.color) && got.blink == IsBlinking(want.color);
+      if (glyph != U' ')
+        same = same && got.fg == AnsiIndexOfPcColor(want.color) && got.blink == IsBlinking(want.color);
       if (same) continue;
       if (++mismatches > 8) continue;
       char line[200];
-      std::snprintf(line, sizeof line,
-                    "row %d column %d: want %s (byte %02X) colour %d; terminal shows %s fg %d bg %d%s%s%s%s\n",
-                    r, c, Utf8(glyph).c_str(), want.ch, want.color, Utf8(got.ch).c_str(), got.fg, got.bg,
-                    got.blink ? " blink" : "", got.bold ? " bold" : "", got.underline ? " underline" : "",
-                    got.reverse ? " reverse" : "");
+      std::snprintf(
+          line, sizeof line,
+          "row %d column %d: want %s (byte %02X) colour %d; terminal shows %s fg %d bg %d%s%s%s%s\n", r, c,
+          Utf8(glyph).c_str(), want.ch, want.color, Utf8(got.ch).c_str(), got.fg, got.bg,
+          got.blink ? " blink" : "", got.bold ? " bold" : "", got.underline ? " underline" : "",
+          got.reverse ? " reverse" : "");
       report += line;
     }
   }

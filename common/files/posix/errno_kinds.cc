@@ -31,4 +31,6 @@ OsError WriteError(int error) {
   return {error, Kind::kOther};
 }
 
-OsError LockError(int error) { return {error, IsLockHeldElsewhere(error) ? Kind::kHeldElsewhere : Kind::kOther}; }
+OsError LockError(int error) {
+  return {error, IsLockHeldElsewhere(error) ? Kind::kHeldElsewhere : Kind::kOther};
+}

@@ -14,12 +14,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/files/posix/read_all_at.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
 #include "tests/support/unprivileged.h"
-#include "common/files/posix/read_all_at.h"
 
 namespace {
 
