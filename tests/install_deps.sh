@@ -2,12 +2,13 @@
 # Installs, from Debian's packages, what the build and the tests need and
 # the machine lacks: the compilers and libraries, tmux, libfaketime and
 # libvterm for the terminal tests, util-linux for the fault suite, clang's
-# libFuzzer for the fuzz targets, and what the package check uses (dpkg-dev
-# for cpack's library dependencies, file, mandoc, lintian). Does nothing
-# when all are there.
+# libFuzzer for the fuzz targets, clang-format 14 (the one version the
+# format check accepts), and what the package check uses (dpkg-dev for
+# cpack's library dependencies, file, mandoc, lintian). Does nothing when
+# all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
-  libvterm-dev util-linux clang-16 libclang-rt-16-dev dpkg-dev file mandoc lintian)
+  libvterm-dev util-linux clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian)
 need=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
