@@ -32,7 +32,9 @@ class CountingDisplay : public Display {
     bytes += renderer.Render(screen, cursor).size();
   }
   void Beep() override { bytes += renderer.Bell().size(); }
-  void StartTone(int frequency) override { bytes += renderer.Tone(frequency).size(); }
+  void StartTone(int frequency, std::int64_t micros) override {
+    bytes += renderer.Tone(frequency, micros).size();
+  }
   void StopTone() override {}
 
   TerminalRenderer renderer{Charset::ForCodeset("UTF-8"), {}};

@@ -5,7 +5,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -16,7 +15,7 @@
 
 #include "common/console/program_exit.h"
 #include "common/terminal/charset.h"
-#include "tests/support/expected_menu.h"
+#include "tests/support/config_on_terminal.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/program_run.h"
@@ -38,21 +37,6 @@ using test_support::ChanceRecord;
 using test_support::Layout;
 using test_support::TextRecords;
 
-// The text of record 1, or nullopt when the file holds none.
-std::optional<std::string> FirstText(const ScratchDir& dir, std::string_view name) {
-  const std::optional<std::string> file = dir.Read(name);
-  if (!file || file->size() < 2) return std::nullopt;
-  const auto length = static_cast<unsigned char>((*file)[0]) | static_cast<unsigned char>((*file)[1]) << 8;
-  return file->substr(2, length);
-}
-
-// The main menu as the sysop sees it with these messages and a chance of 0.
-Screen MenuModel(const std::vector<std::string>& messages) {
-  config_test::Messages all{};
-  std::copy(messages.begin(), messages.end(), all.begin());
-  return config_test::ExpectedMenu(all, " 0 ");
-}
-
 // A stored escape sequence in message A, and every byte value in B to G.
 std::vector<std::string> AllByteMessages() {
   std::vector<std::string> messages = {"\x1b[2J\x1b[Hcleared?"};
@@ -60,12 +44,6 @@ std::vector<std::string> AllByteMessages() {
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   for (int k = 0; k < 6; ++k) messages.push_back(all.substr(static_cast<std::size_t>(k) * 43, 43));
   return messages;
-}
-
-// A directory where the guide has been read, with these messages.
-void PrepareConfig(const ScratchDir& dir, const std::vector<std::string>& messages) {
-  dir.Write("Kavro2.Dat", TextRecords({"done"}, Layout::kPadded));
-  dir.Write("KAVRO.DAT", TextRecords(messages, Layout::kPadded));
 }
 
 TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSequence) {
@@ -142,14 +120,6 @@ TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
   EXPECT_EQ(s.screen().cursorRow(), last + 1);
   EXPECT_EQ(s.screen().cursorColumn(), 1);
   ExpectModesRestored(s, dir);
-}
-
-// From the menu to the prompt of message A.
-testing::AssertionResult OpenMessageA(PtySession& s) {
-  if (!s.WaitForInputWait()) return testing::AssertionFailure() << "no menu";
-  s.Send("a\r");
-  if (!s.WaitForText("Enter new Message now!")) return testing::AssertionFailure() << "no message prompt";
-  return testing::AssertionSuccess();
 }
 
 TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
@@ -643,7 +613,8 @@ TEST(TerminalProgramTest, LinuxConsoleTonesRiseAndItsBellComesBack) {
   ASSERT_TRUE(s.WaitForInputWait());
   std::size_t at = 0;
   for (int pitch : {50, 100, 150, 250}) {
-    at = s.output().find("\x1b[10;" + std::to_string(pitch) + "]\x1b[11;56]\a", at);
+    // One tick of the PC clock: 33 periods of the timer, 56.64 ms.
+    at = s.output().find("\x1b[10;" + std::to_string(pitch) + "]\x1b[11;57]\a", at);
     ASSERT_NE(at, std::string::npos) << pitch;
   }
   EXPECT_NE(s.output().find("\x1b[?2c"), std::string::npos);  // the console's underline cursor

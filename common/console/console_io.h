@@ -33,8 +33,10 @@ class Display {
   virtual void Present(const Screen& screen, const CursorState& cursor) = 0;
   // A refused key.
   virtual void Beep() = 0;
-  // A tone starts sounding; it stops at StopTone or when the next starts.
-  virtual void StartTone(int frequency) = 0;
+  // A tone starts sounding for the given time; it stops then, at StopTone or
+  // when the next starts. (The console stops it when the time is up, for
+  // displays that cannot stop it themselves.)
+  virtual void StartTone(int frequency, std::int64_t micros) = 0;
   virtual void StopTone() = 0;
 
   // The same output as a stream of text, for displays that are not a

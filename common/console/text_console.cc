@@ -235,7 +235,7 @@ void TextConsole::PlayTone(int frequency, float duration) {
     return;
   }
   // A tone that starts replaces the one that just ended.
-  display_.StartTone(frequency);
+  display_.StartTone(frequency, length);
   toneSounding_ = true;
   toneEndMicros_ = clock_.NowMicros() + length;
 }

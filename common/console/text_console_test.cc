@@ -536,6 +536,20 @@ TEST(PlayTone, FourTonesPlayOneAfterTheOtherAndTheLastReturnsAtOnce) {
   EXPECT_EQ(f.clock.now, start + 3 * length);  // the fourth still sounds
 }
 
+// The display is told how long each tone lasts: the Linux console's bell
+// and a Windows console's Beep take the length, not just the pitch.
+TEST(PlayTone, TheDisplayIsToldEachTonesLength) {
+  FakeConsole f;
+  f.console.PlayTone(440, 1);
+  f.console.PlayTone(880, 2);
+  f.console.PlayTone(220, 0.5f);
+  ASSERT_EQ(f.display.tones.size(), 3u);  // each replaces the one that ended
+  EXPECT_EQ(f.display.tones[0].lengthMicros, TextConsole::ToneMicros(1));
+  EXPECT_EQ(f.display.tones[1].lengthMicros, TextConsole::ToneMicros(2));
+  EXPECT_EQ(f.display.tones[2].lengthMicros, TextConsole::ToneMicros(0.5f));
+  EXPECT_EQ(f.display.tones[2].frequency, 220);
+}
+
 TEST(PlayTone, ShowsTheScreenBeforeTheTonesPlay) {
   FakeConsole f;
   f.console.WriteText("menu");

@@ -43,13 +43,6 @@ std::string TermName() {
 // A terminal that can place its cursor: all but a dumb one.
 bool ScreenTerminal(int fd) { return ::isatty(fd) && TermName() != "dumb"; }
 
-// Started in the background of the terminal's job control (`KAVRO &`):
-// setting its modes or reading it would stop the program.
-bool InBackground(int fd) {
-  const pid_t foreground = ::tcgetpgrp(fd);
-  return foreground > 0 && foreground != ::getpgrp();
-}
-
 constexpr std::size_t kModuleNameLength = 8;
 
 // Straight to the descriptor: the report must not wait in a buffer that the
@@ -69,18 +62,16 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
 
 int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   const Charset& charset = Charset::FromEnvironment();
-  const bool background = InBackground(STDOUT_FILENO);
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
-  traits.lineFeedMoves = !background;  // else output processing stays as it is
-  // Keys from the keyboard when standard input is the terminal, else
-  // typed answers line by line from wherever it comes, read where the
+  // Keys from the keyboard when standard input is the terminal (once the
+  // program is in the foreground, if it was started in the background),
+  // else typed answers line by line from wherever it comes, read where the
   // held signals come through, so that Ctrl+C or a termination signal
   // ends the program while it waits for them.
-  const bool keyboard = ::isatty(STDIN_FILENO) && !background;
-  TerminalSession session(STDOUT_FILENO, background ? TerminalSession::Keys::kInBackground
-                                         : keyboard ? TerminalSession::Keys::kFromTerminal
-                                                    : TerminalSession::Keys::kFromElsewhere);
+  const bool keyboard = ::isatty(STDIN_FILENO);
+  TerminalSession session(
+      STDOUT_FILENO, keyboard ? TerminalSession::Keys::kFromTerminal : TerminalSession::Keys::kFromElsewhere);
   TerminalRenderer renderer(charset, traits);
   TerminalDisplay display(session, renderer);
   std::optional<TerminalKeys> terminalKeys;
@@ -88,7 +79,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   KeySource& keys =
       keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
                : plainKeys.emplace(
-                     STDIN_FILENO, ::isatty(STDIN_FILENO),
+                     STDIN_FILENO, false,
                      [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
                      [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); });
   SteadyClock clock;

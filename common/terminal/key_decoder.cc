@@ -63,7 +63,39 @@ constexpr std::size_t kLongestSequence = 32;
 
 std::span<const KeySequence> KnownKeySequences() { return kSequences; }
 
-KeyDecoder::KeyDecoder(Charset charset) : charset_(std::move(charset)) {}
+KeyDecoder::KeyDecoder(Charset charset, Escape escape) : charset_(std::move(charset)), escape_(escape) {}
+
+namespace {
+
+// What a key does with Alt held.
+DecodedKey WithAlt(const DecodedKey& key) {
+  switch (key.event.key) {
+    case Key::kCharacter:
+      if (key.event.ch == 'b' || key.event.ch == 'B') return {{Key::kCtrlLeft, 0}};
+      if (key.event.ch == 'f' || key.event.ch == 'F') return {{Key::kCtrlRight, 0}};
+      break;
+    case Key::kLeft:
+    case Key::kRight:
+    case Key::kUp:
+    case Key::kDown:
+    case Key::kHome:
+    case Key::kEnd:
+    case Key::kCtrlLeft:
+    case Key::kCtrlRight:
+    case Key::kEscape:
+    case Key::kBreak:
+      return {key.event};
+    default:
+      break;
+  }
+  return {{Key::kUnknown, 0}};  // neither refused nor a redraw: nothing at all
+}
+
+}  // namespace
+
+void KeyDecoder::Emit(DecodedKey key, std::vector<DecodedKey>& out) {
+  out.push_back(std::exchange(alt_, false) ? WithAlt(key) : key);
+}
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedKey>& out) {
   for (char c : bytes) Byte(static_cast<std::uint8_t>(c), out);
@@ -74,13 +106,13 @@ void KeyDecoder::TimeOut(std::vector<DecodedKey>& out) {
     case State::kGround:
       return;
     case State::kEscape:
-      out.push_back({{Key::kEscape, 0}});
+      Emit({{Key::kEscape, 0}}, out);
       break;
     case State::kUtf8:
-      out.push_back({{Key::kUnknown, 0}, true});
+      Emit({{Key::kUnknown, 0}, true}, out);
       break;
     default:
-      out.push_back({{Key::kUnknown, 0}});
+      Emit({{Key::kUnknown, 0}}, out);
       break;
   }
   Discard();
@@ -90,6 +122,7 @@ void KeyDecoder::Discard() {
   state_ = State::kGround;
   sequence_.clear();
   afterCr_ = false;
+  alt_ = false;
 }
 
 void KeyDecoder::Complete(std::vector<DecodedKey>& out) {
@@ -97,14 +130,14 @@ void KeyDecoder::Complete(std::vector<DecodedKey>& out) {
   for (const KeySequence& s : kSequences) {
     if (s.bytes == sequence_) key = s.key;
   }
-  out.push_back({{key, 0}});
+  Emit({{key, 0}}, out);
   state_ = State::kGround;
   sequence_.clear();
 }
 
 // A byte that cannot belong to the sequence: what came so far is swallowed.
 void KeyDecoder::Abandon(std::vector<DecodedKey>& out) {
-  out.push_back({{Key::kUnknown, 0}, state_ == State::kUtf8});
+  Emit({{Key::kUnknown, 0}, state_ == State::kUtf8}, out);
   state_ = State::kGround;
   sequence_.clear();
 }
@@ -122,8 +155,24 @@ void KeyDecoder::Byte(std::uint8_t b, std::vector<DecodedKey>& out) {
         state_ = b == '[' ? State::kCsi : State::kSs3;
         return;
       }
-      // Esc, then whatever came right behind it (another Esc begins anew).
-      out.push_back({{Key::kEscape, 0}});
+      if (escape_ == Escape::kKeyOfItsOwn) {
+        // Esc, then whatever came right behind it (another Esc begins anew).
+        Emit({{Key::kEscape, 0}}, out);
+        state_ = State::kGround;
+        sequence_.clear();
+        Ground(b, out);
+        return;
+      }
+      if (alt_) {
+        // ESC ESC and no sequence: Alt+Esc, then the byte on its own (a
+        // third ESC begins anew).
+        Emit({{Key::kEscape, 0}}, out);
+      } else if (b == 0x1B) {
+        alt_ = true;  // ESC ESC: Alt with the key whose sequence follows, or with Esc
+        return;
+      } else {
+        alt_ = true;  // the key that came right behind the ESC, with Alt
+      }
       state_ = State::kGround;
       sequence_.clear();
       Ground(b, out);
@@ -171,9 +220,9 @@ void KeyDecoder::Byte(std::uint8_t b, std::vector<DecodedKey>& out) {
         const auto byte =
             step == Utf8Decoder::Step::kCharacter ? Cp437ByteOf(utf8_.character()) : std::nullopt;
         if (byte) {
-          out.push_back({{Key::kCharacter, *byte}});
+          Emit({{Key::kCharacter, *byte}}, out);
         } else {
-          out.push_back({{Key::kUnknown, 0}, true});
+          Emit({{Key::kUnknown, 0}, true}, out);
         }
         return;
       }
@@ -197,19 +246,19 @@ void KeyDecoder::Ground(std::uint8_t b, std::vector<DecodedKey>& out) {
     return;
   }
   if (b < 0x80) {
-    out.push_back({{Key::kCharacter, b}});
+    Emit({{Key::kCharacter, b}}, out);
     return;
   }
   if (!charset_.utf8()) {
     if (auto byte = charset_.TypedByte(b)) {
-      out.push_back({{Key::kCharacter, *byte}});
+      Emit({{Key::kCharacter, *byte}}, out);
     } else {
-      out.push_back({{Key::kUnknown, 0}, true});
+      Emit({{Key::kUnknown, 0}, true}, out);
     }
     return;
   }
   if (!utf8_.Start(b)) {
-    out.push_back({{Key::kUnknown, 0}, true});
+    Emit({{Key::kUnknown, 0}, true}, out);
     return;
   }
   state_ = State::kUtf8;
@@ -219,29 +268,29 @@ void KeyDecoder::Control(std::uint8_t b, std::vector<DecodedKey>& out) {
   switch (b) {
     case '\r':
       afterCr_ = true;
-      out.push_back({{Key::kEnter, 0}});
+      Emit({{Key::kEnter, 0}}, out);
       return;
     case '\n':
-      out.push_back({{Key::kEnter, 0}});
+      Emit({{Key::kEnter, 0}}, out);
       return;
     case 0x08:
     case 0x7F:
-      out.push_back({{Key::kBackspace, 0}});
+      Emit({{Key::kBackspace, 0}}, out);
       return;
     case '\t':
-      out.push_back({{Key::kTab, 0}});
+      Emit({{Key::kTab, 0}}, out);
       return;
     case 0x03:
-      out.push_back({{Key::kBreak, 0}});
+      Emit({{Key::kBreak, 0}}, out);
       return;
     case 0x0B:  // Ctrl+K, for terminals that cannot send Ctrl+End
-      out.push_back({{Key::kCtrlEnd, 0}});
+      Emit({{Key::kCtrlEnd, 0}}, out);
       return;
     case 0x0C:
-      out.push_back({{Key::kUnknown, 0}, false, true});
+      Emit({{Key::kUnknown, 0}, false, true}, out);
       return;
     default:
-      out.push_back({{Key::kUnknown, 0}});
+      Emit({{Key::kUnknown, 0}}, out);
       return;
   }
 }

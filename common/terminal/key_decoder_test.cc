@@ -22,11 +22,15 @@ std::vector<DecodedKey> Decode(KeyDecoder& decoder, std::string_view bytes) {
 
 // Bytes in one read, then byte by byte, each time followed by an 'x' that
 // must come out as itself: nothing of the sequence may leak into the line.
+// A lone Esc is followed by the wait that tells it (else ESC x is Alt+x).
 void ExpectDecodes(const std::string& bytes, const DecodedKey& key, const std::string& what) {
   const Charset utf8 = Charset::ForCodeset("UTF-8");
   {
     KeyDecoder decoder(utf8);
-    EXPECT_EQ(Decode(decoder, bytes + "x"), (std::vector<DecodedKey>{key, Ch('x')})) << what << " at once";
+    std::vector<DecodedKey> out = Decode(decoder, bytes);
+    if (bytes == "\x1b") decoder.TimeOut(out);
+    decoder.Feed("x", out);
+    EXPECT_EQ(out, (std::vector<DecodedKey>{key, Ch('x')})) << what << " at once";
     EXPECT_FALSE(decoder.Pending()) << what;
   }
   KeyDecoder decoder(utf8);
@@ -85,6 +89,17 @@ const FamilyCase kFamilies[] = {
     {"xterm", "Esc", "\x1b", Key::kEscape},
     {"xterm", "Ctrl+C", "\x03", Key::kBreak},
     {"xterm", "Ctrl+K", "\x0b", Key::kCtrlEnd},
+    // Alt+b and Alt+f once the program has xterm send ESC for Meta (by
+    // default it sends them as the letters â and æ).
+    {"xterm", "Alt+b with Meta sending ESC",
+     "\x1b"
+     "b",
+     Key::kCtrlLeft},
+    {"xterm", "Alt+f with Meta sending ESC",
+     "\x1b"
+     "f",
+     Key::kCtrlRight},
+    {"xterm", "Alt+x, ignored", "\x1bx", Key::kUnknown},
     {"VTE", "Home", "\x1b[H", Key::kHome},
     {"VTE", "End", "\x1b[F", Key::kEnd},
     {"VTE", "Ctrl+Left", "\x1b[1;5D", Key::kCtrlLeft},
@@ -92,6 +107,37 @@ const FamilyCase kFamilies[] = {
     {"VTE", "Ctrl+End", "\x1b[1;5F", Key::kCtrlEnd},
     {"VTE", "Del", "\x1b[3~", Key::kDelete},
     {"VTE", "Ins", "\x1b[2~", Key::kInsert},
+    {"VTE", "Alt+b",
+     "\x1b"
+     "b",
+     Key::kCtrlLeft},
+    {"VTE", "Alt+f",
+     "\x1b"
+     "f",
+     Key::kCtrlRight},
+    {"VTE", "Alt+Shift+b",
+     "\x1b"
+     "B",
+     Key::kCtrlLeft},
+    {"VTE", "Alt+Shift+f",
+     "\x1b"
+     "F",
+     Key::kCtrlRight},
+    {"VTE", "Alt+d, ignored",
+     "\x1b"
+     "d",
+     Key::kUnknown},
+    {"VTE", "Alt+Backspace, ignored", "\x1b\x7f", Key::kUnknown},
+    {"VTE", "Alt+Enter, ignored", "\x1b\r", Key::kUnknown},
+    {"VTE", "Alt+é, ignored", "\x1b\xc3\xa9", Key::kUnknown},
+    {"Konsole", "Alt+b",
+     "\x1b"
+     "b",
+     Key::kCtrlLeft},
+    {"Konsole", "Alt+f",
+     "\x1b"
+     "f",
+     Key::kCtrlRight},
     // rxvt and urxvt.
     {"rxvt", "Enter", "\r", Key::kEnter},
     {"rxvt", "Backspace", "\x7f", Key::kBackspace},
@@ -111,6 +157,24 @@ const FamilyCase kFamilies[] = {
     {"rxvt", "Ctrl+End, xterm modifier on rxvt's End", "\x1b[8;5~", Key::kCtrlEnd},
     {"rxvt", "Tab", "\t", Key::kTab},
     {"rxvt", "Esc", "\x1b", Key::kEscape},
+    {"rxvt", "Alt+b",
+     "\x1b"
+     "b",
+     Key::kCtrlLeft},
+    {"rxvt", "Alt+f",
+     "\x1b"
+     "f",
+     Key::kCtrlRight},
+    {"rxvt", "Alt+Left, as Left", "\x1b\x1b[D", Key::kLeft},
+    {"rxvt", "Alt+Right, as Right", "\x1b\x1b[C", Key::kRight},
+    {"rxvt", "Alt+Up, refused like Up", "\x1b\x1b[A", Key::kUp},
+    {"rxvt", "Alt+Home, as Home", "\x1b\x1b[7~", Key::kHome},
+    {"rxvt", "Alt+End, as End", "\x1b\x1b[8~", Key::kEnd},
+    {"rxvt", "Alt+Ctrl+Left, as Ctrl+Left", "\x1b\x1bOd", Key::kCtrlLeft},
+    {"rxvt", "Alt+Del, ignored", "\x1b\x1b[3~", Key::kUnknown},
+    {"rxvt", "Alt+Ins, ignored", "\x1b\x1b[2~", Key::kUnknown},
+    {"rxvt", "Alt+Ctrl+End, ignored", "\x1b\x1b[8^", Key::kUnknown},
+    {"rxvt", "Alt+F1, ignored", "\x1b\x1b[11~", Key::kUnknown},
     // The Linux console: no Ctrl forms of the arrows or End.
     {"Linux console", "Enter", "\r", Key::kEnter},
     {"Linux console", "Backspace", "\x7f", Key::kBackspace},
@@ -167,6 +231,14 @@ const FamilyCase kFamilies[] = {
     {"tmux", "Ctrl+End, VT220 form", "\x1b[4;5~", Key::kCtrlEnd},
     {"tmux", "Tab", "\t", Key::kTab},
     {"tmux", "Esc", "\x1b", Key::kEscape},
+    {"tmux", "Alt+b",
+     "\x1b"
+     "b",
+     Key::kCtrlLeft},
+    {"tmux", "Alt+f",
+     "\x1b"
+     "f",
+     Key::kCtrlRight},
     {"screen", "Home", "\x1b[1~", Key::kHome},
     {"screen", "End", "\x1b[4~", Key::kEnd},
     {"screen", "Ctrl+Left", "\x1b[1;5D", Key::kCtrlLeft},
@@ -211,11 +283,12 @@ TEST(KeyDecoderTest, TellsALoneEscFromASequenceByTheTimeout) {
   EXPECT_EQ(out, std::vector<DecodedKey>{K(Key::kEscape)});
   EXPECT_FALSE(decoder.Pending());
 
-  // Bytes already read are parsed at once: Esc followed by keys.
+  // Bytes already read are parsed at once: ESC followed by a key is that
+  // key with Alt (Alt+a is ignored, Alt+Left is Left).
   EXPECT_EQ(Decode(decoder,
                    "\x1b"
                    "a\x1b\x1b[D"),
-            (std::vector<DecodedKey>{K(Key::kEscape), Ch('a'), K(Key::kEscape), K(Key::kLeft)}));
+            (std::vector<DecodedKey>{kSwallowed, K(Key::kLeft)}));
 
   // A sequence cut off by the timeout is swallowed; what comes later is new.
   EXPECT_EQ(Decode(decoder, "\x1b[1;"), std::vector<DecodedKey>{});
@@ -223,6 +296,47 @@ TEST(KeyDecoderTest, TellsALoneEscFromASequenceByTheTimeout) {
   decoder.TimeOut(out);
   EXPECT_EQ(out, std::vector<DecodedKey>{kSwallowed});
   EXPECT_EQ(Decode(decoder, "5"), std::vector<DecodedKey>{Ch('5')});
+}
+
+TEST(KeyDecoderTest, AltWithEscAndWithBrokenKeys) {
+  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  std::vector<DecodedKey> out;
+  // Alt+Esc (ESC ESC) erases the line as Esc does, after the wait.
+  EXPECT_EQ(Decode(decoder, "\x1b\x1b"), std::vector<DecodedKey>{});
+  decoder.TimeOut(out);
+  EXPECT_EQ(out, std::vector<DecodedKey>{K(Key::kEscape)});
+  // A third ESC begins anew; ESC ESC then a letter: Alt+Esc, the letter.
+  EXPECT_EQ(Decode(decoder,
+                   "\x1b\x1b\x1b"
+                   "b\x1b\x1bq"),
+            (std::vector<DecodedKey>{K(Key::kEscape), K(Key::kCtrlLeft), K(Key::kEscape), Ch('q')}));
+  // Ctrl+C stays the Break key with Alt.
+  EXPECT_EQ(Decode(decoder, "\x1b\x03"), std::vector<DecodedKey>{K(Key::kBreak)});
+  // Alt with a character code page 437 lacks, or a broken one: swallowed,
+  // no beep; what breaks it off counts on its own.
+  EXPECT_EQ(Decode(decoder, "\x1b\xe2\x82\xac\x1b\xc3x"),
+            (std::vector<DecodedKey>{kSwallowed, kSwallowed, Ch('x')}));
+  // A sequence cut off after ESC ESC is swallowed whole.
+  EXPECT_EQ(Decode(decoder, "\x1b\x1b[1;"), std::vector<DecodedKey>{});
+  out.clear();
+  decoder.TimeOut(out);
+  EXPECT_EQ(out, std::vector<DecodedKey>{kSwallowed});
+  EXPECT_EQ(Decode(decoder, "b"), std::vector<DecodedKey>{Ch('b')});
+  // Alt is forgotten with the sequence when type-ahead is discarded.
+  EXPECT_EQ(Decode(decoder, "\x1b"), std::vector<DecodedKey>{});
+  decoder.Discard();
+  EXPECT_EQ(Decode(decoder, "b"), std::vector<DecodedKey>{Ch('b')});
+}
+
+// A terminal in its own line mode hands the line over whole, with no wait
+// between an Esc and what was typed after it.
+TEST(KeyDecoderTest, InLineModeEscAndTheNextCharacterAreTwoKeys) {
+  KeyDecoder decoder(Charset::ForCodeset("UTF-8"), KeyDecoder::Escape::kKeyOfItsOwn);
+  EXPECT_EQ(Decode(decoder,
+                   "\x1b"
+                   "b\x1b\xc3\xa9\x1b\x1b[D"),
+            (std::vector<DecodedKey>{K(Key::kEscape), Ch('b'), K(Key::kEscape), Ch(0x82), K(Key::kEscape),
+                                     K(Key::kLeft)}));
 }
 
 TEST(KeyDecoderTest, AControlByteBreaksOffASequence) {

@@ -87,7 +87,7 @@ void PlainKeys::Take(std::string_view bytes) {
     for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
     return;
   }
-  if (!decoder_) decoder_.emplace(Charset::FromEnvironment());
+  if (!decoder_) decoder_.emplace(Charset::FromEnvironment(), KeyDecoder::Escape::kKeyOfItsOwn);
   std::vector<DecodedKey> decoded;
   decoder_->Feed(bytes, decoded);
   for (const DecodedKey& k : decoded) {

@@ -72,7 +72,7 @@ class PlainDisplay : public Display {
   ~PlainDisplay() override { Flush(); }
   void Present(const Screen&, const CursorState&) override { Flush(); }
   void Beep() override {}
-  void StartTone(int) override {}
+  void StartTone(int, std::int64_t) override {}
   void StopTone() override {}
   void TextWritten(std::uint8_t ch) override;
   void LineEnded() override { pending_.push_back('\n'); }

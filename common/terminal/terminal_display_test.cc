@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/console/text_console.h"
 #include "common/terminal/charset.h"
 #include "common/terminal/terminal_renderer.h"
 #include "common/terminal/terminal_session.h"
@@ -29,7 +30,7 @@ std::string OutputOfACrashAfterATone(int& status) {
     Screen screen;
     screen.ClearTextArea();
     display.Present(screen, {});
-    display.StartTone(523);
+    display.StartTone(523, TextConsole::ToneMicros(1));
     ::kill(::getpid(), SIGSEGV);
     ::_exit(0);
   }

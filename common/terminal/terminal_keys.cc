@@ -24,6 +24,34 @@ bool TerminalKeys::ReadInput() {
   }
 }
 
+void TerminalKeys::HoldTerminal() {
+  if (session_.InForeground()) {
+    display_.Resume();
+    return;
+  }
+  // A read from the background would stop the program with the terminal
+  // as the program left it: the shell's text in its colours.
+  display_.Pause();
+  switch (session_.WaitForForeground()) {
+    case TerminalSession::Event::kReadable:
+      display_.Resume();
+      break;
+    case TerminalSession::Event::kHangUp:
+      gone_ = true;
+      break;
+    default:
+      break;  // told by EndRequest
+  }
+}
+
+void TerminalKeys::JobControl(TerminalSession::Event event) {
+  if (event == TerminalSession::Event::kStop) {
+    display_.Pause();
+    session_.Stop();
+  }
+  display_.Resume();
+}
+
 KeyEvent TerminalKeys::NextKey() {
   for (;;) {
     if (gone_) return {Key::kHangUp, 0};
@@ -52,10 +80,15 @@ KeyEvent TerminalKeys::NextKey() {
       }
       continue;
     }
+    if (!session_.held()) {
+      HoldTerminal();
+      continue;
+    }
     // Bytes already read are parsed at once; only a sequence left
     // unfinished by them waits for the rest.
     const bool pending = decoder_.Pending();
-    switch (session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1)) {
+    const TerminalSession::Event event = session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1);
+    switch (event) {
       case TerminalSession::Event::kReadable:
         if (!ReadInput()) gone_ = true;
         break;
@@ -67,8 +100,9 @@ KeyEvent TerminalKeys::NextKey() {
       case TerminalSession::Event::kResize:
         display_.Refresh(false);
         break;
+      case TerminalSession::Event::kStop:
       case TerminalSession::Event::kContinued:
-        display_.Refresh(true);
+        JobControl(event);
         break;
       case TerminalSession::Event::kInterrupt:
       case TerminalSession::Event::kHangUp:
@@ -111,7 +145,10 @@ std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
     }
     const int left = MillisUntil(deadline);
     if (left < 0) return std::nullopt;
-    switch (session_.Wait(inputFd_, left)) {
+    // Out of the foreground the terminal's input is not the program's to
+    // read: a read would stop it, and no key is needed to go on.
+    const TerminalSession::Event event = session_.Wait(session_.held() ? inputFd_ : -1, left);
+    switch (event) {
       case TerminalSession::Event::kReadable:
         if (!ReadInput()) gone_ = true;
         break;
@@ -120,8 +157,9 @@ std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
       case TerminalSession::Event::kResize:
         display_.Refresh(false);
         break;
+      case TerminalSession::Event::kStop:
       case TerminalSession::Event::kContinued:
-        display_.Refresh(true);
+        JobControl(event);
         break;
       case TerminalSession::Event::kInterrupt:
         queue_.clear();
@@ -135,18 +173,30 @@ std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
 }
 
 void TerminalKeys::WaitForAnyKey() {
+  while (!session_.held() && !gone_ && session_.EndRequest() == TerminalSession::Event::kReadable) {
+    HoldTerminal();
+  }
   ::tcflush(inputFd_, TCIFLUSH);
   queue_.clear();
   decoder_.Discard();
   while (!gone_) {
-    switch (session_.Wait(inputFd_, -1)) {
+    const TerminalSession::Event event = session_.Wait(inputFd_, -1);
+    switch (event) {
       case TerminalSession::Event::kReadable: {
+        if (!session_.held()) {
+          HoldTerminal();  // continued in the background
+          continue;
+        }
         // The whole of what one key press sent, a sequence included.
         char buffer[256];
         const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         return;
       }
+      case TerminalSession::Event::kStop:
+      case TerminalSession::Event::kContinued:
+        JobControl(event);
+        break;
       case TerminalSession::Event::kHangUp:
       case TerminalSession::Event::kInterrupt:
         return;
@@ -165,8 +215,13 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
       case TerminalSession::Event::kResize:
         display.Refresh(false);
         break;
+      case TerminalSession::Event::kStop:
+        display.Pause();
+        session.Stop();
+        display.Resume();
+        break;
       case TerminalSession::Event::kContinued:
-        display.Refresh(true);
+        display.Resume();
         break;
       case TerminalSession::Event::kInterrupt:
         return KeyEvent{Key::kBreak, 0};
@@ -189,8 +244,13 @@ std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDis
       case TerminalSession::Event::kResize:
         display.Refresh(false);
         break;
+      case TerminalSession::Event::kStop:
+        display.Pause();
+        session.Stop();
+        display.Resume();
+        break;
       case TerminalSession::Event::kContinued:
-        display.Refresh(true);
+        display.Resume();
         break;
       case TerminalSession::Event::kInterrupt:
         return KeyEvent{Key::kBreak, 0};

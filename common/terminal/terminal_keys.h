@@ -13,8 +13,11 @@
 
 // Keys from a terminal in raw mode, through the key decoder. A lone Esc is
 // told from the start of a sequence by a short wait for more bytes. While
-// it waits it also repaints after a resize, beeps for a refused character
-// and ends the program on a hang-up or a termination signal.
+// it waits it also repaints after a resize, beeps for a refused character,
+// stops and continues the program, and ends it on a hang-up or a
+// termination signal. The keys are read only in the foreground: a program
+// in the background stops until the shell brings it there (fg), then takes
+// the terminal and paints anew.
 class TerminalKeys : public KeySource {
  public:
   static constexpr int kEscapeTimeoutMillis = 50;
@@ -32,6 +35,10 @@ class TerminalKeys : public KeySource {
  private:
   // Reads what the terminal has; false when it has gone away.
   bool ReadInput();
+  // The terminal's modes the program's, once it is in the foreground.
+  void HoldTerminal();
+  // A stop or a continue that Wait reported.
+  void JobControl(TerminalSession::Event event);
 
   TerminalSession& session_;
   int inputFd_;
@@ -44,7 +51,9 @@ class TerminalKeys : public KeySource {
 
 // For keys that come from elsewhere while the screen is on the terminal
 // (answers piped in): the wait before each read, where the held signals
-// come through. Repaints after a resize or a stop meanwhile; returns once
+// come through. Repaints after a resize, stops when asked to and paints
+// anew when continued (in the background too: it needs no keys from the
+// terminal); returns once
 // fd has input (nothing) or with the key a signal stands for (kBreak for an
 // interrupt, Ctrl+C on the terminal included; kHangUp).
 std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd);

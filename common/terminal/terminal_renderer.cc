@@ -1,6 +1,7 @@
 #include "common/terminal/terminal_renderer.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -9,9 +10,17 @@ namespace {
 // bright eight are 90-97, not bold.
 constexpr int kSgrOfPcColor[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
-// How long the Linux console's bell sounds for a tone: one tick of the PC
-// clock, the length of the menu's tones.
-constexpr int kToneBellMillis = 56;
+// The Linux console takes a bell length below 2 s only (a longer one
+// silences the bell).
+constexpr std::int64_t kLongestBellMillis = 1999;
+
+// xterm's private modes that make Meta (1036) and Alt (1039) send ESC
+// before the key; XTSAVE and XTRESTORE keep the terminal's own setting.
+constexpr std::string_view kEscapeOnMetaModes = "1036;1039";
+// The cursor in the PC's light grey (OSC 12), and the terminal's own again
+// (OSC 112).
+constexpr std::string_view kCursorColor = "\x1b]12;rgb:aa/aa/aa\a";
+constexpr std::string_view kOwnCursorColor = "\x1b]112\a";
 
 std::string Csi(int n, char final) { return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final; }
 
@@ -32,7 +41,12 @@ TerminalRenderer::TerminalRenderer(Charset charset, TerminalTraits traits)
 std::string TerminalRenderer::Start() {
   visibilityKnown_ = true;
   cursorVisible_ = false;
-  return "\x1b[?1l\x1b>\x1b[?25l";
+  std::string out = "\x1b[?1l\x1b>\x1b[?25l";
+  if (!traits_.linuxConsole) {
+    out += "\x1b[?" + std::string(kEscapeOnMetaModes) + "s\x1b[?" + std::string(kEscapeOnMetaModes) + "h";
+    out += kCursorColor;
+  }
+  return out;
 }
 
 void TerminalRenderer::SetSize(int rows, int columns) {
@@ -45,6 +59,8 @@ void TerminalRenderer::SetSize(int rows, int columns) {
 
 void TerminalRenderer::Invalidate() {
   for (auto& row : shown_) row.fill(Shown{});
+  // Before the first screen row 25 shows what it showed, as it should.
+  if (rendered_) clearLastRow_ = true;
   cursorKnown_ = false;
   wrapPending_ = false;
   penKnown_ = false;
@@ -168,7 +184,7 @@ std::string TerminalRenderer::Horizontal(int row, int fromColumn, int toColumn, 
     for (int c = fromColumn; c < toColumn; ++c) {
       const Cell& cell = screen->At(row, c);
       if (!SameLook(cell, shown_[row - 1][c - 1])) return best;
-      if (!charset_.IsBlank(cell.ch) && cell.color != pen_) return best;
+      if (charset_.IsBlank(cell.ch) ? IsBlinking(pen_) : cell.color != pen_) return best;
       again += charset_.Glyph(cell.ch);
     }
     if (again.size() < best.size()) best = again;
@@ -208,11 +224,24 @@ void TerminalRenderer::MoveTo(int row, int column, const Screen* screen, std::st
   cursorColumn_ = column;
 }
 
+void TerminalRenderer::BlankPen(TextColor color, std::string& out) {
+  // A blank needs only the black background, whatever the foreground; only
+  // glyphs blink.
+  if (!penKnown_) {
+    SetPen(BaseColor(color), out);
+  } else if (IsBlinking(pen_)) {
+    SetPen(BaseColor(pen_), out);
+  }
+}
+
 void TerminalRenderer::Paint(const Screen& screen, int row, int column, std::string& out) {
   const Cell& cell = screen.At(row, column);
   MoveTo(row, column, &screen, out);
-  // A blank needs only the black background, whatever the foreground.
-  if (!penKnown_ || !charset_.IsBlank(cell.ch)) SetPen(cell.color, out);
+  if (charset_.IsBlank(cell.ch)) {
+    BlankPen(cell.color, out);
+  } else {
+    SetPen(cell.color, out);
+  }
   out += charset_.Glyph(cell.ch);
   shown_[row - 1][column - 1] = {cell.ch, cell.color, true};
   if (column >= columns_) {
@@ -278,10 +307,28 @@ std::string TerminalRenderer::Render(const Screen& screen, const CursorState& cu
       if (!SameLook(screen.At(r, c), shown_[r - 1][c - 1])) Paint(screen, r, c, out);
     }
   }
+  if (clearLastRow_) ClearLastRow(out);
   ShowCursor(cursor, out);
   lastCursor_ = cursor;
   rendered_ = true;
   return out;
+}
+
+// Spaces on black rather than an erase, which some terminals (screen) fill
+// with their own background colour.
+void TerminalRenderer::ClearLastRow(std::string& out) {
+  clearLastRow_ = false;
+  if (rows_ < kScreenRows) return;
+  MoveTo(kScreenRows, 1, nullptr, out);
+  BlankPen(pen_, out);
+  const int columns = VisibleColumns();
+  out.append(static_cast<std::size_t>(columns), ' ');
+  if (columns >= columns_) {
+    wrapPending_ = true;
+    cursorColumn_ = columns_;
+  } else {
+    cursorColumn_ = columns + 1;
+  }
 }
 
 std::string TerminalRenderer::Bell() {
@@ -291,10 +338,17 @@ std::string TerminalRenderer::Bell() {
   return out + "\a";
 }
 
-std::string TerminalRenderer::Tone(int frequency) {
+std::string TerminalRenderer::Tone(int frequency, std::int64_t micros) {
   if (!traits_.linuxConsole) return "\a";
   bellChanged_ = true;
-  return "\x1b[10;" + std::to_string(frequency) + "]\x1b[11;" + std::to_string(kToneBellMillis) + "]\a";
+  const std::int64_t millis = std::clamp<std::int64_t>((micros + 500) / 1000, 1, kLongestBellMillis);
+  return "\x1b[10;" + std::to_string(frequency) + "]\x1b[11;" + std::to_string(millis) + "]\a";
+}
+
+std::string TerminalRenderer::DefaultColors() {
+  if (!penKnown_) return "";
+  penKnown_ = false;
+  return "\x1b[0m";
 }
 
 std::string TerminalRenderer::FinishSequences() const {
@@ -302,6 +356,10 @@ std::string TerminalRenderer::FinishSequences() const {
   if (shapeChanged_) out += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
   out += "\x1b[?25h";
   if (traits_.linuxConsole && bellChanged_) out += "\x1b[10]\x1b[11]";
+  if (!traits_.linuxConsole) {
+    out += "\x1b[?" + std::string(kEscapeOnMetaModes) + "r";
+    out += kOwnCursorColor;
+  }
   return out;
 }
 

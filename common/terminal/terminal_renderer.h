@@ -23,19 +23,30 @@ struct TerminalTraits {
 // differ, with the cheapest cursor moves and colour changes it knows; a
 // model that scrolled is scrolled on the terminal too where that is
 // cheaper. The screen takes the terminal's top-left 80 columns of rows
-// 1-24: row 25, columns beyond 80 and rows beyond 25 are never written or
-// scrolled, and a smaller terminal shows what fits.
+// 1-24: columns beyond 80 and rows beyond 25 are never written or scrolled,
+// and a smaller terminal shows what fits. Row 25 is cleared to black once
+// after the terminal's content became unknown (a resize, a repaint asked
+// for, a stop), since the terminal may have put anything there (some refill
+// it from their scrollback); otherwise it is never written either.
 //
 // Colours: PC colours as SGR 30-37 and 90-97 (bright is not bold), blink as
-// SGR 5, background always black (SGR 40); blanks are painted as spaces.
+// SGR 5, background always black (SGR 40); blanks are painted as spaces,
+// with blink off (a blinking blank shows nothing on the PC, but a bright
+// background on rxvt).
 // Glyphs: the charset's bytes for each code page 437 byte, so no byte of
 // the model ever reaches the terminal as a control character.
 class TerminalRenderer {
  public:
   TerminalRenderer(Charset charset, TerminalTraits traits);
 
-  // Sent once at start: cursor keys in normal mode, keypad numeric (a shell
-  // may have left application mode on), cursor hidden.
+  // Sent at start, and again when the program takes the terminal back after
+  // a stop: cursor keys in normal mode, keypad numeric (a shell may have left
+  // application mode on), cursor hidden. Except on the Linux console (which
+  // would show the text of these): xterm's Meta and Alt keys send ESC before
+  // the key (else xterm sends Alt+b as the character with its eighth bit
+  // set, a letter such as 'â'), and the cursor is the PC's light grey, so
+  // that it shows on the black screen whatever the terminal's own colours;
+  // the terminal's own settings of both are saved and given back by Finish.
   std::string Start();
   // The terminal's size; after a change all it shows counts as unknown, so
   // the next Render paints all that fits.
@@ -48,9 +59,19 @@ class TerminalRenderer {
 
   // The bell for a refused key.
   std::string Bell();
-  // The bell for a tone of the given pitch (on the Linux console the bell
-  // takes the pitch; elsewhere it is the plain bell).
-  std::string Tone(int frequency);
+  // The bell for a tone of the given pitch and length (on the Linux console
+  // the bell takes both, the length to the nearest millisecond; elsewhere
+  // it is the plain bell).
+  std::string Tone(int frequency, std::int64_t micros);
+
+  // Whether a line feed moves one row down and does nothing else (output
+  // processing is off), as in TerminalTraits; it changes when the program
+  // takes the terminal's modes or gives them back.
+  void SetLineFeedMoves(bool moves) { traits_.lineFeedMoves = moves; }
+  // The terminal's own colours for the text that others write next (the
+  // shell, while the program runs in the background); the next Render sets
+  // its colours again. Empty when they are the terminal's already.
+  std::string DefaultColors();
 
   // Gives the terminal back: the cursor where the model's stands (once
   // anything was rendered, so the shell's prompt comes right below the last
@@ -80,6 +101,9 @@ class TerminalRenderer {
   int VisibleRows() const;
   int VisibleColumns() const;
   bool SameLook(const Cell& cell, const Shown& shown) const;
+  // Colours for a blank: the black background, blink off.
+  void BlankPen(TextColor color, std::string& out);
+  void ClearLastRow(std::string& out);
   int RowCost(const Screen& screen, int row, int shownRow) const;
   int BestScroll(const Screen& screen) const;
   void Scroll(int lines, std::string& out);
@@ -106,6 +130,7 @@ class TerminalRenderer {
   int cursorColumn_ = 1;
 
   bool rendered_ = false;
+  bool clearLastRow_ = false;
   bool penKnown_ = false;
   TextColor pen_ = 7;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/terminal_bytes.h"
 #include "tests/support/terminal_screen.h"
 
 namespace {
@@ -398,16 +399,154 @@ TEST(TerminalRendererTest, EmergencyFinishBeforeTheFirstScreenLeavesTheCursor) {
   EXPECT_EQ(t.term.RowText(2), "what came before");
 }
 
+// rxvt shows blink as a bright background, so a blinking blank would be a
+// grey bar where the PC shows nothing: blanks go out with blink off, also
+// when the renderer moves along a row by writing cells again.
+TEST(TerminalRendererTest, BlanksGoOutWithBlinkOff) {
+  RenderedTerminal t;
+  std::string sent;
+  auto show = [&](const Screen& screen) {
+    const std::string out = t.renderer.Render(screen, {});
+    t.Send(out);
+    sent += out;
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+  };
+  // The poster's screen: a blinking number with blanks around it, a
+  // blinking line, blanks written in a blinking colour.
+  Screen screen = BlankScreen();
+  Write(screen, 4, 1, "The Random Number was: ", 14);
+  Write(screen, 4, 24, " 2 ", 27);
+  Write(screen, 5, 1, "Random ANsi Coming Up!", 20);
+  Write(screen, 6, 1, "   ", 20);
+  Write(screen, 7, 1, "x x", 20);
+  show(screen);
+  // Blinking glyphs with blanks between them, changed one cell at a time:
+  // the cheapest move right writes cells again.
+  Write(screen, 8, 1, "a b c", 22);
+  show(screen);
+  Write(screen, 8, 7, "d", 22);
+  show(screen);
+  Write(screen, 8, 1, "A", 22);
+  Write(screen, 8, 5, "C", 22);
+  show(screen);
+  EXPECT_EQ(BlanksWrittenBlinking(sent), 0);
+  for (int r = 1; r <= kTextRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      if (screen.At(r, c).ch == ' ') {
+        EXPECT_FALSE(t.term.At(r, c).blink) << r << "," << c;
+      }
+    }
+  }
+  EXPECT_TRUE(t.term.At(4, 25).blink);
+  EXPECT_TRUE(t.term.At(5, 1).blink);
+}
+
+// After a resize (or a repaint asked for) the terminal may have put
+// anything into row 25 (some refill it from their scrollback): it is
+// cleared to black once, and otherwise never written.
+TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
+  RenderedTerminal t(30, 100);
+  auto foreign = [&] { t.Send("\x1b[25;1H" + kForeign + std::string(90, '#') + "\x1b[H"); };
+  auto cleared = [&] {
+    if (t.term.RowText(25) != std::string(80, ' ') + std::string(15, '#')) return false;
+    for (int c = 1; c <= 80; ++c) {
+      if (t.term.At(25, c).bg != 0 || t.term.At(25, c).blink) return false;
+    }
+    return true;
+  };
+  foreign();
+  const Screen screen = AllBytesScreen();
+  t.Show(screen);
+  EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // the first screen leaves it
+  t.Resize(20, 60);
+  t.Show(screen);
+  t.Resize(30, 100);
+  foreign();
+  t.Show(screen);
+  EXPECT_TRUE(cleared()) << t.term.RowText(25);
+  EXPECT_EQ(CompareWithModel(t.term, screen), "");
+  foreign();
+  t.Show(screen);
+  EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // once only
+  t.renderer.Invalidate();                              // Ctrl+L
+  t.Show(screen, {18, 3, true, false});
+  EXPECT_TRUE(cleared()) << t.term.RowText(25);
+  EXPECT_EQ(CompareWithModel(t.term, screen), "");
+  ExpectCursorAt(t.term, {18, 3, true, false});
+
+  // On a terminal of exactly 80x25 the last cell is written too, and the
+  // wrap it leaves pending moves nothing.
+  RenderedTerminal exact(25, 80);
+  exact.Show(screen);
+  exact.Send("\x1b[25;1H" + std::string(80, '#'));
+  exact.renderer.Invalidate();
+  exact.Show(screen, {24, 80, true, false});
+  EXPECT_EQ(exact.term.RowText(25), "");
+  EXPECT_EQ(exact.term.At(25, 80).bg, 0);
+  EXPECT_EQ(CompareWithModel(exact.term, screen), "");
+  ExpectCursorAt(exact.term, {24, 80, true, false});
+}
+
+// While the program does not hold the terminal (in the background) others
+// write to it: after each render the terminal's own colours are back, and
+// the next render sets its colours again.
+TEST(TerminalRendererTest, DefaultColorsForWhatOthersWrite) {
+  RenderedTerminal t;
+  Screen screen = BlankScreen();
+  Write(screen, 1, 1, "yellow", 14);
+  t.Show(screen);
+  const std::string reset = t.renderer.DefaultColors();
+  EXPECT_EQ(reset, "\x1b[0m");
+  EXPECT_EQ(t.renderer.DefaultColors(), "");  // nothing more to reset
+  t.Send(reset + "\x1b[3;1H$ shell");
+  EXPECT_EQ(t.term.At(3, 1), (TerminalCell{U'$', -1, -1}));
+  Write(screen, 1, 8, "more", 14);
+  Write(screen, 2, 1, "blink", 29);
+  t.Show(screen);
+  EXPECT_EQ(t.term.At(1, 8).fg, AnsiIndexOfPcColor(14));
+  EXPECT_EQ(t.term.At(1, 8).bg, 0);
+  EXPECT_TRUE(t.term.At(2, 1).blink);
+}
+
+// The cursor in the PC's light grey, so that it shows on the black screen
+// whatever the terminal's own colours, and xterm's Meta key sending ESC
+// (else Alt+b comes as 'â'): set at the start, given back at every end,
+// the emergency one too. Not on the Linux console, which would show the
+// text of these sequences.
+TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
+  const std::string set = "\x1b[?1036;1039s\x1b[?1036;1039h\x1b]12;rgb:aa/aa/aa\a";
+  const std::string back = "\x1b[?1036;1039r\x1b]112\a";
+  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
+  const std::string start = xterm.Start();
+  EXPECT_NE(start.find(set), std::string::npos) << start;
+  EXPECT_NE(xterm.EmergencyFinish().find(back), std::string::npos);
+  xterm.Render(BlankScreen(), {1, 1, true, false});
+  EXPECT_NE(xterm.EmergencyFinish().find(back), std::string::npos);
+  EXPECT_NE(xterm.Finish({2, 1}).find(back), std::string::npos);
+
+  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  std::string all = linux.Start() + linux.Render(BlankScreen(), {1, 1, true, false}) +
+                    linux.EmergencyFinish() + linux.Finish({2, 1});
+  EXPECT_EQ(all.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(all.find("1036"), std::string::npos);
+}
+
 TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
   TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
   TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
-  EXPECT_EQ(xterm.Tone(523), "\a");
+  EXPECT_EQ(xterm.Tone(523, 56642), "\a");
   EXPECT_EQ(xterm.Bell(), "\a");
-  EXPECT_EQ(linux.Tone(523), "\x1b[10;523]\x1b[11;56]\a");
+  // The length to the nearest millisecond: a tone of one tick lasts 56.64 ms.
+  EXPECT_EQ(linux.Tone(523, 56642), "\x1b[10;523]\x1b[11;57]\a");
+  EXPECT_EQ(linux.Tone(523, 56499), "\x1b[10;523]\x1b[11;56]\a");
+  EXPECT_EQ(linux.Tone(523, 1716), "\x1b[10;523]\x1b[11;2]\a");
+  EXPECT_EQ(linux.Tone(523, 400), "\x1b[10;523]\x1b[11;1]\a");  // not 0, which would silence it
+  // The console takes less than 2 s; a longer one would silence the bell.
+  EXPECT_EQ(linux.Tone(523, 112485505), "\x1b[10;523]\x1b[11;1999]\a");
   // A refused key after a tone: the console's own bell again.
   EXPECT_EQ(linux.Bell(), "\x1b[10]\x1b[11]\a");
   EXPECT_EQ(linux.Bell(), "\a");
-  linux.Tone(1046);
+  linux.Tone(1046, 56642);
   const std::string linuxCursor = linux.Render(BlankScreen(), {1, 1, true, true});
   EXPECT_NE(linuxCursor.find("\x1b[?4c"), std::string::npos);  // the half block
   EXPECT_EQ(linuxCursor.find(" q"), std::string::npos);

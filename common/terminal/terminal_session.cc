@@ -16,7 +16,7 @@ namespace {
 
 // Signals that end the program or make it repaint: held back while it
 // works, taken while it waits.
-constexpr int kEventSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGWINCH, SIGCONT};
+constexpr int kEventSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 // Signals of a program gone wrong: the terminal is restored, then the
 // signal takes its default course.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
@@ -29,12 +29,13 @@ constexpr std::size_t kEmergencyCapacity = 512;
 struct SignalState {
   int fd = -1;
   termios saved{};
-  bool haveSaved = false;
+  volatile sig_atomic_t haveSaved = 0;  // the modes are the program's: saved must come back
   char emergency[2][kEmergencyCapacity];
   volatile sig_atomic_t emergencyLength[2] = {0, 0};
   volatile sig_atomic_t current = 0;
   volatile sig_atomic_t ending = 0;  // the signal that asks the program to end, or 0
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t stopAsked = 0;
   volatile sig_atomic_t continued = 0;
   struct sigaction previous[64];
 };
@@ -61,6 +62,9 @@ void OnEventSignal(int signal) {
     case SIGWINCH:
       g_state.resized = 1;
       break;
+    case SIGTSTP:
+      g_state.stopAsked = 1;
+      break;
     case SIGCONT:
       g_state.continued = 1;
       break;
@@ -82,12 +86,13 @@ void OnCrashSignal(int signal) {
 
 TerminalSession::TerminalSession(int fd, Keys keys) : fd_(fd), keys_(keys) {
   // Modes never changed need no restoring either.
-  g_state.haveSaved = keys_ != Keys::kInBackground && ::tcgetattr(fd_, &g_state.saved) == 0;
+  g_state.haveSaved = 0;
   g_state.fd = fd_;
   g_state.emergencyLength[0] = 0;
   g_state.emergencyLength[1] = 0;
   g_state.ending = 0;
   g_state.resized = 0;
+  g_state.stopAsked = 0;
   g_state.continued = 0;
 
   sigset_t events;
@@ -113,10 +118,90 @@ TerminalSession::TerminalSession(int fd, Keys keys) : fd_(fd), keys_(keys) {
   sigfillset(&crash.sa_mask);
   for (int s : kCrashSignals) ::sigaction(s, &crash, &g_state.previous[s]);
 
-  EnterRawMode();
+  Take();
 }
 
 TerminalSession::~TerminalSession() { Leave(); }
+
+bool TerminalSession::InForeground() const {
+  const pid_t foreground = ::tcgetpgrp(fd_);
+  return foreground <= 0 || foreground == ::getpgrp();
+}
+
+bool TerminalSession::Take() {
+  if (!InForeground()) {
+    // Continued in the background (`bg`) after a stop it could not see:
+    // the modes are no longer the program's to set, nor to restore.
+    held_ = false;
+    g_state.haveSaved = 0;
+    return false;
+  }
+  if (!held_) g_state.haveSaved = ::tcgetattr(fd_, &g_state.saved) == 0;
+  held_ = true;
+  // Whoever ran while the program was stopped (a shell) may have set its
+  // own modes.
+  EnterRawMode();
+  return true;
+}
+
+void TerminalSession::GiveBack() {
+  if (!held_) return;
+  held_ = false;
+  // From the background the change would stop the program; the shell that
+  // has the terminal then sets its own modes anyway.
+  if (g_state.haveSaved && InForeground()) ::tcsetattr(fd_, TCSANOW, &g_state.saved);
+  g_state.haveSaved = 0;
+}
+
+void TerminalSession::Stop() {
+  g_state.stopAsked = 0;
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &standard, &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigaddset(&stop, SIGCONT);
+  sigset_t before;
+  ::sigprocmask(SIG_UNBLOCK, &stop, &before);
+  // Stopped here until continued (in an orphaned process group, which no
+  // one could continue, the signal does nothing).
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  g_state.continued = 0;  // the caller takes the terminal again now
+}
+
+TerminalSession::Event TerminalSession::WaitForForeground() {
+  // With the signals let through a signal that asks the program to end
+  // while it is stopped (a shell's kill sends SIGTERM and SIGCONT) ends the
+  // wait.
+  sigset_t held;
+  ::sigprocmask(SIG_SETMASK, &waitMask_, &held);
+  Event result = Event::kReadable;
+  while (!g_state.ending && !InForeground()) {
+    // A drain from the background stops the program with SIGTTOU until the
+    // shell's fg continues it, and fails in an orphaned process group.
+    if (::tcdrain(fd_) == 0) {
+      if (InForeground()) break;
+      result = Event::kHangUp;  // SIGTTOU is ignored: nothing stops the program
+      break;
+    }
+    if (errno != EINTR) {
+      result = Event::kHangUp;
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &held, nullptr);
+  if (const Event end = EndRequest(); end != Event::kReadable) return end;
+  // The caller takes the terminal now: the continue and any stop asked for
+  // meanwhile are done with.
+  g_state.continued = 0;
+  g_state.stopAsked = 0;
+  return result;
+}
 
 void TerminalSession::EnterRawMode() {
   if (!g_state.haveSaved) return;
@@ -197,11 +282,12 @@ TerminalSession::Event TerminalSession::EndRequest() const {
 TerminalSession::Event TerminalSession::Wait(int inputFd, int timeoutMillis) {
   for (;;) {
     if (const Event end = EndRequest(); end != Event::kReadable) return end;
+    if (g_state.stopAsked) {
+      g_state.stopAsked = 0;
+      return Event::kStop;
+    }
     if (g_state.continued) {
       g_state.continued = 0;
-      // Whoever ran while the program was stopped (a shell) may have set
-      // its own modes.
-      EnterRawMode();
       return Event::kContinued;
     }
     if (g_state.resized) {
@@ -227,7 +313,7 @@ void TerminalSession::Leave() {
   left_ = true;
   g_state.emergencyLength[0] = 0;
   g_state.emergencyLength[1] = 0;
-  if (g_state.haveSaved) ::tcsetattr(fd_, TCSANOW, &g_state.saved);
+  GiveBack();
   // Let a signal still held back come through to the handler that only
   // notes it: the program is ending anyway, with its files closed.
   ::sigprocmask(SIG_SETMASK, &waitMask_, nullptr);

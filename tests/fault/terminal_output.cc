@@ -35,7 +35,7 @@ size_t KnownCsi(std::string_view rest) {
   const std::string_view plain = "HdABCDGmr";
   bool known;
   if (isPrivate) {
-    known = !space && (final == 'h' || final == 'l' || final == 'c');
+    known = !space && std::string_view("hlcsr").find(final) != std::string_view::npos;
   } else if (space) {
     known = final == 'q';  // cursor shape
   } else {
@@ -86,6 +86,14 @@ std::string ForeignTerminalOutput(std::string_view output) {
     } else if (c == '\x1b') {
       if (rest.size() >= 2 && (rest[1] == '>' || rest[1] == 'D')) {
         at += 2;
+      } else if (rest.size() >= 2 && rest[1] == ']') {
+        // The two operating system commands the back end sends.
+        size_t length = 0;
+        for (std::string_view known : {"\x1b]12;rgb:aa/aa/aa\a", "\x1b]112\a"}) {
+          if (rest.starts_with(known)) length = known.size();
+        }
+        if (length == 0) return Describe(output, at, 16, "unknown operating system command");
+        at += length;
       } else if (rest.size() >= 2 && rest[1] == '[') {
         const size_t length = KnownCsi(rest);
         if (length == 0) return Describe(output, at, 16, "unknown control sequence");

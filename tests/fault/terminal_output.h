@@ -4,8 +4,9 @@
 // What may reach a terminal (an xterm in UTF-8) from the programs: text of
 // printable characters, carriage return, line feed, backspace and bell, and
 // the escape sequences the terminal back end writes (cursor moves, colours,
-// scroll margins, cursor visibility and shape, keypad and cursor-key modes).
-// Anything else, such as a typed escape echoed raw, is foreign.
+// scroll margins, cursor visibility and shape, keypad and cursor-key modes,
+// the Meta key's mode saved, set and restored, the cursor's colour set and
+// given back). Anything else, such as a typed escape echoed raw, is foreign.
 
 #include <string>
 #include <string_view>

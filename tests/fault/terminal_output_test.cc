@@ -20,6 +20,9 @@ TEST(TerminalOutputTest, PassesTheBackEndsSequencesAndNamesAnythingElse) {
        "\x1b[?25h\x1b[1;24r\x1b[24H\x1b"
        "D\x1b[r\x1b[4d\x1b[2B\x1b[3A\x1b[7G\x1b[2C\x1b[D\r\n\b\a\x1b[0m\x1b[0 q",
        false},
+      {"the Meta key's mode and the cursor's colour, set and given back",
+       "\x1b[?1036;1039s\x1b[?1036;1039h\x1b]12;rgb:aa/aa/aa\ax\x1b[?1036;1039r\x1b]112\a", false},
+      {"another cursor colour", "\x1b]12;red\a", true},
       {"clearing the screen is not one of them", "abc\x1b[2J", true},
       {"an escape typed and echoed raw", "abc\x1b", true},
       {"an OSC title", "\x1b]0;title\a", true},

@@ -84,8 +84,8 @@ class ToneWatchingDisplay : public RecordingDisplay {
     RecordingDisplay::Present(screen, cursor);
     if (onPresent) onPresent();
   }
-  void StartTone(int frequency) override {
-    RecordingDisplay::StartTone(frequency);
+  void StartTone(int frequency, std::int64_t micros) override {
+    RecordingDisplay::StartTone(frequency, micros);
     screensAtTones.push_back(console_->screen());
   }
   std::vector<Screen> screensAtTones;

@@ -70,6 +70,7 @@ class RecordingDisplay : public Display {
   struct ToneEvent {
     std::int64_t atMicros;
     int frequency;  // 0 for a stop
+    std::int64_t lengthMicros = 0;
   };
   explicit RecordingDisplay(Clock& clock) : clock_(clock) {}
 
@@ -79,7 +80,9 @@ class RecordingDisplay : public Display {
     ++presents;
   }
   void Beep() override { ++beeps; }
-  void StartTone(int frequency) override { tones.push_back({clock_.NowMicros(), frequency}); }
+  void StartTone(int frequency, std::int64_t micros) override {
+    tones.push_back({clock_.NowMicros(), frequency, micros});
+  }
   void StopTone() override { tones.push_back({clock_.NowMicros(), 0}); }
   void TextWritten(std::uint8_t ch) override { transcript.push_back(static_cast<char>(ch)); }
   void LineEnded() override { transcript.push_back('\n'); }

@@ -165,10 +165,9 @@ bool PtySession::WaitForExit(Millis timeout) {
   return WaitFor([&] { return Reap(); }, timeout);
 }
 
-// Blocked in poll() or ppoll() without a timeout, or in read(), on Linux:
 // /proc/PID/syscall names the call and its arguments while it sleeps.
-bool PtySession::BlockedOnInput() const {
-  std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+bool BlockedOnInput(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
   std::string line;
   if (!std::getline(file, line)) return false;
   std::istringstream fields(line);
@@ -186,7 +185,7 @@ bool PtySession::BlockedOnInput() const {
 bool PtySession::WaitForInputWait(Millis timeout) {
   return WaitFor(
       [&] {
-        if (Reap() || !BlockedOnInput()) return false;
+        if (Reap() || !BlockedOnInput(pid_)) return false;
         Pump();  // the program wrote all before it blocked; take the rest
         return true;
       },

@@ -129,7 +129,6 @@ class PtySession {
 
  private:
   bool Reap();
-  bool BlockedOnInput() const;
   bool WaitFor(const std::function<bool()>& done, Millis timeout);
 
   TerminalScreen screen_;
@@ -141,5 +140,10 @@ class PtySession {
   bool exited_ = false;
   int status_ = 0;
 };
+
+// Whether the process sleeps reading its input with no timeout, that is
+// waits for a key (on Linux, from /proc/PID/syscall): poll() or ppoll()
+// without a timeout, or read() of standard input.
+bool BlockedOnInput(pid_t pid);
 
 #endif  // KAVRO_TESTS_SUPPORT_PTY_SESSION_H_

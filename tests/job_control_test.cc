@@ -1,0 +1,217 @@
+// KAVROCFG under a shell's job control: started with & and brought to the
+// foreground with fg, and stopped with a stop signal and continued. While
+// the shell has the terminal, the terminal is the shell's: its modes, its
+// colours, its cursor; once the program has it again, it paints the whole
+// screen anew and takes the modes it needs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/config_on_terminal.h"
+#include "tests/support/held_files.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/terminal_screen.h"
+
+namespace {
+
+using test_support::ScratchDir;
+
+// Whether the process is stopped, on Linux.
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t end = line.rfind(')');  // the name may hold blanks
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+}
+
+// The row that shows text, or 0.
+int RowWith(const TerminalScreen& t, std::string_view text) {
+  for (int r = 1; r <= t.rows(); ++r) {
+    if (t.RowText(r).find(text) != std::string::npos) return r;
+  }
+  return 0;
+}
+
+// An interactive shell with job control on the terminal, which reports a
+// job's stop at once (set -b), its prompt "sh>".
+const std::vector<std::string> kShell = {"/bin/bash", "--norc", "--noprofile", "-i"};
+PtyOptions ShellOptions(const ScratchDir& dir) {
+  return {.directory = dir.path(), .env = {"PS1=sh> ", "HISTFILE=/dev/null", "PROMPT_COMMAND="}};
+}
+
+// The shell's report of the stopped job is in the terminal's own colours:
+// the program left them so before it stopped.
+void ExpectStoppedInTheShellsColours(const PtySession& s) {
+  const int row = RowWith(s.screen(), "Stopped");
+  ASSERT_NE(row, 0) << s.screen().Text();
+  const int column = static_cast<int>(s.screen().RowText(row).find("Stopped")) + 1;
+  EXPECT_EQ(s.screen().At(row, column).fg, -1);
+  EXPECT_EQ(s.screen().At(row, column).bg, -1);
+  EXPECT_TRUE(s.screen().cursorVisible());
+  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
+  const std::size_t colour = s.output().rfind("\x1b]12;");
+  ASSERT_NE(colour, std::string::npos);
+  EXPECT_NE(s.output().find("\x1b]112\a", colour), std::string::npos);
+}
+
+TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(kShell, ShellOptions(dir));
+  ASSERT_TRUE(s.WaitForText("sh>"));
+  s.Send(std::string("set -b; ") + KAVROCFG_BINARY + " &\r");
+  // The menu is drawn in the background; at the key wait the program stops
+  // until it is in the foreground.
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+  ExpectStoppedInTheShellsColours(s);
+
+  s.Send("fg\r");
+  // The whole screen anew, whatever the shell wrote over it; row 25 too.
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) {
+    return CompareWithModel(t, MenuModel({"Old"})).empty() && t.cursorRow() == 18 && t.cursorColumn() == 3;
+  })) << CompareWithModel(s.screen(), MenuModel({"Old"}));
+  EXPECT_EQ(s.screen().RowText(25), "");
+  // Raw mode: each typed key is the program's, shown once.
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+  s.Send("Hello");
+  ASSERT_TRUE(s.WaitForText("? Hello"));
+  const int typedRow = RowWith(s.screen(), "? Hello");
+  EXPECT_EQ(s.screen().RowText(typedRow), "? Hello");
+  EXPECT_EQ(s.screen().RowText(typedRow + 1), "");
+  EXPECT_EQ(s.screen().Text().find("Hello"), s.screen().Text().rfind("Hello"));
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitForText("A) Hello"));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForText("Thanks for using this fine product!"));
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
+      << s.screen().Text();
+  EXPECT_EQ(RowWith(s.screen(), "Stopped"), 0);  // no job lines left under the exit screen
+  s.Send("exit\r");
+  EXPECT_TRUE(s.WaitForExit());
+}
+
+TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(kShell, ShellOptions(dir));
+  ASSERT_TRUE(s.WaitForText("sh>"));
+  s.Send(std::string("set -b; sh -c 'echo $$ > pid; exec \"$0\"' ") + KAVROCFG_BINARY + "\r");
+  ASSERT_TRUE(
+      s.WaitUntil([](const TerminalScreen& t) { return CompareWithModel(t, MenuModel({"Old"})).empty(); }));
+  const pid_t pid = std::stoi(dir.Read("pid").value_or("0"));
+  ASSERT_GT(pid, 0);
+  s.Send("a\r");  // the keys are the program's since it drew its menu
+  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+  s.Send("Hel");
+  ASSERT_TRUE(s.WaitForText("? Hel"));
+  const int typedRow = RowWith(s.screen(), "? Hel");
+  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+  EXPECT_TRUE(Stopped(pid));
+  ExpectStoppedInTheShellsColours(s);
+  EXPECT_GT(RowWith(s.screen(), "Stopped"), typedRow);  // below the typed line, not in it
+
+  s.Send("fg\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
+    return t.RowText(typedRow) == "? Hel" && RowWith(t, "Stopped") == 0 && RowWith(t, "sh>") == 0 &&
+           t.cursorRow() == typedRow && t.cursorColumn() == 6;
+  })) << s.screen().Text();
+  EXPECT_EQ(s.screen().RowText(25), "");
+  s.Send("lo\r");
+  ASSERT_TRUE(s.WaitForText("A) Hello"));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
+      << s.screen().Text();
+  s.Send("exit\r");
+  EXPECT_TRUE(s.WaitForExit());
+}
+
+// Where no shell could continue it (the program leads the terminal's
+// session, its process group orphaned), a stop signal stops nothing: the
+// program takes the terminal right back and goes on.
+TEST(JobControlTest, StopSignalThatCannotStopTheProgram) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(OpenMessageA(s));
+  ASSERT_TRUE(s.WaitForInputWait());
+  s.Send("Hel");
+  ASSERT_TRUE(s.WaitForText("? Hel"));
+  const std::size_t before = s.output().size();
+  s.Signal(SIGTSTP);
+  // Given back and taken again: the whole screen painted anew.
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > before + 1920; }));
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_FALSE(Stopped(s.pid()));
+  EXPECT_NE(s.Stty().find("-icanon"), std::string::npos);
+  s.Send("lo\r");
+  ASSERT_TRUE(s.WaitForText("A) Hello"));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+
+  // The same with the answers piped in: the terminal is taken back for the
+  // screen, and Ctrl+C on it still ends the program.
+  PtySession piped({KAVROCFG_BINARY}, {.directory = dir.path(), .input = "a\nHel", .keepInputOpen = true});
+  ASSERT_TRUE(piped.WaitForText("Enter new Message now!"));
+  ASSERT_TRUE(piped.WaitForInputWait());
+  const std::size_t shown = piped.output().size();
+  piped.Signal(SIGTSTP);
+  ASSERT_TRUE(piped.WaitUntil([&](const TerminalScreen&) { return piped.output().size() > shown + 1920; }));
+  ASSERT_TRUE(piped.WaitForInputWait());
+  EXPECT_NE(piped.Stty().find("-icanon"), std::string::npos);
+  piped.Send(pty_keys::kCtrlC);
+  ASSERT_TRUE(piped.WaitForExit());
+  EXPECT_EQ(piped.exitCode(), 0);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+}
+
+// The poster stopped while it waits for another program's lock on the news
+// file: the terminal is the shell's while it is stopped, and after fg it
+// goes on waiting, and posts once the lock is let go.
+TEST(JobControlTest, StopSignalDuringThePostersWaitForALock) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  dir.Write("Kavro3.dat", test_support::ChanceRecord(1, test_support::Layout::kLastEndsFile));
+  dir.Write("KAVRO.DAT", test_support::TextRecords(std::vector<std::string>(7, "News"),
+                                                   test_support::Layout::kLastEndsFile));
+  dir.Write("lognow.txt", "Old news\r\n");
+  std::optional<test_support::LockHeldElsewhere> other(std::in_place, dir.PathOf("lognow.txt"));
+  ASSERT_TRUE(other->held());
+  PtySession s(kShell, ShellOptions(dir));
+  ASSERT_TRUE(s.WaitForText("sh>"));
+  s.Send(std::string("set -b; sh -c 'echo $$ > pid; exec \"$0\"' ") + KAVRO_BINARY + "\r");
+  ASSERT_TRUE(s.WaitForText("Random ANsi Coming Up!")) << s.screen().Text();
+  const pid_t pid = std::stoi(dir.Read("pid").value_or("0"));
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+  EXPECT_TRUE(Stopped(pid));
+  ExpectStoppedInTheShellsColours(s);
+  other.reset();  // the lock is let go while the poster is stopped
+  s.Send("fg\r");
+  ASSERT_TRUE(s.WaitForText("Initiating Upgraded Linkage System")) << s.screen().Text();
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
+      << s.screen().Text();
+  EXPECT_EQ(dir.Read("lognow.txt"), "Old news\r\n" + test_support::Entry("News"));
+  EXPECT_EQ(s.screen().Text().find("Permission denied"), std::string::npos) << s.screen().Text();
+  s.Send("exit\r");
+  EXPECT_TRUE(s.WaitForExit());
+}
+
+}  // namespace
