@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "common/fake_console_io.h"
-#include "common/news_config.h"
-#include "common/open_files.h"
-#include "common/terminal_renderer.h"
+#include "common/files/news_config.h"
+#include "common/terminal/terminal_renderer.h"
 #include "config/main_menu.h"
+#include "tests/support/fake_console_io.h"
+#include "tests/support/records.h"
 
 namespace {
 
@@ -60,12 +60,8 @@ class NotingKeys : public KeySource {
   const CountingDisplay& display_;
 };
 
-std::string TextRecord(const std::string& text) {
-  std::string record(128, '\0');
-  record[0] = static_cast<char>(text.size());
-  record.replace(2, text.size(), text);
-  return record;
-}
+using test_support::Layout;
+using test_support::TextRecords;
 
 // A scratch directory holding a configuration with seven messages, made
 // the current directory while it lives.
@@ -75,18 +71,20 @@ class MenuDirectory {
     path_ = (std::filesystem::temp_directory_path() / "render_bench.XXXXXX").string();
     if (!::mkdtemp(path_.data())) std::abort();
     if (::getcwd(old_, sizeof old_) == nullptr || ::chdir(path_.c_str()) != 0) std::abort();
-    std::string messages;
-    for (const char* m :
-         {"The `2dragon`0 was seen near the inn today!", "Seth Able sings again tonight",
-          "Beware of the forest after dark", "A new sysop has come to town", "Violet smiled at a stranger",
-          "The bank pays double interest", "Remember to vote!"}) {
-      messages += TextRecord(withMessages ? m : "");
+    std::vector<std::string> messages(7);
+    if (withMessages) {
+      messages = {"The `2dragon`0 was seen near the inn today!",
+                  "Seth Able sings again tonight",
+                  "Beware of the forest after dark",
+                  "A new sysop has come to town",
+                  "Violet smiled at a stranger",
+                  "The bank pays double interest",
+                  "Remember to vote!"};
     }
-    Write("KAVRO.DAT", messages);
-    Write("Kavro2.Dat", TextRecord("done"));
+    Write("KAVRO.DAT", TextRecords(messages, Layout::kPadded));
+    Write("Kavro2.Dat", TextRecords({"done"}, Layout::kPadded));
   }
   ~MenuDirectory() {
-    CloseAllOpenFiles();
     for (const char* name : {"KAVRO.DAT", "Kavro2.Dat", "Kavro3.dat", "Kavro4.dat"}) std::remove(name);
     if (::chdir(old_) != 0) std::abort();
     ::rmdir(path_.c_str());
@@ -105,8 +103,8 @@ class MenuDirectory {
 
 void BM_MainMenuBytes(benchmark::State& state) {
   MenuDirectory directory(state.range(0) != 0);
-  NewsConfig config;
-  config.OpenDataFiles(DataFileSet::kConfigProgram);
+  ConfigProgramSettings config;
+  config.OpenDataFiles();
   std::size_t firstPaint = 0, repaint = 0, typed = 0;
   for (auto _ : state) {
     CountingDisplay display;

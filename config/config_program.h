@@ -1,7 +1,7 @@
 #ifndef KAVRO_CONFIG_CONFIG_PROGRAM_H_
 #define KAVRO_CONFIG_CONFIG_PROGRAM_H_
 
-#include "common/text_console.h"
+#include "common/console/text_console.h"
 
 // KAVROCFG from start to end: open the data files, load the settings, run
 // the guide when its marker is empty, then the main menu until X.

@@ -6,9 +6,15 @@
 #include <filesystem>
 #include <map>
 
-#include "common/data_file_test_support.h"
-#include "common/program_exit.h"
-#include "config/config_test_rig.h"
+#include "common/console/program_exit.h"
+#include "tests/support/child_process.h"
+#include "tests/support/config_test_rig.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -25,10 +31,6 @@ bool IsGuideQuestion(const Screen& screen) {
 
 class ConfigProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetModuleName("KAVROCFG");
-    UseQuietFailureHooks();
-  }
   // True when the program ended by itself, false when the input ran out.
   static bool Run(Rig& rig) {
     try {
@@ -114,8 +116,7 @@ TEST_F(ConfigProgramTest, ADamagedSettingEndsTheProgramBeforeItShowsAnything) {
     SetFileBytes(c.file, c.bytes);
     const Files before = DirectoryBytes();
     Rig rig;
-    const std::string report = OutputOfExit([&] { RunConfigProgram(rig.console); });
-    EXPECT_EQ(WithoutAddress(report), "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+    EXPECT_THAT([&] { RunConfigProgram(rig.console); }, FailsWith("Bad record length"));
     EXPECT_EQ(rig.display.presents, 0);
     EXPECT_TRUE(rig.keys.waits.empty());
     EXPECT_EQ(DirectoryBytes(), before);
@@ -165,12 +166,11 @@ TEST_F(ConfigProgramTest, AChangeToAReadOnlyFileIsAnAccessError) {
     if (!DropToUnprivilegedUser()) return "<could not drop privileges>"s;
     Rig rig;
     rig.keys.Answer({"q", "5", "x"});
-    std::string report = OutputOfExit([&] { RunConfigProgram(rig.console); });
+    std::string report = FailureMessageOf([&] { RunConfigProgram(rig.console); });
     return report + "|menu shown with " +
            (rig.keys.waits.size() >= 1 && IsMainMenu(rig.keys.waits[0].screen) ? "10" : "?");
   });
-  EXPECT_EQ(WithoutAddress(child.text),
-            "\r\nPath/File access error in module KAVROCFG at address XXXX:XXXX\r\n|menu shown with 10");
+  EXPECT_EQ(child.text, "Path/File access error|menu shown with 10");
   EXPECT_EQ(DirectoryBytes(), before);
 }
 
@@ -178,18 +178,18 @@ TEST_F(ConfigProgramTest, AFullDiskEndsTheProgramAndEveryFileStaysAsItWas) {
   const ChildResult child = RunOnSmallTmpfs("size=16k", [] {
     SetFileBytes("Kavro2.Dat", "\x07\x00JUICY!!"s);
     SetFileBytes("KAVRO.DAT", "\x02\x00Hi"s);
-    FillFileSystem();
+    FillUp();
     // New empty files need no space; the name does.
     Rig rig;
     rig.keys.Answer({"z", "A name", "x"});
-    std::string log = OutputOfExit([&] { RunConfigProgram(rig.console); });
+    std::string log = FailureMessageOf([&] { RunConfigProgram(rig.console); });
     ::unlink("filler");
     for (const auto& [name, bytes] : DirectoryBytes()) log += "|" + name + "=" + Hex(bytes);
     return log;
   });
-  if (child.text.starts_with("<skip: ")) GTEST_SKIP() << child.text;
-  EXPECT_EQ(WithoutAddress(child.text),
-            "\r\nDisk full in module KAVROCFG at address XXXX:XXXX\r\n"
+  if (child.text.starts_with("<skip: ")) SKIP_CASE(child.text);
+  EXPECT_EQ(child.text,
+            "Disk full"
             "|KAVRO.DAT=02 00 48 69|Kavro2.Dat=07 00 4A 55 49 43 59 21 21|Kavro3.dat=|Kavro4.dat=");
 }
 

@@ -173,7 +173,7 @@ void Instructions(TextConsole& console) {
 
 }  // namespace
 
-GuideResult RunGuide(TextConsole& console, NewsConfig& config) {
+GuideResult RunGuide(TextConsole& console, ConfigProgramSettings& config) {
   if (!OpeningQuestion(console)) return GuideResult::kDeclined;
   WhatItDoes(console);
   TheSevenLines(console);
@@ -181,7 +181,6 @@ GuideResult RunGuide(TextConsole& console, NewsConfig& config) {
   WhereMoreHelpIs(console);
   Instructions(console);
   // Stored every time the end is reached, also when the marker held it.
-  config.guideMarker = "JUICY!!";
-  config.SaveGuideMarker();
+  config.SaveGuideMarker("JUICY!!");
   return GuideResult::kFinished;
 }

@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "common/fake_console_io.h"
-#include "common/screen_matchers.h"
-#include "config/config_test_rig.h"
 #include "config/product_texts.h"
+#include "tests/support/config_test_rig.h"
+#include "tests/support/fake_console_io.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/screen_matchers.h"
 
 namespace {
 
@@ -157,14 +158,14 @@ class Guide : public testing::Test {
  protected:
   void SetUp() override { OpenFiles(); }
   void OpenFiles() {
-    config = NewsConfig{};
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    config = ConfigProgramSettings{};
+    config.OpenDataFiles();
     config.LoadSettings();
   }
 
   // The data files live in the current directory: a scratch one per test.
   ScratchDir scratch;
-  NewsConfig config;
+  ConfigProgramSettings config;
   Rig rig;
 };
 

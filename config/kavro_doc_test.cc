@@ -22,14 +22,17 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "config/config_test_rig.h"
 #include "config/guide.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"
 #include "poster/news_log.h"
 #include "poster/random_source.h"
 #include "poster/time_of_day.h"
+#include "tests/support/config_test_rig.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -295,8 +298,8 @@ TEST(KavroDoc, TheFixedTextsItCorrectsAreTheProgramsOwnWords) {
   {
     config_test::Rig rig;
     rig.keys.Answer(std::vector<std::string>(20, ""));
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     ASSERT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
     config_test::Rig chance;
     chance.keys.Answer({"2"});

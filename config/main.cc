@@ -1,4 +1,4 @@
-#include "common/program.h"
+#include "common/program/program.h"
 #include "config/config_program.h"
 
 int main() { return RunProgram("KAVROCFG", RunConfigProgram); }

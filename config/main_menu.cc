@@ -38,7 +38,7 @@ MenuCommand ParseMenuChoice(std::string_view choice) {
   }
 }
 
-void DrawMainMenu(TextConsole& console, NewsConfig& config) {
+void DrawMainMenu(TextConsole& console, ConfigProgramSettings& config) {
   console.ClearScreen();
   console.SetColor(7);
   console.WriteLine(product_texts::kTitleLine);
@@ -84,7 +84,7 @@ std::string ReadMenuChoice(TextConsole& console) {
   return console.ReadText("");
 }
 
-void RunMainMenu(TextConsole& console, NewsConfig& config) {
+void RunMainMenu(TextConsole& console, ConfigProgramSettings& config) {
   using Kind = MenuCommand::Kind;
   for (;;) {
     DrawMainMenu(console, config);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/news_config.h"
-#include "common/text_console.h"
+#include "common/console/text_console.h"
+#include "common/files/news_config.h"
 
 // What a line typed at the main menu asks for.
 struct MenuCommand {
@@ -21,7 +21,7 @@ MenuCommand ParseMenuChoice(std::string_view choice);
 
 // Draws the whole menu: re-reads the seven messages from their file, plays
 // the four tones, and leaves the letters in yellow.
-void DrawMainMenu(TextConsole& console, NewsConfig& config);
+void DrawMainMenu(TextConsole& console, ConfigProgramSettings& config);
 
 // The typed choice, read at row 18 with the empty prompt.
 std::string ReadMenuChoice(TextConsole& console);
@@ -29,6 +29,6 @@ std::string ReadMenuChoice(TextConsole& console);
 // Draws the menu and runs what the sysop chooses, again and again, until
 // the exit screen has been shown or the guide's opening question was
 // answered no. Returns then; the program ends.
-void RunMainMenu(TextConsole& console, NewsConfig& config);
+void RunMainMenu(TextConsole& console, ConfigProgramSettings& config);
 
 #endif  // KAVRO_CONFIG_MAIN_MENU_H_

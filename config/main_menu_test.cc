@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "common/program_exit.h"
-#include "config/config_test_rig.h"
+#include "common/console/program_exit.h"
+#include "common/files/record_coding.h"
 #include "config/product_texts.h"
+#include "tests/support/config_test_rig.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -20,10 +24,6 @@ using Kind = MenuCommand::Kind;
 
 class MainMenuTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetModuleName("KAVROCFG");
-    UseQuietFailureHooks();
-  }
   // The menu on the files of the directory; false when the input ran out
   // before the menu ended.
   bool RunMenu(Rig& rig) {
@@ -35,8 +35,8 @@ class MainMenuTest : public ::testing::Test {
     }
   }
   void RunMenuOrExit(Rig& rig) {
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     config.LoadSettings();
     RunMainMenu(rig.console, config);
   }
@@ -329,8 +329,7 @@ TEST_F(MainMenuTest, ADamagedMessageEndsTheProgramWhenTheMenuIsDrawn) {
   SetFileBytes("KAVRO.DAT", damaged);
   Rig rig;
   rig.keys.Answer({"x"});
-  const std::string report = OutputOfExit([&] { RunMenuOrExit(rig); });
-  EXPECT_EQ(WithoutAddress(report), "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+  EXPECT_THAT([&] { RunMenuOrExit(rig); }, FailsWith("Bad record length"));
   EXPECT_TRUE(rig.keys.waits.empty());
   EXPECT_EQ(FileBytes("KAVRO.DAT"), damaged);
 }

@@ -5,28 +5,26 @@
 // Each command stores what was typed the moment it is accepted: no
 // confirmation, no range test, no undo.
 
-void EditMessage(TextConsole& console, NewsConfig& config, int k) {
+void EditMessage(TextConsole& console, ConfigProgramSettings& config, int k) {
   console.ClearScreen();
   console.SetColor(12);
   console.WriteLine("Enter new Message now!");
   console.WriteLine();
   console.SetColor(7);
-  config.messages[k - 1] = console.ReadText("");
-  config.SaveMessage(k);
+  config.SaveMessage(k, console.ReadText(""));
 }
 
-void ChangePostingChance(TextConsole& console, NewsConfig& config) {
+void ChangePostingChance(TextConsole& console, ConfigProgramSettings& config) {
   console.ClearScreen();
   console.SetColor(14);
   console.WriteLine("If the Number is 2, there is a 50% chance of the Program entering a");
   console.WriteLine("message in the Daily news every time someone enters.  If the Number ");
   console.WriteLine("is 10, then the probability of the program pasting on a message is 10%.");
   console.WriteLine("Enter your Random Number!");
-  config.postingChance = console.ReadNumber("");
-  config.SavePostingChance();
+  config.SavePostingChance(console.ReadNumber(""));
 }
 
-void EnterSysopName(TextConsole& console, NewsConfig& config) {
+void EnterSysopName(TextConsole& console, ConfigProgramSettings& config) {
   console.ClearScreen();
   console.SetColor(10);
   console.WriteLine("For Purposes, those you don't know..I want your name...Lets just say");
@@ -37,8 +35,7 @@ void EnterSysopName(TextConsole& console, NewsConfig& config) {
   console.SetColor(14);
   console.WriteLine("Enter new Name.");
   console.SetColor(15);
-  config.sysopName = console.ReadText("");
-  config.SaveSysopName();
+  config.SaveSysopName(console.ReadText(""));
 }
 
 void ShowExitScreen(TextConsole& console) {

@@ -4,10 +4,13 @@
 
 #include <map>
 
-#include "common/data_file_test_support.h"
-#include "common/program_exit.h"
-#include "config/config_test_rig.h"
+#include "common/console/program_exit.h"
 #include "config/product_texts.h"
+#include "tests/support/config_test_rig.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -47,14 +50,10 @@ void PutFiles(const Files& files) {
 
 class MenuCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetModuleName("KAVROCFG");
-    UseQuietFailureHooks();
-  }
   // The settings in memory as the menu holds them when it dispatches.
-  NewsConfig OpenConfig() {
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+  ConfigProgramSettings OpenConfig() {
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     config.LoadSettings();
     config.LoadMessages();
     return config;
@@ -69,7 +68,7 @@ TEST_F(MenuCommandsTest, TheMessageScreenIsTheSameForAllSevenLetters) {
     SCOPED_TRACE(k);
     Rig rig;
     rig.keys.Answer({"Hello"});
-    NewsConfig config = OpenConfig();
+    ConfigProgramSettings config = OpenConfig();
     EditMessage(rig.console, config, k);
     Painter want;
     want.Put(1, 1, "Enter new Message now!", 12).Put(3, 1, "? ", 7);
@@ -86,7 +85,7 @@ TEST_F(MenuCommandsTest, TheMessageScreenIsTheSameForAllSevenLetters) {
 TEST_F(MenuCommandsTest, TheChanceScreenExplainsTheNumberInYellow) {
   Rig rig;
   rig.keys.Answer({"2.5"});
-  NewsConfig config = OpenConfig();
+  ConfigProgramSettings config = OpenConfig();
   ChangePostingChance(rig.console, config);
   Painter want;
   for (int row = 1; row <= 4; ++row) want.Put(row, 1, kChanceLines[row - 1], 14);
@@ -119,7 +118,7 @@ TEST_F(MenuCommandsTest, TheNameScreenShowsTheNameHeldNow) {
     SCOPED_TRACE(c.what);
     Rig rig;
     rig.keys.Answer({"New"});
-    NewsConfig config = OpenConfig();
+    ConfigProgramSettings config = OpenConfig();
     config.sysopName = c.name;
     EnterSysopName(rig.console, config);
     Painter want;
@@ -141,7 +140,7 @@ TEST_F(MenuCommandsTest, TheExitScreenStandsAndStoresNothing) {
   PutFiles(before);
   Rig rig;
   {
-    NewsConfig config = OpenConfig();
+    ConfigProgramSettings config = OpenConfig();
     ShowExitScreen(rig.console);
   }
   const std::string rule(25, '-');
@@ -195,7 +194,6 @@ std::string Splice(std::string file, std::size_t at, const std::string& bytes) {
 }
 
 TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
-  const std::string report = "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n";
   const std::string text126(126, 'e');
   const struct {
     const char* what;
@@ -233,8 +231,8 @@ TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
     PutFiles(before);
     Rig rig;
     rig.keys.Answer(c.typed);
-    const std::string output = OutputOfExit([&] {
-      NewsConfig config = OpenConfig();
+    const std::string failure = FailureMessageOf([&] {
+      ConfigProgramSettings config = OpenConfig();
       if (c.command == 'Q') {
         ChangePostingChance(rig.console, config);
       } else if (c.command == 'Z') {
@@ -245,9 +243,9 @@ TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
     });
     Files expected = before;
     if (c.fails) {
-      EXPECT_EQ(WithoutAddress(output), report);
+      EXPECT_EQ(failure, "Bad record length");
     } else {
-      EXPECT_EQ(output, "<no exit>");
+      EXPECT_EQ(failure, "<no failure>");
       const char* file = c.command == 'Q' ? "Kavro3.dat" : c.command == 'Z' ? "Kavro4.dat" : "KAVRO.DAT";
       const std::size_t at = c.command == 'Q' || c.command == 'Z' ? 0 : 128u * (c.command - 'A');
       expected[file] = Splice(expected[file], at, c.stored);

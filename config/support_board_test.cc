@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "config/config_test_rig.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"
+#include "tests/support/config_test_rig.h"
 
 namespace {
 

@@ -1,48 +1,17 @@
 #include "poster/news_log.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <optional>
 #include <thread>
 #include <utility>
 
-#include "common/fatal_error.h"
-#include "common/fd_io.h"
-#include "common/file_lock.h"
-#include "common/open_files.h"
-#include "common/os_errors.h"
-#include "common/restoring_write.h"
+#include "common/files/fatal_error.h"
+#include "common/files/os_errors.h"
 
 namespace {
 
 constexpr char kEndOfFileMark = 0x1A;
 // Only the tail of the file is searched for the mark.
-constexpr off_t kMarkSearchLength = 128;
-
-// The one name of the current directory that is the news file's name in
-// another case, if there is exactly one.
-std::optional<std::string> OtherCaseName() {
-  DIR* dir = ::opendir(".");
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  int matches = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, kNewsLogFileName) == 0 &&
-        std::string_view(entry->d_name) != kNewsLogFileName) {
-      ++matches;
-      found = entry->d_name;
-    }
-  }
-  ::closedir(dir);
-  if (matches != 1) return std::nullopt;
-  return found;
-}
+constexpr std::int64_t kMarkSearchLength = 128;
 
 }  // namespace
 
@@ -61,45 +30,29 @@ NewsLog::NewsLog(Pause pause) : pause_(std::move(pause)) {
   }
 }
 
-// Only on the way out of a failed run; the failure path may have closed it.
-NewsLog::~NewsLog() { CloseOwnFile(fd_, generation_); }
-
 void NewsLog::OpenForAppend(Where where) {
-  fileName_ = kNewsLogFileName;
-  int fd = OpenGameFile(fileName_, O_RDWR);
-  if (fd < 0 && errno == ENOENT) {
-    if (auto other = OtherCaseName()) {
-      fileName_ = *other;
-      fd = OpenGameFile(fileName_, O_RDWR);
-    } else {
-      // Created only where the name is: a link of that name, even one that
-      // leads nowhere, never makes a file appear elsewhere. Made meanwhile
-      // by someone else, the file is opened as it is.
-      fd = OpenGameFile(fileName_, O_RDWR | O_CREAT | O_EXCL);
-      if (fd < 0 && errno == EEXIST) fd = OpenGameFile(fileName_, O_RDWR);
-    }
-  }
-  if (fd < 0) FatalError(OpenFailureMessage(errno), where);
-  fd_ = fd;
-  generation_ = OpenFilesGeneration();
-  RegisterOpenFile(fd_);
+  OpenedFile opened = OpenNewsFile(kNewsLogFileName);
+  if (opened.error) FatalError(FailureMessage(*opened.error), where);
+  file_ = std::move(opened.file);
+  fileName_ = opened.name;
 
   FindWritePosition(where);
 }
 
 bool NewsLog::FindWritePosition(Where where) {
-  struct stat status;
-  if (::fstat(fd_, &status) != 0) FatalError(ReadFailureMessage(errno), where);
-  const off_t size = status.st_size;
+  std::int64_t size = 0;
+  if (const auto error = file_.Size(size)) FatalError(FailureMessage(*error), where);
   writePosition_ = size;
   if (size == 0) return true;
-  const off_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
+  const std::int64_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
   char tail[kMarkSearchLength];
-  const ssize_t got = ReadAllAt(fd_, tail, static_cast<size_t>(size - start), start);
-  if (got < 0) FatalError(ReadFailureMessage(errno), where);
-  for (ssize_t i = 0; i < got; ++i) {
+  std::size_t got = 0;
+  if (const auto error = file_.ReadAt(start, tail, static_cast<std::size_t>(size - start), got)) {
+    FatalError(FailureMessage(*error), where);
+  }
+  for (std::size_t i = 0; i < got; ++i) {
     if (tail[i] == kEndOfFileMark) {
-      writePosition_ = start + i;
+      writePosition_ = start + static_cast<std::int64_t>(i);
       return false;
     }
   }
@@ -108,12 +61,12 @@ bool NewsLog::FindWritePosition(Where where) {
 
 bool NewsLog::LockForWriting(Where where) {
   for (std::int64_t waited = 0;; waited += kLockRetryMicros) {
-    const int error = TryLockForWriting(fd_);
-    if (error == 0) return true;
-    if (!IsLockHeldElsewhere(error)) return false;
+    const std::optional<OsError> error = file_.TryLockForWriting();
+    if (!error) return true;
+    if (error->kind != OsError::Kind::kHeldElsewhere) return false;
     // Nothing has been written: the run ends as for any write that
     // another program's lock refuses.
-    if (waited >= kLockWaitMicros) FatalError(WriteFailureMessage(error), where);
+    if (waited >= kLockWaitMicros) FatalError(FailureMessage(*error), where);
     pause_(kLockRetryMicros);
   }
 }
@@ -124,17 +77,14 @@ void NewsLog::AppendEntry(std::string_view message, Where where) {
   // Found again under the lock: since the file was opened another run may
   // have posted, the game may have written or begun the file anew.
   const bool atEnd = FindWritePosition(where);
-  const int error =
-      atEnd ? AppendWholeOrRestore(fd_, entry) : WriteWholeOrRestore(fd_, writePosition_, entry);
-  if (locked) UnlockFile(fd_);
-  if (error != 0) FatalError(WriteFailureMessage(error), where);
+  const std::optional<OsError> error =
+      atEnd ? file_.AppendWholeOrRestore(entry) : file_.WriteWholeOrRestore(writePosition_, entry);
+  if (locked) file_.Unlock();
+  if (error) FatalError(FailureMessage(*error), where);
 }
 
 void NewsLog::Close(Where where) {
-  if (fd_ < 0) return;
   // Every byte went to the file at the write; a file system that reports a
   // failed write only at the close still gets its report.
-  if (const int error = CloseOwnFile(fd_, generation_); error != 0 && error != EINTR) {
-    FatalError(WriteFailureMessage(error), where);
-  }
+  if (const auto error = file_.Close()) FatalError(FailureMessage(*error), where);
 }

@@ -1,13 +1,13 @@
 #ifndef KAVRO_POSTER_NEWS_LOG_H_
 #define KAVRO_POSTER_NEWS_LOG_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
+
+#include "common/files/os_file.h"
 
 inline constexpr char kNewsLogFileName[] = "lognow.txt";
 
@@ -22,13 +22,15 @@ std::string NewsEntry(std::string_view message);
 
 // The game's daily news file in the current directory, as the poster opens
 // it, appends one entry to it and closes it. Every failure ends the program
-// through FatalError, reported at the caller's place.
+// through FatalError, reported at the caller's place; the file is closed
+// when the object goes, on a failure's way up as well, which gives back any
+// lock on it.
 //
 // Other programs may write the file at the same time: other KAVRO runs (on
 // a multi-node board every node's start-up runs one) and the game itself.
-// The entry is written under a write lock on the file (common/file_lock.h),
-// which every writer that locks honours, and at the end of the file in
-// append mode, which keeps it clear of a writer that only appends.
+// The entry is written under a write lock on the file, which every writer
+// that locks honours, and at the end of the file in append mode, which
+// keeps it clear of a writer that only appends (common/files/os_file.h).
 class NewsLog {
  public:
   using Where = std::source_location;
@@ -45,9 +47,6 @@ class NewsLog {
   // pause: the wait between two tries for the lock; a plain sleep when none
   // is given.
   explicit NewsLog(Pause pause = nullptr);
-  NewsLog(const NewsLog&) = delete;
-  NewsLog& operator=(const NewsLog&) = delete;
-  ~NewsLog();
 
   // Opens lognow.txt read-write, creating it when missing, and finds the
   // write position: the first end-of-file mark (0x1A) among the last 128
@@ -70,7 +69,7 @@ class NewsLog {
 
   const std::string& fileName() const { return fileName_; }
   // Where the entry goes, as last found.
-  off_t writePosition() const { return writePosition_; }
+  std::int64_t writePosition() const { return writePosition_; }
 
  private:
   // Sets writePosition_; true when it is the end of the file (no mark).
@@ -80,10 +79,9 @@ class NewsLog {
   bool LockForWriting(Where where);
 
   Pause pause_;
-  int fd_ = -1;
-  unsigned long generation_ = 0;  // of the open files, when fd_ was opened
+  OsFile file_;
   std::string fileName_;
-  off_t writePosition_ = 0;
+  std::int64_t writePosition_ = 0;
 };
 
 #endif  // KAVRO_POSTER_NEWS_LOG_H_

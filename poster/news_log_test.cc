@@ -13,19 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "common/fatal_error.h"
-#include "common/open_files.h"
-#include "common/program_exit.h"
-#include "poster/test_support.h"
+#include "common/console/program_exit.h"
+#include "common/files/fatal_error.h"
+#include "tests/support/child_process.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/held_files.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
-using poster_test::Entry;
-using poster_test::kSeparator;
-using test_support::CapturedStdout;
 using test_support::DirectoryBytes;
+using test_support::Entry;
+using test_support::FailsWith;
+using test_support::FailureOf;
 using test_support::FileBytes;
+using test_support::kSeparator;
 using test_support::ScratchDir;
 using test_support::SetFileBytes;
 using Files = std::map<std::string, std::string>;
@@ -47,15 +54,15 @@ void AppendThroughAnotherDescriptor(std::string_view bytes) {
   ::close(fd);
 }
 
-std::string Report(std::string_view message, const std::source_location& where) {
-  return "\r\n" + std::string(message) + " in module KAVRO    at address " + FailureAddress(where) + "\r\n";
+// The Failure as a child hands it back: its message and its address.
+std::string Described(const std::optional<Failure>& failure) {
+  return failure ? failure->message + " at " + failure->address : "<no failure>";
+}
+std::string Described(std::string_view message, const std::source_location& where) {
+  return std::string(message) + " at " + FailureAddress(where);
 }
 
-class NewsLogTest : public testing::Test {
- protected:
-  void SetUp() override { SetModuleName("KAVRO   "); }
-  void TearDown() override { CloseAllOpenFiles(); }
-};
+class NewsLogTest : public testing::Test {};
 
 TEST_F(NewsLogTest, SeparatorLineIsTheGamesSixtySixBytes) {
   EXPECT_EQ(kSeparatorLine.size(), 66u);
@@ -175,15 +182,12 @@ TEST_F(NewsLogTest, OpeningAndClosingWithoutAnEntryChangesNothing) {
 
 TEST_F(NewsLogTest, NothingIsHeldOpenAfterClose) {
   ScratchDir dir;
+  const int openBefore = test_support::OpenDescriptorCount();
   NewsLog log;
   log.OpenForAppend();
-  const int fd = ::open(".", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
-  ::close(fd);
-  EXPECT_FALSE(IsRegisteredOpenFile(fd));
+  EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore + 1);
   log.Close();
-  // The news log's descriptor, one below, is free again and unregistered.
-  EXPECT_FALSE(IsRegisteredOpenFile(fd - 1));
-  EXPECT_EQ(::fcntl(fd - 1, F_GETFD), -1);
+  EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore);
 }
 
 // A news file that cannot be opened read-write ends the run with the report
@@ -192,10 +196,8 @@ TEST_F(NewsLogTest, NewsFileThatIsADirectoryCannotBeOpened) {
   ScratchDir dir;
   ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
   const auto where = std::source_location::current();
-  CapturedStdout out;
   NewsLog log;
-  EXPECT_THROW(log.OpenForAppend(where), ProgramExit);
-  EXPECT_EQ(out.Take(), Report("Path/File access error", where));
+  EXPECT_THAT([&] { log.OpenForAppend(where); }, FailsWith("Path/File access error", FailureAddress(where)));
   EXPECT_EQ(DirectoryBytes(), (Files{{"lognow.txt", "<dir>"}}));
 }
 
@@ -208,20 +210,14 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
     // Root opens any file; a read-only one refuses only other users.
     if (!test_support::DropToUnprivilegedUser()) return "<could not drop privileges>";
     if (::access(".", W_OK | X_OK) != 0) return "<cannot reach>";
-    CapturedStdout out;
     NewsLog log;
-    try {
-      log.OpenForAppend(where);
-    } catch (const ProgramExit&) {
-      return out.Take();
-    }
-    return "<opened anyway>";
+    return Described(FailureOf([&] { log.OpenForAppend(where); }));
   });
   if (child.text == "<cannot reach>") {
-    GTEST_SKIP() << "the unprivileged user cannot reach the scratch directory " << dir.path();
+    SKIP_CASE("the unprivileged user cannot reach the scratch directory " + dir.path());
   }
   EXPECT_TRUE(child.exitedNormally);
-  EXPECT_EQ(child.text, Report("Path/File access error", where));
+  EXPECT_EQ(child.text, Described("Path/File access error", where));
   EXPECT_EQ(FileBytes("lognow.txt"), "Old\x1A");
 }
 
@@ -310,24 +306,19 @@ TEST_F(NewsLogTest, ALockHeldForLongerThanTheWaitEndsTheRunWithNothingWritten) {
     test_support::LockHeldElsewhere other("lognow.txt", F_WRLCK, kind);
     ASSERT_TRUE(other.held());
     LockWait wait;
-    const int openBefore = poster_test::OpenDescriptorCount();
+    const int openBefore = test_support::OpenDescriptorCount();
     const auto where = std::source_location::current();
-    std::string report;
     {
-      CapturedStdout out;
-      {
-        NewsLog log(wait.Pause());
-        log.OpenForAppend(where);
-        EXPECT_THROW(log.AppendEntry("Hello", where), ProgramExit);
-      }
-      report = out.Take();
+      NewsLog log(wait.Pause());
+      log.OpenForAppend(where);
+      EXPECT_THAT([&] { log.AppendEntry("Hello", where); },
+                  FailsWith("Permission denied", FailureAddress(where)));
     }
-    EXPECT_EQ(report, Report("Permission denied", where));
     // About two seconds in short pauses.
     EXPECT_GE(wait.Total(), 1'900'000);
     EXPECT_LE(wait.Total(), 2'100'000);
     EXPECT_GE(wait.pauses.size(), 20u);
-    EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore);
+    EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore);
     EXPECT_EQ(FileBytes("lognow.txt"), before);
   }
 }
@@ -339,7 +330,7 @@ TEST_F(NewsLogTest, APauseThatEndsTheProgramLeavesTheFileAsItWas) {
   SetFileBytes("lognow.txt", "Old\r\n");
   test_support::LockHeldElsewhere other("lognow.txt");
   ASSERT_TRUE(other.held());
-  const int openBefore = poster_test::OpenDescriptorCount();
+  const int openBefore = test_support::OpenDescriptorCount();
   LockWait wait;
   wait.atPause = [](std::size_t) { throw ProgramExit{}; };
   {
@@ -348,7 +339,7 @@ TEST_F(NewsLogTest, APauseThatEndsTheProgramLeavesTheFileAsItWas) {
     EXPECT_THROW(log.AppendEntry("Hello"), ProgramExit);
   }
   EXPECT_EQ(wait.pauses.size(), 1u);
-  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore);
+  EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore);
   other.Release();
   EXPECT_EQ(FileBytes("lognow.txt"), "Old\r\n");
 }
@@ -434,30 +425,27 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
     const auto where = std::source_location::current();
     const test_support::ChildResult result = test_support::RunOnSmallTmpfs(c.mountOptions, [&] {
       for (const auto& [name, bytes] : c.before) SetFileBytes(name, bytes);
-      const int openBefore = poster_test::OpenDescriptorCount();
+      const int openBefore = test_support::OpenDescriptorCount();
       SmallDiskOutcome outcome;
       {
-        CapturedStdout out;
         NewsLog log;
-        try {
+        outcome.report = Described(FailureOf([&] {
           log.OpenForAppend(where);
           if (!c.meanwhile.empty()) AppendThroughAnotherDescriptor(c.meanwhile);
           log.AppendEntry(c.message, where);
-        } catch (const ProgramExit&) {
-        }
-        outcome.report = out.Take();
+        }));
       }
-      outcome.allClosed = poster_test::OpenDescriptorCount() == openBefore;
+      outcome.allClosed = test_support::OpenDescriptorCount() == openBefore;
       Files after = DirectoryBytes();
       outcome.listing = Listing(after);
       outcome.lognow = after.count("lognow.txt") ? after["lognow.txt"] : "<none>";
       return Pack(outcome);
     });
-    if (result.text.starts_with("<skip: ")) GTEST_SKIP() << result.text;
+    if (result.text.starts_with("<skip: ")) SKIP_CASE(result.text);
     const std::optional<SmallDiskOutcome> outcome = Unpack(result.text);
     ASSERT_TRUE(outcome.has_value()) << "could not set up the small disk: " << result.text;
     EXPECT_TRUE(outcome->allClosed) << "a file was left open";
-    EXPECT_EQ(outcome->report, Report(c.failure, where));
+    EXPECT_EQ(outcome->report, Described(c.failure, where));
     Files expectedFiles = c.before;
     if (!c.meanwhile.empty()) expectedFiles["lognow.txt"] += c.meanwhile;
     EXPECT_EQ(outcome->listing, Listing(expectedFiles));

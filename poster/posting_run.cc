@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/news_config.h"
+#include "common/files/news_config.h"
 #include "poster/news_log.h"
 #include "poster/poster_texts.h"
 #include "poster/random_source.h"
@@ -30,8 +30,8 @@ constexpr TextColor kNoticeColor = 15;
 }  // namespace
 
 void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
-  NewsConfig config;
-  config.OpenDataFiles(DataFileSet::kPoster);
+  PosterSettings config;
+  config.OpenDataFiles();
   config.LoadPostingChance();
   const float postingChance = config.postingChance;
 

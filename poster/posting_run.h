@@ -1,7 +1,7 @@
 #ifndef KAVRO_POSTER_POSTING_RUN_H_
 #define KAVRO_POSTER_POSTING_RUN_H_
 
-#include "common/text_console.h"
+#include "common/console/text_console.h"
 #include "poster/time_of_day.h"
 
 // One run of KAVRO in the current directory: read the posting chance, show

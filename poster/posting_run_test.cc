@@ -7,20 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "common/fake_console_io.h"
-#include "common/fatal_error.h"
-#include "common/open_files.h"
-#include "common/program_exit.h"
-#include "common/screen_matchers.h"
-#include "poster/test_support.h"
+#include "common/files/fatal_error.h"
+#include "tests/support/failures.h"
+#include "tests/support/fake_console_io.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/screen_matchers.h"
 
 namespace {
 
-using poster_test::Entry;
-using test_support::CapturedStdout;
 using test_support::ChanceRecord;
 using test_support::DirectoryBytes;
+using test_support::Entry;
+using test_support::FailsWith;
+using test_support::FailureOf;
 using test_support::FileBytes;
 using test_support::Layout;
 using test_support::ScratchDir;
@@ -88,9 +89,6 @@ std::vector<Segment> Join(std::vector<std::vector<Segment>> parts) {
 
 class PostingRunTest : public testing::Test {
  protected:
-  void SetUp() override { SetModuleName("KAVRO   "); }
-  void TearDown() override { CloseAllOpenFiles(); }
-
   FakeConsole fake_;
 };
 
@@ -170,12 +168,12 @@ TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
 
 TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
   ScratchDir dir;
-  const int openBefore = poster_test::OpenDescriptorCount();
+  const int openBefore = test_support::OpenDescriptorCount();
   FixedTimeOfDay clock({8, 15, 30, 45});
   RunPosterAt(fake_.console, clock);
   ExpectScreen(fake_.console.screen(), Join({OpeningRows(), NumberRow(" 1"), HitRows()}));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
-  EXPECT_EQ(poster_test::OpenDescriptorCount(), openBefore) << "every file is closed at the end";
+  EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore) << "every file is closed at the end";
 }
 
 TEST_F(PostingRunTest, EveryPickOfSevenEqualMessagesPostsTheSame) {
@@ -189,32 +187,12 @@ TEST_F(PostingRunTest, EveryPickOfSevenEqualMessagesPostsTheSame) {
   }
 }
 
-std::string FailureReport(const std::string& message) {
-  return "\r\n" + message + " in module KAVRO    at address ";
-}
-
-// The address at the end of a report, checked for its form.
-std::string AddressOf(const std::string& report) {
-  const std::string_view fixed = " in module KAVRO    at address ";
-  const size_t at = report.find(fixed);
-  if (report.rfind("\r\n", 0) != 0 || at == std::string::npos || report.size() != at + fixed.size() + 11 ||
-      report.substr(report.size() - 2) != "\r\n") {
-    return "<bad form: " + report + ">";
-  }
-  const std::string address = report.substr(at + fixed.size(), 9);
-  return test_support::IsReportAddress(address) ? address : "<bad address: " + report + ">";
-}
-
 TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {
   ScratchDir dir;
   SetFileBytes("Kavro3.dat", ChanceRecord(0, Layout::kLastEndsFile));
   ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
   FixedTimeOfDay clock(kNoon);
-  CapturedStdout out;
-  EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
-  const std::string report = out.Take();
-  EXPECT_EQ(report.rfind(FailureReport("Path/File access error"), 0), 0u) << report;
-  EXPECT_NE(AddressOf(report).front(), '<') << report;
+  EXPECT_THAT([&] { RunPosterAt(fake_.console, clock); }, FailsWith("Path/File access error"));
   ExpectScreen(fake_.console.screen(), OpeningRows());
 }
 
@@ -226,10 +204,7 @@ TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
   SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
   SetFileBytes("lognow.txt", "Old news\r\n\x1A");
   FixedTimeOfDay clock(kNoon);
-  CapturedStdout out;
-  EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
-  const std::string report = out.Take();
-  EXPECT_EQ(report.rfind(FailureReport("Bad record length"), 0), 0u) << report;
+  EXPECT_THAT([&] { RunPosterAt(fake_.console, clock); }, FailsWith("Bad record length"));
   EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n\x1A");
   ExpectScreen(fake_.console.screen(),
                Join({OpeningRows(), NumberRow(" 1"), {{5, 1, "Random ANsi Coming Up!", 20}}}));
@@ -246,11 +221,10 @@ TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
       SetFileBytes("KAVRO.DAT", std::string("\xC8\x00", 2));
     }
     FixedTimeOfDay clock(kNoon);
-    CapturedStdout out;
-    EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
-    addresses[step] = AddressOf(out.Take());
-    EXPECT_NE(addresses[step].front(), '<') << addresses[step];
-    CloseAllOpenFiles();
+    const std::optional<Failure> failure = FailureOf([&] { RunPosterAt(fake_.console, clock); });
+    ASSERT_TRUE(failure.has_value());
+    addresses[step] = failure->address;
+    EXPECT_TRUE(test_support::IsReportAddress(addresses[step])) << addresses[step];
   }
   EXPECT_NE(addresses[0], addresses[1]);
 }
@@ -261,10 +235,7 @@ TEST_F(PostingRunTest, DataFileThatCannotBeReadEndsTheRunBeforeTheScreenIsCleare
   FillScreenBeforeRun(fake_);
   const Screen before = fake_.console.screen();
   FixedTimeOfDay clock(kNoon);
-  CapturedStdout out;
-  EXPECT_THROW(RunPosterAt(fake_.console, clock), ProgramExit);
-  const std::string report = out.Take();
-  EXPECT_EQ(report.rfind(FailureReport("Path/File access error"), 0), 0u) << report;
+  EXPECT_THAT([&] { RunPosterAt(fake_.console, clock); }, FailsWith("Path/File access error"));
   EXPECT_TRUE(fake_.console.screen() == before);
   EXPECT_EQ(clock.reads, 0);
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", "<dir>"}}));

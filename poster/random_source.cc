@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/news_config.h"
+#include "common/files/news_config.h"
 
 void RandomSource::Seed(float t) {
   const double widened = t;
@@ -27,6 +27,4 @@ float DrawNumber(float value, float postingChance) {
 
 bool IsHit(float drawnNumber, float postingChance) { return drawnNumber >= postingChance; }
 
-int PickMessage(float value) {
-  return static_cast<int>(std::floor(double{value} * kMessageCount)) + 1;
-}
+int PickMessage(float value) { return static_cast<int>(std::floor(double{value} * kMessageCount)) + 1; }

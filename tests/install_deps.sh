@@ -2,14 +2,15 @@
 # Installs, from Debian's packages, what the build and the tests need and
 # the machine lacks: the compilers and libraries, tmux, libfaketime and
 # libvterm for the terminal tests, util-linux for the fault suite, clang's
-# libFuzzer for the fuzz targets, what the package check uses (dpkg-dev
-# for cpack's library dependencies, file, mandoc, lintian), and for the
-# tests in real terminals (ctest label xterm) an X server without a
-# display, xterm, rxvt-unicode, their fonts, xdotool to press keys and xwd
-# to read pixels. Does nothing when all are there.
+# libFuzzer for the fuzz targets, clang-format 14 (the one version the
+# format check accepts), what the package check uses (dpkg-dev for cpack's
+# library dependencies, file, mandoc, lintian), and for the tests in real
+# terminals (ctest label xterm) an X server without a display, xterm,
+# rxvt-unicode, their fonts, xdotool to press keys and xwd to read pixels.
+# Does nothing when all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
-  libvterm-dev util-linux clang-16 libclang-rt-16-dev dpkg-dev file mandoc lintian
+  libvterm-dev util-linux clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
   xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
 need=()
 for pkg in "${packages[@]}"; do

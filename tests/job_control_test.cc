@@ -12,14 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "poster/test_support.h"
-#include "tests/config_on_terminal.h"
-#include "tests/pty_session.h"
-#include "tests/scratch_dir.h"
-#include "tests/terminal_screen.h"
+#include "tests/support/config_on_terminal.h"
+#include "tests/support/held_files.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/terminal_screen.h"
 
 namespace {
+
+using test_support::ScratchDir;
 
 // Whether the process is stopped, on Linux.
 bool Stopped(pid_t pid) {
@@ -61,7 +64,7 @@ void ExpectStoppedInTheShellsColours(const PtySession& s) {
 }
 
 TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
-  if (::access(kShell[0].c_str(), X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   PtySession s(kShell, ShellOptions(dir));
@@ -100,7 +103,7 @@ TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
 }
 
 TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {
-  if (::access(kShell[0].c_str(), X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   PtySession s(kShell, ShellOptions(dir));
@@ -182,7 +185,7 @@ TEST(JobControlTest, StopSignalThatCannotStopTheProgram) {
 // file: the terminal is the shell's while it is stopped, and after fg it
 // goes on waiting, and posts once the lock is let go.
 TEST(JobControlTest, StopSignalDuringThePostersWaitForALock) {
-  if (::access(kShell[0].c_str(), X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
   ScratchDir dir;
   dir.Write("Kavro3.dat", test_support::ChanceRecord(1, test_support::Layout::kLastEndsFile));
   dir.Write("KAVRO.DAT", test_support::TextRecords(std::vector<std::string>(7, "News"),
@@ -205,7 +208,7 @@ TEST(JobControlTest, StopSignalDuringThePostersWaitForALock) {
   ASSERT_TRUE(s.WaitForText("Initiating Upgraded Linkage System")) << s.screen().Text();
   ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
       << s.screen().Text();
-  EXPECT_EQ(dir.Read("lognow.txt"), "Old news\r\n" + poster_test::Entry("News"));
+  EXPECT_EQ(dir.Read("lognow.txt"), "Old news\r\n" + test_support::Entry("News"));
   EXPECT_EQ(s.screen().Text().find("Permission denied"), std::string::npos) << s.screen().Text();
   s.Send("exit\r");
   EXPECT_TRUE(s.WaitForExit());

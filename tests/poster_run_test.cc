@@ -2,10 +2,8 @@
 // and output redirected, as a BBS start-up script with logging would run it.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,148 +20,40 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "poster/test_support.h"
-#include "tests/fake_time.h"
+#include "tests/support/failures.h"
+#include "tests/support/fake_time.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/held_files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
-using poster_test::Entry;
 using test_support::ChanceRecord;
 using test_support::DirectoryBytes;
+using test_support::Entry;
 using test_support::FileBytes;
 using test_support::Layout;
+using test_support::RedirectedRun;
+using test_support::RunRedirected;
 using test_support::ScratchDir;
 using test_support::SetFileBytes;
 using test_support::TextRecords;
 using Files = std::map<std::string, std::string>;
 
-struct Outcome {
-  int exitStatus = -1;  // -1: did not exit by itself
-  std::string output;
-};
-
-struct RunOptions {
-  std::vector<std::string> arguments;
-  std::vector<std::string> extraEnvironment;
-  bool asNobody = false;
-};
-
-// The test's environment without a fake clock, and these settings.
-std::vector<std::string> KavroEnvironment(const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "FAKETIME", 8) != 0) env.push_back(*e);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
-// Runs KAVRO in the current directory: standard input from /dev/null,
-// standard output into a file beside it (outside the directory's listing).
-Outcome RunKavro(const std::string& outputPath, const RunOptions& options = {}) {
-  std::vector<std::string> args = {KAVRO_BINARY};
-  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> env = KavroEnvironment(options.extraEnvironment);
-
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0) ::_exit(120);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    if (options.asNobody) {
-      const passwd* nobody = ::getpwnam("nobody");
-      const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
-      const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
-      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(121);
-      if (::access(".", W_OK | X_OK) != 0) ::_exit(122);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  Outcome outcome;
-  // A guard against a hang, not a measurement: the poster waits at most
-  // about two seconds, for another program's lock on the news file.
-  int status = 0;
-  for (int tries = 0; tries < 1000; ++tries) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
-      outcome.output = FileBytes(outputPath).value_or("");
-      return outcome;
-    }
-    ::usleep(10'000);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  outcome.output = FileBytes(outputPath).value_or("") + "<killed: the program did not end>";
-  return outcome;
-}
-
-// Starts `count` KAVRO runs in the current directory at one moment: each
-// child waits at a gate until all are forked. Standard input comes from
-// /dev/null, standard output goes into a file of its own in outputDir.
-// Returns each run's output, with "<status N>" behind it when the run did
-// not end by itself with status 0.
-std::vector<std::string> RunPostersAtOnce(int count, const std::string& outputDir) {
-  std::vector<std::string> env = KavroEnvironment();
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string binary = KAVRO_BINARY;
-  char* argv[] = {binary.data(), nullptr};
-  int gate[2];
-  if (::pipe2(gate, O_CLOEXEC) != 0) return {};
-  std::vector<pid_t> pids;
-  std::vector<std::string> outputs;
-  std::fflush(nullptr);
-  for (int i = 0; i < count; ++i) {
-    outputs.push_back(outputDir + "/output." + std::to_string(i));
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(gate[1]);
-      char byte;
-      while (::read(gate[0], &byte, 1) != 0 && errno == EINTR) {
-      }
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(outputs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (in < 0 || out < 0) ::_exit(120);
-      ::dup2(in, STDIN_FILENO);
-      ::dup2(out, STDOUT_FILENO);
-      ::execve(argv[0], argv, envp.data());
-      ::_exit(127);
-    }
-    pids.push_back(pid);
-  }
-  ::close(gate[0]);
-  ::close(gate[1]);  // the gate opens
-  std::vector<std::string> results(pids.size());
-  // A guard against a hang, not a measurement.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (std::size_t i = 0; i < pids.size(); ++i) {
-    int status = 0;
-    while (::waitpid(pids[i], &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pids[i], SIGKILL);
-        ::waitpid(pids[i], &status, 0);
-        break;
-      }
-      ::usleep(2'000);
-    }
-    results[i] = FileBytes(outputs[i]).value_or("");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      results[i] += "<status " + std::to_string(status) + ">";
-    }
-  }
-  return results;
+// Runs KAVRO in the current directory, standard input and output
+// redirected, as a start-up script that keeps a log runs it; with the
+// arguments given. A guard against a hang, not a measurement: the poster
+// waits at most about two seconds, for another program's lock on the news
+// file.
+RedirectedRun RunKavro(const std::vector<std::string>& arguments = {},
+                       const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> argv = {KAVRO_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunRedirected(argv, ".", "", std::chrono::seconds(10), environment);
 }
 
 // Another program that writes the news file while the posters run, as the
@@ -308,23 +198,15 @@ std::vector<std::string> ScreenLines(const std::string& number, bool hit) {
   return lines;
 }
 
-// The game directory lives one level down, so that the captured output
-// stays out of its listing.
+// The scratch directory is the game directory.
 class PosterRunTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(::mkdir("game", 0777), 0);
-    ASSERT_EQ(::chmod("game", 0777), 0);
-    ASSERT_EQ(::chdir("game"), 0);
-    output_ = scratch_.path() + "/output";
-  }
   ScratchDir scratch_;
-  std::string output_;
 };
 
 TEST_F(PosterRunTest, FirstRunCreatesOnlyItsTwoDataFilesAndTheNewsFile) {
-  const Outcome run = RunKavro(output_);
-  EXPECT_EQ(run.exitStatus, 0);
+  const RedirectedRun run = RunKavro();
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
 }
@@ -337,10 +219,8 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
   };
   for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
   // Arguments are ignored.
-  RunOptions options;
-  options.arguments = {"/?", "now"};
-  const Outcome run = RunKavro(output_, options);
-  EXPECT_EQ(run.exitStatus, 0);
+  const RedirectedRun run = RunKavro({"/?", "now"});
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
   Files after = before;
   after["lognow.txt"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
@@ -350,7 +230,7 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
 // The clock stopped at a known time of day reproduces a known draw.
 TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
   const auto library = FakeTimeLibrary();
-  if (!library) GTEST_SKIP() << "libfaketime (Debian package faketime) is not installed";
+  if (!library) SKIP_CASE("libfaketime (Debian package faketime) is not installed");
   struct Case {
     const char* name;
     const char* fakeTime;
@@ -372,11 +252,9 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     SetFileBytes("Kavro3.dat", ChanceRecord(c.chance, Layout::kLastEndsFile));
     std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
     if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
-    RunOptions options;
-    options.extraEnvironment = {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + c.fakeTime, "TZ=UTC0",
-                                asanOptions};
-    const Outcome run = RunKavro(output_, options);
-    EXPECT_EQ(run.exitStatus, 0);
+    const RedirectedRun run = RunKavro(
+        {}, {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + c.fakeTime, "TZ=UTC0", asanOptions});
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(Lines(run.output), ScreenLines(c.shown, c.posted != 0));
     EXPECT_EQ(FileBytes("lognow.txt"), c.posted != 0 ? Entry(messages[c.posted - 1]) : "");
   }
@@ -398,14 +276,13 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     } else {
       ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
     }
-    RunOptions options;
-    options.asNobody = c.asNobody;
-    const Outcome run = RunKavro(output_, options);
-    if (run.exitStatus == 122) {
-      std::printf("skipped %s: the unprivileged user cannot reach %s\n", c.name, scratch_.path().c_str());
-      continue;
+    // Root opens any file; a read-only one refuses only other users.
+    if (c.asNobody && !test_support::NobodyCanEnter(scratch_.path())) {
+      SKIP_CASE("the unprivileged user cannot reach " + scratch_.path());
     }
-    EXPECT_EQ(run.exitStatus, 0);
+    const std::vector<std::string> kavro = {KAVRO_BINARY};
+    const RedirectedRun run = RunRedirected(c.asNobody ? test_support::AsNobody(kavro) : kavro, ".", "");
+    EXPECT_EQ(run.exitCode, 0);
     // The report follows the three opening lines; nothing is drawn.
     const std::string opening = "\r\nPath/File access error in module KAVRO    at address ";
     const size_t at = run.output.find(opening);
@@ -444,12 +321,14 @@ TEST_F(PosterRunTest, ManyRunsAtOnceBesideTheGameLoseNothing) {
     GameWriter game(c.kind);
     // The game is under way before the posters start.
     while (FileBytes("lognow.txt").value_or("").size() == oldNews.size()) ::usleep(1'000);
-    const std::vector<std::string> outputs = RunPostersAtOnce(kRuns, scratch_.path());
+    const std::vector<RedirectedRun> runs = test_support::RunRedirectedAtOnce(kRuns, {KAVRO_BINARY}, ".");
     const int gameLines = game.Stop();
     ASSERT_GT(gameLines, 1);
-    ASSERT_EQ(outputs.size(), static_cast<std::size_t>(kRuns));
-    for (const std::string& output : outputs) {
-      EXPECT_EQ(Lines(output), ScreenLines(" 1", true)) << output;
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(kRuns));
+    for (const RedirectedRun& run : runs) {
+      EXPECT_TRUE(run.finished) << run.output;
+      EXPECT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true)) << run.output;
     }
     const std::string news = FileBytes("lognow.txt").value_or("");
     ASSERT_TRUE(news.starts_with(oldNews));
@@ -478,9 +357,9 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
   test_support::LockHeldElsewhere other("lognow.txt");
   ASSERT_TRUE(other.held());
-  const Outcome run = RunKavro(output_);
+  const RedirectedRun run = RunKavro();
   other.Release();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitCode, 0);
   const std::string opening = "\r\nPermission denied in module KAVRO    at address ";
   const size_t at = run.output.find(opening);
   ASSERT_NE(at, std::string::npos) << run.output;
@@ -499,8 +378,8 @@ TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {
   test_support::LockHeldElsewhere other(
       "lognow.txt", F_WRLCK, test_support::LockHeldElsewhere::Kind::kClassic, std::chrono::milliseconds(500));
   ASSERT_TRUE(other.held());
-  const Outcome run = RunKavro(output_);
-  EXPECT_EQ(run.exitStatus, 0);
+  const RedirectedRun run = RunKavro();
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
   EXPECT_EQ(FileBytes("lognow.txt"), "`2Yesterday's news\r\n" + Entry("Big news"));
 }

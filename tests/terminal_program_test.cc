@@ -13,19 +13,25 @@
 #include <string_view>
 #include <vector>
 
-#include "common/charset.h"
-#include "common/data_file_test_support.h"
-#include "common/fake_console_io.h"
-#include "common/program_exit.h"
-#include "common/screen_matchers.h"
-#include "tests/config_on_terminal.h"
-#include "tests/fake_time.h"
-#include "tests/pty_session.h"
-#include "tests/scratch_dir.h"
-#include "tests/terminal_modes.h"
-#include "tests/terminal_screen.h"
+#include "common/console/program_exit.h"
+#include "common/terminal/charset.h"
+#include "tests/support/config_on_terminal.h"
+#include "tests/support/fake_console_io.h"
+#include "tests/support/fake_time.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/screen_matchers.h"
+#include "tests/support/skip.h"
+#include "tests/support/terminal_modes.h"
+#include "tests/support/terminal_screen.h"
 
 namespace {
+
+using test_support::RedirectedRun;
+using test_support::RunRedirected;
+using test_support::ScratchDir;
 
 using test_support::ChanceRecord;
 using test_support::Layout;
@@ -75,7 +81,7 @@ TEST(TerminalProgramTest, MainMenuInTmux) {
     ::pclose(p);
     return out;
   };
-  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
   tmux("new-session -d -x 80 -y 25 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
        KAVROCFG_BINARY + "; sleep 60'");
   std::string capture;
@@ -640,7 +646,7 @@ TEST(TerminalProgramTest, WithoutUtf8TheGlyphsAreLookalikes) {
 // The poster's screen blinks where it should: its number and its notice.
 TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   const auto library = FakeTimeLibrary();
-  if (!library) GTEST_SKIP() << "libfaketime is not installed";
+  if (!library) SKIP_CASE("libfaketime is not installed");
   ScratchDir dir;
   dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"},
                                      Layout::kPadded));

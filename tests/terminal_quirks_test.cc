@@ -9,14 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "common/data_file_test_support.h"
-#include "tests/config_on_terminal.h"
-#include "tests/pty_session.h"
-#include "tests/scratch_dir.h"
-#include "tests/terminal_bytes.h"
-#include "tests/terminal_screen.h"
+#include "tests/support/config_on_terminal.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_bytes.h"
+#include "tests/support/terminal_screen.h"
 
 namespace {
+
+using test_support::ScratchDir;
 
 using test_support::ChanceRecord;
 using test_support::Layout;

@@ -17,11 +17,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/fault/fault_conditions.h"
 #include "tests/fault/game_files.h"
-#include "tests/pty_session.h"
+#include "tests/support/failures.h"
+#include "tests/support/held_files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/skip.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
+
+using test_support::KeepDescriptorsFromChildren;
+using test_support::Lease;
+using test_support::RedirectedRun;
+using test_support::RunRedirected;
+using test_support::Streams;
+using test_support::WithOpenFileLimit;
 
 // What else a case needs, and what it changes.
 struct Conditions {
@@ -590,7 +601,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   const FaultCase& c = GetParam();
   const Conditions& when = c.conditions;
   FaultPlace place;
-  if (const std::string why = place.SetUp(when.disk, when.user); !why.empty()) SKIP_FAULT(why);
+  if (const std::string why = place.SetUp(when.disk, when.user); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();
   c.prepare(game);
   if (when.disk.full) {
@@ -608,7 +619,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   std::optional<Lease> lease;
   if (when.leased != nullptr) {
     lease.emplace(game.Of(when.leased), when.writeLease);
-    if (!lease->why().empty()) SKIP_FAULT(lease->why());
+    if (!lease->why().empty()) SKIP_CASE(lease->why());
   }
   const RedirectedRun run = RunRedirected(argv, game.path, c.input);
   lease.reset();
@@ -675,7 +686,10 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
     c.prepare(place.game());
     DirectorySnapshot expected = test_support::DirectoryBytes(place.game().path);
     if (c.changes) c.changes(expected);
-    EXPECT_EQ(RunWithStreams(place.Command(c.program), place.game().path, c.input, c.streams), 0);
+    const RedirectedRun run = RunRedirected(place.Command(c.program), place.game().path, c.input,
+                                            std::chrono::seconds(10), {}, c.streams);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
   }
 }
@@ -686,7 +700,7 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
 // never changes.
 TEST(PlantedLinkTest, ALinkSwappedWhileThePosterRunsNeverGetsPast) {
   FaultPlace place;
-  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& g = place.game();
   PosterDataFiles(g);
   g.WriteOutside("lognow.txt", "");

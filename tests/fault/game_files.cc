@@ -1,29 +1,32 @@
 #include "tests/fault/game_files.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
-#include "common/data_file_test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
-// Whether nobody can enter the directory: the whole path must be open to all.
-bool NobodyCanEnter(const std::string& directory) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (!test_support::DropToUnprivilegedUser()) ::_exit(2);
-    ::_exit(::access(directory.c_str(), X_OK) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
 }  // namespace
+
+void Game::Fifo(const std::string& name) const {
+  if (::mkfifo(Of(name).c_str(), 0666) != 0) Fail("mkfifo " + Of(name));
+}
+
+void Game::Link(const std::string& name, const std::string& target) const {
+  if (::symlink(target.c_str(), Of(name).c_str()) != 0) Fail("symlink " + Of(name));
+}
 
 void Game::HardLink(const std::string& name, const std::string& existing) const {
   if (::link(existing.c_str(), Of(name).c_str()) != 0) throw std::runtime_error("cannot link " + Of(name));
@@ -37,17 +40,19 @@ std::string ModuleName(Program program) { return program == Program::kConfig ? "
 
 std::string FaultPlace::SetUp(const Disk& disk, User user) {
   user_ = user;
+  // Open to all to enter (the user nobody runs the programs in it), to no
+  // one else to change.
+  ::chmod(scratch_.path().c_str(), 0755);
   root_ = scratch_.path();
   if (disk.options != nullptr) {
     std::string why;
-    if (!EnterPrivateMountNamespace(&why)) return why;
-    disk_ = std::make_unique<SmallDisk>(scratch_.PathOf("disk"), disk.options);
+    if (!test_support::EnterPrivateMountNamespace(&why)) return why;
+    disk_ = std::make_unique<test_support::SmallDisk>(scratch_.PathOf("disk"), disk.options);
     root_ = disk_->path();
   }
   if (user == User::kNobody) {
     if (::geteuid() != 0) return "running as the unprivileged user nobody needs root";
-    ::chmod(scratch_.path().c_str(), 0755);
-    if (!NobodyCanEnter(scratch_.path())) {
+    if (!test_support::NobodyCanEnter(scratch_.path())) {
       return "the user nobody cannot reach " + scratch_.path() + "; set TMPDIR to a directory open to all";
     }
     // The programs, copied where nobody can run them: the build tree may
@@ -66,7 +71,7 @@ std::string FaultPlace::SetUp(const Disk& disk, User user) {
   return "";
 }
 
-bool FaultPlace::FillUp() const { return ::FillUp(root_) == 0; }
+bool FaultPlace::FillUp() const { return test_support::FillUp(root_) == 0; }
 
 void FaultPlace::MakeReadOnly() const {
   if (::mount(nullptr, root_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
@@ -77,12 +82,7 @@ void FaultPlace::MakeReadOnly() const {
 std::vector<std::string> FaultPlace::Command(Program program) const {
   const std::string built = program == Program::kConfig ? KAVROCFG_BINARY : KAVRO_BINARY;
   if (user_ == User::kRoot) return {built};
-  return AsNobody({scratch_.PathOf(std::filesystem::path(built).filename().string())});
-}
-
-std::string DamagedTextRecord(unsigned length) {
-  std::string bytes = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
-  return bytes + std::string(126, 'x');
+  return test_support::AsNobody({scratch_.PathOf(std::filesystem::path(built).filename().string())});
 }
 
 const std::vector<std::string> kSevenMessages = {"News A", "News B", "News C", "News D",

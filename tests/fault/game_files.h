@@ -14,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_file_test_support.h"
-#include "poster/test_support.h"
-#include "tests/fault/fault_conditions.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/small_disk.h"
+
+// Everything a directory holds, by name (test_support::DirectoryBytes).
+using DirectorySnapshot = test_support::DirectorySnapshot;
 
 struct Game {
   std::string path;
@@ -34,8 +37,9 @@ struct Game {
     test_support::SetFileBytes(Outside(name), bytes, mode);
   }
   void Directory(const std::string& name) const { std::filesystem::create_directory(Of(name)); }
-  void Fifo(const std::string& name) const { MakeFifo(Of(name)); }
-  void Link(const std::string& name, const std::string& target) const { MakeSymlink(target, Of(name)); }
+  // Files of the kinds that must not be taken for a data file.
+  void Fifo(const std::string& name) const;
+  void Link(const std::string& name, const std::string& target) const;
   void HardLink(const std::string& name, const std::string& existing) const;
   // Gives a path itself (a link, not what it leads to) to a user, the
   // game directory when `path` is its own.
@@ -65,7 +69,7 @@ class FaultPlace {
   // Empty when all is ready; else why this machine cannot set it up.
   std::string SetUp(const Disk& disk, User user);
   const Game& game() const { return game_; }
-  const ScratchDir& scratch() const { return scratch_; }
+  const test_support::ScratchDir& scratch() const { return scratch_; }
   // Takes every block left on the small disk; false when room is left.
   bool FillUp() const;
   // Mounts the small disk again, read-only.
@@ -73,8 +77,8 @@ class FaultPlace {
   std::vector<std::string> Command(Program program) const;
 
  private:
-  ScratchDir scratch_;
-  std::unique_ptr<SmallDisk> disk_;
+  test_support::ScratchDir scratch_;
+  std::unique_ptr<test_support::SmallDisk> disk_;
   std::string root_;
   Game game_;
   User user_ = User::kRoot;
@@ -90,10 +94,9 @@ inline std::string Messages(const std::vector<std::string>& texts) {
 inline std::string Chance(float value) {
   return test_support::ChanceRecord(value, test_support::Layout::kLastEndsFile);
 }
-// A length field above 126, as a damaged file holds it.
-std::string DamagedTextRecord(unsigned length);
+using test_support::DamagedTextRecord;
 // The news entry the poster appends for a message.
-using poster_test::Entry;
+using test_support::Entry;
 
 extern const std::vector<std::string> kSevenMessages;
 extern const std::string kSameMessage;

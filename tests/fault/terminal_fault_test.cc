@@ -20,13 +20,18 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/fault/fault_conditions.h"
 #include "tests/fault/game_files.h"
 #include "tests/fault/terminal_output.h"
-#include "tests/pty_session.h"
-#include "tests/terminal_modes.h"
+#include "tests/support/held_files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/skip.h"
+#include "tests/support/terminal_modes.h"
 
 namespace {
+
+using test_support::RedirectedRun;
+using test_support::RunRedirected;
 
 // --- A failure report on a terminal ----------------------------------------
 
@@ -111,7 +116,7 @@ class TerminalFailureTest : public testing::TestWithParam<TerminalFailure> {};
 TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   const TerminalFailure& c = GetParam();
   FaultPlace place;
-  if (const std::string why = place.SetUp(c.disk, c.user); !why.empty()) SKIP_FAULT(why);
+  if (const std::string why = place.SetUp(c.disk, c.user); !why.empty()) SKIP_CASE(why);
   c.prepare(place.game());
   if (c.disk.full) {
     ASSERT_TRUE(place.FillUp());
@@ -209,7 +214,7 @@ class WayOutTest : public testing::TestWithParam<std::tuple<Prompt, WayOutCase>>
 TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   const auto& [prompt, way] = GetParam();
   FaultPlace place;
-  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();
   if (prompt.start != Start::kFirst) ConfigFiles(game);
   if (prompt.start == Start::kDamaged) game.Write("KAVRO.DAT", DamagedTextRecord(200));
@@ -289,7 +294,7 @@ class PosterLockWaitTest : public testing::TestWithParam<LockWaitCase> {};
 TEST_P(PosterLockWaitTest, EndsAtOnceWithNothingWritten) {
   const LockWaitCase& c = GetParam();
   FaultPlace place;
-  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();
   PosterFiles(game);
   const DirectorySnapshot before = test_support::DirectoryBytes(game.path);
@@ -428,7 +433,7 @@ testing::AssertionResult RecordsValid(const Game& game) {
 
 TEST(KeyStormTest, RandomKeysLeaveValidRecordsAndOnlyKnownSequencesReachTheTerminal) {
   FaultPlace place;
-  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_FAULT(why);
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();
   ConfigFiles(game);
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/charset.h"
-#include "common/key_decoder.h"
+#include "common/terminal/charset.h"
+#include "common/terminal/key_decoder.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<DecodedKey> next;
   whole.Feed("\x1b[D", next);
   whole.Feed("x", next);
-  Check(next.size() == 2 && next[0].event.key == Key::kLeft && next[1].event == KeyEvent{Key::kCharacter, 'x'});
+  Check(next.size() == 2 && next[0].event.key == Key::kLeft &&
+        next[1].event == KeyEvent{Key::kCharacter, 'x'});
 
   // Discarded type-ahead leaves nothing begun.
   KeyDecoder discarding(charset);

@@ -1,5 +1,5 @@
 // A data file's bytes come from disk and may be damaged: reading any of them
-// must give a text of at most 126 bytes, a number, or the failure report.
+// must give a text of at most 126 bytes, a number, or "Bad record length".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/news_config.h"
-#include "common/program_exit.h"
+#include "common/files/fatal_error.h"
+#include "common/files/news_config.h"
 
 namespace {
 std::string ScratchDirectory() {
@@ -23,30 +23,28 @@ std::string ScratchDirectory() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static const std::string dir = ScratchDirectory();
   if (::chdir(dir.c_str()) != 0) std::abort();
-  // The failure report goes to standard output; keep the fuzzer's log clean.
-  const int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);
-  ::close(null);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (const char* name : {kMessagesFileName, kGuideMarkerFileName, kPostingChanceFileName, kSysopNameFileName}) {
+  for (const char* name :
+       {kMessagesFileName, kGuideMarkerFileName, kPostingChanceFileName, kSysopNameFileName}) {
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
     ::close(fd);
   }
   try {
-    NewsConfig config;
-    config.OpenDataFiles(DataFileSet::kConfigProgram);
+    ConfigProgramSettings config;
+    config.OpenDataFiles();
     config.LoadSettings();
     config.LoadMessages();
     for (const auto& message : config.messages) {
       if (message.size() > 126) std::abort();
     }
     if (config.sysopName.size() > 126 || config.guideMarker.size() > 126) std::abort();
-  } catch (const ProgramExit&) {
-    // "Bad record length": the failure report, as a damaged file should get.
+  } catch (const Failure& failure) {
+    // What a damaged file should get, and nothing else.
+    if (failure.message != "Bad record length") std::abort();
   }
   return 0;
 }

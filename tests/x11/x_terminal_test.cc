@@ -5,7 +5,7 @@
 // rxvt-unicode, xdotool and xwd (tests/install_deps.sh installs them);
 // without them the tests are skipped, or fail where KAVRO_FAULTS_MUST_RUN
 // is set, as in CI.
-#include "tests/x11/x_terminal.h"
+#include "tests/support/x_terminal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,14 +19,16 @@
 #include <thread>
 #include <vector>
 
-#include "common/data_file_test_support.h"
 #include "config/product_texts.h"
-#include "tests/config_on_terminal.h"
-#include "tests/fault/game_files.h"
-#include "tests/pty_session.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/config_on_terminal.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
 
 namespace {
+
+using test_support::ScratchDir;
 
 using Clock = std::chrono::steady_clock;
 
@@ -94,7 +96,7 @@ std::vector<std::string> Noting(const std::string& program) {
 class RealTerminalTest : public testing::TestWithParam<TerminalKind> {
  protected:
   void SetUp() override {
-    if (!x_.why().empty()) SKIP_FAULT("no real terminals: " + x_.why());
+    if (!x_.why().empty()) SKIP_CASE("no real terminals: " + x_.why());
   }
   XServer x_;
 };

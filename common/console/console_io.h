@@ -1,0 +1,57 @@
+#ifndef KAVRO_COMMON_CONSOLE_CONSOLE_IO_H_
+#define KAVRO_COMMON_CONSOLE_CONSOLE_IO_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "common/console/keys.h"
+#include "common/console/screen.h"
+
+// The seams between TextConsole and the machine. The console keeps its
+// screen model; these carry it out to a terminal, bring keys in and tell
+// the time, so that tests can drive the console without any of them.
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Blocks until a key comes. Never returns kUnknown to mean "nothing yet".
+  virtual KeyEvent NextKey() = 0;
+  // Waits about micros microseconds without taking a key, but comes back
+  // early when the program is to end: with kBreak for Ctrl+C (or an
+  // interrupt signal), with kHangUp for a terminal gone or a hang-up or
+  // termination signal. Nothing when the time has passed. Other keys
+  // typed meanwhile stay for NextKey.
+  virtual std::optional<KeyEvent> Pause(std::int64_t micros) = 0;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings what the user sees up to date with the model. Called whenever
+  // the program is about to wait (for a key, a tone, a pause, the end).
+  virtual void Present(const Screen& screen, const CursorState& cursor) = 0;
+  // A refused key.
+  virtual void Beep() = 0;
+  // A tone starts sounding for the given time; it stops then, at StopTone or
+  // when the next starts. (The console stops it when the time is up, for
+  // displays that cannot stop it themselves.)
+  virtual void StartTone(int frequency, std::int64_t micros) = 0;
+  virtual void StopTone() = 0;
+
+  // The same output as a stream of text, for displays that are not a
+  // screen (redirected output): every character written and every line end.
+  virtual void TextWritten(std::uint8_t /*ch*/) {}
+  virtual void LineEnded() {}
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Monotonic time in microseconds.
+  virtual std::int64_t NowMicros() = 0;
+  // Returns at the given time, or at once when it has passed.
+  virtual void SleepUntilMicros(std::int64_t when) = 0;
+};
+
+#endif  // KAVRO_COMMON_CONSOLE_CONSOLE_IO_H_

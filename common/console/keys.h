@@ -1,0 +1,36 @@
+#ifndef KAVRO_COMMON_CONSOLE_KEYS_H_
+#define KAVRO_COMMON_CONSOLE_KEYS_H_
+
+#include <cstdint>
+
+// What the line editor can be told by the keyboard, whatever sent it.
+enum class Key : std::uint8_t {
+  kCharacter,  // a printable code page 437 byte, in KeyEvent::ch
+  kEnter,
+  kBackspace,
+  kDelete,
+  kInsert,
+  kLeft,
+  kRight,
+  kUp,
+  kDown,
+  kHome,
+  kEnd,
+  kCtrlLeft,
+  kCtrlRight,
+  kCtrlEnd,
+  kEscape,
+  kTab,
+  kBreak,       // Ctrl+C or Ctrl+Break: "*Break*" and the program ends
+  kEndOfInput,  // redirected input ran out: the program ends, nothing more written
+  kHangUp,      // the terminal went away or a termination signal came
+  kUnknown,     // a sequence the decoder swallowed; the editor ignores it
+};
+
+struct KeyEvent {
+  Key key = Key::kUnknown;
+  std::uint8_t ch = 0;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+#endif  // KAVRO_COMMON_CONSOLE_KEYS_H_

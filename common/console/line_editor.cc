@@ -1,0 +1,99 @@
+#include "common/console/line_editor.h"
+
+namespace {
+
+// Letters and digits form words for Ctrl+Left and Ctrl+Right.
+bool IsWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+bool LineEditor::Put(char c) {
+  if (!insert_ && position_ < line_.size()) {
+    line_[position_++] = c;
+    return true;
+  }
+  if (line_.size() >= kMaxLength) return false;
+  line_.insert(position_++, 1, c);
+  return true;
+}
+
+LineEditor::Outcome LineEditor::Apply(const KeyEvent& key) {
+  switch (key.key) {
+    case Key::kCharacter:
+      // Control bytes would reach the data files and the news file as they
+      // are, so they are not taken into a line.
+      if (key.ch < 0x20 || key.ch == 0x7F) return Outcome::kRefused;
+      return Put(static_cast<char>(key.ch)) ? Outcome::kEdited : Outcome::kRefused;
+    case Key::kEnter:
+      return Outcome::kFinished;
+    case Key::kBackspace:
+      if (position_ > 0) {
+        line_.erase(--position_, 1);
+      } else if (!line_.empty()) {
+        line_.erase(0, 1);
+      }
+      return Outcome::kEdited;
+    case Key::kDelete:
+      if (position_ < line_.size()) line_.erase(position_, 1);
+      return Outcome::kEdited;
+    case Key::kInsert:
+      insert_ = !insert_;
+      return Outcome::kEdited;
+    case Key::kLeft:
+      insert_ = false;
+      if (position_ > 0) --position_;
+      return Outcome::kEdited;
+    case Key::kRight:
+      insert_ = false;
+      if (position_ < line_.size()) {
+        ++position_;
+        return Outcome::kEdited;
+      }
+      return Put(' ') ? Outcome::kEdited : Outcome::kRefused;
+    case Key::kHome:
+      insert_ = false;
+      position_ = 0;
+      return Outcome::kEdited;
+    case Key::kEnd:
+      insert_ = false;
+      position_ = line_.size();
+      return Outcome::kEdited;
+    case Key::kCtrlLeft:
+      insert_ = false;
+      while (position_ > 0 && !IsWordChar(line_[position_ - 1])) --position_;
+      while (position_ > 0 && IsWordChar(line_[position_ - 1])) --position_;
+      return Outcome::kEdited;
+    case Key::kCtrlRight:
+      insert_ = false;
+      while (position_ < line_.size() && IsWordChar(line_[position_])) ++position_;
+      while (position_ < line_.size() && !IsWordChar(line_[position_])) ++position_;
+      return Outcome::kEdited;
+    case Key::kCtrlEnd:
+      insert_ = false;
+      line_.erase(position_);
+      return Outcome::kEdited;
+    case Key::kEscape:
+      insert_ = false;
+      line_.clear();
+      position_ = 0;
+      return Outcome::kEdited;
+    case Key::kTab:
+      // Spaces as if typed, up to the next multiple of 8; a full line stops
+      // them with one refusal.
+      do {
+        if (!Put(' ')) return Outcome::kRefused;
+      } while (position_ % 8 != 0);
+      return Outcome::kEdited;
+    case Key::kUp:
+    case Key::kDown:
+      return Outcome::kRefused;
+    case Key::kBreak:
+      return Outcome::kBreak;
+    case Key::kEndOfInput:
+    case Key::kHangUp:
+      return Outcome::kEnded;
+    case Key::kUnknown:
+      break;
+  }
+  return Outcome::kEdited;
+}

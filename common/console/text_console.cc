@@ -1,0 +1,241 @@
+#include "common/console/text_console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/console/field_parser.h"
+#include "common/console/line_editor.h"
+#include "common/console/number_format.h"
+#include "common/console/program_exit.h"
+
+TextConsole::TextConsole(Display& display, KeySource& keys, Clock& clock)
+    : display_(display), keys_(keys), clock_(clock) {}
+
+void TextConsole::ClearScreen() {
+  screen_.ClearTextArea();
+  cursor_.row = 1;
+  cursor_.column = 1;
+}
+
+void TextConsole::SetColor(TextColor color) { color_ = color; }
+
+void TextConsole::MoveCursor(int row, std::optional<int> column) {
+  cursor_.row = row;
+  if (column) cursor_.column = *column;
+}
+
+void TextConsole::LineEnd() {
+  if (cursor_.row >= kTextRows) {
+    screen_.ScrollTextArea();
+    cursor_.row = kTextRows;
+  } else {
+    ++cursor_.row;
+  }
+  cursor_.column = 1;
+  display_.LineEnded();
+}
+
+void TextConsole::PutChar(std::uint8_t ch) {
+  if (cursor_.column > kScreenColumns) LineEnd();
+  screen_.At(cursor_.row, cursor_.column) = Cell{ch, color_};
+  ++cursor_.column;
+  display_.TextWritten(ch);
+}
+
+void TextConsole::WriteUnfitted(std::string_view text) {
+  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+}
+
+void TextConsole::WriteText(std::string_view text) {
+  // The fit rule: text that would run past column 80 starts a new row,
+  // unless the cursor already stands at the start of one.
+  const auto length = static_cast<long>(text.size());
+  if (cursor_.column != 1 && cursor_.column + length - 1 > kScreenColumns) LineEnd();
+  WriteUnfitted(text);
+}
+
+void TextConsole::WriteLine(std::string_view text) {
+  WriteText(text);
+  LineEnd();
+}
+
+void TextConsole::WriteNumberLine(float value) { WriteLine(FormatNumber(value) + " "); }
+
+void TextConsole::Present() {
+  SettleTone(false);
+  display_.Present(screen_, cursor_);
+}
+
+void TextConsole::Pause(std::int64_t micros) {
+  Present();
+  const std::optional<KeyEvent> end = keys_.Pause(micros);
+  if (!end) return;
+  if (end->key == Key::kBreak) {
+    WriteUnfitted("*Break*");
+    LineEnd();
+    Present();
+  }
+  throw ProgramExit{};
+}
+
+// The echo of the typed line lives in the model only; the text stream gets
+// the finished line once, when it is taken.
+
+CursorState TextConsole::EchoPosition(std::size_t offset, std::size_t length) {
+  CursorState place = cursor_;
+  if (length == 0) {
+    place.row = echoRow_;
+    place.column = echoColumn_;
+    return place;
+  }
+  if (offset == length) {
+    place = EchoPosition(offset - 1, length);
+    ++place.column;
+    return place;
+  }
+  const std::size_t linear = static_cast<std::size_t>(echoColumn_ - 1) + offset;
+  int row = echoRow_ + static_cast<int>(linear / kScreenColumns);
+  while (row > kTextRows && row > echoRow_) {
+    screen_.ScrollTextArea();
+    --echoRow_;
+    --row;
+  }
+  place.row = row;
+  place.column = static_cast<int>(linear % kScreenColumns) + 1;
+  return place;
+}
+
+void TextConsole::DrawEcho(const std::string& line) {
+  for (std::size_t i = 0; i < line.size() || i < echoDrawn_; ++i) {
+    const CursorState place = EchoPosition(i, i + 1);
+    const std::uint8_t ch = i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' ';
+    screen_.At(place.row, place.column) = Cell{ch, color_};
+  }
+  echoDrawn_ = line.size();
+}
+
+void TextConsole::SettleTone(bool wait) {
+  if (!toneSounding_) return;
+  if (wait) clock_.SleepUntilMicros(toneEndMicros_);
+  if (clock_.NowMicros() < toneEndMicros_) return;
+  display_.StopTone();
+  toneSounding_ = false;
+}
+
+KeyEvent TextConsole::WaitForKey() {
+  Present();
+  // The display has no timer to end a tone by itself, so a tone still
+  // sounding is let run out before the wait for a key.
+  SettleTone(true);
+  return keys_.NextKey();
+}
+
+std::string TextConsole::ReadLine(std::string_view prompt) {
+  WriteUnfitted(prompt);
+  WriteUnfitted("? ");
+  echoRow_ = cursor_.row;
+  echoColumn_ = cursor_.column;
+  echoDrawn_ = 0;
+
+  LineEditor editor;
+  cursor_.visible = true;
+  for (;;) {
+    const CursorState place = EchoPosition(editor.position(), editor.line().size());
+    cursor_.row = place.row;
+    cursor_.column = place.column;
+    cursor_.insert = editor.insert();
+    const LineEditor::Outcome outcome = editor.Apply(WaitForKey());
+    switch (outcome) {
+      case LineEditor::Outcome::kEdited:
+        break;
+      case LineEditor::Outcome::kRefused:
+        display_.Beep();
+        break;
+      case LineEditor::Outcome::kFinished:
+      case LineEditor::Outcome::kBreak: {
+        const std::string& line = editor.line();
+        DrawEcho(line);
+        const CursorState end = EchoPosition(line.size(), line.size());
+        cursor_.row = end.row;
+        cursor_.column = end.column;
+        cursor_.visible = false;
+        cursor_.insert = false;
+        for (char c : line) display_.TextWritten(static_cast<std::uint8_t>(c));
+        if (outcome == LineEditor::Outcome::kBreak) {
+          WriteUnfitted("*Break*");
+          LineEnd();
+          Present();
+          throw ProgramExit{};
+        }
+        LineEnd();
+        return line;
+      }
+      case LineEditor::Outcome::kEnded:
+        cursor_.visible = false;
+        cursor_.insert = false;
+        throw ProgramExit{};
+    }
+    DrawEcho(editor.line());
+  }
+}
+
+void TextConsole::RedoFromStart() {
+  LineEnd();
+  WriteText("Redo from start");
+  LineEnd();
+}
+
+std::string TextConsole::ReadText(std::string_view prompt) {
+  for (;;) {
+    const std::string line = ReadLine(prompt);
+    if (std::optional<std::string> value = ParseTextField(line)) return *value;
+    RedoFromStart();
+  }
+}
+
+float TextConsole::ReadNumber(std::string_view prompt) {
+  for (;;) {
+    const NumberField field = ParseNumberField(ReadLine(prompt));
+    if (field.status == NumberField::Status::kValue) return field.value;
+    if (field.status == NumberField::Status::kOverflow) {
+      LineEnd();
+      WriteText("Overflow");
+    }
+    RedoFromStart();
+  }
+}
+
+std::int64_t TextConsole::ToneMicros(float duration) {
+  // Periods of 2048 cycles of the 1,193,182 Hz PC timer: 22 of them make
+  // a tick, and half as many again are added.
+  constexpr std::int64_t kLimit = 65535;
+  const double ticks = static_cast<double>(duration);
+  std::int64_t m = 0;
+  if (ticks > 0) m = ticks * 22 >= kLimit ? kLimit : std::llround(ticks * 22);
+  const std::int64_t k = std::min(m + m / 2, kLimit);
+  constexpr std::int64_t kTimerHz = 1'193'182;
+  return (k * 2048 * 1'000'000 + kTimerHz / 2) / kTimerHz;
+}
+
+void TextConsole::PlayTone(int frequency, float duration) {
+  // The screen is brought up to date first, so that what was drawn shows
+  // while the tones play.
+  Present();
+  if (!(duration > 0)) {
+    if (toneSounding_) display_.StopTone();
+    toneSounding_ = false;
+    return;
+  }
+  const std::int64_t length = ToneMicros(duration);
+  if (toneSounding_) clock_.SleepUntilMicros(toneEndMicros_);
+  if (length == 0) {
+    if (toneSounding_) display_.StopTone();
+    toneSounding_ = false;
+    return;
+  }
+  // A tone that starts replaces the one that just ended.
+  display_.StartTone(frequency, length);
+  toneSounding_ = true;
+  toneEndMicros_ = clock_.NowMicros() + length;
+}

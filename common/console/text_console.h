@@ -1,0 +1,91 @@
+#ifndef KAVRO_COMMON_CONSOLE_TEXT_CONSOLE_H_
+#define KAVRO_COMMON_CONSOLE_TEXT_CONSOLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/console/console_io.h"
+#include "common/console/screen.h"
+#include "common/console/text_color.h"
+
+// The 80x25 colour text screen, the line editor and the tone generator that
+// both programs talk through. Everything is written into the screen model;
+// the Display shows it whenever the program waits.
+class TextConsole {
+ public:
+  TextConsole(Display& display, KeySource& keys, Clock& clock);
+
+  void ClearScreen();
+  void SetColor(TextColor color);
+  // Without a column the cursor keeps its current one.
+  void MoveCursor(int row, std::optional<int> column = std::nullopt);
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text = {});
+  void WriteNumberLine(float value);
+
+  // One typed field after prompt and "? ", asked again after "Redo from
+  // start" until it parses. Ctrl+C writes "*Break*" and throws ProgramExit,
+  // as does the end of the input (without writing anything more).
+  std::string ReadText(std::string_view prompt);
+  float ReadNumber(std::string_view prompt);
+
+  // Waits for a sounding tone to end, starts this one and returns at once.
+  // The duration is in ticks of the PC clock (about 1/18.2 s); 0 stops a
+  // sounding tone at once.
+  void PlayTone(int frequency, float duration);
+  // How long a tone of the given duration sounds, in microseconds.
+  static std::int64_t ToneMicros(float duration);
+
+  // Shows the model now (before a pause, a failure report, the end).
+  void Present();
+
+  // Shows the model, then waits about micros microseconds. Ctrl+C meanwhile
+  // writes "*Break*" and throws ProgramExit, as at a prompt; a hang-up or
+  // termination signal throws it without writing anything.
+  void Pause(std::int64_t micros);
+
+  const Screen& screen() const { return screen_; }
+  CursorState cursor() const { return cursor_; }
+  TextColor color() const { return color_; }
+
+ private:
+  // Writes one character at the cursor, wrapping at column 81.
+  void PutChar(std::uint8_t ch);
+  void LineEnd();
+  // Writes text without the fit check: prompts and typed echo.
+  void WriteUnfitted(std::string_view text);
+
+  // Writes the prompt and "? ", lets the user type one line and ends it.
+  std::string ReadLine(std::string_view prompt);
+  // Shows the typed line in the model from where its echo starts.
+  void DrawEcho(const std::string& line);
+  // The screen position of a place in the typed line: the cell of that
+  // character, or for the end of the line the place behind it (column 81
+  // after a character in column 80). Scrolls when the line needs a row
+  // below the text area.
+  CursorState EchoPosition(std::size_t offset, std::size_t length);
+  // After a refused field: an empty row, then "Redo from start".
+  void RedoFromStart();
+  // Waits for the key after showing the model (and letting a tone end).
+  KeyEvent WaitForKey();
+  // Stops a tone whose time is up; with wait, first waits for its end.
+  void SettleTone(bool wait);
+
+  Display& display_;
+  KeySource& keys_;
+  Clock& clock_;
+  Screen screen_;
+  CursorState cursor_;
+  TextColor color_ = 7;
+  std::int64_t toneEndMicros_ = 0;
+  bool toneSounding_ = false;
+  // Where the echo of the typed line starts, and how many cells it covers.
+  int echoRow_ = 1;
+  int echoColumn_ = 1;
+  std::size_t echoDrawn_ = 0;
+};
+
+#endif  // KAVRO_COMMON_CONSOLE_TEXT_CONSOLE_H_

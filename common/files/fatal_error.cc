@@ -1,0 +1,49 @@
+#include "common/files/fatal_error.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// FNV-1a, folded to 16 bits: the same text gives the same segment in every
+// build and on every machine.
+class Hash16 {
+ public:
+  void Add(std::string_view text) {
+    for (char c : text) {
+      h_ ^= static_cast<unsigned char>(c);
+      h_ *= 16777619u;
+    }
+  }
+  std::uint16_t Value() const { return static_cast<std::uint16_t>(h_ ^ (h_ >> 16)); }
+
+ private:
+  std::uint32_t h_ = 2166136261u;
+};
+
+}  // namespace
+
+std::string FailureAddress(const std::source_location& where, std::string_view step) {
+  // The file's name, not its path, which differs between machines.
+  std::string_view file = where.file_name();
+  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  Hash16 segment;
+  segment.Add(file);
+  if (!step.empty()) {
+    segment.Add(std::string_view("\0", 1));
+    segment.Add(step);
+  }
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04X:%04X", static_cast<unsigned>(segment.Value()),
+                static_cast<unsigned>(where.line() & 0xFFFFu));
+  return buffer;
+}
+
+void FatalError(std::string_view message, std::source_location where) {
+  throw Failure{std::string(message), FailureAddress(where)};
+}
+
+void FatalErrorInStep(std::string_view message, const std::source_location& where, std::string_view step) {
+  throw Failure{std::string(message), FailureAddress(where, step)};
+}

@@ -1,0 +1,106 @@
+#ifndef KAVRO_COMMON_FILES_OS_FILE_H_
+#define KAVRO_COMMON_FILES_OS_FILE_H_
+
+// The operating system's file services as the file layer uses them: the
+// one header through which RecordFile, NewsConfig and NewsLog reach the
+// system. The POSIX version lives in posix/; another system's goes beside
+// it, with this header.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Why the operating system refused: its own code (errno here) and the kind
+// of refusal. The failure report's message is chosen from the kind alone
+// (FailureMessage, os_errors.h), so that every system's codes come to the
+// same messages.
+struct OsError {
+  enum class Kind {
+    kHeldElsewhere,   // another program holds the file: a sharing or lock refusal
+    kNoRoomForEntry,  // the directory or the file system can take no further entry
+    kDiskFull,        // the file took fewer bytes than asked (a full disk, a quota)
+    kOther,
+  };
+  int code = 0;
+  Kind kind = Kind::kOther;
+};
+
+struct OpenedFile;
+
+// One file of the game, held open until the object goes (on a failure's
+// way up as well, which gives back a lock on it). Every operation returns
+// nothing when it worked, else the refusal.
+class OsFile {
+ public:
+  OsFile() = default;
+  OsFile(OsFile&& other) noexcept;
+  OsFile& operator=(OsFile&& other) noexcept;
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+  ~OsFile();
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+
+  // The file's length in bytes.
+  std::optional<OsError> Size(std::int64_t& size) const;
+  // Reads size bytes at offset, again after a short read, until the end of
+  // the file: got is less than size only there.
+  std::optional<OsError> ReadAt(std::int64_t offset, void* bytes, std::size_t size, std::size_t& got) const;
+  // Writes the bytes at offset in one call. When the file takes fewer than
+  // asked (a full disk: kDiskFull), or the write fails after changing the
+  // file, the bytes it held there and its length are put back first, so a
+  // failed write never leaves a torn record or half a news entry.
+  std::optional<OsError> WriteWholeOrRestore(std::int64_t offset, std::string_view bytes);
+  // Writes the bytes at the end of the file as it is at the write, in
+  // append mode, so that they land behind whatever another writer appended
+  // meanwhile, lock or no lock, and no such writer lands on them. Taken
+  // back as above when the file does not take them whole; bytes another
+  // writer appended behind them stay.
+  std::optional<OsError> AppendWholeOrRestore(std::string_view bytes);
+  // A write lock on the whole file, taken without waiting, of the kind that
+  // other programs' record locks meet (and a file server passes on).
+  // kHeldElsewhere: another program holds a lock on the file; any other
+  // kind: the file system keeps no locks.
+  std::optional<OsError> TryLockForWriting();
+  // Gives back the lock that TryLockForWriting took.
+  void Unlock();
+  // Closes the file; a file system that reports a failed write only at the
+  // close reports it here (as a write's refusal).
+  std::optional<OsError> Close();
+
+ private:
+  friend OpenedFile OpenDataFile(const std::string& name);
+  friend OpenedFile OpenNewsFile(const std::string& name);
+  // Large enough for any system's handle; -1 is no handle on all of them.
+  static constexpr std::intptr_t kNoHandle = -1;
+  explicit OsFile(std::intptr_t handle) : handle_(handle) {}
+
+  std::intptr_t handle_ = kNoHandle;
+};
+
+// What an open gave: the file, or why it could not be opened.
+struct OpenedFile {
+  OsFile file;
+  std::optional<OsError> error;
+  bool creating = false;  // the error came from creating the missing file
+  std::string name;       // the name the file was opened by
+};
+
+// A data file of the current directory: opened read-write, created empty
+// when missing (created, closed and opened again), else opened for writing
+// only, else for reading only. No sharing restriction, no lock. A
+// directory, a FIFO, a device or a link that someone else could have
+// planted there is refused (posix/open_files.h tells the rules).
+OpenedFile OpenDataFile(const std::string& name);
+
+// The game's news file of the current directory, opened read-write and
+// created when missing, but only where its name is (never at the end of a
+// link); one made meanwhile by another program is opened as it is. Where
+// the name is missing and exactly one name of the directory matches it
+// but for case (a game copied from DOS keeps LOGNOW.TXT), that file is the
+// news file. The same rules as for a data file hold for what is opened.
+OpenedFile OpenNewsFile(const std::string& name);
+
+#endif  // KAVRO_COMMON_FILES_OS_FILE_H_

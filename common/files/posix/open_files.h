@@ -1,0 +1,34 @@
+#ifndef KAVRO_COMMON_FILES_POSIX_OPEN_FILES_H_
+#define KAVRO_COMMON_FILES_POSIX_OPEN_FILES_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+// Opens a file of the game the way both programs do: close-on-exec, never
+// as a controlling terminal, and without waiting: O_NONBLOCK while opening
+// makes a file that another program holds under a lease (a file server for
+// its clients) a refusal at once (EWOULDBLOCK) instead of a wait for the
+// holder; the descriptor blocks as usual afterwards. A directory is no file
+// to hold records or news, as DOS never opened one: it is refused (EISDIR)
+// even where it would open for reading. Returns -1 with errno set.
+//
+// Whoever may write the game directory must not be able to steer a program
+// run by root (or by anyone else) into a file that they could not read or
+// write themselves, so the name's last component is judged before it is
+// used:
+// - A symbolic link is followed only when its owner is the program's
+//   effective user or root, or owns the file at its end as well; else the
+//   open fails with EACCES. Nothing is created through a link: with
+//   O_CREAT a link that leads nowhere fails (EEXIST with O_EXCL, else
+//   ENOENT), and creates no file at its end.
+// - A file or link that has another name besides this one (a hard link) is
+//   refused (EACCES) unless the one who can have made it, the directory's
+//   owner when no one else may write the directory, is the program's user,
+//   root or the file's owner.
+// The checks go through descriptors, so a name changed between them does
+// not get past them. Some need /proc; without it what they would check is
+// refused (EACCES).
+int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666);
+
+#endif  // KAVRO_COMMON_FILES_POSIX_OPEN_FILES_H_

@@ -1,0 +1,147 @@
+// The file services of os_file.h on a POSIX system: descriptors, pread and
+// pwrite, fcntl record locks, errno.
+
+#include "common/files/os_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "common/files/posix/errno_kinds.h"
+#include "common/files/posix/file_lock.h"
+#include "common/files/posix/open_files.h"
+#include "common/files/posix/read_all_at.h"
+#include "common/files/posix/restoring_write.h"
+
+namespace {
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// The one name of the current directory that is `name` in another case,
+// if there is exactly one.
+std::optional<std::string> OtherCaseName(const std::string& name) {
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  int matches = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0 && name != entry->d_name) {
+      ++matches;
+      found = entry->d_name;
+    }
+  }
+  ::closedir(dir);
+  if (matches != 1) return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kNoHandle);
+  }
+  return *this;
+}
+
+OsFile::~OsFile() { Close(); }
+
+std::optional<OsError> OsFile::Size(std::int64_t& size) const {
+  struct stat status;
+  if (::fstat(Fd(handle_), &status) != 0) return ReadError(errno);
+  size = status.st_size;
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::ReadAt(std::int64_t offset, void* bytes, std::size_t size,
+                                      std::size_t& got) const {
+  const ssize_t n = ReadAllAt(Fd(handle_), bytes, size, static_cast<off_t>(offset));
+  if (n < 0) return ReadError(errno);
+  got = static_cast<std::size_t>(n);
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::WriteWholeOrRestore(std::int64_t offset, std::string_view bytes) {
+  const int error = ::WriteWholeOrRestore(Fd(handle_), static_cast<off_t>(offset), bytes);
+  if (error != 0) return WriteError(error);
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::AppendWholeOrRestore(std::string_view bytes) {
+  const int error = ::AppendWholeOrRestore(Fd(handle_), bytes);
+  if (error != 0) return WriteError(error);
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::TryLockForWriting() {
+  const int error = ::TryLockForWriting(Fd(handle_));
+  if (error != 0) return LockError(error);
+  return std::nullopt;
+}
+
+void OsFile::Unlock() { UnlockFile(Fd(handle_)); }
+
+std::optional<OsError> OsFile::Close() {
+  if (handle_ == kNoHandle) return std::nullopt;
+  // Closing gives back any lock on the file: a lock on the open file
+  // description with its last descriptor, a classic one with any.
+  if (::close(Fd(std::exchange(handle_, kNoHandle))) != 0 && errno != EINTR) return WriteError(errno);
+  return std::nullopt;
+}
+
+OpenedFile OpenDataFile(const std::string& name) {
+  OpenedFile opened;
+  opened.name = name;
+  int fd = OpenGameFile(name, O_RDWR);
+  if (fd < 0 && errno == ENOENT) {
+    // Created empty with the usual permissions, closed, and opened again.
+    const int created = OpenGameFile(name, O_WRONLY | O_CREAT | O_EXCL);
+    if (created < 0 && errno != EEXIST) {
+      opened.error = OpenError(errno);
+      opened.creating = true;
+      return opened;
+    }
+    if (created >= 0) ::close(created);
+    fd = OpenGameFile(name, O_RDWR);
+  }
+  if (fd < 0) fd = OpenGameFile(name, O_WRONLY);
+  if (fd < 0) fd = OpenGameFile(name, O_RDONLY);
+  if (fd < 0) {
+    opened.error = OpenError(errno);
+    return opened;
+  }
+  opened.file = OsFile(fd);
+  return opened;
+}
+
+OpenedFile OpenNewsFile(const std::string& name) {
+  OpenedFile opened;
+  opened.name = name;
+  int fd = OpenGameFile(name, O_RDWR);
+  if (fd < 0 && errno == ENOENT) {
+    if (auto other = OtherCaseName(name)) {
+      opened.name = *other;
+      fd = OpenGameFile(opened.name, O_RDWR);
+    } else {
+      // Created only where the name is: a link of that name, even one that
+      // leads nowhere, never makes a file appear elsewhere. Made meanwhile
+      // by someone else, the file is opened as it is.
+      fd = OpenGameFile(name, O_RDWR | O_CREAT | O_EXCL);
+      if (fd < 0 && errno == EEXIST) fd = OpenGameFile(name, O_RDWR);
+    }
+  }
+  if (fd < 0) {
+    opened.error = OpenError(errno);
+    return opened;
+  }
+  opened.file = OsFile(fd);
+  return opened;
+}

@@ -1,0 +1,206 @@
+#include "common/files/posix/restoring_write.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+
+#include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/small_disk.h"
+
+namespace {
+
+using namespace test_support;
+using namespace std::string_literals;
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+int WriteToFile(const std::string& name, off_t offset, std::string_view bytes, int mode = O_RDWR) {
+  const int fd = ::open(name.c_str(), mode | O_CLOEXEC);
+  const int result = WriteWholeOrRestore(fd, offset, bytes);
+  ::close(fd);
+  return result;
+}
+
+TEST(WriteWholeOrRestore, AWholeWritePutsExactlyItsBytes) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::string before;
+    off_t offset;
+    std::string bytes;
+    std::string after;
+  } cases[] = {
+      {"into an empty file", "", 0, "\x02\x00Hi"s, "\x02\x00Hi"s},
+      {"over the middle", "0123456789", 3, "ab", "012ab56789"},
+      {"across the end", "0123", 2, "abcd", "01abcd"},
+      {"beyond the end, leaving a gap", "01", 4, "ab", "01\0\0ab"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFileBytes("f", c.before);
+    EXPECT_EQ(WriteToFile("f", c.offset, c.bytes), 0);
+    EXPECT_EQ(Hex(*FileBytes("f")), Hex(c.after));
+  }
+}
+
+TEST(WriteWholeOrRestore, ARefusedWriteChangesNothing) {
+  ScratchDir dir;
+  SetFileBytes("f", "0123");
+  EXPECT_EQ(WriteToFile("f", 2, "abcd", O_RDONLY), EBADF);
+  EXPECT_EQ(FileBytes("f"), "0123");
+}
+
+// The file size limit stops a write part-way, as a disk that fills up does.
+TEST(WriteWholeOrRestore, AWriteStoppedPartWayIsUndone) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::size_t before;
+    off_t offset;
+    std::size_t size;
+    rlim_t limit;
+    int result;
+  } cases[] = {
+      {"growing the file", 10, 10, 10, 15, ENOSPC},
+      {"over old bytes and beyond", 10, 5, 10, 12, ENOSPC},
+      {"after a gap", 0, 100, 8, 104, ENOSPC},
+      {"wholly beyond the limit", 10, 20, 4, 15, EFBIG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Pattern(c.before);
+    SetFileBytes("f", before);
+    const ChildResult child = RunInChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("<no limit>");
+      return std::to_string(WriteToFile("f", c.offset, std::string(c.size, 'N')));
+    });
+    EXPECT_EQ(child.text, std::to_string(c.result));
+    EXPECT_EQ(Hex(*FileBytes("f")), Hex(before));
+  }
+}
+
+// A full tmpfs: the part of a write that falls in the file's last page is
+// stored, the part that needs a new page is not.
+TEST(WriteWholeOrRestore, AWriteTornByAFullDiskIsUndone) {
+  ScratchDir dir;
+  const ChildResult child = RunOnSmallTmpfs("size=16k", [] {
+    const std::string before = Pattern(4090);
+    SetFileBytes("f", before);
+    SetFileBytes("g", before);
+    FillUp();
+    std::string log;
+    for (off_t offset : {off_t{4000}, off_t{4090}}) {
+      log += std::to_string(offset) + ": " +
+             (WriteToFile("f", offset, std::string(128, 'N')) == ENOSPC ? "full" : "?");
+      log += *FileBytes("f") == before ? ", as before; " : ", changed; ";
+      // Without the undo the same write leaves part of itself behind.
+      const int fd = ::open("g", O_RDWR | O_CLOEXEC);
+      log += "raw stores " + std::to_string(::pwrite(fd, std::string(128, 'N').data(), 128, offset)) + ". ";
+      ::ftruncate(fd, 4090);
+      ::pwrite(fd, before.data(), before.size(), 0);
+      ::close(fd);
+    }
+    return log;
+  });
+  if (child.text.starts_with("<skip: ")) SKIP_CASE(child.text);
+  EXPECT_EQ(child.text, "4000: full, as before; raw stores 96. 4090: full, as before; raw stores 6. ");
+}
+
+// Append mode: the bytes land at the end as it is at the write, behind
+// what another descriptor appended after this one's file was looked at,
+// and the descriptor keeps its flags.
+TEST(AppendWholeOrRestore, BytesLandBehindWhatAnotherWriterAppended) {
+  ScratchDir dir;
+  SetFileBytes("f", "old\r\n");
+  const int fd = ::open("f", O_RDWR | O_CLOEXEC);
+  const int flagsBefore = ::fcntl(fd, F_GETFL);
+  const int other = ::open("f", O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_EQ(::write(other, "theirs\r\n", 8), 8);
+  EXPECT_EQ(AppendWholeOrRestore(fd, "ours\r\n"), 0);
+  ASSERT_EQ(::write(other, "more\r\n", 6), 6);
+  EXPECT_EQ(::fcntl(fd, F_GETFL), flagsBefore) << "append mode left on";
+  ::close(other);
+  ::close(fd);
+  EXPECT_EQ(FileBytes("f"), "old\r\ntheirs\r\nours\r\nmore\r\n");
+}
+
+TEST(AppendWholeOrRestore, AnAppendStoppedPartWayIsUndone) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::size_t before;
+    std::size_t size;
+    rlim_t limit;
+    int result;
+  } cases[] = {
+      {"part of it fits", 10, 10, 15, ENOSPC},
+      {"into an empty file", 0, 10, 4, ENOSPC},
+      {"none of it fits", 10, 4, 10, EFBIG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = Pattern(c.before);
+    SetFileBytes("f", before);
+    const ChildResult child = RunInChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("<no limit>");
+      const int fd = ::open("f", O_RDWR | O_CLOEXEC);
+      const int result = AppendWholeOrRestore(fd, std::string(c.size, 'N'));
+      ::close(fd);
+      return std::to_string(result);
+    });
+    EXPECT_EQ(child.text, std::to_string(c.result));
+    EXPECT_EQ(Hex(*FileBytes("f")), Hex(before));
+  }
+}
+
+// A FIFO has no end to append to; it takes no write at an offset either.
+TEST(AppendWholeOrRestore, AFifoIsRefused) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("f", 0666), 0);
+  const int fd = ::open("f", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_EQ(AppendWholeOrRestore(fd, "ours"), ESPIPE);
+  EXPECT_EQ(WriteWholeOrRestore(fd, 0, "ours"), ESPIPE);
+  char byte;
+  EXPECT_EQ(::read(fd, &byte, 1), -1) << "bytes went into the FIFO";
+  ::close(fd);
+}
+
+// The growth of a torn write is cut off only while the file still ends
+// where the torn bytes end: another writer's bytes behind them stay.
+TEST(TakeBackTornTail, CutsOffOnlyTheTornWritesOwnGrowth) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::string before;
+    off_t length;
+    off_t end;
+    std::string after;
+  } cases[] = {
+      {"the torn bytes end the file", "old\r\ntorn", 5, 9, "old\r\n"},
+      {"another writer appended behind them", "old\r\ntorntheirs\r\n", 5, 9, "old\r\ntorntheirs\r\n"},
+      {"the file was cut meanwhile", "ol", 5, 9, "ol"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFileBytes("f", c.before);
+    const int fd = ::open("f", O_RDWR | O_CLOEXEC);
+    TakeBackTornTail(fd, c.length, c.end);
+    ::close(fd);
+    EXPECT_EQ(FileBytes("f"), c.after);
+  }
+}
+
+}  // namespace

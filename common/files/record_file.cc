@@ -1,0 +1,71 @@
+#include "common/files/record_file.h"
+
+#include <cstring>
+#include <utility>
+
+#include "common/files/fatal_error.h"
+#include "common/files/os_errors.h"
+#include "common/files/record_coding.h"
+
+std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_string(n); }
+
+RecordFile OpenRecordFile(const std::string& name, std::source_location where) {
+  OpenedFile opened = OpenDataFile(name);
+  if (opened.error) {
+    FatalErrorInStep(FailureMessage(*opened.error), where, (opened.creating ? "create " : "open ") + name);
+  }
+  RecordFile file;
+  file.file_ = std::move(opened.file);
+  file.name_ = name;
+  return file;
+}
+
+void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const std::source_location& where) {
+  // What lies beyond the end of the file reads as zero bytes.
+  std::memset(bytes, 0, size);
+  std::size_t got = 0;
+  if (const auto error = file_.ReadAt(Offset(n), bytes, size, got)) {
+    FatalErrorInStep(FailureMessage(*error), where, Step(n));
+  }
+}
+
+void RecordFile::WriteAt(int n, std::string_view bytes, const std::source_location& where) {
+  // A write that fails part-way is undone before the report, so no record
+  // is left torn.
+  if (const auto error = file_.WriteWholeOrRestore(Offset(n), bytes)) {
+    // Closed before the report, as a full disk's write is.
+    file_.Close();
+    FatalErrorInStep(FailureMessage(*error), where, Step(n));
+  }
+}
+
+std::string RecordFile::ReadTextRecord(int n, std::source_location where) {
+  // The whole record in one read, so that its length and its text come
+  // from the same moment even while another program writes the file.
+  unsigned char record[kRecordLength];
+  ReadAt(n, record, sizeof record, where);
+  const unsigned length = DecodeLittleEndian16(record);
+  if (length > kMaxTextLength) FatalErrorInStep("Bad record length", where, Step(n));
+  return std::string(reinterpret_cast<const char*>(record + 2), length);
+}
+
+float RecordFile::ReadNumberRecord(int n, std::source_location where) {
+  unsigned char bytes[4];
+  ReadAt(n, bytes, sizeof bytes, where);
+  return DecodeFloatLittleEndian(bytes);
+}
+
+void RecordFile::WriteTextRecord(int n, std::string_view text, std::source_location where) {
+  if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
+    FatalErrorInStep("Bad record length", where, Step(n));
+  }
+  const auto length = EncodeLittleEndian16(static_cast<std::uint16_t>(text.size()));
+  std::string bytes(length.begin(), length.end());
+  bytes.append(text);
+  WriteAt(n, bytes, where);
+}
+
+void RecordFile::WriteNumberRecord(int n, float value, std::source_location where) {
+  const auto bytes = EncodeFloatLittleEndian(value);
+  WriteAt(n, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), where);
+}

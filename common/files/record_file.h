@@ -1,0 +1,54 @@
+#ifndef KAVRO_COMMON_FILES_RECORD_FILE_H_
+#define KAVRO_COMMON_FILES_RECORD_FILE_H_
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "common/files/os_file.h"
+
+// A data file of 128-byte records numbered from 1. Every read and write goes
+// straight to the file (no buffer, no cache); a write puts only its value's
+// bytes into the file, in one system call. Any failure ends the program
+// through FatalError, reported at the caller's place. The file is closed
+// when the object goes, on a failure's way up as well.
+class RecordFile {
+ public:
+  static constexpr int kRecordLength = 128;
+  static constexpr int kMaxTextLength = kRecordLength - 2;
+
+  RecordFile() = default;
+
+  // A text record: two length bytes, low byte first, then the text. Bytes
+  // beyond the end of the file read as 0, so an unwritten record is empty.
+  std::string ReadTextRecord(int n, std::source_location where = std::source_location::current());
+  // A number record: an IEEE 754 single, little-endian; 0 beyond the end.
+  float ReadNumberRecord(int n, std::source_location where = std::source_location::current());
+  // Texts above kMaxTextLength end the program with "Bad record length"
+  // before anything is written.
+  void WriteTextRecord(int n, std::string_view text,
+                       std::source_location where = std::source_location::current());
+  void WriteNumberRecord(int n, float value, std::source_location where = std::source_location::current());
+
+  const std::string& name() const { return name_; }
+
+ private:
+  friend RecordFile OpenRecordFile(const std::string& name, std::source_location where);
+  static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
+  // What the failure report's address tells apart within one call site.
+  std::string Step(int n) const;
+  void ReadAt(int n, unsigned char* bytes, std::size_t size, const std::source_location& where);
+  void WriteAt(int n, std::string_view bytes, const std::source_location& where);
+
+  OsFile file_;
+  std::string name_;
+};
+
+// Opens the named file of the current directory read-write, creating it
+// empty when missing; falls back to write-only, then read-only. Sets no
+// sharing restriction and takes no lock (OpenDataFile).
+RecordFile OpenRecordFile(const std::string& name,
+                          std::source_location where = std::source_location::current());
+
+#endif  // KAVRO_COMMON_FILES_RECORD_FILE_H_

@@ -1,0 +1,117 @@
+#include "common/program/program.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/console/program_exit.h"
+#include "common/files/record_file.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/failures.h"
+#include "tests/support/fake_console_io.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using namespace test_support;
+
+TEST(FailureReport, IsExactlyItsPiecesForEitherProgram) {
+  const struct {
+    const char* module;
+    const char* message;
+    const char* report;
+  } cases[] = {
+      {"KAVROCFG", "Disk full", "\r\nDisk full in module KAVROCFG at address 1234:00AB\r\n"},
+      {"KAVRO   ", "Disk full", "\r\nDisk full in module KAVRO    at address 1234:00AB\r\n"},
+      {"KAVROCFG", "Bad record length", "\r\nBad record length in module KAVROCFG at address 1234:00AB\r\n"},
+      {"KAVRO   ", "Path/File access error",
+       "\r\nPath/File access error in module KAVRO    at address 1234:00AB\r\n"},
+      {"KAVRO   ", "Permission denied", "\r\nPermission denied in module KAVRO    at address 1234:00AB\r\n"},
+      {"KAVROCFG", "Too many files", "\r\nToo many files in module KAVROCFG at address 1234:00AB\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module + std::string("/") + c.message);
+    EXPECT_EQ(FailureReport(c.module, {c.message, "1234:00AB"}), c.report);
+  }
+}
+
+TEST(FailureReport, AShortModuleNameIsFilledToEightCharacters) {
+  EXPECT_EQ(FailureReport("KAVRO", {"Disk full", "0001:0002"}),
+            "\r\nDisk full in module KAVRO    at address 0001:0002\r\n");
+}
+
+// A body that opens two data files and then fails, as a program's main
+// routine does; it notes how many descriptors were open before and while
+// it ran.
+struct FailingBody {
+  int before = -1;
+  int during = -1;
+  void operator()(TextConsole& console) {
+    before = OpenDescriptorCount();
+    RecordFile messages = OpenRecordFile("KAVRO.DAT");
+    RecordFile chance = OpenRecordFile("Kavro3.dat");
+    during = OpenDescriptorCount();
+    console.WriteLine("drawn before the failure");
+    messages.WriteTextRecord(1, std::string(127, 'x'));
+  }
+  bool AllClosed() const { return during == before + 2 && OpenDescriptorCount() == before; }
+};
+
+// With standard input or output redirected the report is all: no prompt,
+// no wait; every file is closed before the screen and the report.
+TEST(RunBody, NotAskingForAKeyItReportsAfterClosingEveryFile) {
+  ScratchDir dir;
+  FakeConsole fake;
+  FailingBody body;
+  std::vector<std::string> order;
+  int waits = 0;
+  const FailureEnd end = {[&] { order.push_back(body.AllClosed() ? "screen, files closed" : "screen"); },
+                          false, [&] { ++waits; }};
+  CapturedStdout out;
+  RunBody("KAVROCFG", fake.console, end, std::ref(body));
+  EXPECT_EQ(WithoutAddress(out.Take()), "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+  EXPECT_EQ(order, std::vector<std::string>{"screen, files closed"});
+  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(fake.display.presented.RowText(1).substr(0, 24), "drawn before the failure");
+}
+
+TEST(RunBody, AskingForAKeyItWaitsAfterTheReport) {
+  ScratchDir dir;
+  FakeConsole fake;
+  FailingBody body;
+  bool closedBeforeTheWait = false;
+  const FailureEnd end = {nullptr, true, [&] {
+                            closedBeforeTheWait = body.AllClosed();
+                            [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, "<key>", 5);
+                          }};
+  CapturedStdout out;
+  RunBody("KAVRO   ", fake.console, end, std::ref(body));
+  EXPECT_EQ(WithoutAddress(out.Take()),
+            "\r\nBad record length in module KAVRO    at address XXXX:XXXX\r\n"
+            "\r\nHit any key to return to system<key>\r\n");
+  EXPECT_TRUE(closedBeforeTheWait);
+}
+
+TEST(RunBody, AProgramExitOrANormalEndWritesNoReport) {
+  for (const bool exits : {false, true}) {
+    SCOPED_TRACE(exits ? "ProgramExit" : "normal end");
+    FakeConsole fake;
+    int screens = 0, waits = 0;
+    const FailureEnd end = {[&] { ++screens; }, true, [&] { ++waits; }};
+    CapturedStdout out;
+    RunBody("KAVROCFG", fake.console, end, [&](TextConsole& console) {
+      console.WriteLine("the last screen");
+      if (exits) throw ProgramExit{};
+    });
+    EXPECT_EQ(out.Take(), "");
+    EXPECT_EQ(screens, 0);
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(fake.display.presented.RowText(1).substr(0, 15), "the last screen") << "shown at the end";
+  }
+}
+
+}  // namespace

@@ -1,9 +1,0 @@
-#ifndef KAVRO_COMMON_PROGRAM_EXIT_H_
-#define KAVRO_COMMON_PROGRAM_EXIT_H_
-
-// Thrown to end the program at once (Ctrl+C, end of input, hang-up, after a
-// failure report). The program's main catches it, so every file is closed
-// and the terminal restored on the way out. The exit status is always 0.
-struct ProgramExit {};
-
-#endif  // KAVRO_COMMON_PROGRAM_EXIT_H_

@@ -1,0 +1,120 @@
+#include "common/terminal/charset.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cctype>
+
+#include "common/console/cp437.h"
+
+namespace {
+
+// The codeset's name in lower case, without the dashes and underscores
+// that spellings of one name differ by ("UTF-8", "utf8", "IBM_437").
+std::string PlainName(std::string_view codeset) {
+  std::string name;
+  for (char c : codeset) {
+    if (c != '-' && c != '_') name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return name;
+}
+
+bool IsUtf8Name(std::string_view codeset) { return PlainName(codeset) == "utf8"; }
+
+// One conversion through iconv; nullopt when the target has no such
+// character or the converter does not exist.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::optional<std::string> Convert(std::string_view input) {
+    if (!ok()) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // initial shift state
+    std::string in(input);
+    char buffer[32];
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t inexact = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+    if (inexact != 0 || inLeft != 0) return std::nullopt;
+    if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(outPtr - buffer));
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+bool IsCp437Name(std::string_view codeset) {
+  const std::string name = PlainName(codeset);
+  return name == "ibm437" || name == "cp437" || name == "437" || name == "cspc8codepage437";
+}
+
+// Whether a terminal in this character set may take the bytes as a control.
+// Terminals in an 8-bit character set take 0x80-0x9F as the C1 controls;
+// a code-page-437 terminal (the Linux console outside UTF-8 mode) shows
+// them as letters, all but 0x9B, which it still takes as CSI.
+bool HasControlByte(std::string_view bytes, bool cp437) {
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return true;
+    if (cp437 ? b == 0x9B : (b >= 0x80 && b <= 0x9F)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Charset Charset::ForCodeset(std::string_view codeset) {
+  Charset charset;
+  charset.utf8_ = IsUtf8Name(codeset);
+  for (int b = 0; b < 256; ++b) {
+    AppendUtf8(charset.glyphs_[b], Cp437Glyph(static_cast<std::uint8_t>(b)));
+    charset.typed_[b] = (b >= 0x20 && b < 0x7F) ? static_cast<std::int16_t>(b) : -1;
+  }
+  if (charset.utf8_) return charset;
+
+  const std::string name(codeset);
+  const bool cp437 = IsCp437Name(codeset);
+  Converter toLocal(name.c_str(), "UTF-8");
+  Converter fromLocal("UTF-32LE", name.c_str());
+  for (int b = 0; b < 256; ++b) {
+    std::optional<std::string> local = toLocal.Convert(charset.glyphs_[b]);
+    if (local && !local->empty() && !HasControlByte(*local, cp437)) {
+      charset.glyphs_[b] = *local;
+    } else {
+      charset.glyphs_[b] = std::string(1, Cp437AsciiLookalike(static_cast<std::uint8_t>(b)));
+    }
+    if (b < 0x80) continue;
+    std::optional<std::string> wide = fromLocal.Convert(std::string(1, static_cast<char>(b)));
+    if (!wide || wide->size() != 4) continue;
+    const auto* u = reinterpret_cast<const unsigned char*>(wide->data());
+    const char32_t ch = u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<char32_t>(u[3]) << 24);
+    if (auto cp = Cp437ByteOf(ch)) charset.typed_[b] = *cp;
+  }
+  return charset;
+}
+
+const Charset& Charset::FromEnvironment() {
+  static const Charset charset = [] {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return ForCodeset("ANSI_X3.4-1968");
+    std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return ForCodeset(codeset);
+  }();
+  return charset;
+}
+
+std::optional<std::uint8_t> Charset::TypedByte(std::uint8_t byte) const {
+  if (typed_[byte] < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(typed_[byte]);
+}

@@ -1,0 +1,65 @@
+#include "common/terminal/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+// C1 controls included: terminals in an 8-bit set take 0x80-0x9F as
+// controls even where the set has letters there (KOI8-R's box lines,
+// CP1252's quotes), and the Linux console in code page 437 still takes
+// 0x9B as CSI, so a stored "¢[2J" would clear it.
+TEST(CharsetTest, WritesNoByteAsAControlCharacterInAnyCharacterSet) {
+  for (const char* codeset :
+       {"UTF-8", "IBM437", "ISO-8859-1", "KOI8-R", "CP1252", "ANSI_X3.4-1968", "no-such-codeset"}) {
+    const Charset charset = Charset::ForCodeset(codeset);
+    const std::string_view name = codeset;
+    for (int b = 0; b < 256; ++b) {
+      const std::string& glyph = charset.Glyph(static_cast<std::uint8_t>(b));
+      ASSERT_FALSE(glyph.empty()) << codeset << " " << b;
+      for (char c : glyph) {
+        const auto u = static_cast<unsigned char>(c);
+        EXPECT_TRUE(u >= 0x20 && u != 0x7F) << codeset << " byte " << b;
+        if (name == "IBM437") {
+          EXPECT_NE(u, 0x9B) << codeset << " byte " << b;
+        } else if (name != "UTF-8") {
+          EXPECT_FALSE(u >= 0x80 && u <= 0x9F) << codeset << " byte " << b;
+        }
+      }
+    }
+  }
+}
+
+TEST(CharsetTest, ChoosesUtf8TheRawByteOrALookalike) {
+  const Charset utf8 = Charset::ForCodeset("UTF-8");
+  EXPECT_TRUE(utf8.utf8());
+  EXPECT_EQ(utf8.Glyph(0x1B), "←");
+  EXPECT_EQ(utf8.Glyph(0xC9), "╔");
+  EXPECT_TRUE(Charset::ForCodeset("utf8").utf8());
+
+  const Charset cp437 = Charset::ForCodeset("IBM437");
+  EXPECT_FALSE(cp437.utf8());
+  EXPECT_EQ(cp437.Glyph(0xC9), "\xc9");
+  EXPECT_EQ(cp437.Glyph(0x82), "\x82");
+  EXPECT_EQ(cp437.Glyph(0x1B), "<");  // the raw byte would be ESC
+  EXPECT_EQ(cp437.Glyph(0x7F), "^");
+  EXPECT_EQ(cp437.Glyph(0x9B), "c");  // ¢, which the Linux console takes as CSI
+  for (int b : {0x80, 0x9A, 0x9C, 0x9F})
+    EXPECT_EQ(cp437.Glyph(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b)));
+
+  const Charset latin1 = Charset::ForCodeset("ISO-8859-1");
+  EXPECT_EQ(latin1.Glyph(0x82), "\xe9");  // é
+  EXPECT_EQ(latin1.Glyph(0xC9), "+");
+  EXPECT_EQ(Charset::ForCodeset("KOI8-R").Glyph(0xC4), "-");  // ─ is 0x80 there, a C1 control
+
+  const Charset ascii = Charset::ForCodeset("ANSI_X3.4-1968");
+  EXPECT_EQ(ascii.Glyph(0x82), "e");
+  EXPECT_TRUE(ascii.IsBlank(0x00));
+  EXPECT_TRUE(ascii.IsBlank(0xFF));
+  EXPECT_FALSE(utf8.IsBlank(0xFF));  // a no-break space is its own glyph there
+  EXPECT_TRUE(utf8.IsBlank(0x00));
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "common/terminal/plain_io.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/console/cp437.h"
+#include "common/terminal/fd_io.h"
+
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+}  // namespace
+
+void PlainKeys::TakeInterruptAsBreak() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;  // no SA_RESTART: a waiting read returns
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, PauseWait pause)
+    : fd_(fd),
+      lineModeTerminal_(lineModeTerminal),
+      waitForInput_(std::move(waitForInput)),
+      pause_(std::move(pause)) {}
+
+std::optional<KeyEvent> PlainKeys::Pause(std::int64_t micros) {
+  if (pause_) return pause_(micros);
+  if (micros < 0) micros = 0;
+  timespec left{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
+  for (;;) {
+    if (g_interrupted) return KeyEvent{Key::kBreak, 0};
+    // The interrupt's handler has no SA_RESTART, so the sleep ends early.
+    if (::nanosleep(&left, &left) == 0) return std::nullopt;
+    if (errno != EINTR) return std::nullopt;
+  }
+}
+
+// Bytes of a UTF-8 character begun but not finished: not UTF-8 after all,
+// taken as they are.
+void PlainKeys::TakeUnfinishedUtf8() {
+  for (char c : utf8Bytes_) queue_.push_back({Key::kCharacter, static_cast<std::uint8_t>(c)});
+  utf8Bytes_.clear();
+  utf8_.Reset();
+}
+
+void PlainKeys::TakePiped(std::uint8_t b) {
+  if (utf8_.busy()) {
+    if (Utf8Decoder::IsContinuation(b)) {
+      utf8Bytes_.push_back(static_cast<char>(b));
+      const Utf8Decoder::Step step = utf8_.Continue(b);
+      if (step == Utf8Decoder::Step::kMore) return;
+      if (step == Utf8Decoder::Step::kInvalid) {
+        TakeUnfinishedUtf8();  // an overlong form or no character: not UTF-8
+        return;
+      }
+      if (auto byte = Cp437ByteOf(utf8_.character())) queue_.push_back({Key::kCharacter, *byte});
+      utf8Bytes_.clear();
+      return;
+    }
+    TakeUnfinishedUtf8();
+  }
+  if (b == '\r') return;
+  if (b == '\n') {
+    queue_.push_back({Key::kEnter, 0});
+    return;
+  }
+  if (b >= 0x80 && Charset::FromEnvironment().utf8() && utf8_.Start(b)) {
+    utf8Bytes_.push_back(static_cast<char>(b));
+    return;
+  }
+  queue_.push_back({Key::kCharacter, b});
+}
+
+void PlainKeys::Take(std::string_view bytes) {
+  if (!lineModeTerminal_) {
+    for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
+    return;
+  }
+  if (!decoder_) decoder_.emplace(Charset::FromEnvironment(), KeyDecoder::Escape::kKeyOfItsOwn);
+  std::vector<DecodedKey> decoded;
+  decoder_->Feed(bytes, decoded);
+  for (const DecodedKey& k : decoded) {
+    const Key key = k.event.key;
+    if (key == Key::kCharacter || key == Key::kEnter || key == Key::kTab) queue_.push_back(k.event);
+  }
+}
+
+void PlainKeys::Ended() {
+  ended_ = true;
+  TakeUnfinishedUtf8();
+  if (decoder_) decoder_->Discard();  // a sequence cut off by the end
+}
+
+KeyEvent PlainKeys::NextKey() {
+  char buffer[256];
+  for (;;) {
+    if (g_interrupted) return {Key::kBreak, 0};
+    if (!queue_.empty()) {
+      const KeyEvent key = queue_.front();
+      queue_.pop_front();
+      return key;
+    }
+    if (ended_) return {Key::kEndOfInput, 0};
+    if (waitForInput_) {
+      if (const std::optional<KeyEvent> key = waitForInput_()) return *key;
+    }
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Ended();
+      continue;
+    }
+    Take(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+}
+
+void PlainDisplay::TextWritten(std::uint8_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) {
+    pending_.push_back(static_cast<char>(ch));  // the same in every character set
+    return;
+  }
+  pending_ += Charset::FromEnvironment().Glyph(ch);
+}
+
+void PlainDisplay::Flush() {
+  WriteAll(fd_, pending_);
+  pending_.clear();
+}

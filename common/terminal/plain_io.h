@@ -1,0 +1,89 @@
+#ifndef KAVRO_COMMON_TERMINAL_PLAIN_IO_H_
+#define KAVRO_COMMON_TERMINAL_PLAIN_IO_H_
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/console/console_io.h"
+#include "common/console/utf8_decoder.h"
+#include "common/terminal/charset.h"
+#include "common/terminal/key_decoder.h"
+
+// Standard input that is not a terminal: each line is one typed answer,
+// taken as it stands (no editing keys). The end of the input ends the
+// program, as Ctrl+C would. When the locale's character set is UTF-8, a
+// UTF-8 character that code page 437 has is taken as its byte (é as 0x82)
+// and one it lacks is dropped; bytes that are not UTF-8 are taken as they
+// are, so that a script written in code page 437 still works.
+//
+// lineModeTerminal: the input is a terminal in its own line mode, which
+// edits the line itself but passes on what the other keys send: that goes
+// through the key decoder, and only characters, Tab and Enter are kept (a
+// cursor key's sequence never lands in the answer).
+//
+// waitForInput, when given, is called before each read: the caller's wait,
+// which may end the input with a key of its own (a signal's). pause, when
+// given, is the caller's wait of that kind for Pause; without it Pause
+// sleeps, and comes back early only for Ctrl+C taken as the Break key (see
+// TakeInterruptAsBreak): other signals keep their own course, which for a
+// termination signal is to end the program at once.
+class PlainKeys : public KeySource {
+ public:
+  using WaitForInput = std::function<std::optional<KeyEvent>()>;
+  using PauseWait = std::function<std::optional<KeyEvent>(std::int64_t micros)>;
+  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr, PauseWait pause = nullptr);
+  KeyEvent NextKey() override;
+  // Reads nothing: what comes meanwhile is there for NextKey.
+  std::optional<KeyEvent> Pause(std::int64_t micros) override;
+  // Standard input is a terminal left in its own line mode (standard output
+  // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
+  // is taken as the Break key. Lasts for the rest of the program.
+  static void TakeInterruptAsBreak();
+
+ private:
+  void Take(std::string_view bytes);
+  void TakePiped(std::uint8_t byte);
+  void TakeUnfinishedUtf8();
+  void Ended();
+
+  int fd_;
+  bool lineModeTerminal_;
+  WaitForInput waitForInput_;
+  PauseWait pause_;
+  bool ended_ = false;
+  // Made at the first byte that asks for the locale's character set.
+  std::optional<KeyDecoder> decoder_;
+  std::deque<KeyEvent> queue_;
+  // Piped input: the UTF-8 character begun.
+  Utf8Decoder utf8_;
+  std::string utf8Bytes_;
+};
+
+// Standard output that is not a terminal: the text as it is written, line
+// by line, each byte as its glyph in the locale's character set, so that
+// not even a stored escape sequence goes out as one; no screen, no bell.
+class PlainDisplay : public Display {
+ public:
+  explicit PlainDisplay(int fd) : fd_(fd) {}
+  ~PlainDisplay() override { Flush(); }
+  void Present(const Screen&, const CursorState&) override { Flush(); }
+  void Beep() override {}
+  void StartTone(int, std::int64_t) override {}
+  void StopTone() override {}
+  void TextWritten(std::uint8_t ch) override;
+  void LineEnded() override { pending_.push_back('\n'); }
+
+ private:
+  void Flush();
+
+  int fd_;
+  // The locale's character set is asked at the first byte that is not
+  // printable ASCII: the poster, which writes none, never pays for it.
+  std::string pending_;
+};
+
+#endif  // KAVRO_COMMON_TERMINAL_PLAIN_IO_H_

@@ -1,0 +1,13 @@
+#ifndef KAVRO_COMMON_TERMINAL_STANDARD_STREAMS_H_
+#define KAVRO_COMMON_TERMINAL_STANDARD_STREAMS_H_
+
+// Makes the standard streams safe for a program that was started carelessly,
+// before it opens any file:
+// - a closed standard input, output or error gets /dev/null, so that no data
+//   file is given its number (to have the screen drawn into it, or its bytes
+//   read as typed keys);
+// - SIGPIPE is ignored, so that output into a pipe nobody reads any more
+//   fails quietly instead of killing the program half-way.
+void SecureStandardStreams();
+
+#endif  // KAVRO_COMMON_TERMINAL_STANDARD_STREAMS_H_

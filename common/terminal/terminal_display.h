@@ -1,0 +1,60 @@
+#ifndef KAVRO_COMMON_TERMINAL_TERMINAL_DISPLAY_H_
+#define KAVRO_COMMON_TERMINAL_TERMINAL_DISPLAY_H_
+
+#include "common/console/console_io.h"
+#include "common/terminal/terminal_renderer.h"
+#include "common/terminal/terminal_session.h"
+
+// The console's screen on a real terminal: every Present renders the
+// difference to what the terminal shows, at the terminal's present size.
+// While the program does not hold the terminal's modes (it runs in the
+// background), others write there too and the program may be stopped at
+// any write: each Present leaves the terminal's own colours behind it.
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay(TerminalSession& session, TerminalRenderer& renderer);
+
+  void Present(const Screen& screen, const CursorState& cursor) override;
+  void Beep() override;
+  void StartTone(int frequency, std::int64_t micros) override;
+  void StopTone() override {}
+
+  // The last model shown again: after a resize, or painted anew from
+  // nothing (Ctrl+L).
+  void Refresh(bool repaintAll);
+  // Before the program stops, or waits to be brought to the foreground: the
+  // terminal as at the end (cursor below the last line, visible, its own
+  // shape and colours), its modes given back.
+  void Pause();
+  // After a continue, or once a program started in the background is in
+  // the foreground: the modes taken again where the program is in the
+  // foreground, the start's sequences sent again and the whole screen
+  // painted anew, row 25 cleared.
+  void Resume();
+  // Before text goes to the terminal past the renderer (the failure
+  // report): the cursor where the model's stands (on the next row when that
+  // is past the end of its row), the terminal's own cursor shape and
+  // colours. Nothing is rendered after this. endLine: as the renderer's
+  // Finish.
+  void Release(bool endLine = false);
+  // At the end: as Release, unless that happened already; the typed line
+  // is ended when a signal ends the program.
+  void Finish();
+
+ private:
+  void Show();
+  // The renderer's line feeds follow the modes: output processing is off
+  // only while they are the program's.
+  void FollowModes();
+  // Bytes for the terminal, after which a crash must restore what they
+  // changed (a bell changed for a tone, say).
+  void Send(const std::string& bytes);
+
+  TerminalSession& session_;
+  TerminalRenderer& renderer_;
+  Screen screen_;
+  CursorState cursor_;
+  bool released_ = false;
+};
+
+#endif  // KAVRO_COMMON_TERMINAL_TERMINAL_DISPLAY_H_

@@ -1,0 +1,264 @@
+#include "common/terminal/terminal_keys.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+TerminalKeys::TerminalKeys(TerminalSession& session, int inputFd, Charset charset, TerminalDisplay& display)
+    : session_(session), inputFd_(inputFd), decoder_(std::move(charset)), display_(display) {}
+
+bool TerminalKeys::ReadInput() {
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    decoded_.clear();
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded_);
+    queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
+    return true;
+  }
+}
+
+void TerminalKeys::HoldTerminal() {
+  if (session_.InForeground()) {
+    display_.Resume();
+    return;
+  }
+  // A read from the background would stop the program with the terminal
+  // as the program left it: the shell's text in its colours.
+  display_.Pause();
+  switch (session_.WaitForForeground()) {
+    case TerminalSession::Event::kReadable:
+      display_.Resume();
+      break;
+    case TerminalSession::Event::kHangUp:
+      gone_ = true;
+      break;
+    default:
+      break;  // told by EndRequest
+  }
+}
+
+void TerminalKeys::JobControl(TerminalSession::Event event) {
+  if (event == TerminalSession::Event::kStop) {
+    display_.Pause();
+    session_.Stop();
+  }
+  display_.Resume();
+}
+
+KeyEvent TerminalKeys::NextKey() {
+  for (;;) {
+    if (gone_) return {Key::kHangUp, 0};
+    // A signal that came while the program worked (or while it repainted
+    // for a key typed ahead) ends it before the next key is taken.
+    switch (session_.EndRequest()) {
+      case TerminalSession::Event::kHangUp:
+        gone_ = true;
+        continue;
+      case TerminalSession::Event::kInterrupt:
+        queue_.clear();
+        decoder_.Discard();
+        return {Key::kBreak, 0};
+      default:
+        break;
+    }
+    if (!queue_.empty()) {
+      const DecodedKey key = queue_.front();
+      queue_.pop_front();
+      if (key.refused) {
+        display_.Beep();
+      } else if (key.redraw) {
+        display_.Refresh(true);
+      } else if (key.event.key != Key::kUnknown) {
+        return key.event;
+      }
+      continue;
+    }
+    if (!session_.held()) {
+      HoldTerminal();
+      continue;
+    }
+    // Bytes already read are parsed at once; only a sequence left
+    // unfinished by them waits for the rest.
+    const bool pending = decoder_.Pending();
+    const TerminalSession::Event event = session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1);
+    switch (event) {
+      case TerminalSession::Event::kReadable:
+        if (!ReadInput()) gone_ = true;
+        break;
+      case TerminalSession::Event::kTimeout:
+        decoded_.clear();
+        decoder_.TimeOut(decoded_);
+        queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
+        break;
+      case TerminalSession::Event::kResize:
+        display_.Refresh(false);
+        break;
+      case TerminalSession::Event::kStop:
+      case TerminalSession::Event::kContinued:
+        JobControl(event);
+        break;
+      case TerminalSession::Event::kInterrupt:
+      case TerminalSession::Event::kHangUp:
+        break;  // told at the top
+    }
+  }
+}
+
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline DeadlineAfter(std::int64_t micros) {
+  return std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<std::int64_t>(micros, 0));
+}
+
+// Whole milliseconds left, rounded up so that a wait never ends early; -1
+// once the deadline has passed.
+int MillisUntil(Deadline deadline) {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= Deadline::duration::zero()) return -1;
+  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<decltype(millis)>(millis, 1'000'000));
+}
+
+}  // namespace
+
+std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
+  const Deadline deadline = DeadlineAfter(micros);
+  for (;;) {
+    if (gone_) return KeyEvent{Key::kHangUp, 0};
+    // A Ctrl+C typed before the pause ends it as well: it was to end the
+    // program at the next key anyway.
+    for (const DecodedKey& key : queue_) {
+      if (key.event.key == Key::kBreak) {
+        queue_.clear();
+        decoder_.Discard();
+        return KeyEvent{Key::kBreak, 0};
+      }
+    }
+    const int left = MillisUntil(deadline);
+    if (left < 0) return std::nullopt;
+    // Out of the foreground the terminal's input is not the program's to
+    // read: a read would stop it, and no key is needed to go on.
+    const TerminalSession::Event event = session_.Wait(session_.held() ? inputFd_ : -1, left);
+    switch (event) {
+      case TerminalSession::Event::kReadable:
+        if (!ReadInput()) gone_ = true;
+        break;
+      case TerminalSession::Event::kTimeout:
+        break;
+      case TerminalSession::Event::kResize:
+        display_.Refresh(false);
+        break;
+      case TerminalSession::Event::kStop:
+      case TerminalSession::Event::kContinued:
+        JobControl(event);
+        break;
+      case TerminalSession::Event::kInterrupt:
+        queue_.clear();
+        decoder_.Discard();
+        return KeyEvent{Key::kBreak, 0};
+      case TerminalSession::Event::kHangUp:
+        gone_ = true;
+        break;
+    }
+  }
+}
+
+void TerminalKeys::WaitForAnyKey() {
+  while (!session_.held() && !gone_ && session_.EndRequest() == TerminalSession::Event::kReadable) {
+    HoldTerminal();
+  }
+  ::tcflush(inputFd_, TCIFLUSH);
+  queue_.clear();
+  decoder_.Discard();
+  while (!gone_) {
+    const TerminalSession::Event event = session_.Wait(inputFd_, -1);
+    switch (event) {
+      case TerminalSession::Event::kReadable: {
+        if (!session_.held()) {
+          HoldTerminal();  // continued in the background
+          continue;
+        }
+        // The whole of what one key press sent, a sequence included.
+        char buffer[256];
+        const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        return;
+      }
+      case TerminalSession::Event::kStop:
+      case TerminalSession::Event::kContinued:
+        JobControl(event);
+        break;
+      case TerminalSession::Event::kHangUp:
+      case TerminalSession::Event::kInterrupt:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+                                                  int fd) {
+  for (;;) {
+    switch (session.Wait(fd, -1)) {
+      case TerminalSession::Event::kReadable:
+        return std::nullopt;
+      case TerminalSession::Event::kResize:
+        display.Refresh(false);
+        break;
+      case TerminalSession::Event::kStop:
+        display.Pause();
+        session.Stop();
+        display.Resume();
+        break;
+      case TerminalSession::Event::kContinued:
+        display.Resume();
+        break;
+      case TerminalSession::Event::kInterrupt:
+        return KeyEvent{Key::kBreak, 0};
+      case TerminalSession::Event::kHangUp:
+        return KeyEvent{Key::kHangUp, 0};
+      case TerminalSession::Event::kTimeout:
+        break;
+    }
+  }
+}
+
+std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+                                           std::int64_t micros) {
+  const Deadline deadline = DeadlineAfter(micros);
+  for (;;) {
+    const int left = MillisUntil(deadline);
+    if (left < 0) return std::nullopt;
+    // No input to watch: the keys are not the terminal's.
+    switch (session.Wait(-1, left)) {
+      case TerminalSession::Event::kResize:
+        display.Refresh(false);
+        break;
+      case TerminalSession::Event::kStop:
+        display.Pause();
+        session.Stop();
+        display.Resume();
+        break;
+      case TerminalSession::Event::kContinued:
+        display.Resume();
+        break;
+      case TerminalSession::Event::kInterrupt:
+        return KeyEvent{Key::kBreak, 0};
+      case TerminalSession::Event::kHangUp:
+        return KeyEvent{Key::kHangUp, 0};
+      case TerminalSession::Event::kReadable:
+      case TerminalSession::Event::kTimeout:
+        break;
+    }
+  }
+}

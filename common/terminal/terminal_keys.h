@@ -1,0 +1,67 @@
+#ifndef KAVRO_COMMON_TERMINAL_TERMINAL_KEYS_H_
+#define KAVRO_COMMON_TERMINAL_TERMINAL_KEYS_H_
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "common/console/console_io.h"
+#include "common/terminal/key_decoder.h"
+#include "common/terminal/terminal_display.h"
+#include "common/terminal/terminal_session.h"
+
+// Keys from a terminal in raw mode, through the key decoder. A lone Esc is
+// told from the start of a sequence by a short wait for more bytes. While
+// it waits it also repaints after a resize, beeps for a refused character,
+// stops and continues the program, and ends it on a hang-up or a
+// termination signal. The keys are read only in the foreground: a program
+// in the background stops until the shell brings it there (fg), then takes
+// the terminal and paints anew.
+class TerminalKeys : public KeySource {
+ public:
+  static constexpr int kEscapeTimeoutMillis = 50;
+
+  TerminalKeys(TerminalSession& session, int inputFd, Charset charset, TerminalDisplay& display);
+
+  KeyEvent NextKey() override;
+  // Keys read meanwhile stay queued, but for Ctrl+C, which ends the pause
+  // and drops them. Repaints after a resize or a stop meanwhile.
+  std::optional<KeyEvent> Pause(std::int64_t micros) override;
+  // For the failure report: drops keys typed ahead, then waits for one
+  // key press, whatever it is, or for the end of the terminal.
+  void WaitForAnyKey();
+
+ private:
+  // Reads what the terminal has; false when it has gone away.
+  bool ReadInput();
+  // The terminal's modes the program's, once it is in the foreground.
+  void HoldTerminal();
+  // A stop or a continue that Wait reported.
+  void JobControl(TerminalSession::Event event);
+
+  TerminalSession& session_;
+  int inputFd_;
+  KeyDecoder decoder_;
+  TerminalDisplay& display_;
+  std::deque<DecodedKey> queue_;
+  std::vector<DecodedKey> decoded_;
+  bool gone_ = false;
+};
+
+// For keys that come from elsewhere while the screen is on the terminal
+// (answers piped in): the wait before each read, where the held signals
+// come through. Repaints after a resize, stops when asked to and paints
+// anew when continued (in the background too: it needs no keys from the
+// terminal); returns once
+// fd has input (nothing) or with the key a signal stands for (kBreak for an
+// interrupt, Ctrl+C on the terminal included; kHangUp).
+std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd);
+
+// The same keys' pause: waits about micros microseconds for nothing but the
+// held signals, repainting as above; returns early with the key a signal
+// stands for, nothing when the time has passed.
+std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+                                           std::int64_t micros);
+
+#endif  // KAVRO_COMMON_TERMINAL_TERMINAL_KEYS_H_

@@ -1,0 +1,146 @@
+#ifndef KAVRO_COMMON_TERMINAL_TERMINAL_RENDERER_H_
+#define KAVRO_COMMON_TERMINAL_TERMINAL_RENDERER_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/console/screen.h"
+#include "common/terminal/charset.h"
+
+// What the renderer may assume of the terminal beyond ECMA-48.
+struct TerminalTraits {
+  // The Linux console: its own cursor shapes (ESC [ ? n c) and a bell
+  // whose pitch and length can be set (ESC [ 10 ; n ] and ESC [ 11 ; n ]).
+  bool linuxConsole = false;
+  // Output processing is off, so a line feed moves one row down and does
+  // nothing else.
+  bool lineFeedMoves = true;
+};
+
+// Brings a terminal up to date with the 80x25 screen model. It keeps what
+// the terminal shows as a second screen and sends only the cells that
+// differ, with the cheapest cursor moves and colour changes it knows; a
+// model that scrolled is scrolled on the terminal too where that is
+// cheaper. The screen takes the terminal's top-left 80 columns of rows
+// 1-24: columns beyond 80 and rows beyond 25 are never written or scrolled,
+// and a smaller terminal shows what fits. Row 25 is cleared to black once
+// after the terminal's content became unknown (a resize, a repaint asked
+// for, a stop), since the terminal may have put anything there (some refill
+// it from their scrollback); otherwise it is never written either.
+//
+// Colours: PC colours as SGR 30-37 and 90-97 (bright is not bold), blink as
+// SGR 5, background always black (SGR 40); blanks are painted as spaces,
+// with blink off (a blinking blank shows nothing on the PC, but a bright
+// background on rxvt).
+// Glyphs: the charset's bytes for each code page 437 byte, so no byte of
+// the model ever reaches the terminal as a control character.
+class TerminalRenderer {
+ public:
+  TerminalRenderer(Charset charset, TerminalTraits traits);
+
+  // Sent at start, and again when the program takes the terminal back after
+  // a stop: cursor keys in normal mode, keypad numeric (a shell may have left
+  // application mode on), cursor hidden. Except on the Linux console (which
+  // would show the text of these): xterm's Meta and Alt keys send ESC before
+  // the key (else xterm sends Alt+b as the character with its eighth bit
+  // set, a letter such as 'â'), and the cursor is the PC's light grey, so
+  // that it shows on the black screen whatever the terminal's own colours;
+  // the terminal's own settings of both are saved and given back by Finish.
+  std::string Start();
+  // The terminal's size; after a change all it shows counts as unknown, so
+  // the next Render paints all that fits.
+  void SetSize(int rows, int columns);
+  // What the terminal shows is unknown (another program may have drawn on
+  // it, or the user asks for a repaint).
+  void Invalidate();
+
+  std::string Render(const Screen& screen, const CursorState& cursor);
+
+  // The bell for a refused key.
+  std::string Bell();
+  // The bell for a tone of the given pitch and length (on the Linux console
+  // the bell takes both, the length to the nearest millisecond; elsewhere
+  // it is the plain bell).
+  std::string Tone(int frequency, std::int64_t micros);
+
+  // Whether a line feed moves one row down and does nothing else (output
+  // processing is off), as in TerminalTraits; it changes when the program
+  // takes the terminal's modes or gives them back.
+  void SetLineFeedMoves(bool moves) { traits_.lineFeedMoves = moves; }
+  // The terminal's own colours for the text that others write next (the
+  // shell, while the program runs in the background); the next Render sets
+  // its colours again. Empty when they are the terminal's already.
+  std::string DefaultColors();
+
+  // Gives the terminal back: the cursor where the model's stands (once
+  // anything was rendered, so the shell's prompt comes right below the last
+  // line; before that the shell's lines stay as they are), visible, of the
+  // terminal's own shape, the terminal's own colours and bell. endLine: the
+  // program ends at once, maybe in the middle of a typed line; a cursor not
+  // in column 1 goes to the start of the next row, so that the shell's
+  // prompt does not land in that line.
+  std::string Finish(const CursorState& cursor, bool endLine = false);
+  // As Finish with the last rendered cursor and endLine, for a signal
+  // handler: it begins with CAN, which cancels any sequence cut off
+  // half-written. Before the first Render the cursor stays where it is.
+  std::string EmergencyFinish() const;
+
+  // Whether anything was rendered yet.
+  bool rendered() const { return rendered_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  struct Shown {
+    std::uint8_t ch = ' ';
+    TextColor color = 7;
+    bool known = false;
+  };
+
+  int VisibleRows() const;
+  int VisibleColumns() const;
+  bool SameLook(const Cell& cell, const Shown& shown) const;
+  // Colours for a blank: the black background, blink off.
+  void BlankPen(TextColor color, std::string& out);
+  void ClearLastRow(std::string& out);
+  int RowCost(const Screen& screen, int row, int shownRow) const;
+  int BestScroll(const Screen& screen) const;
+  void Scroll(int lines, std::string& out);
+  void Paint(const Screen& screen, int row, int column, std::string& out);
+  void SetPen(TextColor color, std::string& out);
+  void MoveTo(int row, int column, const Screen* screen, std::string& out);
+  std::string Vertical(int fromRow, int toRow) const;
+  std::string Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const;
+  void Reprinted(int row, int fromColumn, int toColumn, const Screen& screen);
+  void ShowCursor(const CursorState& cursor, std::string& out);
+  // Where the terminal's cursor stands for the model's.
+  void CursorPlace(const CursorState& cursor, bool atEnd, int& row, int& column) const;
+  std::string FinishSequences() const;
+
+  Charset charset_;
+  TerminalTraits traits_;
+  int rows_ = kScreenRows;
+  int columns_ = kScreenColumns;
+  std::array<std::array<Shown, kScreenColumns>, kTextRows> shown_{};
+
+  bool cursorKnown_ = false;
+  bool wrapPending_ = false;  // a character was written in the terminal's last column
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+
+  bool rendered_ = false;
+  bool clearLastRow_ = false;
+  bool penKnown_ = false;
+  TextColor pen_ = 7;
+
+  bool visibilityKnown_ = false;
+  bool cursorVisible_ = true;
+  bool shapeKnown_ = false;
+  bool shapeInsert_ = false;
+  bool shapeChanged_ = false;
+  bool bellChanged_ = false;
+  CursorState lastCursor_;
+};
+
+#endif  // KAVRO_COMMON_TERMINAL_TERMINAL_RENDERER_H_

@@ -1,0 +1,44 @@
+# The layer check itself: on a tree that goes against the direction it must
+# fail and name each wrong include, and pass on the same tree put right.
+#   cmake -DCHECK=tests/layers_check.cmake -DWORK=<scratch directory> -P tests/layers_check_refuses.cmake
+
+set(tree ${WORK}/layers-check-tree)
+file(REMOVE_RECURSE ${tree})
+file(WRITE ${tree}/common/console/screen.h "#include \"common/console/text_color.h\"\n")
+file(WRITE ${tree}/common/files/record_file.cc
+     "#include \"common/files/record_file.h\"\n#include \"common/terminal/charset.h\"\n")
+file(WRITE ${tree}/common/console/text_console.cc "#include \"tests/support/fake_console_io.h\"\n")
+file(WRITE ${tree}/config/main_menu.cc "#include \"common/program/program.h\"\n")
+file(WRITE ${tree}/config/main.cc "#include \"common/program/program.h\"\n")
+file(WRITE ${tree}/poster/news_log.cc "#include \"common/files/os_file.h\"\n#include \"common/files/posix/file_lock.h\"\n")
+file(WRITE ${tree}/common/files/posix/os_file.cc "#include \"common/files/os_file.h\"\n#include \"common/files/posix/file_lock.h\"\n")
+
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(result EQUAL 0)
+  message(FATAL_ERROR "the layer check passed a tree that goes against the direction")
+endif()
+foreach(wrong "common/files/record_file.cc: #include \"common/terminal/charset.h\""
+              "common/console/text_console.cc: #include \"tests/support/fake_console_io.h\""
+              "config/main_menu.cc: #include \"common/program/program.h\""
+              "poster/news_log.cc: #include \"common/files/posix/file_lock.h\"")
+  string(FIND "${errors}" "${wrong}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the layer check did not name ${wrong}:\n${errors}")
+  endif()
+endforeach()
+foreach(right "screen.h" "config/main.cc" "posix/os_file.cc" "common/files/os_file.h\"")
+  string(FIND "${errors}" "${right}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the layer check named an include that is allowed (${right}):\n${errors}")
+  endif()
+endforeach()
+
+# Put right, the same tree passes.
+file(REMOVE ${tree}/common/console/text_console.cc ${tree}/config/main_menu.cc ${tree}/poster/news_log.cc)
+file(WRITE ${tree}/common/files/record_file.cc "#include \"common/files/record_file.h\"\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the layer check refused a tree that follows the direction:\n${errors}")
+endif()
+file(REMOVE_RECURSE ${tree})
+message(STATUS "the layer check refuses what it should, and only that")

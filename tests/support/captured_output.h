@@ -1,0 +1,62 @@
+#ifndef KAVRO_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
+#define KAVRO_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace test_support {
+
+// Standard output, as the failure report writes it (straight to the
+// descriptor), caught in memory while the object lives: for tests of what
+// is written there, not to see a failure (a Failure is a value).
+class CapturedStdout {
+ public:
+  CapturedStdout() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    sink_ = ::memfd_create("captured-stdout", MFD_CLOEXEC);
+    if (saved_ < 0 || sink_ < 0) throw std::runtime_error("cannot capture standard output");
+    ::dup2(sink_, STDOUT_FILENO);
+  }
+  ~CapturedStdout() {
+    Restore();
+    if (sink_ >= 0) ::close(sink_);
+  }
+  CapturedStdout(const CapturedStdout&) = delete;
+  CapturedStdout& operator=(const CapturedStdout&) = delete;
+
+  // Ends the capture and returns what was written.
+  std::string Take() {
+    Restore();
+    std::string text;
+    char buffer[4096];
+    off_t at = 0;
+    for (;;) {
+      const ssize_t n = ::pread(sink_, buffer, sizeof buffer, at);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ >= 0) {
+      std::fflush(stdout);
+      ::dup2(saved_, STDOUT_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+    }
+  }
+  int saved_ = -1;
+  int sink_ = -1;
+};
+
+}  // namespace test_support
+
+#endif  // KAVRO_TESTS_SUPPORT_CAPTURED_OUTPUT_H_

@@ -1,0 +1,117 @@
+#ifndef KAVRO_TESTS_SUPPORT_FAKE_CONSOLE_IO_H_
+#define KAVRO_TESTS_SUPPORT_FAKE_CONSOLE_IO_H_
+
+// Test doubles for the console seams: scripted keys, a display that records
+// what it was asked to do, and a clock that moves only when slept on.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console/console_io.h"
+#include "common/console/text_console.h"
+
+class ScriptedKeys : public KeySource {
+ public:
+  // Each byte of text is typed as a character; '\r' and '\n' are Enter.
+  ScriptedKeys& Type(std::string_view text) {
+    for (char c : text) {
+      if (c == '\r' || c == '\n') {
+        Press(Key::kEnter);
+      } else {
+        keys_.push_back({Key::kCharacter, static_cast<std::uint8_t>(c)});
+      }
+    }
+    return *this;
+  }
+  ScriptedKeys& Press(Key key) {
+    keys_.push_back({key, 0});
+    return *this;
+  }
+  // When the script runs out the input has ended.
+  KeyEvent NextKey() override {
+    if (keys_.empty()) return {Key::kEndOfInput, 0};
+    KeyEvent k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  bool Exhausted() const { return keys_.empty(); }
+  // A Break or hang-up next in the script comes during the pause; any
+  // other key stays for NextKey. Each pause is noted.
+  std::optional<KeyEvent> Pause(std::int64_t micros) override {
+    pauses.push_back(micros);
+    if (keys_.empty() || (keys_.front().key != Key::kBreak && keys_.front().key != Key::kHangUp)) {
+      return std::nullopt;
+    }
+    const KeyEvent k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  std::vector<std::int64_t> pauses;
+
+ private:
+  std::deque<KeyEvent> keys_;
+};
+
+class FakeClock : public Clock {
+ public:
+  std::int64_t NowMicros() override { return now; }
+  void SleepUntilMicros(std::int64_t when) override {
+    if (when > now) now = when;
+  }
+  std::int64_t now = 1'000'000;
+};
+
+class RecordingDisplay : public Display {
+ public:
+  struct ToneEvent {
+    std::int64_t atMicros;
+    int frequency;  // 0 for a stop
+    std::int64_t lengthMicros = 0;
+  };
+  explicit RecordingDisplay(Clock& clock) : clock_(clock) {}
+
+  void Present(const Screen& screen, const CursorState& cursor) override {
+    presented = screen;
+    presentedCursor = cursor;
+    ++presents;
+  }
+  void Beep() override { ++beeps; }
+  void StartTone(int frequency, std::int64_t micros) override {
+    tones.push_back({clock_.NowMicros(), frequency, micros});
+  }
+  void StopTone() override { tones.push_back({clock_.NowMicros(), 0}); }
+  void TextWritten(std::uint8_t ch) override { transcript.push_back(static_cast<char>(ch)); }
+  void LineEnded() override { transcript.push_back('\n'); }
+
+  Screen presented;
+  CursorState presentedCursor;
+  int presents = 0;
+  int beeps = 0;
+  std::vector<ToneEvent> tones;
+  std::string transcript;
+
+ private:
+  Clock& clock_;
+};
+
+// A console wired to the three fakes, for tests of screens.
+struct FakeConsole {
+  FakeClock clock;
+  ScriptedKeys keys;
+  RecordingDisplay display{clock};
+  TextConsole console{display, keys, clock};
+
+  // The row's characters, trailing blanks cut, for readable expectations.
+  std::string Row(int row) const {
+    std::string text = console.screen().RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  const Cell& At(int row, int column) const { return console.screen().At(row, column); }
+};
+
+#endif  // KAVRO_TESTS_SUPPORT_FAKE_CONSOLE_IO_H_

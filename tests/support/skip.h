@@ -1,0 +1,19 @@
+#ifndef KAVRO_TESTS_SUPPORT_SKIP_H_
+#define KAVRO_TESTS_SUPPORT_SKIP_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// A case that this machine cannot set up (no root, no tmux, a file system
+// without leases) is skipped, saying why, and GoogleTest reports it as
+// skipped, never as passed. Where KAVRO_FAULTS_MUST_RUN is set (CI, which
+// runs as root with every package the tests need) it fails instead, so
+// that no case can skip there. The one way every suite skips.
+#define SKIP_CASE(reason)                                                    \
+  do {                                                                       \
+    if (std::getenv("KAVRO_FAULTS_MUST_RUN") != nullptr) FAIL() << (reason); \
+    GTEST_SKIP() << (reason);                                                \
+  } while (false)
+
+#endif  // KAVRO_TESTS_SUPPORT_SKIP_H_

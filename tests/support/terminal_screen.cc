@@ -1,0 +1,171 @@
+#include "tests/support/terminal_screen.h"
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/console/cp437.h"
+
+struct TerminalScreen::VTermHandle {
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  VTermScreenCallbacks callbacks{};
+  ~VTermHandle() {
+    if (vt) vterm_free(vt);
+  }
+};
+
+namespace {
+
+int ColorIndex(const VTermColor& color, bool background) {
+  if (background ? VTERM_COLOR_IS_DEFAULT_BG(&color) : VTERM_COLOR_IS_DEFAULT_FG(&color)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+  return -2;  // a direct colour: never what our programs send
+}
+
+std::string Utf8(char32_t ch) {
+  std::string s;
+  AppendUtf8(s, ch);
+  return s;
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen(int rows, int columns)
+    : vt_(std::make_unique<VTermHandle>()), rows_(rows), columns_(columns) {
+  vt_->vt = vterm_new(rows, columns);
+  vterm_set_utf8(vt_->vt, 1);
+  vt_->screen = vterm_obtain_screen(vt_->vt);
+  vt_->callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+    return OnProp(prop, value, self);
+  };
+  vt_->callbacks.bell = [](void* self) { return OnBell(self); };
+  vterm_screen_set_callbacks(vt_->screen, &vt_->callbacks, this);
+  vterm_screen_reset(vt_->screen, 1);
+}
+
+TerminalScreen::~TerminalScreen() = default;
+
+int TerminalScreen::OnProp(int prop, void* value, void* self) {
+  auto* screen = static_cast<TerminalScreen*>(self);
+  const auto* v = static_cast<const VTermValue*>(value);
+  switch (prop) {
+    case VTERM_PROP_CURSORVISIBLE:
+      screen->cursorVisible_ = v->boolean != 0;
+      break;
+    case VTERM_PROP_CURSORBLINK:
+      screen->cursorBlink_ = v->boolean != 0;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      screen->cursorShape_ = v->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::kUnderline
+                             : v->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::kBar
+                                                                            : CursorShape::kBlock;
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int TerminalScreen::OnBell(void* self) {
+  ++static_cast<TerminalScreen*>(self)->bells_;
+  return 1;
+}
+
+void TerminalScreen::Feed(std::string_view bytes) {
+  vterm_input_write(vt_->vt, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(vt_->screen);
+}
+
+void TerminalScreen::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_->vt, rows, columns);
+  vterm_screen_flush_damage(vt_->screen);
+}
+
+TerminalCell TerminalScreen::At(int row, int column) const {
+  VTermScreenCell cell{};
+  TerminalCell result;
+  if (!vterm_screen_get_cell(vt_->screen, VTermPos{row - 1, column - 1}, &cell)) return result;
+  result.ch = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  result.fg = ColorIndex(cell.fg, false);
+  result.bg = ColorIndex(cell.bg, true);
+  result.blink = cell.attrs.blink != 0;
+  result.bold = cell.attrs.bold != 0;
+  result.underline = cell.attrs.underline != 0;
+  result.reverse = cell.attrs.reverse != 0;
+  return result;
+}
+
+std::string TerminalScreen::RowText(int row) const {
+  std::u32string chars;
+  for (int c = 1; c <= columns_; ++c) chars.push_back(At(row, c).ch);
+  while (!chars.empty() && chars.back() == U' ') chars.pop_back();
+  std::string text;
+  for (char32_t ch : chars) AppendUtf8(text, ch);
+  return text;
+}
+
+std::string TerminalScreen::Text() const {
+  std::string text;
+  for (int r = 1; r <= rows_; ++r) text += RowText(r) + "\n";
+  return text;
+}
+
+bool TerminalScreen::Contains(std::string_view utf8) const {
+  for (int r = 1; r <= rows_; ++r) {
+    if (RowText(r).find(utf8) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int TerminalScreen::cursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_->vt), &pos);
+  return pos.row + 1;
+}
+
+int TerminalScreen::cursorColumn() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_->vt), &pos);
+  return pos.col + 1;
+}
+
+int AnsiIndexOfPcColor(TextColor color) {
+  static constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int base = BaseColor(color);
+  return kAnsiOfPc[base & 7] + (base & 8);
+}
+
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model) {
+  std::string report;
+  int mismatches = 0;
+  const int rows = std::min(kTextRows, terminal.rows());
+  const int columns = std::min(kScreenColumns, terminal.columns());
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) {
+      const Cell& want = model.At(r, c);
+      const TerminalCell got = terminal.At(r, c);
+      const char32_t glyph = Cp437Glyph(want.ch);
+      bool same = got.ch == glyph && got.bg == 0 && !got.bold && !got.underline && !got.reverse;
+      if (glyph != U' ')
+        same = same && got.fg == AnsiIndexOfPcColor(want.color) && got.blink == IsBlinking(want.color);
+      if (same) continue;
+      if (++mismatches > 8) continue;
+      char line[200];
+      std::snprintf(
+          line, sizeof line,
+          "row %d column %d: want %s (byte %02X) colour %d; terminal shows %s fg %d bg %d%s%s%s%s\n", r, c,
+          Utf8(glyph).c_str(), want.ch, want.color, Utf8(got.ch).c_str(), got.fg, got.bg,
+          got.blink ? " blink" : "", got.bold ? " bold" : "", got.underline ? " underline" : "",
+          got.reverse ? " reverse" : "");
+      report += line;
+    }
+  }
+  if (mismatches > 8) report += std::to_string(mismatches - 8) + " more cells differ\n";
+  return report;
+}

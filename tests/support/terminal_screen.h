@@ -1,0 +1,90 @@
+#ifndef KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_
+#define KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_
+
+// A real terminal emulator (libvterm) that tests feed with what a program
+// wrote, and then read back cell by cell: the character as the terminal
+// shows it, its colours and attributes, the cursor, the bells.
+//
+//   TerminalScreen term(25, 80);
+//   term.Feed(bytes);                       // what the program wrote
+//   EXPECT_EQ(term.RowText(1), "Hello");    // UTF-8, trailing blanks cut
+//   EXPECT_EQ(term.At(1, 1).fg, 2);         // ANSI palette index, -1 default
+//   EXPECT_EQ(CompareWithModel(term, model), "");  // the PC screen, cell by cell
+//
+// Rows and columns count from 1, as on the PC screen. Most tests get a
+// TerminalScreen from a PtySession (tests/pty_session.h) rather than making one.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/console/screen.h"
+#include "common/console/text_color.h"
+
+struct TerminalCell {
+  char32_t ch = U' ';  // an empty cell reads as a space
+  int fg = -1;         // ANSI palette index 0-15; -1 the terminal's default
+  int bg = -1;
+  bool blink = false;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool operator==(const TerminalCell&) const = default;
+};
+
+enum class CursorShape { kBlock, kUnderline, kBar };
+
+class TerminalScreen {
+ public:
+  TerminalScreen(int rows = 25, int columns = 80);
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  // Bytes as a program wrote them to its terminal (UTF-8 is decoded).
+  void Feed(std::string_view bytes);
+  // As when the user resizes the window; the content is cut, not reflowed.
+  void Resize(int rows, int columns);
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  TerminalCell At(int row, int column) const;
+  // The row as UTF-8 with trailing blanks cut.
+  std::string RowText(int row) const;
+  // Every row, trailing blanks cut, each ended by '\n'.
+  std::string Text() const;
+  bool Contains(std::string_view utf8) const;
+
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  CursorShape cursorShape() const { return cursorShape_; }
+  bool cursorBlinking() const { return cursorBlink_; }
+  int bells() const { return bells_; }
+
+ private:
+  static int OnProp(int prop, void* value, void* self);
+  static int OnBell(void* self);
+
+  struct VTermHandle;
+  std::unique_ptr<VTermHandle> vt_;
+  int rows_;
+  int columns_;
+  bool cursorVisible_ = true;
+  bool cursorBlink_ = true;
+  CursorShape cursorShape_ = CursorShape::kBlock;
+  int bells_ = 0;
+};
+
+// The ANSI palette index (what SGR 30-37 and 90-97 select) that shows the
+// PC colour: PC 1 is blue, ANSI 1 is red.
+int AnsiIndexOfPcColor(TextColor color);
+
+// Whether the terminal shows the model's text area (rows 1-24, clipped to
+// the terminal's size): each cell's code page 437 glyph in its colour,
+// blinking as the model says, on a black background. A blank cell only
+// has to be a blank on black, since its foreground cannot be seen. Returns
+// the empty string when it does, else the first mismatching cells.
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
+
+#endif  // KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_
