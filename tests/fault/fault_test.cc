@@ -507,6 +507,22 @@ const FaultCase kCases[] = {
      "",
      nullptr,
      {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt")}},
+    // Run by the board user, a second name of its own news file is taken
+    // even where others may write the directory: it gives the program
+    // nothing it could not write anyway.
+    {"PosterRunByNobodyTakesItsOwnHardLinkInAGroupWritableDirectory",
+     Program::kPoster,
+     PosterWith("lognow.txt",
+                [](const Game& g, const char* name) {
+                  g.WriteOutside(name, kOldNews);
+                  g.Give(g.Outside(name), test_support::kNobody);
+                  g.HardLink(name, g.Outside(name));
+                  g.Give(g.path, test_support::kNobody);
+                  g.Mode(0775);
+                }),
+     "",
+     nullptr,
+     {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt"), .user = User::kNobody}},
 
     // Another program holds a file under a lease (a file server for its
     // clients): refused at once as a sharing violation, never waited for.

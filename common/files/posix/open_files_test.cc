@@ -215,6 +215,20 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        O_RDONLY, kRootsNotice, kNobody},
       {"nobody runs it: another user's link to root's readable file",
        [] { Link("notice", "KAVRO.DAT", kSomeoneElse); }, O_RDONLY, "EACCES", kNobody},
+      // A second name of the program's own file gives it nothing it could
+      // not write anyway, wherever it lies, but not to root.
+      {"nobody runs it: its own hard-linked file in its directory open to its group",
+       [] {
+         HardLink("mine", "KAVRO.DAT");
+         GameDirectory(kNobody, 0775);
+       },
+       O_RDWR, kNobodysFile, kNobody},
+      {"root runs it: its own hard-linked file in nobody's directory open to its group",
+       [] {
+         HardLink("root/secret", "KAVRO.DAT");
+         GameDirectory(kNobody, 0775);
+       },
+       O_RDWR, "EACCES"},
   };
   for (const bool withoutProc : {false, true}) {
     for (const NameCase& c : cases) {
