@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/config_on_terminal.h"
 #include "tests/support/held_files.h"
+#include "tests/support/process_info.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -23,15 +23,7 @@
 namespace {
 
 using test_support::ScratchDir;
-
-// Whether the process is stopped, on Linux.
-bool Stopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t end = line.rfind(')');  // the name may hold blanks
-  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
-}
+using test_support::Stopped;
 
 // The row that shows text, or 0.
 int RowWith(const TerminalScreen& t, std::string_view text) {

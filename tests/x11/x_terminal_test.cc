@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "config/product_texts.h"
 #include "tests/support/config_on_terminal.h"
+#include "tests/support/process_info.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -55,8 +55,8 @@ class Program {
         10s);
   }
   // All bytes the program read so far, from the terminal or from files.
-  long long BytesRead() const { return Io("rchar:"); }
-  long long BytesWritten() const { return Io("wchar:"); }
+  long long BytesRead() const { return test_support::BytesRead(pid_); }
+  long long BytesWritten() const { return test_support::BytesWritten(pid_); }
   // Waits until the program has read more than `before` and waits for a
   // key again with no timeout: what the key sent is taken (a lone Esc,
   // too, once its wait is over).
@@ -73,16 +73,6 @@ class Program {
   }
 
  private:
-  long long Io(const std::string& field) const {
-    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
-    std::string name;
-    long long value = -1;
-    while (io >> name >> value) {
-      if (name == field) return value;
-    }
-    return -1;
-  }
-
   const ScratchDir& dir_;
   pid_t pid_ = 0;
 };
