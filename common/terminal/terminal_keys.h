@@ -37,8 +37,8 @@ class TerminalKeys : public KeySource {
   bool ReadInput();
   // The terminal's modes the program's, once it is in the foreground.
   void HoldTerminal();
-  // A stop or a continue that Wait reported.
-  void JobControl(TerminalSession::Event event);
+  // The key that ends a pause at once: a hang-up, or a Ctrl+C read.
+  std::optional<KeyEvent> EndOfPause();
 
   TerminalSession& session_;
   int inputFd_;
