@@ -304,8 +304,11 @@ TEST_P(RealTerminalTest, Row25IsBlackAfterTheWindowShrinksAndGrows) {
 }
 
 // rxvt shows blink as a bright background: the blanks after the poster's
-// blinking line must still be black.
-TEST_P(RealTerminalTest, PosterLeavesNoBlinkingBlank) {
+// blinking line must still be black. Only there can this fail: xterm shows
+// a blinking blank as a blank.
+class BlinkAsBackgroundTest : public RealTerminalTest {};
+
+TEST_P(BlinkAsBackgroundTest, PosterLeavesNoBlinkingBlank) {
   const TerminalKind& kind = GetParam();
   ScratchDir dir;
   dir.Write("KAVRO.DAT", test_support::TextRecords({"News"}, test_support::Layout::kPadded));
@@ -332,7 +335,8 @@ TEST_P(RealTerminalTest, PosterLeavesNoBlinkingBlank) {
   EXPECT_EQ(wrong, "") << kind.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTest, testing::Values(kXterm, kRxvt),
-                         [](const testing::TestParamInfo<TerminalKind>& info) { return info.param.name; });
+const auto kTerminalName = [](const testing::TestParamInfo<TerminalKind>& info) { return info.param.name; };
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTest, testing::Values(kXterm, kRxvt), kTerminalName);
+INSTANTIATE_TEST_SUITE_P(Terminals, BlinkAsBackgroundTest, testing::Values(kRxvt), kTerminalName);
 
 }  // namespace
