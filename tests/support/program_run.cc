@@ -82,7 +82,9 @@ Child Start(const std::vector<std::string>& argv, const std::string& directory, 
 
 // Feeds each child its input and takes its output until all have ended
 // and closed their output, or the deadline has passed; kills the rest.
-void Finish(std::vector<Child>& children, Clock::time_point deadline) {
+// The first child is shown to `watch` until it returns true.
+void Finish(std::vector<Child>& children, Clock::time_point deadline, const RunWatch* watch = nullptr) {
+  bool watched = watch == nullptr;
   for (;;) {
     bool all = true;
     std::vector<pollfd> waits;
@@ -93,6 +95,8 @@ void Finish(std::vector<Child>& children, Clock::time_point deadline) {
       while ((n = ::read(c.out, buffer, sizeof buffer)) > 0)
         c.run.output.append(buffer, static_cast<size_t>(n));
       if (n == 0) CloseFd(c.out);
+      // Before the child is reaped, while its process id is still its own.
+      if (!watched && &c == &children[0] && !c.reaped) watched = (*watch)(c.pid, c.run.output);
       if (c.in >= 0) {
         const ssize_t w = ::write(c.in, c.input.data(), c.input.size());
         if (w > 0) c.input.remove_prefix(static_cast<size_t>(w));
@@ -163,6 +167,15 @@ RedirectedRun RunRedirected(const std::vector<std::string>& argv, const std::str
   std::vector<Child> children;
   children.push_back(Start(argv, directory, input, ChildEnvironment(env), streams));
   Finish(children, Clock::now() + timeout);
+  return children[0].run;
+}
+
+RedirectedRun RunRedirectedWatching(const std::vector<std::string>& argv, const std::string& directory,
+                                    const RunWatch& watch, std::chrono::milliseconds timeout) {
+  IgnoreBrokenPipes();
+  std::vector<Child> children;
+  children.push_back(Start(argv, directory, "", ChildEnvironment({}), Streams::kPiped));
+  Finish(children, Clock::now() + timeout, &watch);
   return children[0].run;
 }
 
