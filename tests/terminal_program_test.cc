@@ -54,7 +54,7 @@ TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSeque
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel(AllByteMessages())), "");
   EXPECT_EQ(s.screen().RowText(4), "A) ←[2J←[Hcleared?");
   EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
-  EXPECT_EQ(s.screen().bells(), 4);  // one for each tone of the menu
+  EXPECT_EQ(s.screen().bells(), 1);  // the menu's four tones, played back to back: one bell
   // Waiting for the choice: an underline cursor after the "? ".
   EXPECT_TRUE(s.screen().cursorVisible());
   EXPECT_EQ(s.screen().cursorShape(), CursorShape::kUnderline);
