@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -164,7 +165,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 struct ShellRun {
   int status = -1;
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // A command as a sysop types it, in the current directory, with this
@@ -172,18 +174,29 @@ struct ShellRun {
 ShellRun RunShell(const std::string& command) {
   std::string bin = KAVROCFG_BINARY;
   bin.erase(bin.rfind('/'));
-  const std::string line = "PATH='" + bin + "':/usr/bin:/bin; export PATH; " + command + " 2>&1";
+  // Standard error into a file of its own, outside the game directory.
+  char errorsFile[] = "/tmp/kavro-doc-errors.XXXXXX";
+  const int errors = ::mkstemp(errorsFile);
+  if (errors < 0) {
+    ADD_FAILURE() << "no file for standard error";
+    return {};
+  }
+  ::close(errors);
+  const std::string line =
+      "PATH='" + bin + "':/usr/bin:/bin; export PATH; { " + command + "\n} 2>'" + errorsFile + "'";
   ShellRun run;
   FILE* pipe = ::popen(line.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run " << command;
-    return run;
+  } else {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.errors = FileBytes(errorsFile).value_or("");
+  ::unlink(errorsFile);
   return run;
 }
 
@@ -258,14 +271,15 @@ TEST(KavroDoc, NamesWhatTheProgramsShowAndUse) {
 
 // The manual's script for the guide, run as it stands by the real program:
 // it asks "Press Return" as often as the manual says, and the script has
-// just the lines it needs, one for the question and one for each wait.
-TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReachesTheMenu) {
+// just the lines it needs: H at the menu, one for the question, one for
+// each wait, and X.
+TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReadsItToItsEnd) {
   const std::vector<std::string> claim = Claim("ask \"Press Return\" {} times");
   ASSERT_EQ(claim.size(), 1u);
   const std::size_t waits = NumberWord(claim[0]);
-  const std::string script = ExampleLine("printf 'y");
-  ASSERT_TRUE(script.ends_with("' | KAVROCFG")) << script;
-  EXPECT_EQ(Count(script, "\\n"), 1 + waits) << "the opening question and the waits: " << script;
+  const std::string script = ExampleLine("printf 'h\\ny");
+  ASSERT_TRUE(script.ends_with("\\nx\\n' | KAVROCFG")) << script;
+  EXPECT_EQ(Count(script, "\\n"), 3 + waits) << "H, the opening question, the waits and X: " << script;
 
   {
     ScratchDir dir;
@@ -280,12 +294,15 @@ TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReachesTheMenu)
     EXPECT_EQ(FileBytes("Kavro2.Dat"), TextRecord("JUICY!!")) << "the guide was not read to its end";
   }
   {
-    // One line short: the input ends at the last wait, before the marker.
+    // Without X and one wait short: the input ends at the last wait,
+    // before the marker.
     ScratchDir dir;
     std::string shorter = script;
-    shorter.erase(shorter.rfind("\\n"), 2);
+    shorter.erase(shorter.rfind("\\nx\\n"), 5);
     const ShellRun run = RunShell(shorter);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "Press Return? ") + Count(run.output, "Press Return.? "), waits)
+        << run.output;
     EXPECT_EQ(FileBytes("Kavro2.Dat"), "") << run.output;
   }
 }
@@ -485,6 +502,9 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   run = RunShell("printf 'x\\n' | KAVROCFG");
   EXPECT_EQ(test_support::WithoutAddress(run.output),
             "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+  // The output is no terminal: the report reaches standard error too.
+  EXPECT_EQ(test_support::WithoutAddress(run.errors),
+            "Bad record length in module KAVROCFG at address XXXX:XXXX\n");
   const std::vector<std::string> move = Claim("file away ({*}) and start KAVROCFG again");
   ASSERT_EQ(move.size(), 1u);
   run = RunShell(move[0] + " && printf 'x\\n' | KAVROCFG");
