@@ -487,6 +487,48 @@ TEST(ReadNumber, OverflowIsReportedBeforeRedoFromStart) {
   EXPECT_EQ(f.display.Transcript(), "Chance? 1e39\n\nOverflow\nRedo from start\nChance? 4\n");
 }
 
+// Answers from a script: a refused one is not asked for again (the next
+// line is meant for the next question); the run ends there, the refusal on
+// the screen, with the number of the line in the input.
+TEST(ScriptedAnswers, ARefusedOneEndsTheRunNamingItsLineAndReason) {
+  const struct {
+    const char* typed;  // lines before the refused one are taken as text
+    bool number;        // the refused line is read as a number
+    int line;
+    const char* answer;
+    const char* reason;
+    int redoRow;
+  } cases[] = {
+      {"a, b\nnever\n", false, 1, "Redo from start",
+       "a text that holds a comma must be typed inside double quotes", 3},
+      {"ok\n\"x\" y\nnever\n", false, 2, "Redo from start", "only blanks may follow the closing double quote",
+       4},
+      {"ok\nfine\nabc\nnever\n", true, 3, "Redo from start", "the answer is not a number", 5},
+      {"ok\n1e39\n4\n", true, 2, "Overflow", "the number is too large", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeConsole f;
+    f.console.SetScripted(true);
+    f.keys.Type(c.typed);
+    try {
+      for (int taken = 1; taken < c.line; ++taken) f.console.ReadText("");
+      if (c.number) {
+        f.console.ReadNumber("");
+      } else {
+        f.console.ReadText("");
+      }
+      ADD_FAILURE() << "the refused answer was taken";
+    } catch (const RefusedAnswer& refused) {
+      EXPECT_EQ(refused.line, c.line);
+      EXPECT_EQ(refused.answer, c.answer);
+      EXPECT_EQ(refused.reason, c.reason);
+    }
+    EXPECT_EQ(f.Row(c.redoRow), "Redo from start") << "the screen says it as it would ask again";
+    EXPECT_FALSE(f.keys.Exhausted()) << "the next line is not read";
+  }
+}
+
 TEST(ReadText, BreakWritesBreakAfterTheTypedTextAndEnds) {
   FakeConsole f;
   f.console.SetColor(9);

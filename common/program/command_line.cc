@@ -110,7 +110,8 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
       Print(stdout, VersionText(programName));
       return 0;
     case CommandLine::Action::kUsageError:
-      Complain(programName, line.argument, line.problem + " (" + std::string(programName) + " --help tells the usage)");
+      Complain(programName, line.argument,
+               line.problem + " (" + std::string(programName) + " --help tells the usage)");
       return kUsageError;
     case CommandLine::Action::kRun:
       break;
