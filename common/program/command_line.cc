@@ -53,7 +53,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       }
       continue;
     }
-    if (line.gameDirectory) return UsageError(argument, "a second game directory (one at most)");
+    if (line.gameDirectory) return UsageError(argument, "only one game directory can be named");
     line.gameDirectory = std::string(argument);
   }
   return line;

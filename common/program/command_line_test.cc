@@ -32,7 +32,7 @@ TEST(ParseCommandLine, ReadsTheArgumentsInOrderUntilOneDecides) {
       {{"--version", "a", "b"}, Action::kVersion, std::nullopt, ""},
       {{"--bogus", "--help"}, Action::kUsageError, std::nullopt, "--bogus"},
       {{"-x"}, Action::kUsageError, std::nullopt, "-x"},
-      {{"-hv"}, Action::kUsageError, std::nullopt, "-hv"},  // no joined options
+      {{"-hv"}, Action::kUsageError, std::nullopt, "-hv"},      // no joined options
       {{"--hel"}, Action::kUsageError, std::nullopt, "--hel"},  // no abbreviations
       {{"--help=yes"}, Action::kUsageError, std::nullopt, "--help=yes"},
       {{"-V"}, Action::kUsageError, std::nullopt, "-V"},
@@ -58,7 +58,7 @@ TEST(ParseCommandLine, ReadsTheArgumentsInOrderUntilOneDecides) {
 
 TEST(ParseCommandLine, SaysWhatIsWrong) {
   EXPECT_EQ(ParseCommandLine({"--bogus"}).problem, "unknown option");
-  EXPECT_EQ(ParseCommandLine({"a", "b"}).problem, "a second game directory (one at most)");
+  EXPECT_EQ(ParseCommandLine({"a", "b"}).problem, "only one game directory can be named");
 }
 
 // The usage names the program, says how to name the game directory and
@@ -68,8 +68,8 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
     SCOPED_TRACE(name);
     const std::string usage = UsageText(name);
     EXPECT_TRUE(usage.starts_with("Usage: " + std::string(name) + " [GAME-DIRECTORY]\n")) << usage;
-    for (const char* must : {"GAME-DIRECTORY is the LORD directory", "-h, --help", "--version", "Put -- before",
-                             "KAVRO.DOC", "Exit status: 0"}) {
+    for (const char* must : {"GAME-DIRECTORY is the LORD directory", "-h, --help", "--version",
+                             "Put -- before", "KAVRO.DOC", "Exit status: 0"}) {
       EXPECT_NE(usage.find(must), std::string::npos) << must;
     }
     EXPECT_TRUE(usage.ends_with("\n"));
