@@ -34,8 +34,8 @@ const Program kPrograms[] = {{"KAVRO", KAVRO_BINARY}, {"KAVROCFG", KAVROCFG_BINA
 constexpr const char* kScript = "a\nHello\nx\n";
 
 RedirectedRun RunProgram(const Program& program, const std::vector<std::string>& arguments,
-                  const std::string& directory, std::string_view input = kScript,
-                  const std::vector<std::string>& env = {}) {
+                         const std::string& directory, std::string_view input = kScript,
+                         const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv = {program.binary};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunRedirected(argv, directory, input, std::chrono::seconds(10), env);
@@ -153,7 +153,8 @@ TEST(CommandLineTest, BadArgumentsGiveStatus2AndCreateNothing) {
       EXPECT_EQ(run.errors, std::string(program.name) + ": " + message + "\n");
       EXPECT_EQ(run.output, "");
       EXPECT_EQ(DirectoryBytes(dir.path()), before);
-      for (const char* sub : {"lord", "other"}) EXPECT_EQ(DirectoryBytes(dir.PathOf(sub)), DirectorySnapshot{});
+      for (const char* sub : {"lord", "other"})
+        EXPECT_EQ(DirectoryBytes(dir.PathOf(sub)), DirectorySnapshot{});
     }
   }
 }

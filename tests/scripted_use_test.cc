@@ -71,8 +71,8 @@ TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
        std::string(128, '\0') + TextRecord("First"), ""},
       {"q\n7\nq\nseven\nq\n8\n", "KAVROCFG: input line 4: Redo from start (the answer is not a number)\n", "",
        ChanceRecord(7, Layout::kLastEndsFile)},
-      {"a\n\"Hi\" there\n", "KAVROCFG: input line 2: Redo from start (only blanks may follow the closing double quote)\n",
-       "", ""},
+      {"a\n\"Hi\" there\n",
+       "KAVROCFG: input line 2: Redo from start (only blanks may follow the closing double quote)\n", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -83,10 +83,10 @@ TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
     EXPECT_EQ(run.errors, c.error);
     EXPECT_NE(run.output.find("Redo from start"), std::string::npos) << "the screen as it stood";
     EXPECT_EQ(run.output.find("Thanks for using"), std::string::npos) << run.output;
-    EXPECT_EQ(DirectoryBytes(dir.path()), (DirectorySnapshot{{"KAVRO.DAT", c.messages},
-                                                             {"Kavro2.Dat", ""},
-                                                             {"Kavro3.dat", c.chance},
-                                                             {"Kavro4.dat", ""}}));
+    EXPECT_EQ(
+        DirectoryBytes(dir.path()),
+        (DirectorySnapshot{
+            {"KAVRO.DAT", c.messages}, {"Kavro2.Dat", ""}, {"Kavro3.dat", c.chance}, {"Kavro4.dat", ""}}));
   }
 }
 
@@ -113,8 +113,9 @@ TEST(ScriptedUseTest, PipedUtf8UnderTheCLocaleAndATabAreStoredAsATerminalStoresT
     SCOPED_TRACE(locale);
     ScratchDir dir;
     PrepareConfig(dir, {"Old"});
-    const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\n" + typed + "\nx\n",
-                                            std::chrono::seconds(10), {"LANG=" + std::string(locale), "LC_ALL="});
+    const RedirectedRun run =
+        RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\n" + typed + "\nx\n", std::chrono::seconds(10),
+                      {"LANG=" + std::string(locale), "LC_ALL="});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), onTerminal);
   }
@@ -127,8 +128,8 @@ TEST(ScriptedUseTest, RedirectedOutputOfTheMenuIsItsRows) {
   ScratchDir dir;
   const std::vector<std::string> messages = {"Hello", "", "Gold, gems and glory", "caf\x82"};
   PrepareConfig(dir, messages);
-  const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), "x\n", std::chrono::seconds(10),
-                                          {"LC_ALL=C.UTF-8"});
+  const RedirectedRun run =
+      RunRedirected({KAVROCFG_BINARY}, dir.path(), "x\n", std::chrono::seconds(10), {"LC_ALL=C.UTF-8"});
   ASSERT_TRUE(run.finished);
   const Screen menu = MenuModel(messages);
   std::string expected;
@@ -141,7 +142,8 @@ TEST(ScriptedUseTest, RedirectedOutputOfTheMenuIsItsRows) {
   }
   expected += "? x\n";
   ASSERT_TRUE(run.output.starts_with(expected)) << run.output;
-  EXPECT_NE(run.output.find("A) Hello\nB)\nC) Gold, gems and glory\nD) caf\xc3\xa9\nE)\n"), std::string::npos);
+  EXPECT_NE(run.output.find("A) Hello\nB)\nC) Gold, gems and glory\nD) caf\xc3\xa9\nE)\n"),
+            std::string::npos);
   const std::string exitScreen = run.output.substr(expected.size());
   EXPECT_TRUE(exitScreen.starts_with("Thanks for using this fine product!\nWritten by the KAVRO project\n"))
       << exitScreen;
@@ -164,7 +166,8 @@ TEST(ScriptedUseTest, AFailureWithOutputRedirectedReachesStandardError) {
     EXPECT_TRUE(run.errors.starts_with(line)) << run.errors;
     EXPECT_EQ(run.errors.size(), line.size() + 10) << run.errors;  // the address and a line end
     EXPECT_TRUE(run.errors.ends_with("\n"));
-    EXPECT_NE(run.output.find("\r\n" + run.errors.substr(0, run.errors.size() - 1) + "\r\n"), std::string::npos)
+    EXPECT_NE(run.output.find("\r\n" + run.errors.substr(0, run.errors.size() - 1) + "\r\n"),
+              std::string::npos)
         << "the same report on standard output: " << run.output;
 
     PtySession s({poster ? KAVRO_BINARY : KAVROCFG_BINARY}, {.directory = dir.path(), .input = ""});
@@ -204,7 +207,8 @@ TEST(ScriptedUseTest, ADumbTerminalShowsEachAnswerOnce) {
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello there");
     const std::string out = s.output();  // the program's bytes and the terminal's echo
     std::size_t answers = 0;
-    for (std::size_t at = out.find("Hello there"); at != std::string::npos; at = out.find("Hello there", at + 1))
+    for (std::size_t at = out.find("Hello there"); at != std::string::npos;
+         at = out.find("Hello there", at + 1))
       ++answers;
     EXPECT_EQ(answers, 2u) << "once as the answer, once in the menu's row A: " << out;
     EXPECT_NE(out.find("\r\n? Hello there\r\n"), std::string::npos) << out;
