@@ -184,13 +184,13 @@ TEST(ScriptedUseTest, AFailureWithOutputRedirectedReachesStandardError) {
 // are written, so that the terminal shows them too. No escape sequence
 // either way, and the screens come out as rows.
 TEST(ScriptedUseTest, ADumbTerminalShowsEachAnswerOnce) {
-  for (const bool piped : {false, true}) {
+  const std::optional<std::string> inputs[] = {std::nullopt, "a\nHello there\nx\n"};
+  for (const std::optional<std::string>& input : inputs) {
+    const bool piped = input.has_value();
     SCOPED_TRACE(piped ? "answers piped" : "answers typed");
     ScratchDir dir;
     PrepareConfig(dir, {"Old"});
-    PtyOptions options{.directory = dir.path(), .term = "dumb"};
-    if (piped) options.input = "a\nHello there\nx\n";
-    PtySession s({KAVROCFG_BINARY}, options);
+    PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = "dumb", .input = input});
     if (!piped) {
       ASSERT_TRUE(s.WaitForText("Z) Enter your Name."));
       ASSERT_TRUE(s.WaitForInputWait());
