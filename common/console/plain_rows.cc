@@ -1,6 +1,8 @@
 #include "common/console/plain_rows.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -10,7 +12,15 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
+// Whole rows of cells compared at once first: most rows are unchanged or
+// blank in every cell, colour and all.
+bool SameCells(const Screen& a, const Screen& b, int row) {
+  return std::memcmp(&a.At(row, 1), &b.At(row, 1), sizeof(Cell) * kScreenColumns) == 0;
+}
+
 bool IsBlank(const Screen& screen, int row) {
+  static const Screen kBlank;
+  if (SameCells(screen, kBlank, row)) return true;
   for (int column = 1; column <= kScreenColumns; ++column) {
     if (screen.At(row, column).ch != ' ') return false;
   }
@@ -23,6 +33,7 @@ PlainRows::PlainRows(WriteText writeText, EndLine endLine, bool answersShown)
     : writeText_(std::move(writeText)), endLine_(std::move(endLine)), answersShown_(answersShown) {}
 
 bool PlainRows::Changed(const Screen& screen, int row) const {
+  if (SameCells(screen, shown_, row)) return false;
   for (int column = 1; column <= kScreenColumns; ++column) {
     if (screen.At(row, column).ch != shown_.At(row, column).ch) return true;
   }
@@ -49,7 +60,14 @@ void PlainRows::CompleteOpenRow(const Screen& screen) {
 }
 
 void PlainRows::Write(const Screen& screen, const CursorState* cursor, int last, bool finishing) {
-  auto goesOut = [&](int row) { return Changed(screen, row) && !IsBlank(screen, row); };
+  // Each row looked at once: whether it changed, whether it is blank.
+  std::array<bool, kTextRows + 1> changed{};
+  std::array<bool, kTextRows + 1> blank{};
+  for (int row = 1; row <= last; ++row) {
+    changed[row] = Changed(screen, row);
+    blank[row] = IsBlank(screen, row);
+  }
+  auto goesOut = [&](int row) { return changed[row] && !blank[row]; };
   // The prompt's row stays open only as the last row to go out.
   int openAt = cursor != nullptr && cursor->row >= 1 && cursor->row <= last ? cursor->row : 0;
   for (int row = openAt + 1; openAt != 0 && row <= last; ++row) {
@@ -57,14 +75,14 @@ void PlainRows::Write(const Screen& screen, const CursorState* cursor, int last,
   }
   for (int row = 1; row <= last; ++row) {
     if (row == openRow_) {
-      if (Changed(screen, row)) {
+      if (changed[row]) {
         CompleteOpenRow(screen);
         Take(screen, row);
       }
       continue;
     }
     if (row != openAt && !goesOut(row)) {
-      Take(screen, row);  // unchanged, or blank now
+      if (changed[row]) Take(screen, row);  // blank now
       continue;
     }
     if (openRow_ != 0) {
@@ -76,7 +94,7 @@ void PlainRows::Write(const Screen& screen, const CursorState* cursor, int last,
     // empty lines; not when something that did not change stands there.
     const int gapFrom = std::max(1, lastRow_ + 1);
     bool gap = gapFrom < row;
-    for (int between = gapFrom; gap && between < row; ++between) gap = IsBlank(screen, between);
+    for (int between = gapFrom; gap && between < row; ++between) gap = blank[between];
     for (int between = gapFrom; gap && between < row; ++between) endLine_();
     const std::string text = screen.RowText(row);
     if (row == openAt) {
@@ -99,11 +117,16 @@ void PlainRows::Write(const Screen& screen, const CursorState* cursor, int last,
 
 void PlainRows::Present(const Screen& screen, const CursorState& cursor) {
   latest_ = screen;
-  if (cursor.visible && openRow_ == 0) Write(screen, &cursor, kTextRows, false);
+  unwritten_ = true;
+  if (cursor.visible && openRow_ == 0) {
+    Write(screen, &cursor, kTextRows, false);
+    unwritten_ = false;
+  }
 }
 
 void PlainRows::AnswerTaken(const Screen& screen, const CursorState& cursor) {
   latest_ = screen;
+  unwritten_ = false;
   if (answersShown_ && openRow_ != 0) {
     // The terminal has shown the answer and ended its line.
     const int end = std::clamp(cursor.row, openRow_, kTextRows);
@@ -125,6 +148,7 @@ void PlainRows::TextAreaScrolling(const Screen& before) {
   shown_.ScrollTextArea();
   latest_ = before;
   latest_.ScrollTextArea();
+  unwritten_ = true;
   --lastRow_;
   if (openRow_ != 0) --openRow_;
 }
@@ -133,12 +157,22 @@ void PlainRows::TextAreaCleared() {
   if (openRow_ != 0) endLine_();
   openRow_ = 0;
   shown_.ClearTextArea();
+  latest_.ClearTextArea();
   lastRow_ = 0;
 }
 
 void PlainRows::Pausing(const Screen& screen) {
   latest_ = screen;
+  unwritten_ = false;
   Write(screen, nullptr, kTextRows, true);
 }
 
-void PlainRows::Finish() { Write(latest_, nullptr, kTextRows, true); }
+void PlainRows::Finish() {
+  if (unwritten_) Write(latest_, nullptr, kTextRows, true);
+  unwritten_ = false;
+  if (openRow_ != 0) {
+    endLine_();
+    lastRow_ = openRow_;
+    openRow_ = 0;
+  }
+}

@@ -62,7 +62,10 @@ class PlainRows {
   // What each row held when it last went out (or was seen blank), moved up
   // with the text area.
   Screen shown_;
+  // The screen last presented, and whether it may hold rows that have not
+  // gone out.
   Screen latest_;
+  bool unwritten_ = false;
   // The row that went out last; 0 or less once it has scrolled away.
   int lastRow_ = 0;
   // The row that went out up to the cursor, its line not yet ended (0:
