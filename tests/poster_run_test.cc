@@ -219,8 +219,8 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
       {"lognow.txt", "`2Yesterday's news\r\n\x1A"},
   };
   for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
-  // Arguments are ignored.
-  const RedirectedRun run = RunKavro({"/?", "now"});
+  // The current directory named as the game directory is the same.
+  const RedirectedRun run = RunKavro({"."});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
   Files after = before;

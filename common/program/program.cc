@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/console/program_exit.h"
+#include "common/program/command_line.h"
 #include "common/terminal/fd_io.h"
 #include "common/terminal/plain_io.h"
 #include "common/terminal/standard_streams.h"
@@ -53,11 +54,21 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
   if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
   PlainKeys keys(STDIN_FILENO, lineModeTerminal);
-  PlainDisplay display(STDOUT_FILENO);
+  PlainDisplay display(STDOUT_FILENO, AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO));
   SteadyClock clock;
   TextConsole console(display, keys, clock);
-  RunBody(moduleName, console, {[&] { console.Present(); }, false, nullptr}, body);
-  return 0;
+  console.SetScripted(!lineModeTerminal);
+  FailureEnd end;
+  end.showScreen = [&] {
+    console.Present();
+    display.Finish();
+  };
+  // A start-up script that sends the screen to a log or nowhere still
+  // shows the report.
+  end.reportsOnStandardError = !::isatty(STDOUT_FILENO);
+  const int status = RunBody(moduleName, console, end, body);
+  display.Finish();
+  return status;
 }
 
 int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
@@ -84,19 +95,21 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
                      [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); });
   SteadyClock clock;
   TextConsole console(display, keys, clock);
-  const FailureEnd end = {[&] {
-                            console.Present();
-                            display.Release();
-                          },
-                          keyboard,
-                          [&] {
-                            std::this_thread::sleep_for(kReportPause);
-                            terminalKeys->WaitForAnyKey();
-                          }};
-  RunBody(moduleName, console, end, body);
+  console.SetScripted(!keyboard);
+  FailureEnd end;
+  end.showScreen = [&] {
+    console.Present();
+    display.Release();
+  };
+  end.asksForKey = keyboard;
+  end.waitForKey = [&] {
+    std::this_thread::sleep_for(kReportPause);
+    terminalKeys->WaitForAnyKey();
+  };
+  const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   session.Leave();
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -115,18 +128,34 @@ std::string FailureReport(std::string_view moduleName, const Failure& failure) {
   return report;
 }
 
-void RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
-             const std::function<void(TextConsole&)>& body) {
+std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnswer& refused) {
+  return std::string(programName) + ": input line " + std::to_string(refused.line) + ": " + refused.answer +
+         " (" + refused.reason + ")\n";
+}
+
+int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
+            const std::function<void(TextConsole&)>& body) {
   std::optional<Failure> failure;
+  std::optional<RefusedAnswer> refused;
   try {
     body(console);
   } catch (const ProgramExit&) {
+  } catch (const RefusedAnswer& caught) {
+    refused = caught;
   } catch (const Failure& caught) {
     failure = caught;
   }
+  if (refused) {
+    if (end.showScreen) end.showScreen();
+    WriteAll(STDERR_FILENO, RefusedAnswerMessage(ProgramName(moduleName), *refused));
+    console.Present();
+    return kRefusedAnswerStatus;
+  }
   if (failure) {
     if (end.showScreen) end.showScreen();
-    WriteReport(FailureReport(moduleName, *failure));
+    const std::string report = FailureReport(moduleName, *failure);
+    WriteReport(report);
+    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, report.substr(2, report.size() - 4) + "\n");
     if (end.asksForKey) {
       WriteReport("\r\n");
       WriteReport("Hit any key to return to system");
@@ -135,9 +164,19 @@ void RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd
     }
   }
   console.Present();
+  return 0;
 }
 
-int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+std::string_view ProgramName(std::string_view moduleName) {
+  const std::size_t last = moduleName.find_last_not_of(' ');
+  return last == std::string_view::npos ? moduleName : moduleName.substr(0, last + 1);
+}
+
+int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+               const std::function<void(TextConsole&)>& body) {
+  // The command line first: --help, --version and a usage error touch no
+  // file, and a game directory named is entered before any is opened.
+  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
   // Before any file is opened, so that no data file takes a closed
   // stream's number.
   SecureStandardStreams();

@@ -22,6 +22,11 @@ std::string PlainName(std::string_view codeset) {
 
 bool IsUtf8Name(std::string_view codeset) { return PlainName(codeset) == "utf8"; }
 
+bool IsAsciiName(std::string_view codeset) {
+  const std::string name = PlainName(codeset);
+  return name == "ansix3.41968" || name == "ascii" || name == "usascii" || name == "646";
+}
+
 // One conversion through iconv; nullopt when the target has no such
 // character or the converter does not exist.
 class Converter {
@@ -76,6 +81,7 @@ bool HasControlByte(std::string_view bytes, bool cp437) {
 Charset Charset::ForCodeset(std::string_view codeset) {
   Charset charset;
   charset.utf8_ = IsUtf8Name(codeset);
+  charset.ascii_ = IsAsciiName(codeset);
   for (int b = 0; b < 256; ++b) {
     AppendUtf8(charset.glyphs_[b], Cp437Glyph(static_cast<std::uint8_t>(b)));
     charset.typed_[b] = (b >= 0x20 && b < 0x7F) ? static_cast<std::int16_t>(b) : -1;

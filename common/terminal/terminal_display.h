@@ -18,7 +18,7 @@ class TerminalDisplay : public Display {
   void Present(const Screen& screen, const CursorState& cursor) override;
   void Beep() override;
   void StartTone(int frequency, std::int64_t micros) override;
-  void StopTone() override {}
+  void StopTone() override { renderer_.ToneStopped(); }
 
   // The last model shown again: after a resize, or painted anew from
   // nothing (Ctrl+L).

@@ -340,7 +340,11 @@ std::string TerminalRenderer::Bell() {
 }
 
 std::string TerminalRenderer::Tone(int frequency, std::int64_t micros) {
-  if (!traits_.linuxConsole) return "\a";
+  if (!traits_.linuxConsole) {
+    if (toneRun_) return "";
+    toneRun_ = true;
+    return "\a";
+  }
   bellChanged_ = true;
   const std::int64_t millis = std::clamp<std::int64_t>((micros + 500) / 1000, 1, kLongestBellMillis);
   return "\x1b[10;" + std::to_string(frequency) + "]\x1b[11;" + std::to_string(millis) + "]\a";

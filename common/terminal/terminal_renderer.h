@@ -61,8 +61,11 @@ class TerminalRenderer {
   std::string Bell();
   // The bell for a tone of the given pitch and length (on the Linux console
   // the bell takes both, the length to the nearest millisecond; elsewhere
-  // it is the plain bell).
+  // it is the plain bell, rung once for a run of tones played back to
+  // back: four bells in a row would only sound like a fault).
   std::string Tone(int frequency, std::int64_t micros);
+  // The tone sounding has ended with none right behind it.
+  void ToneStopped() { toneRun_ = false; }
 
   // Whether a line feed moves one row down and does nothing else (output
   // processing is off), as in TerminalTraits; it changes when the program
@@ -143,6 +146,7 @@ class TerminalRenderer {
   bool shapeInsert_ = false;
   bool shapeChanged_ = false;
   bool bellChanged_ = false;
+  bool toneRun_ = false;  // a tone rang the bell, and no tone has stopped since
   CursorState lastCursor_;
 };
 

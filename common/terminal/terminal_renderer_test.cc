@@ -568,4 +568,22 @@ TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
   EXPECT_EQ(xterm.Finish({2, 1}, true).find("\x1b[10]"), std::string::npos);
 }
 
+// A bell has no pitch: a run of tones back to back rings it once, the next
+// run once again; a refused key still rings. The Linux console sounds each.
+TEST(TerminalRendererTest, ARunOfTonesRingsTheBellOnce) {
+  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
+  std::string run;
+  for (int pitch : {50, 100, 150, 250}) run += xterm.Tone(pitch, 56642);
+  EXPECT_EQ(run, "\a");
+  EXPECT_EQ(xterm.Bell(), "\a");
+  EXPECT_EQ(xterm.Tone(50, 56642), "") << "a refused key does not end the run";
+  xterm.ToneStopped();
+  EXPECT_EQ(xterm.Tone(50, 56642) + xterm.Tone(100, 56642), "\a");
+
+  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  int bells = 0;
+  for (int pitch : {50, 100, 150, 250}) bells += linux.Tone(pitch, 56642).ends_with("\a");
+  EXPECT_EQ(bells, 4);
+}
+
 }  // namespace

@@ -48,6 +48,7 @@ struct Conditions {
   User user = User::kRoot;
   int fileLimit = 0;               // at most this many open files; 0: no limit of ours
   bool failsBeforeScreen = false;  // the report is all the program writes
+  int exitCode = 0;
   // A file that another program holds under a lease while this one runs.
   const char* leased = nullptr;
   bool writeLease = false;
@@ -63,8 +64,9 @@ struct FaultCase {
 };
 
 std::string Returns(int n) { return std::string(static_cast<size_t>(n), '\n'); }
-// The guide's opening question answered, then its nine Press Returns.
-const std::string kWholeGuide = "y\n" + Returns(9);
+// The guide asked for at the menu (with piped answers it is not shown at
+// the start), its opening question answered, then its nine Press Returns.
+const std::string kWholeGuide = "h\ny\n" + Returns(9);
 
 constexpr Disk kFullDisk = {"size=64k,mode=0755", true};
 constexpr Disk kReadOnlyDisk = {"size=64k,mode=0755", false, true};
@@ -568,19 +570,19 @@ const FaultCase kCases[] = {
     {"ConfigInputEndsAtGuideQuestion",
      Program::kConfig,
      [](const Game&) {},
-     "",
+     "h\n",
      nullptr,
      {.changes = CreatedEmpty}},
     {"ConfigInputEndsAtPressReturn",
      Program::kConfig,
      [](const Game&) {},
-     "y\n",
+     "h\ny\n",
      nullptr,
      {.changes = CreatedEmpty}},
     {"ConfigInputEndsAtLastPressReturn",
      Program::kConfig,
      [](const Game&) {},
-     "y\n" + Returns(8),
+     "h\ny\n" + Returns(8),
      nullptr,
      {.changes = CreatedEmpty}},
     {"ConfigInputEndsAtMenu", Program::kConfig, ConfigFiles, "", nullptr},
@@ -589,7 +591,8 @@ const FaultCase kCases[] = {
     {"ConfigInputEndsInMessage", Program::kConfig, ConfigFiles, "b\nHalf a mess", nullptr},
     {"ConfigInputEndsAtChance", Program::kConfig, ConfigFiles, "Q\n", nullptr},
     {"ConfigInputEndsInChance", Program::kConfig, ConfigFiles, "q\n12", nullptr},
-    {"ConfigInputEndsAfterRedoFromStart", Program::kConfig, ConfigFiles, "Q\n1,2\n", nullptr},
+    // A piped answer that is refused ends the run there, status 1.
+    {"ConfigRefusedPipedAnswer", Program::kConfig, ConfigFiles, "Q\n1,2\n5\n", nullptr, {.exitCode = 1}},
     {"ConfigInputEndsAtName", Program::kConfig, ConfigFiles, "Z\n", nullptr},
     {"ConfigInputEndsInName", Program::kConfig, ConfigFiles, "z\nNew Sys", nullptr},
 };
@@ -642,7 +645,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   lease.reset();
 
   ASSERT_TRUE(run.finished) << "the program did not end; it wrote:\n" << run.output;
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.exitCode, when.exitCode) << run.output;
   if (c.report != nullptr) {
     EXPECT_TRUE(EndsWithReport(run.output, c.report, c.program));
     if (when.failsBeforeScreen) {

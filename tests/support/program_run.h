@@ -44,6 +44,7 @@ enum class Streams {
 
 struct RedirectedRun {
   std::string output;  // all of standard output
+  std::string errors;  // all of standard error
   bool finished = false;
   int exitCode = -1;  // -1 when a signal ended it or it did not finish
   int termSignal = 0;
