@@ -42,6 +42,10 @@ class Display {
   // displays that cannot stop it themselves.)
   virtual void StartTone(int frequency, std::int64_t micros) = 0;
   virtual void StopTone() = 0;
+  // Whether a tone can be heard at all. Where none can (the screen goes out
+  // as lines of text), the console neither starts tones nor waits for them,
+  // so that a script's answers are not held up by silence.
+  virtual bool PlaysTones() const { return true; }
 
   // For displays that write the screen out as lines of text (redirected
   // output), which need to know what a model alone does not tell:

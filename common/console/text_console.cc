@@ -236,6 +236,7 @@ void TextConsole::PlayTone(int frequency, float duration) {
   // The screen is brought up to date first, so that what was drawn shows
   // while the tones play.
   Present();
+  if (!display_.PlaysTones()) return;
   if (!(duration > 0)) {
     if (toneSounding_) display_.StopTone();
     toneSounding_ = false;

@@ -578,6 +578,19 @@ TEST(PlayTone, FourTonesPlayOneAfterTheOtherAndTheLastReturnsAtOnce) {
   EXPECT_EQ(f.clock.now, start + 3 * length);  // the fourth still sounds
 }
 
+// Where no tone can be heard (redirected output), the menu's four tones
+// neither sound nor hold the program up.
+TEST(PlayTone, DisplayThatPlaysNoTonesIsNeitherToldNorWaitedFor) {
+  FakeConsole f;
+  f.display.playsTones = false;
+  const std::int64_t start = f.clock.now;
+  f.console.WriteText("menu");
+  for (int frequency : {50, 100, 150, 250}) f.console.PlayTone(frequency, 1);
+  EXPECT_TRUE(f.display.tones.empty());
+  EXPECT_EQ(f.clock.now, start);
+  ExpectRow(f.display.presented, 1, "menu");  // the screen is still shown first
+}
+
 // The display is told how long each tone lasts: the Linux console's bell
 // and a Windows console's Beep take the length, not just the pitch.
 TEST(PlayTone, TheDisplayIsToldEachTonesLength) {

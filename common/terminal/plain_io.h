@@ -81,6 +81,7 @@ class PlainDisplay : public Display {
   void Beep() override {}
   void StartTone(int, std::int64_t) override {}
   void StopTone() override {}
+  bool PlaysTones() const override { return false; }
   void AnswerTaken(const Screen& screen, const CursorState& cursor) override;
   void TextAreaScrolling(const Screen& before) override;
   void TextAreaCleared() override { rows_.TextAreaCleared(); }

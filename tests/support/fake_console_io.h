@@ -99,6 +99,8 @@ class RecordingDisplay : public Display {
     tones.push_back({clock_.NowMicros(), frequency, micros});
   }
   void StopTone() override { tones.push_back({clock_.NowMicros(), 0}); }
+  bool PlaysTones() const override { return playsTones; }
+  bool playsTones = true;
 
   // What redirected output would show by now (PlainRows, bytes as they
   // are, "\n" for each line end), as at the end of the program.
