@@ -352,16 +352,17 @@ std::string TextOfRecord(const std::string& file, int record) {
 }
 
 // A scripted set-up of a fresh game directory "lord", run exactly as the
-// document writes it: it stores everything it answers (all seven
+// document writes it, in an empty directory: it makes "lord", stores
+// everything it answers (all seven
 // messages, the chance and the name, each answer behind its menu letter,
 // quotes around a text with a comma taken off), leaves the guide unread
 // and the current directory alone.
 void ExpectTheScriptSetsUpAFreshDirectory(const std::string& script) {
-  ASSERT_TRUE(script.starts_with("printf '%s\\n' ")) << script;
+  const std::string head = "mkdir -p lord\n";
+  ASSERT_TRUE(script.starts_with(head + "printf '%s\\n' ")) << script;
   const std::string tail = " | KAVROCFG lord";
   ASSERT_TRUE(script.ends_with(tail)) << script;
   ScratchDir dir;
-  ASSERT_EQ(::mkdir("lord", 0755), 0);
   const ShellRun run = RunShell(script);
   EXPECT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.errors, "");
@@ -369,7 +370,7 @@ void ExpectTheScriptSetsUpAFreshDirectory(const std::string& script) {
 
   // What the script answers, as the shell makes its lines.
   const std::vector<std::string> answers =
-      LinesOf(RunShell(script.substr(0, script.size() - tail.size())).output);
+      LinesOf(RunShell(script.substr(head.size(), script.size() - head.size() - tail.size())).output);
   std::array<std::optional<std::string>, 7> messages;
   std::optional<float> chance;
   std::optional<std::string> name;
@@ -409,11 +410,11 @@ void ExpectTheScriptSetsUpAFreshDirectory(const std::string& script) {
 }
 
 TEST(KavroDoc, ItsScriptedSetUpStoresEverySetting) {
-  ExpectTheScriptSetsUpAFreshDirectory(ExampleBlock(ManualLines(), "printf '%s", "| KAVROCFG lord"));
+  ExpectTheScriptSetsUpAFreshDirectory(ExampleBlock(ManualLines(), "mkdir -p lord", "| KAVROCFG lord"));
 }
 
 TEST(Readme, ItsScriptedSetUpStoresEverySetting) {
-  ExpectTheScriptSetsUpAFreshDirectory(ExampleBlock(LinesOf(Readme()), "printf '%s", "| KAVROCFG lord"));
+  ExpectTheScriptSetsUpAFreshDirectory(ExampleBlock(LinesOf(Readme()), "mkdir -p lord", "| KAVROCFG lord"));
 }
 
 // The messages the manual and the README quote for a mistyped directory
