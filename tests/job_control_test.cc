@@ -102,6 +102,26 @@ TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
   EXPECT_TRUE(s.WaitForExit());
 }
 
+// After fg, the line "? Hel" typed before the stop stands on its row
+// again with the cursor behind it; typing "lo" and Enter stores "Hello",
+// X ends the program and the shell's prompt comes back.
+void ExpectTheTypedLineAgainAfterFg(PtySession& s, const ScratchDir& dir, int typedRow) {
+  s.Send("fg\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
+    return t.RowText(typedRow) == "? Hel" && RowWith(t, "Stopped") == 0 && RowWith(t, "sh>") == 0 &&
+           t.cursorRow() == typedRow && t.cursorColumn() == 6;
+  })) << s.screen().Text();
+  EXPECT_EQ(s.screen().RowText(25), "");
+  s.Send("lo\r");
+  ASSERT_TRUE(s.WaitForText("A) Hello"));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
+      << s.screen().Text();
+  s.Send("exit\r");
+  EXPECT_TRUE(s.WaitForExit());
+}
+
 TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {
   if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
   ScratchDir dir;
@@ -124,20 +144,7 @@ TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {
   ExpectStoppedInTheShellsColours(s);
   EXPECT_GT(RowWith(s.screen(), "Stopped"), typedRow);  // below the typed line, not in it
 
-  s.Send("fg\r");
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
-    return t.RowText(typedRow) == "? Hel" && RowWith(t, "Stopped") == 0 && RowWith(t, "sh>") == 0 &&
-           t.cursorRow() == typedRow && t.cursorColumn() == 6;
-  })) << s.screen().Text();
-  EXPECT_EQ(s.screen().RowText(25), "");
-  s.Send("lo\r");
-  ASSERT_TRUE(s.WaitForText("A) Hello"));
-  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
-  s.Send("x\r");
-  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
-      << s.screen().Text();
-  s.Send("exit\r");
-  EXPECT_TRUE(s.WaitForExit());
+  ExpectTheTypedLineAgainAfterFg(s, dir, typedRow);
 }
 
 // Stopped and continued in the background (bg), the program does not
@@ -179,19 +186,7 @@ TEST(JobControlTest, ContinuedInTheBackgroundTheProgramWritesNothingUntilFg) {
   EXPECT_NE(RowWith(s.screen(), "sh> bg"), 0) << s.screen().Text();
   EXPECT_TRUE(s.screen().cursorVisible());
 
-  s.Send("fg\r");
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
-    return t.RowText(typedRow) == "? Hel" && RowWith(t, "Stopped") == 0 && RowWith(t, "sh>") == 0 &&
-           t.cursorRow() == typedRow && t.cursorColumn() == 6;
-  })) << s.screen().Text();
-  s.Send("lo\r");
-  ASSERT_TRUE(s.WaitForText("A) Hello"));
-  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
-  s.Send("x\r");
-  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
-      << s.screen().Text();
-  s.Send("exit\r");
-  EXPECT_TRUE(s.WaitForExit());
+  ExpectTheTypedLineAgainAfterFg(s, dir, typedRow);
 }
 
 // Started in the background, the poster shows its screen but leaves the
