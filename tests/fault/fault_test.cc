@@ -510,10 +510,11 @@ const FaultCase kCases[] = {
      "",
      nullptr,
      {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt")}},
-    // Run by the board user, a second name of its own news file is taken
-    // even where others may write the directory: it gives the program
-    // nothing it could not write anyway.
-    {"PosterRunByNobodyTakesItsOwnHardLinkInAGroupWritableDirectory",
+    // Run by the board user, a second name of its own file is refused too
+    // where others may write the directory: any of them could have put it
+    // there (a hard link to the board user's ~/.ssh/authorized_keys) for
+    // the poster to append to. Nothing is written anywhere.
+    {"PosterRunByNobodyRefusesItsOwnHardLinkInAGroupWritableDirectory",
      Program::kPoster,
      PosterWith("lognow.txt",
                 [](const Game& g, const char* name) {
@@ -524,8 +525,8 @@ const FaultCase kCases[] = {
                   g.Mode(0775);
                 }),
      "",
-     nullptr,
-     {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt"), .user = User::kNobody}},
+     kAccessError,
+     {.user = User::kNobody}},
 
     // Another program holds a file under a lease (a file server for its
     // clients): refused at once as a sharing violation, never waited for.
