@@ -425,8 +425,10 @@ TEST(KavroDoc, TheMessagesOfTheCommandLineAndOfAScriptAreTheProgramsOwn) {
   EXPECT_EQ(missing.status, 2);
   const ShellRun comma = RunShell("printf 'a\\nGold, gems and glory\\nx\\n' | KAVROCFG");
   EXPECT_EQ(comma.status, 1);
+  const ShellRun tooLong = RunShell("printf 'q\\n%0261d\\nx\\n' 7 | KAVROCFG");
+  EXPECT_EQ(tooLong.status, 1);
   for (const std::string& text : {Collapsed(Manual()), Collapsed(Readme())}) {
-    for (const ShellRun* run : {&missing, &comma}) {
+    for (const ShellRun* run : {&missing, &comma, &tooLong}) {
       ASSERT_TRUE(run->errors.ends_with("\n"));
       const std::string message = run->errors.substr(0, run->errors.size() - 1);
       EXPECT_NE(text.find(message), std::string::npos) << "not quoted: " << message;

@@ -57,11 +57,13 @@ TEST(ScriptedUseTest, PipedAnswersIntoAFreshDirectoryStoreWhatTheySayAndLeaveThe
 // standard error with the line of the input and the reason, status 1;
 // what came before stays stored, nothing after it is read or stored.
 TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
+  const std::string zeros(260, '0');
   const struct {
-    const char* input;
+    std::string input;
     const char* error;
-    std::string messages;  // KAVRO.DAT afterwards
-    std::string chance;    // Kavro3.dat afterwards
+    std::string messages;                       // KAVRO.DAT afterwards
+    std::string chance;                         // Kavro3.dat afterwards
+    std::string shown = "\nRedo from start\n";  // the screen as it stood
   } cases[] = {
       {"a\nGold, gems and glory\nx\n",
        "KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed inside double "
@@ -73,15 +75,23 @@ TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
        ChanceRecord(7, Layout::kLastEndsFile)},
       {"a\n\"Hi\" there\n",
        "KAVROCFG: input line 2: Redo from start (only blanks may follow the closing double quote)\n", "", ""},
+      // A line longer than an answer can be: its 256th key would only beep
+      // and be dropped, which would store 0 here.
+      {"q\n" + zeros + "7\nx\n",
+       "KAVROCFG: input line 2: Key refused (an answer holds at most 255 characters)\n", "", "",
+       "\n? " + zeros.substr(0, 78) + "\n"},
+      {"a\nHello\athere\nx\n",
+       "KAVROCFG: input line 2: Key refused (an answer cannot hold control characters)\n", "", "",
+       "\n? Hello\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
+    SCOPED_TRACE(c.input.substr(0, 20));
     ScratchDir dir;
     const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), c.input);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors, c.error);
-    EXPECT_NE(run.output.find("Redo from start"), std::string::npos) << "the screen as it stood";
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << "the screen as it stood: " << run.output;
     EXPECT_EQ(run.output.find("Thanks for using"), std::string::npos) << run.output;
     EXPECT_EQ(
         DirectoryBytes(dir.path()),
