@@ -100,6 +100,32 @@ TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
   }
 }
 
+// A last line that the end of the input cuts off before its line end is
+// an answer all the same, as line-oriented tools take it; the end of the
+// input then ends the program at the next question.
+TEST(ScriptedUseTest, ALastLineWithoutItsLineEndIsAnAnswer) {
+  const struct {
+    const char* input;
+    const char* message;  // message A afterwards
+  } cases[] = {
+      {"a\nno newline at end", "no newline at end"},
+      {"a\nCaf\xc3\xa9", "Caf\x82"},  // the end cuts no character
+      {"a\n", "Old"},                 // the input ends at the prompt: nothing typed, nothing stored
+      {"a\nSam\n", "Sam"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    const RedirectedRun run =
+        RunRedirected({KAVROCFG_BINARY}, dir.path(), c.input, std::chrono::seconds(10), {"LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), c.message);
+  }
+}
+
 // Piped text is stored as a UTF-8 terminal stores it when typed: under the
 // C locale too (what cron gives), and with a tab, which puts spaces up to
 // the next multiple of 8 as the Tab key does.

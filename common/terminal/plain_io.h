@@ -16,11 +16,11 @@
 
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys but Tab, which puts spaces up to the
-// next multiple of 8 as typed). The end of the input ends the program, as
-// Ctrl+C would. When the locale's character set is UTF-8 or ASCII (the C
-// locale), a UTF-8 character that code page 437 has is taken as its byte
-// (é as 0x82) and one it lacks is dropped; bytes that are not UTF-8 are
-// taken as they are, so that a script written in code page 437 still works.
+// next multiple of 8 as typed), the last one also without its line end.
+// The end of the input ends the program, as Ctrl+C would. When the locale's character set is UTF-8 or ASCII
+// (the C locale), a UTF-8 character that code page 437 has is taken as its byte (é as 0x82) and one it lacks
+// is dropped; bytes that are not UTF-8 are taken as they are, so that a script written in code page 437 still
+// works.
 //
 // lineModeTerminal: the input is a terminal in its own line mode, which
 // edits the line itself but passes on what the other keys send: that goes
@@ -63,6 +63,8 @@ class PlainKeys : public KeySource {
   // Piped input: the UTF-8 character begun.
   Utf8Decoder utf8_;
   std::string utf8Bytes_;
+  // Piped input: bytes came since the last line end.
+  bool lineBegun_ = false;
 };
 
 // Standard output that is not a terminal, or a terminal that cannot place

@@ -567,7 +567,8 @@ const FaultCase kCases[] = {
       .leased = "KAVRO.DAT"}},
 
     // The end of a redirected standard input at each kind of prompt ends
-    // the program quietly; what was being typed is not stored.
+    // the program quietly. A last line that it cuts off before its line
+    // end is an answer all the same, as line-oriented tools take it.
     {"ConfigInputEndsAtGuideQuestion",
      Program::kConfig,
      [](const Game&) {},
@@ -589,13 +590,29 @@ const FaultCase kCases[] = {
     {"ConfigInputEndsAtMenu", Program::kConfig, ConfigFiles, "", nullptr},
     {"ConfigInputEndsInMenuChoice", Program::kConfig, ConfigFiles, "A", nullptr},
     {"ConfigInputEndsAtMessage", Program::kConfig, ConfigFiles, "A\n", nullptr},
-    {"ConfigInputEndsInMessage", Program::kConfig, ConfigFiles, "b\nHalf a mess", nullptr},
+    {"ConfigInputEndsInMessage",
+     Program::kConfig,
+     ConfigFiles,
+     "b\nHalf a mess",
+     nullptr,
+     {.changes =
+          [](DirectorySnapshot& files) { files["KAVRO.DAT"].replace(128, 13, TextRecord("Half a mess")); }}},
     {"ConfigInputEndsAtChance", Program::kConfig, ConfigFiles, "Q\n", nullptr},
-    {"ConfigInputEndsInChance", Program::kConfig, ConfigFiles, "q\n12", nullptr},
+    {"ConfigInputEndsInChance",
+     Program::kConfig,
+     ConfigFiles,
+     "q\n12",
+     nullptr,
+     {.changes = [](DirectorySnapshot& files) { files["Kavro3.dat"] = Chance(12); }}},
     // A piped answer that is refused ends the run there, status 1.
     {"ConfigRefusedPipedAnswer", Program::kConfig, ConfigFiles, "Q\n1,2\n5\n", nullptr, {.exitCode = 1}},
     {"ConfigInputEndsAtName", Program::kConfig, ConfigFiles, "Z\n", nullptr},
-    {"ConfigInputEndsInName", Program::kConfig, ConfigFiles, "z\nNew Sys", nullptr},
+    {"ConfigInputEndsInName",
+     Program::kConfig,
+     ConfigFiles,
+     "z\nNew Sys",
+     nullptr,
+     {.changes = [](DirectorySnapshot& files) { files["Kavro4.dat"] = TextRecord("New Sys"); }}},
 };
 
 // The report ends the output: CR LF, the message, the module, the address
