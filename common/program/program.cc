@@ -101,6 +101,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
     console.Present();
     display.Release();
   };
+  end.leaveTerminal = [&] { session.Leave(); };
   end.asksForKey = keyboard;
   end.waitForKey = [&] {
     std::this_thread::sleep_for(kReportPause);
@@ -147,6 +148,7 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
   }
   if (refused) {
     if (end.showScreen) end.showScreen();
+    if (end.leaveTerminal) end.leaveTerminal();
     WriteAll(STDERR_FILENO, RefusedAnswerMessage(ProgramName(moduleName), *refused));
     console.Present();
     return kRefusedAnswerStatus;
