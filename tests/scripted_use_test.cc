@@ -215,6 +215,36 @@ TEST(ScriptedUseTest, AFailureWithOutputRedirectedReachesStandardError) {
   }
 }
 
+// Standard output and error into one file (`2>&1` into a log, a pipe, a
+// systemd journal): the report is written once, not once for each.
+TEST(ScriptedUseTest, AFailureReportIsWrittenOnceWhereOutputAndErrorAreOneFile) {
+  const std::string kavro = "'" + std::string(KAVRO_BINARY) + "'";
+  const struct {
+    const char* name;
+    std::string command;  // for sh -c, its standard output and error read by the test
+    std::size_t reports;  // in them and in the log together
+  } cases[] = {
+      {"one file", "exec " + kavro + " > log 2>&1", 1},
+      {"the same file opened twice", "exec " + kavro + " > log 2>> log", 1},
+      {"one pipe", kavro + " 2>&1 | cat", 1},
+      // Apart, each gets its own.
+      {"a pipe and a file", "exec " + kavro + " 2> log", 2},
+  };
+  const std::string line = "Path/File access error in module KAVRO    at address 535B:0031";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.PathOf("lognow.txt").c_str(), 0755), 0);
+    const RedirectedRun run = RunRedirected({"/bin/sh", "-c", c.command}, dir.path(), "");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string all = run.output + run.errors + test_support::FileBytes(dir.PathOf("log")).value_or("");
+    std::size_t reports = 0;
+    for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++reports;
+    EXPECT_EQ(reports, c.reports) << all;
+  }
+}
+
 // TERM=dumb on a real terminal: the terminal in its own line mode shows
 // what is typed, so the program does not write it again; piped answers
 // are written, so that the terminal shows them too. No escape sequence

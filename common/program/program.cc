@@ -64,8 +64,8 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
     display.Finish();
   };
   // A start-up script that sends the screen to a log or nowhere still
-  // shows the report.
-  end.reportsOnStandardError = !::isatty(STDOUT_FILENO);
+  // shows the report; a log that takes both streams gets it once.
+  end.reportsOnStandardError = !::isatty(STDOUT_FILENO) && !SameFile(STDOUT_FILENO, STDERR_FILENO);
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   return status;

@@ -45,8 +45,9 @@ struct FailureEnd {
   bool asksForKey = false;
   // The short pause, the keys typed ahead dropped, one key, no echo.
   std::function<void()> waitForKey;
-  // Standard output is not a terminal: the report goes to standard error
-  // as well, as one line (message, module, address).
+  // Standard output is not a terminal, and standard error is another
+  // file: the report goes to standard error as well, as one line (message,
+  // module, address).
   bool reportsOnStandardError = false;
   // After showScreen, the terminal's modes given back as well, where the
   // program took them: a line for standard error, which may be the same
