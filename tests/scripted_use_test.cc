@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -281,6 +282,44 @@ TEST(ScriptedUseTest, ADumbTerminalShowsEachAnswerOnce) {
     EXPECT_NE(out.find("\r\nA) Hello there\r\n"), std::string::npos) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
   }
+}
+
+// TERM=dumb on a real terminal cannot sound a pitch but has a bell: each
+// drawing of the menu rings it once for its four tones, whether the answers
+// are typed or piped; with the output redirected nothing rings.
+TEST(ScriptedUseTest, ADumbTerminalRingsOneBellForEachDrawingOfTheMenu) {
+  {
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = "dumb"});
+    ASSERT_TRUE(s.WaitForText("Z) Enter your Name."));
+    ASSERT_TRUE(s.WaitForInputWait());
+    EXPECT_EQ(s.screen().bells(), 1);
+    s.Send("a\r");
+    ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+    ASSERT_TRUE(s.WaitForInputWait());
+    EXPECT_EQ(s.screen().bells(), 1) << "no tones on the message's screen";
+    s.Send("Hello\r");
+    ASSERT_TRUE(s.WaitForText("A) Hello"));
+    ASSERT_TRUE(s.WaitForInputWait());
+    EXPECT_EQ(s.screen().bells(), 2);
+    s.Send("x\r");
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.screen().bells(), 2);
+  }
+  {
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = "dumb", .input = "a\nHello\nx\n"});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(std::count(s.output().begin(), s.output().end(), '\a'), 2) << s.output();
+  }
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\nHello\nx\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.output.find('\a'), std::string::npos);
 }
 
 }  // namespace

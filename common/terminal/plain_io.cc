@@ -140,8 +140,9 @@ KeyEvent PlainKeys::NextKey() {
   }
 }
 
-PlainDisplay::PlainDisplay(int fd, bool answersShown)
+PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell)
     : fd_(fd),
+      bell_(bell),
       rows_(
           [this](std::string_view cp437) {
             for (char c : cp437) {
@@ -167,6 +168,20 @@ void PlainDisplay::Pausing(const Screen& screen, const CursorState&) {
 
 void PlainDisplay::AnswerTaken(const Screen& screen, const CursorState& cursor) {
   rows_.AnswerTaken(screen, cursor);
+  Flush();
+}
+
+void PlainDisplay::Beep() {
+  if (!bell_) return;
+  pending_.push_back('\a');
+  Flush();
+}
+
+void PlainDisplay::StartTone(int, std::int64_t) {
+  // Four bells in a row would only sound like a fault.
+  if (!bell_ || toneRun_) return;
+  toneRun_ = true;
+  pending_.push_back('\a');
   Flush();
 }
 
