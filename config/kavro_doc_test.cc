@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -187,14 +188,12 @@ std::string Folder(std::string path) { return path.erase(path.rfind('/')); }
 // build's KAVROCFG and KAVRO first on the PATH.
 ShellRun RunShell(const std::string& command) {
   const std::string bin = Folder(KAVROCFG_BINARY) + "':'" + Folder(KAVRO_BINARY);
-  // Standard error into a file of its own, outside the game directory.
-  char errorsFile[] = "/tmp/kavro-doc-errors.XXXXXX";
-  const int errors = ::mkstemp(errorsFile);
-  if (errors < 0) {
-    ADD_FAILURE() << "no file for standard error";
-    return {};
-  }
-  ::close(errors);
+  // Standard error into a file of its own, outside the game directory; the
+  // command runs where the test stands all the same.
+  const std::filesystem::path here = std::filesystem::current_path();
+  const ScratchDir errorsDir;
+  std::filesystem::current_path(here);
+  const std::string errorsFile = errorsDir.PathOf("errors");
   const std::string line =
       "PATH='" + bin + "':/usr/bin:/bin; export PATH; { " + command + "\n} 2>'" + errorsFile + "'";
   ShellRun run;
@@ -209,7 +208,6 @@ ShellRun RunShell(const std::string& command) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   run.errors = FileBytes(errorsFile).value_or("");
-  ::unlink(errorsFile);
   return run;
 }
 
