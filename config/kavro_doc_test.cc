@@ -43,6 +43,7 @@ namespace {
 using test_support::FileBytes;
 using test_support::ScratchDir;
 using test_support::SetFileBytes;
+using test_support::TextOfRecord;
 using test_support::TextRecord;
 using namespace std::string_literals;
 
@@ -338,15 +339,6 @@ std::string ExampleBlock(const std::vector<std::string>& lines, const std::strin
   }
   EXPECT_EQ(found.size(), 1u) << "examples from " << first << " to " << last;
   return found.empty() ? "" : found.front();
-}
-
-// A text record of the file's bytes, as the programs read it.
-std::string TextOfRecord(const std::string& file, int record) {
-  const std::size_t at = static_cast<std::size_t>(record - 1) * 128;
-  if (file.size() < at + 2) return "";
-  const std::size_t length = static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1])
-                                                                        << 8;
-  return file.substr(at + 2, length);
 }
 
 // A scripted set-up of a fresh game directory "lord", run exactly as the
