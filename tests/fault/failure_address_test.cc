@@ -26,7 +26,11 @@ struct AddressCase {
   std::function<void(const Game&)> prepare;
   std::string input;
   const char* report;  // the report's line, without its line ends
+  Disk disk = {};
 };
+
+// A small disk of its own, full before the run.
+constexpr Disk kFullDisk = {"size=64k,mode=0755", true};
 
 const std::string kTooLong(127, 'x');
 // A text record of length 255, its text all "x".
@@ -50,6 +54,14 @@ const AddressCase kCases[] = {
        g.Write("KAVRO.DAT", kDamaged);
      },
      "", "Bad record length in module KAVRO    at address B2E4:003F"},
+    // The entry over the end-of-file mark, the last byte of the file's
+    // first block, runs into a block that the disk cannot give.
+    {"PosterDiskFullOnTheEntry", Program::kPoster, User::kRoot,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Write("lognow.txt", std::string(4093, 'n') + "\r\n\x1A", 0666);
+     },
+     "", "Disk full in module KAVRO    at address 535B:0041", kFullDisk},
     {"PosterReadOnlyNewsFile", Program::kPoster, User::kNobody,
      [](const Game& g) {
        PosterDataFiles(g);
@@ -107,8 +119,11 @@ class FailureAddressTest : public testing::TestWithParam<AddressCase> {};
 TEST_P(FailureAddressTest, TheReportNamesTheStepAtTheAddressItAlwaysHad) {
   const AddressCase& c = GetParam();
   FaultPlace place;
-  if (const std::string why = place.SetUp({}, c.user); !why.empty()) SKIP_CASE(why);
+  if (const std::string why = place.SetUp(c.disk, c.user); !why.empty()) SKIP_CASE(why);
   c.prepare(place.game());
+  if (c.disk.full) {
+    ASSERT_TRUE(place.FillUp()) << "the small disk has room left";
+  }
   const RedirectedRun run = RunRedirected(place.Command(c.program), place.game().path, c.input);
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, 0);
