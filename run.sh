@@ -10,9 +10,9 @@ cmake -S "$top" -B "$top/build-run" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWith
   -DKAVRO_BUILD_TESTS=OFF -DKAVRO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$top/build-run" -j "$(nproc)" --target KAVROCFG KAVRO >/dev/null
 dir="${1:-$top/build-run/game}"
-mkdir -p "$dir"
+mkdir -p -- "$dir"
 echo "Game directory: $dir" >&2
 status=0
-"$top/build-run/config/KAVROCFG" "$dir" || status=$?
+"$top/build-run/config/KAVROCFG" -- "$dir" || status=$?
 echo "Game directory: $dir" >&2
 exit "$status"

@@ -4,10 +4,19 @@
 #include "config/guide.h"
 #include "config/main_menu.h"
 
+namespace {
+
+// The steps' places in the failure report, as their addresses have always
+// been (FailurePlace).
+constexpr FailurePlace kOpeningDataFiles{"config_program.cc", 9};
+constexpr FailurePlace kReadingSettings{"config_program.cc", 10};
+
+}  // namespace
+
 void RunConfigProgram(TextConsole& console) {
   ConfigProgramSettings config;
-  config.OpenDataFiles();
-  config.LoadSettings();
+  config.OpenDataFiles(kOpeningDataFiles);
+  config.LoadSettings(kReadingSettings);
   // Only an empty marker means the guide was never read to its end. A
   // script's answers are meant for the menu, not for the guide's waits, so
   // it is left for the first start on a terminal (H still shows it).

@@ -10,6 +10,10 @@
 
 namespace {
 
+// The marker's write in the failure report, as its address has always been
+// (FailurePlace).
+constexpr FailurePlace kSavingMarker{"guide.cc", 185};
+
 // The product name's underline: code page 437 horizontal line characters
 // (0xC4) in groups of 13, 3, 1, 1 and 1, the last one two columns apart.
 constexpr std::string_view kUnderline =
@@ -181,6 +185,6 @@ GuideResult RunGuide(TextConsole& console, ConfigProgramSettings& config) {
   WhereMoreHelpIs(console);
   Instructions(console);
   // Stored every time the end is reached, also when the marker held it.
-  config.SaveGuideMarker("JUICY!!");
+  config.SaveGuideMarker("JUICY!!", kSavingMarker);
   return GuideResult::kFinished;
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -42,6 +43,7 @@ namespace {
 using test_support::FileBytes;
 using test_support::ScratchDir;
 using test_support::SetFileBytes;
+using test_support::TextOfRecord;
 using test_support::TextRecord;
 using namespace std::string_literals;
 
@@ -187,14 +189,12 @@ std::string Folder(std::string path) { return path.erase(path.rfind('/')); }
 // build's KAVROCFG and KAVRO first on the PATH.
 ShellRun RunShell(const std::string& command) {
   const std::string bin = Folder(KAVROCFG_BINARY) + "':'" + Folder(KAVRO_BINARY);
-  // Standard error into a file of its own, outside the game directory.
-  char errorsFile[] = "/tmp/kavro-doc-errors.XXXXXX";
-  const int errors = ::mkstemp(errorsFile);
-  if (errors < 0) {
-    ADD_FAILURE() << "no file for standard error";
-    return {};
-  }
-  ::close(errors);
+  // Standard error into a file of its own, outside the game directory; the
+  // command runs where the test stands all the same.
+  const std::filesystem::path here = std::filesystem::current_path();
+  const ScratchDir errorsDir;
+  std::filesystem::current_path(here);
+  const std::string errorsFile = errorsDir.PathOf("errors");
   const std::string line =
       "PATH='" + bin + "':/usr/bin:/bin; export PATH; { " + command + "\n} 2>'" + errorsFile + "'";
   ShellRun run;
@@ -209,7 +209,6 @@ ShellRun RunShell(const std::string& command) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   run.errors = FileBytes(errorsFile).value_or("");
-  ::unlink(errorsFile);
   return run;
 }
 
@@ -342,15 +341,6 @@ std::string ExampleBlock(const std::vector<std::string>& lines, const std::strin
   return found.empty() ? "" : found.front();
 }
 
-// A text record of the file's bytes, as the programs read it.
-std::string TextOfRecord(const std::string& file, int record) {
-  const std::size_t at = static_cast<std::size_t>(record - 1) * 128;
-  if (file.size() < at + 2) return "";
-  const std::size_t length = static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1])
-                                                                        << 8;
-  return file.substr(at + 2, length);
-}
-
 // A scripted set-up of a fresh game directory "lord", run exactly as the
 // document writes it, in an empty directory: it makes "lord", stores
 // everything it answers (all seven
@@ -425,8 +415,10 @@ TEST(KavroDoc, TheMessagesOfTheCommandLineAndOfAScriptAreTheProgramsOwn) {
   EXPECT_EQ(missing.status, 2);
   const ShellRun comma = RunShell("printf 'a\\nGold, gems and glory\\nx\\n' | KAVROCFG");
   EXPECT_EQ(comma.status, 1);
+  const ShellRun tooLong = RunShell("printf 'q\\n%0261d\\nx\\n' 7 | KAVROCFG");
+  EXPECT_EQ(tooLong.status, 1);
   for (const std::string& text : {Collapsed(Manual()), Collapsed(Readme())}) {
-    for (const ShellRun* run : {&missing, &comma}) {
+    for (const ShellRun* run : {&missing, &comma, &tooLong}) {
       ASSERT_TRUE(run->errors.ends_with("\n"));
       const std::string message = run->errors.substr(0, run->errors.size() - 1);
       EXPECT_NE(text.find(message), std::string::npos) << "not quoted: " << message;

@@ -17,6 +17,10 @@ void WriteMessageLetters(TextConsole& console) {
 // stand for themselves.
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// The messages' reading in the failure report, as its address has always
+// been (FailurePlace).
+constexpr FailurePlace kReadingMessages{"main_menu.cc", 51};
+
 }  // namespace
 
 MenuCommand ParseMenuChoice(std::string_view choice) {
@@ -48,7 +52,7 @@ void DrawMainMenu(TextConsole& console, ConfigProgramSettings& config) {
   console.WriteLine("#   Message");
 
   // What the file holds now: another program may have changed it.
-  config.LoadMessages();
+  config.LoadMessages(kReadingMessages);
   console.SetColor(2);
   WriteMessageLetters(console);
 

@@ -5,13 +5,23 @@
 // Each command stores what was typed the moment it is accepted: no
 // confirmation, no range test, no undo.
 
+namespace {
+
+// Each write's place in the failure report, as its address has always been
+// (FailurePlace).
+constexpr FailurePlace kSavingMessage{"menu_commands.cc", 15};
+constexpr FailurePlace kSavingChance{"menu_commands.cc", 26};
+constexpr FailurePlace kSavingName{"menu_commands.cc", 41};
+
+}  // namespace
+
 void EditMessage(TextConsole& console, ConfigProgramSettings& config, int k) {
   console.ClearScreen();
   console.SetColor(12);
   console.WriteLine("Enter new Message now!");
   console.WriteLine();
   console.SetColor(7);
-  config.SaveMessage(k, console.ReadText(""));
+  config.SaveMessage(k, console.ReadText(""), kSavingMessage);
 }
 
 void ChangePostingChance(TextConsole& console, ConfigProgramSettings& config) {
@@ -21,7 +31,7 @@ void ChangePostingChance(TextConsole& console, ConfigProgramSettings& config) {
   console.WriteLine("message in the Daily news every time someone enters.  If the Number ");
   console.WriteLine("is 10, then the probability of the program pasting on a message is 10%.");
   console.WriteLine("Enter your Random Number!");
-  config.SavePostingChance(console.ReadNumber(""));
+  config.SavePostingChance(console.ReadNumber(""), kSavingChance);
 }
 
 void EnterSysopName(TextConsole& console, ConfigProgramSettings& config) {
@@ -35,7 +45,7 @@ void EnterSysopName(TextConsole& console, ConfigProgramSettings& config) {
   console.SetColor(14);
   console.WriteLine("Enter new Name.");
   console.SetColor(15);
-  config.SaveSysopName(console.ReadText(""));
+  config.SaveSysopName(console.ReadText(""), kSavingName);
 }
 
 void ShowExitScreen(TextConsole& console) {

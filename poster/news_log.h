@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files/fatal_error.h"
 #include "common/files/os_file.h"
 
 inline constexpr char kNewsLogFileName[] = "lognow.txt";
@@ -33,7 +34,9 @@ std::string NewsEntry(std::string_view message);
 // keeps it clear of a writer that only appends (common/files/os_file.h).
 class NewsLog {
  public:
-  using Where = std::source_location;
+  // A step's place in the failure report (FailurePlace): the caller's,
+  // unless the caller names its own.
+  using Where = FailurePlace;
   // Waits about this many microseconds, or ends the program (a Break key,
   // a hang-up or termination signal) and does not return.
   using Pause = std::function<void(std::int64_t micros)>;
@@ -54,7 +57,7 @@ class NewsLog {
   // LOGNOW.TXT: when lognow.txt is missing and exactly one name of the
   // directory matches it but for case, that file is the news file. Takes
   // no lock: a run that does not post keeps nobody waiting.
-  void OpenForAppend(Where where = Where::current());
+  void OpenForAppend(Where where = std::source_location::current());
   // Takes the write lock, waiting for another program's for about two
   // seconds before it ends with "Permission denied"; finds the write
   // position again, since others may have written meanwhile; writes the
@@ -63,9 +66,9 @@ class NewsLog {
   // is put back as it was, the mark included, before the failure is
   // reported; bytes that another program appended meanwhile stay. On a
   // file system that keeps no locks the entry is written without one.
-  void AppendEntry(std::string_view message, Where where = Where::current());
+  void AppendEntry(std::string_view message, Where where = std::source_location::current());
   // Writes nothing more.
-  void Close(Where where = Where::current());
+  void Close(Where where = std::source_location::current());
 
   const std::string& fileName() const { return fileName_; }
   // Where the entry goes, as last found.

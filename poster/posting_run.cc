@@ -27,12 +27,21 @@ constexpr TextColor kNumberColor = 27;  // blinking light cyan
 constexpr TextColor kHitColor = 20;     // blinking red
 constexpr TextColor kNoticeColor = 15;
 
+// Each step's place in the failure report, as its address has always been
+// (FailurePlace).
+constexpr FailurePlace kOpeningDataFiles{"posting_run.cc", 33};
+constexpr FailurePlace kReadingChance{"posting_run.cc", 34};
+constexpr FailurePlace kOpeningNews{"posting_run.cc", 49};
+constexpr FailurePlace kReadingMessages{"posting_run.cc", 63};
+constexpr FailurePlace kPostingEntry{"posting_run.cc", 65};  // the lock's wait and the write
+constexpr FailurePlace kClosingNews{"posting_run.cc", 73};
+
 }  // namespace
 
 void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
   PosterSettings config;
-  config.OpenDataFiles();
-  config.LoadPostingChance();
+  config.OpenDataFiles(kOpeningDataFiles);
+  config.LoadPostingChance(kReadingChance);
   const float postingChance = config.postingChance;
 
   console.ClearScreen();
@@ -49,7 +58,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
   // While another program holds the file the run waits on the console, so
   // that Ctrl+C or a hang-up still ends it at once.
   NewsLog newsLog([&console](std::int64_t micros) { console.Pause(micros); });
-  newsLog.OpenForAppend();
+  newsLog.OpenForAppend(kOpeningNews);
 
   const float drawn = DrawNumber(random.NextValue(), postingChance);
   console.SetColor(kNumberLabelColor);
@@ -63,9 +72,9 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
     console.SetColor(kNoticeColor);
     // All seven are read before the news file is touched, so an unreadable
     // message record leaves it as it was.
-    config.LoadMessages();
+    config.LoadMessages(kReadingMessages);
     const int pick = PickMessage(random.NextValue());
-    newsLog.AppendEntry(config.messages[pick - 1]);
+    newsLog.AppendEntry(config.messages[pick - 1], kPostingEntry);
     console.WriteLine(kUpgradeLine);
     console.WriteLine(kUpgradeDateLine);
     console.WriteLine(poster_texts::kCreditLine);
@@ -73,7 +82,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
   }
 
   console.SetColor(kNoticeColor);
-  newsLog.Close();
+  newsLog.Close(kClosingNews);
 }
 
 void RunPoster(TextConsole& console) {

@@ -2,10 +2,15 @@
 #   cmake -DROOT=<source tree> -P tests/layers_check.cmake
 # Each folder may include its own headers and those of the folders listed
 # for it (not of the folders inside them), nothing else of ours; no product
-# source includes the tests'. So only common/files/posix/ reaches the POSIX
-# file calls' headers: the rest of the file layer goes through os_file.h.
-# Tests (*_test.cc) may include anything. Fails naming every include that
-# goes against the direction.
+# source includes the tests'. Of the system's headers each folder may
+# include all but those listed against it: the terminal's (termios, ioctl)
+# only common/terminal/; the file calls' (dirent, flock, stat, errno) only
+# common/files/posix/ and, for what a terminal needs of them, the terminal
+# back end; the portable layers (common/console/, common/files/ itself) and
+# the programs none of the system's at all: the rest of the file layer goes
+# through os_file.h. common/program/ may ask whether a stream is a
+# terminal. Tests (*_test.cc) may include anything. Fails naming every
+# include that goes against the direction.
 
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P layers_check.cmake")
@@ -23,6 +28,20 @@ set(uses_poster common/console common/files)
 # A program's main routine is where the program layer is wired in.
 set(main_may_include common/program)
 
+# The system's headers that each folder must not include (regular
+# expressions for the name between < and >).
+set(terminal_headers "termios\\.h" "sys/ioctl\\.h" "term\\.h" "n?curses\\.h")
+set(file_headers "dirent\\.h" "sys/file\\.h" "sys/stat\\.h" "cerrno" "errno\\.h")
+set(platform_headers ${terminal_headers} ${file_headers} "unistd\\.h" "fcntl\\.h" "sys/.*" "poll\\.h"
+    "c?signal(\\.h)?" "iconv\\.h" "langinfo\\.h" "strings\\.h" "windows\\.h" "io\\.h")
+set(forbids_common/console ${platform_headers})
+set(forbids_common/terminal "dirent\\.h" "sys/file\\.h")
+set(forbids_common/files ${platform_headers})
+set(forbids_common/files/posix ${terminal_headers})
+set(forbids_common/program ${terminal_headers} ${file_headers})
+set(forbids_config ${platform_headers})
+set(forbids_poster ${platform_headers})
+
 set(violations "")
 set(checked 0)
 foreach(folder ${folders})
@@ -36,6 +55,16 @@ foreach(folder ${folders})
     if(source MATCHES "/main\\.cc$")
       list(APPEND may ${main_may_include})
     endif()
+    file(STRINGS ${ROOT}/${source} systemIncludes REGEX "^#include <")
+    foreach(line ${systemIncludes})
+      string(REGEX REPLACE "^#include <([^>]+)>.*" "\\1" header "${line}")
+      math(EXPR checked "${checked} + 1")
+      foreach(pattern ${forbids_${folder}})
+        if(header MATCHES "^(${pattern})$")
+          string(APPEND violations "\n  ${source}: #include <${header}> (not a header of ${folder})")
+        endif()
+      endforeach()
+    endforeach()
     file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"")
     foreach(line ${includes})
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")

@@ -11,7 +11,16 @@ file(WRITE ${tree}/common/console/text_console.cc "#include \"tests/support/fake
 file(WRITE ${tree}/config/main_menu.cc "#include \"common/program/program.h\"\n")
 file(WRITE ${tree}/config/main.cc "#include \"common/program/program.h\"\n")
 file(WRITE ${tree}/poster/news_log.cc "#include \"common/files/os_file.h\"\n#include \"common/files/posix/file_lock.h\"\n")
-file(WRITE ${tree}/common/files/posix/os_file.cc "#include \"common/files/os_file.h\"\n#include \"common/files/posix/file_lock.h\"\n")
+file(WRITE ${tree}/common/files/posix/os_file.cc
+     "#include <fcntl.h>\n#include <cerrno>\n#include \"common/files/os_file.h\"\n#include \"common/files/posix/file_lock.h\"\n")
+# System headers out of their layers, and in them.
+file(WRITE ${tree}/common/console/cp437.cc "#include <cstdint>\n#include <termios.h>\n")
+file(WRITE ${tree}/common/files/news_config.cc "#include <fcntl.h>\n")
+file(WRITE ${tree}/common/files/posix/open_files.cc "#include <sys/ioctl.h>\n")
+file(WRITE ${tree}/common/terminal/terminal_session.cc "#include <termios.h>\n#include <dirent.h>\n")
+file(WRITE ${tree}/common/terminal/plain_io.cc "#include <termios.h>\n#include <sys/stat.h>\n#include <cerrno>\n")
+file(WRITE ${tree}/common/program/program.cc "#include <unistd.h>\n#include <sys/stat.h>\n")
+file(WRITE ${tree}/poster/random_source.cc "#include <cmath>\n#include <windows.h>\n")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(result EQUAL 0)
@@ -20,13 +29,19 @@ endif()
 foreach(wrong "common/files/record_file.cc: #include \"common/terminal/charset.h\""
               "common/console/text_console.cc: #include \"tests/support/fake_console_io.h\""
               "config/main_menu.cc: #include \"common/program/program.h\""
-              "poster/news_log.cc: #include \"common/files/posix/file_lock.h\"")
+              "poster/news_log.cc: #include \"common/files/posix/file_lock.h\""
+              "common/console/cp437.cc: #include <termios.h>"
+              "common/files/news_config.cc: #include <fcntl.h>"
+              "common/files/posix/open_files.cc: #include <sys/ioctl.h>"
+              "common/terminal/terminal_session.cc: #include <dirent.h>"
+              "common/program/program.cc: #include <sys/stat.h>"
+              "poster/random_source.cc: #include <windows.h>")
   string(FIND "${errors}" "${wrong}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the layer check did not name ${wrong}:\n${errors}")
   endif()
 endforeach()
-foreach(right "screen.h" "config/main.cc" "posix/os_file.cc" "common/files/os_file.h\"")
+foreach(right "screen.h" "config/main.cc" "posix/os_file.cc" "common/files/os_file.h\"" "<cstdint>" "<termios.h> (not a header of common/terminal" "plain_io.cc" "<unistd.h>" "<cmath>")
   string(FIND "${errors}" "${right}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the layer check named an include that is allowed (${right}):\n${errors}")
@@ -34,7 +49,11 @@ foreach(right "screen.h" "config/main.cc" "posix/os_file.cc" "common/files/os_fi
 endforeach()
 
 # Put right, the same tree passes.
-file(REMOVE ${tree}/common/console/text_console.cc ${tree}/config/main_menu.cc ${tree}/poster/news_log.cc)
+file(REMOVE ${tree}/common/console/text_console.cc ${tree}/config/main_menu.cc ${tree}/poster/news_log.cc
+     ${tree}/common/console/cp437.cc ${tree}/common/files/news_config.cc ${tree}/common/files/posix/open_files.cc
+     ${tree}/poster/random_source.cc)
+file(WRITE ${tree}/common/terminal/terminal_session.cc "#include <termios.h>\n")
+file(WRITE ${tree}/common/program/program.cc "#include <unistd.h>\n")
 file(WRITE ${tree}/common/files/record_file.cc "#include \"common/files/record_file.h\"\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,11 +58,13 @@ TEST(ScriptedUseTest, PipedAnswersIntoAFreshDirectoryStoreWhatTheySayAndLeaveThe
 // standard error with the line of the input and the reason, status 1;
 // what came before stays stored, nothing after it is read or stored.
 TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
+  const std::string zeros(260, '0');
   const struct {
-    const char* input;
+    std::string input;
     const char* error;
-    std::string messages;  // KAVRO.DAT afterwards
-    std::string chance;    // Kavro3.dat afterwards
+    std::string messages;                       // KAVRO.DAT afterwards
+    std::string chance;                         // Kavro3.dat afterwards
+    std::string shown = "\nRedo from start\n";  // the screen as it stood
   } cases[] = {
       {"a\nGold, gems and glory\nx\n",
        "KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed inside double "
@@ -73,20 +76,54 @@ TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
        ChanceRecord(7, Layout::kLastEndsFile)},
       {"a\n\"Hi\" there\n",
        "KAVROCFG: input line 2: Redo from start (only blanks may follow the closing double quote)\n", "", ""},
+      // A line longer than an answer can be: its 256th key would only beep
+      // and be dropped, which would store 0 here.
+      {"q\n" + zeros + "7\nx\n",
+       "KAVROCFG: input line 2: Key refused (an answer holds at most 255 characters)\n", "", "",
+       "\n? " + zeros.substr(0, 78) + "\n"},
+      {"a\nHello\athere\nx\n",
+       "KAVROCFG: input line 2: Key refused (an answer cannot hold control characters)\n", "", "",
+       "\n? Hello\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
+    SCOPED_TRACE(c.input.substr(0, 20));
     ScratchDir dir;
     const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), c.input);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors, c.error);
-    EXPECT_NE(run.output.find("Redo from start"), std::string::npos) << "the screen as it stood";
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << "the screen as it stood: " << run.output;
     EXPECT_EQ(run.output.find("Thanks for using"), std::string::npos) << run.output;
     EXPECT_EQ(
         DirectoryBytes(dir.path()),
         (DirectorySnapshot{
             {"KAVRO.DAT", c.messages}, {"Kavro2.Dat", ""}, {"Kavro3.dat", c.chance}, {"Kavro4.dat", ""}}));
+  }
+}
+
+// A last line that the end of the input cuts off before its line end is
+// an answer all the same, as line-oriented tools take it; the end of the
+// input then ends the program at the next question.
+TEST(ScriptedUseTest, ALastLineWithoutItsLineEndIsAnAnswer) {
+  const struct {
+    const char* input;
+    const char* message;  // message A afterwards
+  } cases[] = {
+      {"a\nno newline at end", "no newline at end"},
+      {"a\nCaf\xc3\xa9", "Caf\x82"},  // the end cuts no character
+      {"a\n", "Old"},                 // the input ends at the prompt: nothing typed, nothing stored
+      {"a\nSam\n", "Sam"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    const RedirectedRun run =
+        RunRedirected({KAVROCFG_BINARY}, dir.path(), c.input, std::chrono::seconds(10), {"LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), c.message);
   }
 }
 
@@ -179,6 +216,36 @@ TEST(ScriptedUseTest, AFailureWithOutputRedirectedReachesStandardError) {
   }
 }
 
+// Standard output and error into one file (`2>&1` into a log, a pipe, a
+// systemd journal): the report is written once, not once for each.
+TEST(ScriptedUseTest, AFailureReportIsWrittenOnceWhereOutputAndErrorAreOneFile) {
+  const std::string kavro = "'" + std::string(KAVRO_BINARY) + "'";
+  const struct {
+    const char* name;
+    std::string command;  // for sh -c, its standard output and error read by the test
+    std::size_t reports;  // in them and in the log together
+  } cases[] = {
+      {"one file", "exec " + kavro + " > log 2>&1", 1},
+      {"the same file opened twice", "exec " + kavro + " > log 2>> log", 1},
+      {"one pipe", kavro + " 2>&1 | cat", 1},
+      // Apart, each gets its own.
+      {"a pipe and a file", "exec " + kavro + " 2> log", 2},
+  };
+  const std::string line = "Path/File access error in module KAVRO    at address 535B:0031";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.PathOf("lognow.txt").c_str(), 0755), 0);
+    const RedirectedRun run = RunRedirected({"/bin/sh", "-c", c.command}, dir.path(), "");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string all = run.output + run.errors + test_support::FileBytes(dir.PathOf("log")).value_or("");
+    std::size_t reports = 0;
+    for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++reports;
+    EXPECT_EQ(reports, c.reports) << all;
+  }
+}
+
 // TERM=dumb on a real terminal: the terminal in its own line mode shows
 // what is typed, so the program does not write it again; piped answers
 // are written, so that the terminal shows them too. No escape sequence
@@ -215,6 +282,44 @@ TEST(ScriptedUseTest, ADumbTerminalShowsEachAnswerOnce) {
     EXPECT_NE(out.find("\r\nA) Hello there\r\n"), std::string::npos) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
   }
+}
+
+// TERM=dumb on a real terminal cannot sound a pitch but has a bell: each
+// drawing of the menu rings it once for its four tones, whether the answers
+// are typed or piped; with the output redirected nothing rings.
+TEST(ScriptedUseTest, ADumbTerminalRingsOneBellForEachDrawingOfTheMenu) {
+  {
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = "dumb"});
+    ASSERT_TRUE(s.WaitForText("Z) Enter your Name."));
+    ASSERT_TRUE(s.WaitForInputWait());
+    EXPECT_EQ(s.screen().bells(), 1);
+    s.Send("a\r");
+    ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+    ASSERT_TRUE(s.WaitForInputWait());
+    EXPECT_EQ(s.screen().bells(), 1) << "no tones on the message's screen";
+    s.Send("Hello\r");
+    ASSERT_TRUE(s.WaitForText("A) Hello"));
+    ASSERT_TRUE(s.WaitForInputWait());
+    EXPECT_EQ(s.screen().bells(), 2);
+    s.Send("x\r");
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.screen().bells(), 2);
+  }
+  {
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = "dumb", .input = "a\nHello\nx\n"});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(std::count(s.output().begin(), s.output().end(), '\a'), 2) << s.output();
+  }
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\nHello\nx\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.output.find('\a'), std::string::npos);
 }
 
 }  // namespace

@@ -403,6 +403,33 @@ TEST(TerminalProgramTest, PipedAnswersWithTheScreenOnTheTerminal) {
   EXPECT_FALSE(cut.screen().Contains("*Break*"));
 }
 
+// A refused piped answer with the screen on the terminal: its line goes to
+// the terminal once the program has given the terminal's modes back, so
+// that the terminal starts it and ends it on lines of their own (with the
+// program's raw modes its line feed would move down without going back to
+// the left, and the shell's prompt would start in mid-row).
+TEST(TerminalProgramTest, ARefusedPipedAnswerIsToldOnLinesOfItsOwnAfterTheModesAreBack) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}),
+               {.directory = dir.path(), .input = "a\nGold, gems and glory\nx\n"});
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 1);
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
+  const std::string message =
+      "KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed inside double "
+      "quotes)";
+  EXPECT_NE(s.output().find(message + "\r\n"), std::string::npos)
+      << "the terminal's own line end: " << s.output();
+  int row = 1;
+  while (row <= s.screen().rows() && !s.screen().RowText(row).starts_with("KAVROCFG: input line 2:")) ++row;
+  ASSERT_LE(row, s.screen().rows()) << s.screen().Text();
+  EXPECT_EQ(s.screen().RowText(row) + s.screen().RowText(row + 1), message);
+  EXPECT_EQ(s.screen().cursorRow(), row + 2);
+  EXPECT_EQ(s.screen().cursorColumn(), 1);
+  ExpectModesRestored(s, dir);
+}
+
 // Answers from a pipe that has not ended yet (`sleep 15 | KAVROCFG`): the
 // program waits for them, and Ctrl+C on its terminal or a signal ends it
 // all the same.

@@ -43,8 +43,9 @@ class Display {
   virtual void StartTone(int frequency, std::int64_t micros) = 0;
   virtual void StopTone() = 0;
   // Whether a tone can be heard at all. Where none can (the screen goes out
-  // as lines of text), the console neither starts tones nor waits for them,
-  // so that a script's answers are not held up by silence.
+  // as lines of text into a file or a pipe), the console neither starts
+  // tones nor waits for them, so that a script's answers are not held up by
+  // silence.
   virtual bool PlaysTones() const { return true; }
 
   // For displays that write the screen out as lines of text (redirected

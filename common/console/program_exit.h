@@ -9,13 +9,16 @@
 struct ProgramExit {};
 
 // Thrown when an answer from a script is refused ("Redo from start",
-// "Overflow"): asking again would take the script's next line, meant for
-// the next question, as this answer. The program's top ends the run as for
+// "Overflow"), or a key of it (a line too long: the key would beep and be
+// dropped): asking again would take the script's next line, meant for the
+// next question, as this answer, and a dropped key would change it. The program's top ends the run as for
 // ProgramExit, then names the line and the reason on standard error; the
 // exit status is 1.
 struct RefusedAnswer {
-  int line = 0;        // of the input, counted from 1
-  std::string answer;  // "Redo from start" or "Overflow", as the screen says it
+  int line = 0;  // of the input, counted from 1
+  // "Redo from start" or "Overflow", as the screen says it; "Key refused"
+  // for a key that would only beep.
+  std::string answer;
   std::string reason;  // why, in words for the one who wrote the script
 };
 

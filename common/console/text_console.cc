@@ -147,12 +147,19 @@ std::string TextConsole::ReadLine(std::string_view prompt) {
     cursor_.row = place.row;
     cursor_.column = place.column;
     cursor_.insert = editor.insert();
-    const LineEditor::Outcome outcome = editor.Apply(WaitForKey());
+    const KeyEvent key = WaitForKey();
+    const LineEditor::Outcome outcome = editor.Apply(key);
     switch (outcome) {
       case LineEditor::Outcome::kEdited:
         break;
       case LineEditor::Outcome::kRefused:
         display_.Beep();
+        if (scripted_) {
+          // A script has no ear for the beep: the line would be stored
+          // without what was refused.
+          DrawEcho(editor.line());
+          RefusedKey(key);
+        }
         break;
       case LineEditor::Outcome::kFinished:
       case LineEditor::Outcome::kBreak: {
@@ -192,6 +199,15 @@ void TextConsole::RedoFromStart() {
 void TextConsole::Refused(std::string_view answer, std::string_view reason) {
   if (!scripted_) return;
   throw RefusedAnswer{answersTaken_, std::string(answer), std::string(reason)};
+}
+
+void TextConsole::RefusedKey(const KeyEvent& key) {
+  const bool control = key.key == Key::kCharacter && (key.ch < 0x20 || key.ch == 0x7F);
+  // The line is not taken: it is the one after those taken so far.
+  throw RefusedAnswer{
+      answersTaken_ + 1, "Key refused",
+      control ? "an answer cannot hold control characters"
+              : "an answer holds at most " + std::to_string(LineEditor::kMaxLength) + " characters"};
 }
 
 std::string TextConsole::ReadText(std::string_view prompt) {

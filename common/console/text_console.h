@@ -30,7 +30,8 @@ class TextConsole {
   // start" until it parses. Ctrl+C writes "*Break*" and throws ProgramExit,
   // as does the end of the input (without writing anything more). With
   // scripted answers a refused one throws RefusedAnswer after "Redo from
-  // start", and nothing more is read.
+  // start", and so does a refused key (which would only beep): nothing more
+  // is read.
   std::string ReadText(std::string_view prompt);
   float ReadNumber(std::string_view prompt);
 
@@ -80,6 +81,9 @@ class TextConsole {
   void RedoFromStart();
   // After that: with scripted answers, the end of the run.
   void Refused(std::string_view answer, std::string_view reason);
+  // A key of a scripted answer refused (a line too long, a control
+  // character): the end of the run.
+  [[noreturn]] void RefusedKey(const KeyEvent& key);
   // Waits for the key after showing the model (and letting a tone end).
   KeyEvent WaitForKey();
   // Stops a tone whose time is up; with wait, first waits for its end.

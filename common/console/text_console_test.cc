@@ -529,6 +529,50 @@ TEST(ScriptedAnswers, ARefusedOneEndsTheRunNamingItsLineAndReason) {
   }
 }
 
+// A key of a scripted answer that the console refuses (it would beep and
+// drop it) ends the run as well: the line is not taken, and it is named.
+TEST(ScriptedAnswers, ARefusedKeyEndsTheRunNamingItsLineAndReason) {
+  const struct {
+    std::string typed;  // the second line, up to the refused key
+    KeyEvent refused;
+    const char* reason;
+    const char* shown;  // row 2 begins so
+  } cases[] = {
+      {std::string(255, '0'), {Key::kCharacter, '7'}, "an answer holds at most 255 characters", "? 000"},
+      {std::string(250, '0'), {Key::kTab, 0}, "an answer holds at most 255 characters", "? 000"},
+      {"Hello", {Key::kCharacter, 0x01}, "an answer cannot hold control characters", "? Hello"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.substr(0, 8));
+    FakeConsole f;
+    f.console.SetScripted(true);
+    f.keys.Type("ok\n" + c.typed);
+    if (c.refused.key == Key::kCharacter) {
+      f.keys.Type(std::string(1, static_cast<char>(c.refused.ch)));
+    } else {
+      f.keys.Press(c.refused.key);
+    }
+    f.keys.Type("there\nnever\n");
+    EXPECT_EQ(f.console.ReadText(""), "ok");
+    try {
+      f.console.ReadText("");
+      ADD_FAILURE() << "the answer was taken";
+    } catch (const RefusedAnswer& refused) {
+      EXPECT_EQ(refused.line, 2);
+      EXPECT_EQ(refused.answer, "Key refused");
+      EXPECT_EQ(refused.reason, c.reason);
+    }
+    EXPECT_EQ(f.display.beeps, 1);
+    EXPECT_TRUE(f.Row(2).starts_with(c.shown)) << "the screen shows what was typed of it: " << f.Row(2);
+    EXPECT_FALSE(f.keys.Exhausted()) << "nothing more is read";
+  }
+  // Typed at a terminal the key only beeps, and the line goes on.
+  FakeConsole f;
+  f.keys.Type(std::string(255, '0') + "7\n");
+  EXPECT_EQ(f.console.ReadText(""), std::string(255, '0'));
+  EXPECT_EQ(f.display.beeps, 1);
+}
+
 TEST(ReadText, BreakWritesBreakAfterTheTypedTextAndEnds) {
   FakeConsole f;
   f.console.SetColor(9);

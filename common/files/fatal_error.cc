@@ -24,9 +24,9 @@ class Hash16 {
 
 }  // namespace
 
-std::string FailureAddress(const std::source_location& where, std::string_view step) {
+std::string FailureAddress(const FailurePlace& where, std::string_view step) {
   // The file's name, not its path, which differs between machines.
-  std::string_view file = where.file_name();
+  std::string_view file = where.file;
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   Hash16 segment;
   segment.Add(file);
@@ -36,14 +36,14 @@ std::string FailureAddress(const std::source_location& where, std::string_view s
   }
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%04X:%04X", static_cast<unsigned>(segment.Value()),
-                static_cast<unsigned>(where.line() & 0xFFFFu));
+                static_cast<unsigned>(where.line & 0xFFFFu));
   return buffer;
 }
 
-void FatalError(std::string_view message, std::source_location where) {
+void FatalError(std::string_view message, FailurePlace where) {
   throw Failure{std::string(message), FailureAddress(where)};
 }
 
-void FatalErrorInStep(std::string_view message, const std::source_location& where, std::string_view step) {
+void FatalErrorInStep(std::string_view message, const FailurePlace& where, std::string_view step) {
   throw Failure{std::string(message), FailureAddress(where, step)};
 }

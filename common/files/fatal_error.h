@@ -1,9 +1,26 @@
 #ifndef KAVRO_COMMON_FILES_FATAL_ERROR_H_
 #define KAVRO_COMMON_FILES_FATAL_ERROR_H_
 
+#include <cstdint>
 #include <source_location>
 #include <string>
 #include <string_view>
+
+// The place of a failing step, which its address in the failure report
+// names: a source file's name and a line. Sysops know these addresses, so
+// the programs' own steps name their places themselves, as the addresses
+// have always been, and keep them whatever moves in the file around the
+// call. Any other call gets the place it stands at (the default
+// std::source_location, which converts to this).
+struct FailurePlace {
+  constexpr FailurePlace(std::string_view fileName, std::uint_least32_t lineNumber)
+      : file(fileName), line(lineNumber) {}
+  // Implicit, so that a source_location given by default becomes a place.
+  constexpr FailurePlace(const std::source_location& where) : file(where.file_name()), line(where.line()) {}
+
+  std::string_view file;  // a name, or a path whose last part is the name
+  std::uint_least32_t line;
+};
 
 // What ends a program when an operation fails: the failure report's
 // message and the failing step's address. FatalError throws it; the
@@ -16,19 +33,18 @@ struct Failure {
 
 // The one failure path of both programs: throws the Failure with the
 // message and the address of the caller's place.
-[[noreturn]] void FatalError(std::string_view message,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void FatalError(std::string_view message, FailurePlace where = std::source_location::current());
 
 // The same, for an operation that runs several steps from one call site
 // (opening four files, reading seven records): step names the one that
 // failed, so that each gets an address of its own.
-[[noreturn]] void FatalErrorInStep(std::string_view message, const std::source_location& where,
+[[noreturn]] void FatalErrorInStep(std::string_view message, const FailurePlace& where,
                                    std::string_view step);
 
 // Stable identification of a failing step, as four hex digits, ':', four:
-// the segment stands for the calling source file (and the step, if any),
-// the offset is the line of the call. The same failure gives the same
-// address in every run and on every machine.
-std::string FailureAddress(const std::source_location& where, std::string_view step = {});
+// the segment stands for the place's file name (and the step, if any),
+// the offset is its line. The same failure gives the same address in every
+// run, on every machine and, for a place named, in every version.
+std::string FailureAddress(const FailurePlace& where, std::string_view step = {});
 
 #endif  // KAVRO_COMMON_FILES_FATAL_ERROR_H_

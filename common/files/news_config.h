@@ -22,7 +22,9 @@ inline constexpr int kMessageCount = 7;
 // and each kind makes public those its program may call.
 class NewsConfig {
  public:
-  using Where = std::source_location;
+  // A step's place in the failure report (FailurePlace): the caller's,
+  // unless the caller names its own.
+  using Where = FailurePlace;
 
   // messages[0] is message 1 (menu letter A) ... messages[6] message 7 (G).
   std::array<std::string, kMessageCount> messages;
@@ -37,15 +39,15 @@ class NewsConfig {
   NewsConfig() = default;
 
   void OpenDataFiles(DataFileSet which, Where where);
-  void LoadSettings(Where where = Where::current());
-  void LoadPostingChance(Where where = Where::current());
-  void LoadMessages(Where where = Where::current());
+  void LoadSettings(Where where = std::source_location::current());
+  void LoadPostingChance(Where where = std::source_location::current());
+  void LoadMessages(Where where = std::source_location::current());
   // Each Save sets its field to the value, then writes it to its record.
   // k is 1 to 7.
-  void SaveMessage(int k, std::string_view text, Where where = Where::current());
-  void SavePostingChance(float value, Where where = Where::current());
-  void SaveSysopName(std::string_view text, Where where = Where::current());
-  void SaveGuideMarker(std::string_view text, Where where = Where::current());
+  void SaveMessage(int k, std::string_view text, Where where = std::source_location::current());
+  void SavePostingChance(float value, Where where = std::source_location::current());
+  void SaveSysopName(std::string_view text, Where where = std::source_location::current());
+  void SaveGuideMarker(std::string_view text, Where where = std::source_location::current());
 
  private:
   std::optional<RecordFile> messagesFile_;
@@ -59,7 +61,7 @@ class ConfigProgramSettings : public NewsConfig {
  public:
   ConfigProgramSettings() = default;
   // KAVRO.DAT, Kavro2.Dat, Kavro3.dat, Kavro4.dat, in this order.
-  void OpenDataFiles(Where where = Where::current()) {
+  void OpenDataFiles(Where where = std::source_location::current()) {
     NewsConfig::OpenDataFiles(DataFileSet::kConfigProgram, where);
   }
   // The name, the guide marker and the chance, in this order.
@@ -76,7 +78,7 @@ class PosterSettings : public NewsConfig {
  public:
   PosterSettings() = default;
   // KAVRO.DAT, then Kavro3.dat.
-  void OpenDataFiles(Where where = Where::current()) {
+  void OpenDataFiles(Where where = std::source_location::current()) {
     NewsConfig::OpenDataFiles(DataFileSet::kPoster, where);
   }
   using NewsConfig::LoadMessages;

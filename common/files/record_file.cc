@@ -9,7 +9,7 @@
 
 std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_string(n); }
 
-RecordFile OpenRecordFile(const std::string& name, std::source_location where) {
+RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
   OpenedFile opened = OpenDataFile(name);
   if (opened.error) {
     FatalErrorInStep(FailureMessage(*opened.error), where, (opened.creating ? "create " : "open ") + name);
@@ -20,7 +20,7 @@ RecordFile OpenRecordFile(const std::string& name, std::source_location where) {
   return file;
 }
 
-void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const std::source_location& where) {
+void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where) {
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(bytes, 0, size);
   std::size_t got = 0;
@@ -29,7 +29,7 @@ void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const std
   }
 }
 
-void RecordFile::WriteAt(int n, std::string_view bytes, const std::source_location& where) {
+void RecordFile::WriteAt(int n, std::string_view bytes, const FailurePlace& where) {
   // A write that fails part-way is undone before the report, so no record
   // is left torn.
   if (const auto error = file_.WriteWholeOrRestore(Offset(n), bytes)) {
@@ -39,7 +39,7 @@ void RecordFile::WriteAt(int n, std::string_view bytes, const std::source_locati
   }
 }
 
-std::string RecordFile::ReadTextRecord(int n, std::source_location where) {
+std::string RecordFile::ReadTextRecord(int n, FailurePlace where) {
   // The whole record in one read, so that its length and its text come
   // from the same moment even while another program writes the file.
   unsigned char record[kRecordLength];
@@ -49,13 +49,13 @@ std::string RecordFile::ReadTextRecord(int n, std::source_location where) {
   return std::string(reinterpret_cast<const char*>(record + 2), length);
 }
 
-float RecordFile::ReadNumberRecord(int n, std::source_location where) {
+float RecordFile::ReadNumberRecord(int n, FailurePlace where) {
   unsigned char bytes[4];
   ReadAt(n, bytes, sizeof bytes, where);
   return DecodeFloatLittleEndian(bytes);
 }
 
-void RecordFile::WriteTextRecord(int n, std::string_view text, std::source_location where) {
+void RecordFile::WriteTextRecord(int n, std::string_view text, FailurePlace where) {
   if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
     FatalErrorInStep("Bad record length", where, Step(n));
   }
@@ -65,7 +65,7 @@ void RecordFile::WriteTextRecord(int n, std::string_view text, std::source_locat
   WriteAt(n, bytes, where);
 }
 
-void RecordFile::WriteNumberRecord(int n, float value, std::source_location where) {
+void RecordFile::WriteNumberRecord(int n, float value, FailurePlace where) {
   const auto bytes = EncodeFloatLittleEndian(value);
   WriteAt(n, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), where);
 }

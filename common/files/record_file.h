@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files/fatal_error.h"
 #include "common/files/os_file.h"
 
 // A data file of 128-byte records numbered from 1. Every read and write goes
@@ -22,24 +23,23 @@ class RecordFile {
 
   // A text record: two length bytes, low byte first, then the text. Bytes
   // beyond the end of the file read as 0, so an unwritten record is empty.
-  std::string ReadTextRecord(int n, std::source_location where = std::source_location::current());
+  std::string ReadTextRecord(int n, FailurePlace where = std::source_location::current());
   // A number record: an IEEE 754 single, little-endian; 0 beyond the end.
-  float ReadNumberRecord(int n, std::source_location where = std::source_location::current());
+  float ReadNumberRecord(int n, FailurePlace where = std::source_location::current());
   // Texts above kMaxTextLength end the program with "Bad record length"
   // before anything is written.
-  void WriteTextRecord(int n, std::string_view text,
-                       std::source_location where = std::source_location::current());
-  void WriteNumberRecord(int n, float value, std::source_location where = std::source_location::current());
+  void WriteTextRecord(int n, std::string_view text, FailurePlace where = std::source_location::current());
+  void WriteNumberRecord(int n, float value, FailurePlace where = std::source_location::current());
 
   const std::string& name() const { return name_; }
 
  private:
-  friend RecordFile OpenRecordFile(const std::string& name, std::source_location where);
+  friend RecordFile OpenRecordFile(const std::string& name, FailurePlace where);
   static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
   // What the failure report's address tells apart within one call site.
   std::string Step(int n) const;
-  void ReadAt(int n, unsigned char* bytes, std::size_t size, const std::source_location& where);
-  void WriteAt(int n, std::string_view bytes, const std::source_location& where);
+  void ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where);
+  void WriteAt(int n, std::string_view bytes, const FailurePlace& where);
 
   OsFile file_;
   std::string name_;
@@ -48,7 +48,6 @@ class RecordFile {
 // Opens the named file of the current directory read-write, creating it
 // empty when missing; falls back to write-only, then read-only. Sets no
 // sharing restriction and takes no lock (OpenDataFile).
-RecordFile OpenRecordFile(const std::string& name,
-                          std::source_location where = std::source_location::current());
+RecordFile OpenRecordFile(const std::string& name, FailurePlace where = std::source_location::current());
 
 #endif  // KAVRO_COMMON_FILES_RECORD_FILE_H_

@@ -65,8 +65,8 @@ std::string UsageText(std::string_view programName) {
   text += "       " + name + " -h | --help | --version\n";
   if (programName == "KAVROCFG") {
     text +=
-        "Writes the seven news messages, the posting chance and the sysop's name\n"
-        "that KAVRO posts with, in the game directory's data files.\n";
+        "Writes the seven news messages that KAVRO posts, the chance it posts\n"
+        "with, and the sysop's name into the game directory's data files.\n";
   } else {
     text +=
         "Now and then puts one of the sysop's seven messages into the LORD daily\n"

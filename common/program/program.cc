@@ -54,7 +54,8 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
   if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
   PlainKeys keys(STDIN_FILENO, lineModeTerminal);
-  PlainDisplay display(STDOUT_FILENO, AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO));
+  PlainDisplay display(STDOUT_FILENO, AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO),
+                       ::isatty(STDOUT_FILENO));
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!lineModeTerminal);
@@ -64,8 +65,8 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
     display.Finish();
   };
   // A start-up script that sends the screen to a log or nowhere still
-  // shows the report.
-  end.reportsOnStandardError = !::isatty(STDOUT_FILENO);
+  // shows the report; a log that takes both streams gets it once.
+  end.reportsOnStandardError = !::isatty(STDOUT_FILENO) && !SameFile(STDOUT_FILENO, STDERR_FILENO);
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   return status;
@@ -101,6 +102,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
     console.Present();
     display.Release();
   };
+  end.leaveTerminal = [&] { session.Leave(); };
   end.asksForKey = keyboard;
   end.waitForKey = [&] {
     std::this_thread::sleep_for(kReportPause);
@@ -147,6 +149,7 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
   }
   if (refused) {
     if (end.showScreen) end.showScreen();
+    if (end.leaveTerminal) end.leaveTerminal();
     WriteAll(STDERR_FILENO, RefusedAnswerMessage(ProgramName(moduleName), *refused));
     console.Present();
     return kRefusedAnswerStatus;

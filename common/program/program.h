@@ -45,9 +45,15 @@ struct FailureEnd {
   bool asksForKey = false;
   // The short pause, the keys typed ahead dropped, one key, no echo.
   std::function<void()> waitForKey;
-  // Standard output is not a terminal: the report goes to standard error
-  // as well, as one line (message, module, address).
+  // Standard output is not a terminal, and standard error is another
+  // file: the report goes to standard error as well, as one line (message,
+  // module, address).
   bool reportsOnStandardError = false;
+  // After showScreen, the terminal's modes given back as well, where the
+  // program took them: a line for standard error, which may be the same
+  // terminal, then gets the terminal's own line ends (a line feed that goes
+  // back to the left), and the shell's next line starts on a row of its own.
+  std::function<void()> leaveTerminal = nullptr;
 };
 
 // Runs body on the console and gives the exit status. A ProgramExit ends it
@@ -56,8 +62,8 @@ struct FailureEnd {
 // then the screen is shown, the report written straight to standard output
 // and, where `end` says so, to standard error too, and "Hit any key to
 // return to system" waits for one key (0). A RefusedAnswer ends it as a
-// ProgramExit does, once the screen is shown, with its line on standard
-// error (1).
+// ProgramExit does, once the screen is shown and the terminal left, with
+// its line on standard error (1).
 int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
             const std::function<void(TextConsole&)>& body);
 

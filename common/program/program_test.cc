@@ -8,6 +8,7 @@
 
 #include "common/console/program_exit.h"
 #include "common/files/record_file.h"
+#include "common/terminal/fd_io.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/failures.h"
 #include "tests/support/fake_console_io.h"
@@ -116,8 +117,9 @@ TEST(RunBody, WithOutputRedirectedTheReportGoesToStandardErrorToo) {
   }
 }
 
-// A scripted answer refused: the screen shown, then one line on standard
-// error naming the input line and the reason, status 1, no report.
+// A scripted answer refused: the screen shown and the terminal left, then
+// one line on standard error naming the input line and the reason, status
+// 1, no report.
 TEST(RunBody, ARefusedAnswerEndsWithItsLineOnStandardErrorAndStatus1) {
   ScratchDir dir;
   FakeConsole fake;
@@ -127,6 +129,10 @@ TEST(RunBody, ARefusedAnswerEndsWithItsLineOnStandardErrorAndStatus1) {
   FailureEnd end;
   end.showScreen = [&] { ++screens; };
   end.reportsOnStandardError = true;
+  end.leaveTerminal = [&] {
+    EXPECT_EQ(screens, 1) << "the screen first";
+    WriteAll(STDERR_FILENO, "<terminal left>");
+  };
   CapturedStdout out;
   CapturedStderr errors;
   const int status = RunBody("KAVROCFG", fake.console, end, [](TextConsole& console) {
@@ -137,8 +143,8 @@ TEST(RunBody, ARefusedAnswerEndsWithItsLineOnStandardErrorAndStatus1) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out.Take(), "");
   EXPECT_EQ(errors.Take(),
-            "KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed inside double "
-            "quotes)\n");
+            "<terminal left>KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed "
+            "inside double quotes)\n");
   EXPECT_EQ(screens, 1);
   EXPECT_FALSE(fake.keys.Exhausted()) << "nothing after the refused line is read";
   EXPECT_EQ(fake.display.presented.RowText(4).substr(0, 15), "Redo from start") << "shown at the end";

@@ -72,11 +72,13 @@ void PlainKeys::TakePiped(std::uint8_t b) {
     }
     TakeUnfinishedUtf8();
   }
-  if (b == '\r') return;
   if (b == '\n') {
     queue_.push_back({Key::kEnter, 0});
+    lineBegun_ = false;
     return;
   }
+  lineBegun_ = true;
+  if (b == '\r') return;
   if (b == '\t') {
     queue_.push_back({Key::kTab, 0});  // spaces to the next multiple of 8, as typed
     return;
@@ -109,6 +111,10 @@ void PlainKeys::Ended() {
   ended_ = true;
   TakeUnfinishedUtf8();
   if (decoder_) decoder_->Discard();  // a sequence cut off by the end
+  // A last line that the end of the input cuts off is an answer all the
+  // same, as line-oriented tools take it; the next read then ends.
+  if (lineBegun_) queue_.push_back({Key::kEnter, 0});
+  lineBegun_ = false;
 }
 
 KeyEvent PlainKeys::NextKey() {
@@ -134,8 +140,9 @@ KeyEvent PlainKeys::NextKey() {
   }
 }
 
-PlainDisplay::PlainDisplay(int fd, bool answersShown)
+PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell)
     : fd_(fd),
+      bell_(bell),
       rows_(
           [this](std::string_view cp437) {
             for (char c : cp437) {
@@ -161,6 +168,20 @@ void PlainDisplay::Pausing(const Screen& screen, const CursorState&) {
 
 void PlainDisplay::AnswerTaken(const Screen& screen, const CursorState& cursor) {
   rows_.AnswerTaken(screen, cursor);
+  Flush();
+}
+
+void PlainDisplay::Beep() {
+  if (!bell_) return;
+  pending_.push_back('\a');
+  Flush();
+}
+
+void PlainDisplay::StartTone(int, std::int64_t) {
+  // Four bells in a row would only sound like a fault.
+  if (!bell_ || toneRun_) return;
+  toneRun_ = true;
+  pending_.push_back('\a');
   Flush();
 }
 

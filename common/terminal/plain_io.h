@@ -16,11 +16,11 @@
 
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys but Tab, which puts spaces up to the
-// next multiple of 8 as typed). The end of the input ends the program, as
-// Ctrl+C would. When the locale's character set is UTF-8 or ASCII (the C
-// locale), a UTF-8 character that code page 437 has is taken as its byte
-// (é as 0x82) and one it lacks is dropped; bytes that are not UTF-8 are
-// taken as they are, so that a script written in code page 437 still works.
+// next multiple of 8 as typed), the last one also without its line end.
+// The end of the input ends the program, as Ctrl+C would. When the locale's character set is UTF-8 or ASCII
+// (the C locale), a UTF-8 character that code page 437 has is taken as its byte (é as 0x82) and one it lacks
+// is dropped; bytes that are not UTF-8 are taken as they are, so that a script written in code page 437 still
+// works.
 //
 // lineModeTerminal: the input is a terminal in its own line mode, which
 // edits the line itself but passes on what the other keys send: that goes
@@ -63,25 +63,31 @@ class PlainKeys : public KeySource {
   // Piped input: the UTF-8 character begun.
   Utf8Decoder utf8_;
   std::string utf8Bytes_;
+  // Piped input: bytes came since the last line end.
+  bool lineBegun_ = false;
 };
 
 // Standard output that is not a terminal, or a terminal that cannot place
 // its cursor: the screen as lines of text (PlainRows tells which), each
 // byte as its glyph in the locale's character set, so that not even a
-// stored escape sequence goes out as one; no bell.
+// stored escape sequence goes out as one.
 //
 // answersShown: standard input is this same terminal in its own line mode,
 // which shows each answer as it is typed (AnswersShownByTerminal).
+// bell: the output is a terminal (TERM=dumb), whose bell can be heard: a
+// refused key rings it, and so does a run of tones played back to back,
+// once, as the bell has no pitch; the tones are waited for as on any
+// terminal. Into a file or a pipe nothing rings, and no tone is waited for.
 class PlainDisplay : public Display {
  public:
-  PlainDisplay(int fd, bool answersShown);
+  PlainDisplay(int fd, bool answersShown, bool bell = false);
   ~PlainDisplay() override { Finish(); }
   void Present(const Screen& screen, const CursorState& cursor) override;
   void Pausing(const Screen& screen, const CursorState& cursor) override;
-  void Beep() override {}
-  void StartTone(int, std::int64_t) override {}
-  void StopTone() override {}
-  bool PlaysTones() const override { return false; }
+  void Beep() override;
+  void StartTone(int frequency, std::int64_t micros) override;
+  void StopTone() override { toneRun_ = false; }
+  bool PlaysTones() const override { return bell_; }
   void AnswerTaken(const Screen& screen, const CursorState& cursor) override;
   void TextAreaScrolling(const Screen& before) override;
   void TextAreaCleared() override { rows_.TextAreaCleared(); }
@@ -93,6 +99,8 @@ class PlainDisplay : public Display {
   void Flush();
 
   int fd_;
+  bool bell_;
+  bool toneRun_ = false;  // a tone rang the bell, and no tone has stopped since
   // The locale's character set is asked at the first byte that is not
   // printable ASCII: the poster, which writes none, never pays for it.
   std::string pending_;

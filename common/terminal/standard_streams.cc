@@ -1,6 +1,7 @@
 #include "common/terminal/standard_streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,4 +19,10 @@ void SecureStandardStreams() {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool SameFile(int fd, int other) {
+  struct stat a, b;
+  if (::fstat(fd, &a) != 0 || ::fstat(other, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

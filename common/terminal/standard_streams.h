@@ -10,4 +10,9 @@
 //   fails quietly instead of killing the program half-way.
 void SecureStandardStreams();
 
+// Whether the two descriptors lead to one file: the same open file (as
+// `2>&1` or a systemd journal leaves standard output and error), the same
+// pipe, or the same file opened twice. False when either cannot be told.
+bool SameFile(int fd, int other);
+
 #endif  // KAVRO_COMMON_TERMINAL_STANDARD_STREAMS_H_

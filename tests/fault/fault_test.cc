@@ -510,10 +510,11 @@ const FaultCase kCases[] = {
      "",
      nullptr,
      {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt")}},
-    // Run by the board user, a second name of its own news file is taken
-    // even where others may write the directory: it gives the program
-    // nothing it could not write anyway.
-    {"PosterRunByNobodyTakesItsOwnHardLinkInAGroupWritableDirectory",
+    // Run by the board user, a second name of its own file is refused too
+    // where others may write the directory: any of them could have put it
+    // there (a hard link to the board user's ~/.ssh/authorized_keys) for
+    // the poster to append to. Nothing is written anywhere.
+    {"PosterRunByNobodyRefusesItsOwnHardLinkInAGroupWritableDirectory",
      Program::kPoster,
      PosterWith("lognow.txt",
                 [](const Game& g, const char* name) {
@@ -524,8 +525,8 @@ const FaultCase kCases[] = {
                   g.Mode(0775);
                 }),
      "",
-     nullptr,
-     {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt"), .user = User::kNobody}},
+     kAccessError,
+     {.user = User::kNobody}},
 
     // Another program holds a file under a lease (a file server for its
     // clients): refused at once as a sharing violation, never waited for.
@@ -566,7 +567,8 @@ const FaultCase kCases[] = {
       .leased = "KAVRO.DAT"}},
 
     // The end of a redirected standard input at each kind of prompt ends
-    // the program quietly; what was being typed is not stored.
+    // the program quietly. A last line that it cuts off before its line
+    // end is an answer all the same, as line-oriented tools take it.
     {"ConfigInputEndsAtGuideQuestion",
      Program::kConfig,
      [](const Game&) {},
@@ -588,13 +590,29 @@ const FaultCase kCases[] = {
     {"ConfigInputEndsAtMenu", Program::kConfig, ConfigFiles, "", nullptr},
     {"ConfigInputEndsInMenuChoice", Program::kConfig, ConfigFiles, "A", nullptr},
     {"ConfigInputEndsAtMessage", Program::kConfig, ConfigFiles, "A\n", nullptr},
-    {"ConfigInputEndsInMessage", Program::kConfig, ConfigFiles, "b\nHalf a mess", nullptr},
+    {"ConfigInputEndsInMessage",
+     Program::kConfig,
+     ConfigFiles,
+     "b\nHalf a mess",
+     nullptr,
+     {.changes =
+          [](DirectorySnapshot& files) { files["KAVRO.DAT"].replace(128, 13, TextRecord("Half a mess")); }}},
     {"ConfigInputEndsAtChance", Program::kConfig, ConfigFiles, "Q\n", nullptr},
-    {"ConfigInputEndsInChance", Program::kConfig, ConfigFiles, "q\n12", nullptr},
+    {"ConfigInputEndsInChance",
+     Program::kConfig,
+     ConfigFiles,
+     "q\n12",
+     nullptr,
+     {.changes = [](DirectorySnapshot& files) { files["Kavro3.dat"] = Chance(12); }}},
     // A piped answer that is refused ends the run there, status 1.
     {"ConfigRefusedPipedAnswer", Program::kConfig, ConfigFiles, "Q\n1,2\n5\n", nullptr, {.exitCode = 1}},
     {"ConfigInputEndsAtName", Program::kConfig, ConfigFiles, "Z\n", nullptr},
-    {"ConfigInputEndsInName", Program::kConfig, ConfigFiles, "z\nNew Sys", nullptr},
+    {"ConfigInputEndsInName",
+     Program::kConfig,
+     ConfigFiles,
+     "z\nNew Sys",
+     nullptr,
+     {.changes = [](DirectorySnapshot& files) { files["Kavro4.dat"] = TextRecord("New Sys"); }}},
 };
 
 // The report ends the output: CR LF, the message, the module, the address

@@ -11,8 +11,7 @@ using test_support::ScratchDir;
 std::optional<std::string> FirstText(const ScratchDir& dir, std::string_view name) {
   const std::optional<std::string> file = dir.Read(name);
   if (!file || file->size() < 2) return std::nullopt;
-  const auto length = static_cast<unsigned char>((*file)[0]) | static_cast<unsigned char>((*file)[1]) << 8;
-  return file->substr(2, length);
+  return test_support::TextOfRecord(*file, 1);
 }
 
 Screen MenuModel(const std::vector<std::string>& messages) {

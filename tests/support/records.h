@@ -52,6 +52,17 @@ inline std::string ChanceRecord(float chance, Layout layout) {
   return Records({bytes}, layout);
 }
 
+// The text of record n (counted from 1) of a file's bytes, as the programs
+// read it: its two length bytes, then as many bytes of text as they say
+// and the file holds; the empty text for a record beyond the end.
+inline std::string TextOfRecord(std::string_view file, int n) {
+  const std::size_t at = static_cast<std::size_t>(n - 1) * kRecordBytes;
+  if (file.size() < at + 2) return "";
+  const std::size_t length = static_cast<unsigned char>(file[at]) |
+                             static_cast<std::size_t>(static_cast<unsigned char>(file[at + 1])) << 8;
+  return std::string(file.substr(at + 2, length));
+}
+
 // A text record whose length field is above 126, as a damaged file holds it.
 inline std::string DamagedTextRecord(unsigned length) {
   std::string bytes = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};

@@ -205,14 +205,16 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        [] { MakeSymlink("notice", "KAVRO.DAT", kRoot); }, O_RDONLY, kRootsNotice, kNobody},
       {"nobody runs it: another user's link to root's readable file",
        [] { MakeSymlink("notice", "KAVRO.DAT", kSomeoneElse); }, O_RDONLY, "EACCES", kNobody},
-      // A second name of the program's own file gives it nothing it could
-      // not write anyway, wherever it lies, but not to root.
+      // A second name of the program's own file is refused where others
+      // may write the directory, whoever runs it: whoever put it there
+      // (a hard link to the sysop's ~/.ssh/authorized_keys) would have the
+      // program write into it.
       {"nobody runs it: its own hard-linked file in its directory open to its group",
        [] {
          MakeHardLink("mine", "KAVRO.DAT");
          GameDirectory(kNobody, 0775);
        },
-       O_RDWR, kNobodysFile, kNobody},
+       O_RDWR, "EACCES", kNobody},
       {"root runs it: its own hard-linked file in nobody's directory open to its group",
        [] {
          MakeHardLink("root/secret", "KAVRO.DAT");
