@@ -3,7 +3,8 @@
 # Each folder may include its own headers and those of the folders listed
 # for it (not of the folders inside them), nothing else of ours; no product
 # source includes the tests'. So only common/files/posix/ reaches the POSIX
-# file calls' headers: the rest of the file layer goes through os_file.h.
+# file calls' headers (common/files/windows/ the Windows ones): the rest of
+# the file layer goes through os_file.h.
 # Tests (*_test.cc) may include anything. Fails naming every include that
 # goes against the direction.
 
@@ -12,11 +13,13 @@ if(NOT ROOT)
 endif()
 
 # Each folder, and the folders it may include from besides itself.
-set(folders common/console common/terminal common/files common/files/posix common/program config poster)
+set(folders common/console common/terminal common/files common/files/posix common/files/windows common/program
+            config poster)
 set(uses_common/console "")
 set(uses_common/terminal common/console)
 set(uses_common/files "")
 set(uses_common/files/posix common/files)
+set(uses_common/files/windows common/files)
 set(uses_common/program common/console common/terminal common/files)
 set(uses_config common/console common/files)
 set(uses_poster common/console common/files)

@@ -1,9 +1,9 @@
 #include "common/terminal/plain_io.h"
 
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
@@ -15,24 +15,20 @@
 
 namespace {
 
-volatile sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) { g_interrupted = 1; }
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 }  // namespace
 
-void PlainKeys::TakeInterruptAsBreak() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;  // no SA_RESTART: a waiting read returns
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-}
+void PlainKeys::Interrupt() { g_interrupted = true; }
 
-PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, PauseWait pause)
+PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, PauseWait pause,
+                     CharsetOf charset)
     : fd_(fd),
       lineModeTerminal_(lineModeTerminal),
       waitForInput_(std::move(waitForInput)),
-      pause_(std::move(pause)) {}
+      pause_(std::move(pause)),
+      charset_(charset) {}
 
 std::optional<KeyEvent> PlainKeys::Pause(std::int64_t micros) {
   if (pause_) return pause_(micros);
@@ -75,7 +71,7 @@ void PlainKeys::TakePiped(std::uint8_t b) {
     queue_.push_back({Key::kEnter, 0});
     return;
   }
-  if (b >= 0x80 && Charset::FromEnvironment().utf8() && utf8_.Start(b)) {
+  if (b >= 0x80 && charset_().utf8() && utf8_.Start(b)) {
     utf8Bytes_.push_back(static_cast<char>(b));
     return;
   }
@@ -87,7 +83,7 @@ void PlainKeys::Take(std::string_view bytes) {
     for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
     return;
   }
-  if (!decoder_) decoder_.emplace(Charset::FromEnvironment(), KeyDecoder::Escape::kKeyOfItsOwn);
+  if (!decoder_) decoder_.emplace(charset_(), KeyDecoder::Escape::kKeyOfItsOwn);
   std::vector<DecodedKey> decoded;
   decoder_->Feed(bytes, decoded);
   for (const DecodedKey& k : decoded) {
@@ -130,7 +126,7 @@ void PlainDisplay::TextWritten(std::uint8_t ch) {
     pending_.push_back(static_cast<char>(ch));  // the same in every character set
     return;
   }
-  pending_ += Charset::FromEnvironment().Glyph(ch);
+  pending_ += charset_().Glyph(ch);
 }
 
 void PlainDisplay::Flush() {

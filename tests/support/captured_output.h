@@ -1,7 +1,11 @@
 #ifndef KAVRO_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
 #define KAVRO_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/mman.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,13 +22,23 @@ class CapturedStdout {
   CapturedStdout() {
     std::fflush(stdout);
     saved_ = ::dup(STDOUT_FILENO);
+#ifdef _WIN32
+    // A temporary file, its bytes as they are (no text mode).
+    file_ = std::tmpfile();
+    sink_ = file_ != nullptr ? ::_fileno(file_) : -1;
+#else
     sink_ = ::memfd_create("captured-stdout", MFD_CLOEXEC);
+#endif
     if (saved_ < 0 || sink_ < 0) throw std::runtime_error("cannot capture standard output");
     ::dup2(sink_, STDOUT_FILENO);
   }
   ~CapturedStdout() {
     Restore();
+#ifdef _WIN32
+    if (file_ != nullptr) std::fclose(file_);
+#else
     if (sink_ >= 0) ::close(sink_);
+#endif
   }
   CapturedStdout(const CapturedStdout&) = delete;
   CapturedStdout& operator=(const CapturedStdout&) = delete;
@@ -34,6 +48,14 @@ class CapturedStdout {
     Restore();
     std::string text;
     char buffer[4096];
+#ifdef _WIN32
+    ::_lseek(sink_, 0, SEEK_SET);
+    for (;;) {
+      const int n = ::_read(sink_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+#else
     off_t at = 0;
     for (;;) {
       const ssize_t n = ::pread(sink_, buffer, sizeof buffer, at);
@@ -41,6 +63,7 @@ class CapturedStdout {
       text.append(buffer, static_cast<std::size_t>(n));
       at += n;
     }
+#endif
     return text;
   }
 
@@ -55,6 +78,9 @@ class CapturedStdout {
   }
   int saved_ = -1;
   int sink_ = -1;
+#ifdef _WIN32
+  std::FILE* file_ = nullptr;
+#endif
 };
 
 }  // namespace test_support

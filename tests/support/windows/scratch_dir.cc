@@ -58,10 +58,4 @@ void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
   SetFileBytes(PathOf(name), bytes);
 }
 
-int OpenDescriptorCount() {
-  DWORD count = 0;
-  if (!::GetProcessHandleCount(::GetCurrentProcess(), &count)) return -1;
-  return static_cast<int>(count);
-}
-
 }  // namespace test_support

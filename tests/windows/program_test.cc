@@ -1,0 +1,191 @@
+// The real KAVRO.EXE and KAVROCFG.EXE under Wine with their standard
+// streams redirected, as a start-up batch file with a log, a scheduler's
+// task or a script's pipe runs them.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files/windows/file_lock.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/windows/program_runs.h"
+
+namespace {
+
+using namespace test_support;
+using namespace std::string_literals;
+using Files = std::map<std::string, std::string>;
+
+// The lines of plain output, without line ends and trailing blanks.
+std::vector<std::string> Lines(std::string_view output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string line(output.substr(start, end - start));
+    line.erase(line.find_last_not_of(" \r") + 1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The poster's screen as plain lines, up to the draw or on to the hit's.
+std::vector<std::string> PosterLines(bool hit) {
+  std::vector<std::string> lines = {"KAVRO - Maitenance File", "-Put this File in Your START.BAT file!-",
+                                    "After the Lord Directory has been called.", "The Random Number was:  1"};
+  if (hit) {
+    lines.insert(lines.end(), {"Random ANsi Coming Up!", "ATTENTION: UPGRADED VERSION OF KAVRO",
+                               "Upgrade Created: Feburary 1, 1996", "Written by the KAVRO project",
+                               "Initiating Upgraded Linkage System"});
+  }
+  return lines;
+}
+
+// The failure report at the end of the output, the screen's lines before it.
+struct Report {
+  std::vector<std::string> screen;
+  std::string report;  // with its address as XXXX:XXXX
+};
+Report SplitReport(const std::string& output) {
+  const std::size_t at = output.rfind("\r\n", output.size() >= 2 ? output.size() - 3 : 0);
+  if (at == std::string::npos) return {Lines(output), ""};
+  return {Lines(output.substr(0, at)), WithoutAddress(output.substr(at))};
+}
+
+class WindowsProgramTest : public testing::Test {
+ protected:
+  WindowsRun RunKavro(Redirection redirection = Redirection::kPipes) {
+    return RunRedirected(KAVRO_BINARY, dir_.path(), "", redirection);
+  }
+  WindowsRun RunKavrocfg(std::string_view answers) {
+    return RunRedirected(KAVROCFG_BINARY, dir_.path(), answers);
+  }
+
+  ScratchDir dir_;
+};
+
+const std::string kMessages =
+    TextRecords(std::vector<std::string>(7, "`%Big news`2 today"), Layout::kLastEndsFile);
+
+// A game copied from DOS keeps its news as LOGNOW.TXT with an end-of-file
+// mark: the entry goes over the mark, under that name, and nothing else
+// changes.
+TEST_F(WindowsProgramTest, ThePosterPostsOverTheMarkOfLOGNOW_TXT) {
+  const Files before = {{"KAVRO.DAT", kMessages},
+                        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+                        {"LOGNOW.TXT", "`2Yesterday's news\r\n\x1A"}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const WindowsRun run = RunKavro();
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  Files after = before;
+  after["LOGNOW.TXT"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
+  EXPECT_EQ(DirectoryBytes(), after);
+}
+
+// As a scheduler's task runs it, with nowhere to write and nothing to read.
+TEST_F(WindowsProgramTest, ThePosterRunsWithBothStreamsOnNul) {
+  const WindowsRun run = RunKavro(Redirection::kNul);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
+}
+
+TEST_F(WindowsProgramTest, PipedAnswersStoreTheMessagesAndTheChance) {
+  SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
+  const WindowsRun run = RunKavrocfg("a\r\nHello there\r\nc\r\n\"Caf\xC3\xA9, open\"\r\nq\r\n2.5\r\nx\r\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(DirectoryBytes(),
+            (Files{{"KAVRO.DAT", Records({TextRecord("Hello there"), "", TextRecord("Caf\x82, open")},
+                                         Layout::kLastEndsFile)},
+                   {"Kavro2.Dat", TextRecord("JUICY!!")},
+                   {"Kavro3.dat", ChanceRecord(2.5f, Layout::kLastEndsFile)},
+                   {"Kavro4.dat", ""}}));
+  // The menu went out as text: its header and the stored message in it.
+  EXPECT_NE(run.output.find("#   Message"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Hello there"), std::string::npos) << run.output;
+}
+
+// The end of the input ends the program; what was typed is not stored.
+TEST_F(WindowsProgramTest, TheEndOfTheInputEndsTheProgram) {
+  SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
+  const WindowsRun run = RunKavrocfg("a\r\nHalf a messa");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileBytes("KAVRO.DAT"), "");
+}
+
+// The report, exactly, and no wait with redirected streams.
+TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
+  const Files before = {{"KAVRO.DAT", DamagedTextRecord(200)}, {"Kavro2.Dat", TextRecord("JUICY!!")}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const WindowsRun run = RunKavrocfg("x\r\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(SplitReport(run.output).report,
+            "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n")
+      << run.output;
+  Files after = before;
+  after["Kavro3.dat"] = after["Kavro4.dat"] = "";
+  EXPECT_EQ(DirectoryBytes(), after);
+}
+
+// Another program holds a data file without sharing it.
+TEST_F(WindowsProgramTest, AFileHeldByAnotherProgramIsPermissionDenied) {
+  const Files before = {{"KAVRO.DAT", kMessages}, {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const HANDLE held = ::CreateFileW(L"Kavro3.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const WindowsRun run = RunKavro();
+  ::CloseHandle(held);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(WithoutAddress(run.output), "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
+  EXPECT_EQ(DirectoryBytes(), before);
+}
+
+// Another node's poster keeps its lock on the news file for longer than a
+// writer needs: the run gives up after its wait, having written nothing.
+TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
+  const Files before = {{"KAVRO.DAT", kMessages},
+                        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+                        {"lognow.txt", "`2Yesterday's news\r\n\x1A"}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const HANDLE other = ::CreateFileW(L"lognow.txt", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED range{};
+  range.OffsetHigh = static_cast<DWORD>(kLockOffset >> 32);
+  constexpr DWORD kLengthHigh = static_cast<DWORD>(kLockLength >> 32);
+  ASSERT_TRUE(
+      ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 0, kLengthHigh, &range));
+  const auto start = std::chrono::steady_clock::now();
+  const WindowsRun run = RunKavro();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::UnlockFileEx(other, 0, 0, kLengthHigh, &range);
+  ::CloseHandle(other);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  const Report report = SplitReport(run.output);
+  std::vector<std::string> shown = PosterLines(true);
+  shown.resize(5);  // up to "Random ANsi Coming Up!"
+  EXPECT_EQ(report.screen, shown);
+  EXPECT_EQ(report.report, "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
+  // The wait for the lock, not a refusal at once (a guard, not a measure).
+  EXPECT_GE(waited, std::chrono::milliseconds(1500));
+  EXPECT_EQ(DirectoryBytes(), before);
+}
+
+}  // namespace
