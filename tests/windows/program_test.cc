@@ -16,6 +16,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/windows/plain_output.h"
 #include "tests/support/windows/program_runs.h"
 
 namespace {
@@ -23,44 +24,6 @@ namespace {
 using namespace test_support;
 using namespace std::string_literals;
 using Files = std::map<std::string, std::string>;
-
-// The lines of plain output, without line ends and trailing blanks.
-std::vector<std::string> Lines(std::string_view output) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    std::string line(output.substr(start, end - start));
-    line.erase(line.find_last_not_of(" \r") + 1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The poster's screen as plain lines, up to the draw or on to the hit's.
-std::vector<std::string> PosterLines(bool hit) {
-  std::vector<std::string> lines = {"KAVRO - Maitenance File", "-Put this File in Your START.BAT file!-",
-                                    "After the Lord Directory has been called.", "The Random Number was:  1"};
-  if (hit) {
-    lines.insert(lines.end(), {"Random ANsi Coming Up!", "ATTENTION: UPGRADED VERSION OF KAVRO",
-                               "Upgrade Created: Feburary 1, 1996", "Written by the KAVRO project",
-                               "Initiating Upgraded Linkage System"});
-  }
-  return lines;
-}
-
-// The failure report at the end of the output, the screen's lines before it.
-struct Report {
-  std::vector<std::string> screen;
-  std::string report;  // with its address as XXXX:XXXX
-};
-Report SplitReport(const std::string& output) {
-  const std::size_t at = output.rfind("\r\n", output.size() >= 2 ? output.size() - 3 : 0);
-  if (at == std::string::npos) return {Lines(output), ""};
-  return {Lines(output.substr(0, at)), WithoutAddress(output.substr(at))};
-}
 
 class WindowsProgramTest : public testing::Test {
  protected:
@@ -178,7 +141,7 @@ TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritte
   ::CloseHandle(other);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  const Report report = SplitReport(run.output);
+  const PlainReport report = SplitReport(run.output);
   std::vector<std::string> shown = PosterLines(true);
   shown.resize(5);  // up to "Random ANsi Coming Up!"
   EXPECT_EQ(report.screen, shown);
