@@ -13,14 +13,15 @@ if(NOT ROOT)
 endif()
 
 # Each folder, and the folders it may include from besides itself.
-set(folders common/console common/terminal common/files common/files/posix common/files/windows common/program
-            config poster)
+set(folders common/console common/terminal common/windows_console common/files common/files/posix
+            common/files/windows common/program config poster)
 set(uses_common/console "")
 set(uses_common/terminal common/console)
+set(uses_common/windows_console common/console)
 set(uses_common/files "")
 set(uses_common/files/posix common/files)
 set(uses_common/files/windows common/files)
-set(uses_common/program common/console common/terminal common/files)
+set(uses_common/program common/console common/terminal common/windows_console common/files)
 set(uses_config common/console common/files)
 set(uses_poster common/console common/files)
 # A program's main routine is where the program layer is wired in.

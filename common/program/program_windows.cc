@@ -1,14 +1,27 @@
-// RunProgram on Windows: plain I/O for redirected streams.
+// RunProgram on Windows: the console back end when standard output is a
+// console, plain I/O for redirected streams.
 
 #include <fcntl.h>
 #include <io.h>
 #include <unistd.h>
+#include <windows.h>
+
+#include <optional>
 
 #include "common/program/program.h"
 #include "common/program/steady_clock.h"
 #include "common/terminal/plain_io.h"
+#include "common/windows_console/console_display.h"
+#include "common/windows_console/console_input.h"
+#include "common/windows_console/console_session.h"
+#include "common/windows_console/console_streams.h"
+#include "common/windows_console/tone_player.h"
 
 namespace {
+
+// Before the wait for a key after a failure report, so that a key already
+// on its way is not taken for the answer.
+constexpr DWORD kReportPauseMillis = 500;
 
 // Redirected streams on Windows are UTF-8: each byte goes out as its glyph,
 // and answers that are not UTF-8 are taken as code page 437 bytes.
@@ -18,6 +31,9 @@ const Charset& RedirectedCharset() {
 }
 
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+  // Answers typed into the console's own line mode: Ctrl+C is Break there.
+  std::optional<ConsoleLineInput> lineInput;
+  if (IsConsole(::GetStdHandle(STD_INPUT_HANDLE))) lineInput.emplace(&PlainKeys::Interrupt);
   PlainKeys keys(STDIN_FILENO, false, nullptr, nullptr, &RedirectedCharset);
   PlainDisplay display(STDOUT_FILENO, &RedirectedCharset);
   SteadyClock clock;
@@ -26,12 +42,48 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   return 0;
 }
 
+int RunOnConsole(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  // Keys from the console when standard input is the console too, else
+  // typed answers line by line from wherever it comes.
+  const bool keyboard = IsConsole(input);
+  ConsoleSession session(::GetStdHandle(STD_OUTPUT_HANDLE), input,
+                         keyboard ? ConsoleSession::Input::kKeys : ConsoleSession::Input::kElsewhere);
+  SteadyClock clock;
+  TonePlayer tones;
+  ConsoleDisplay display(session, clock, tones);
+  std::optional<ConsoleKeys> consoleKeys;
+  std::optional<PlainKeys> plainKeys;
+  KeySource& keys =
+      keyboard ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
+               : plainKeys.emplace(
+                     STDIN_FILENO, false, [&] { return WaitForInputFromElsewhere(session, display, input); },
+                     [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); },
+                     &RedirectedCharset);
+  TextConsole console(display, keys, clock);
+  const FailureEnd end = {[&] {
+                            console.Present();
+                            display.Release();
+                          },
+                          keyboard,
+                          [&] {
+                            ::Sleep(kReportPauseMillis);
+                            consoleKeys->WaitForAnyKey();
+                          }};
+  RunBody(moduleName, console, end, body);
+  display.Finish();
+  session.Leave();
+  return 0;
+}
+
 }  // namespace
 
 int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+  SecureStandardStreams();
   // The bytes as they are: the C runtime's text mode would make the
   // report's CR LF into CR CR LF and take Ctrl+Z in an answer for the end.
   ::_setmode(STDIN_FILENO, _O_BINARY);
   ::_setmode(STDOUT_FILENO, _O_BINARY);
+  if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
   return RunPlain(moduleName, body);
 }

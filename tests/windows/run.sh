@@ -71,4 +71,5 @@ if [ ${#nobody[@]} -gt 0 ]; then
   export KAVRO_NOBODY_SCRATCH="$work/nobody/scratch"
 fi
 wait
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# A guard against a hang under Wine, not a measure: no test takes a minute.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 120
