@@ -18,6 +18,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_matchers.h"
 #include "tests/support/windows/console_run.h"
+#include "tests/support/windows/wine.h"
 
 namespace {
 
@@ -146,6 +147,24 @@ TEST_F(ConsoleProgramTest, CtrlCEndsTheProgramWithBreakAfterTheTypedText) {
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_TRUE(run.WaitForText("? Half a mess*Break*", 1s));
+  EXPECT_EQ(FirstText("KAVRO.DAT"), "Old");
+  ExpectGivenBack(run);
+}
+
+// Ctrl+Break as the console sends it: the same end as Ctrl+C.
+TEST_F(ConsoleProgramTest, CtrlBreakEndsTheProgramAsCtrlCDoes) {
+  SKIP_UNDER_WINE("send Ctrl+Break (GenerateConsoleCtrlEvent fails for it, and a terminal cannot type it)");
+  Prepare({"Old"}, 0);
+  ConsoleRun run(KAVROCFG_BINARY, dir_.path());
+  ASSERT_TRUE(run.WaitFor(AtMenu));
+  run.Type("a\r");
+  ASSERT_TRUE(run.WaitForText("Enter new Message now!"));
+  run.Type("Half");
+  ASSERT_TRUE(run.WaitForText("? Half"));
+  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) << ::GetLastError();
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_TRUE(run.WaitForText("? Half*Break*", 1s));
   EXPECT_EQ(FirstText("KAVRO.DAT"), "Old");
   ExpectGivenBack(run);
 }

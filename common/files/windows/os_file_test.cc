@@ -16,6 +16,8 @@
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/skip.h"
+#include "tests/support/windows/wine.h"
 
 namespace {
 
@@ -149,6 +151,34 @@ TEST_F(WindowsFileTest, AFileWithASecondNameIsRefused) {
   EXPECT_EQ(DirectoryBytes(),
             (DirectorySnapshot{
                 {"KAVRO.DAT", "\x02\x00Hi"s}, {"lognow.txt", "\x02\x00Hi"s}, {"other.dat", "\x02\x00Hi"s}}));
+}
+
+// A symbolic link of the user's own in place of a game file: followed to
+// the file at its end, but nothing is created through one that leads
+// nowhere, and one to a folder is refused. (Another user's link to a file
+// not theirs is refused by MayFollowLink, link_rules_test.cc; making one
+// needs another user's rights.)
+TEST_F(WindowsFileTest, TheUsersOwnLinksAreFollowedButNothingIsMadeThroughThem) {
+  SKIP_UNDER_WINE("make a symbolic link of Windows' kind (CreateSymbolicLinkW makes none in Wine 8)");
+  SetFileBytes("elsewhere.dat", "\x02\x00Hi"s);
+  ASSERT_TRUE(::CreateDirectoryW(L"folder", nullptr));
+  const DWORD unprivileged = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (!::CreateSymbolicLinkW(L"KAVRO.DAT", L"elsewhere.dat", unprivileged)) {
+    SKIP_CASE("this user may not make symbolic links (Windows' developer mode is off): " +
+              std::to_string(::GetLastError()));
+  }
+  ASSERT_TRUE(::CreateSymbolicLinkW(L"lognow.txt", L"missing.txt", unprivileged));
+  ASSERT_TRUE(::CreateSymbolicLinkW(L"Kavro3.dat", L"folder", SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged));
+
+  RecordFile messages = OpenRecordFile("KAVRO.DAT");
+  EXPECT_EQ(messages.ReadTextRecord(1), "Hi");
+  messages.WriteTextRecord(1, "Yo");
+  EXPECT_EQ(FileBytes("elsewhere.dat"), "\x02\x00Yo"s);
+  const OpenedFile news = OpenNewsFile("lognow.txt");
+  ASSERT_TRUE(news.error.has_value());
+  EXPECT_EQ(FailureMessage(*news.error), "Path/File access error");
+  EXPECT_FALSE(FileBytes("missing.txt").has_value()) << "made at the end of a link";
+  EXPECT_THAT([] { OpenRecordFile("Kavro3.dat"); }, FailsWith("Path/File access error"));
 }
 
 // Windows finds the news file under any case of its name: nothing new is
