@@ -232,7 +232,7 @@ TEST_F(ConsoleProgramTest, ThePostersBlinkingTextBlinksWhileItWaitsForALock) {
 // the answers are stored, no key is waited for.
 TEST_F(ConsoleProgramTest, PipedAnswersWithTheScreenInTheConsole) {
   Prepare({"Old"}, 0);
-  ConsoleRun run(KAVROCFG_BINARY, dir_.path(), {ConsoleRun::Input::kPipe, "a\r\nHello\r\nx\r\n", ""});
+  ConsoleRun run(KAVROCFG_BINARY, dir_.path(), {ConsoleRun::Input::kPipe, "a\r\nHello\r\nx\r\n", "", false});
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_EQ(FirstText("KAVRO.DAT"), "Hello");
@@ -240,12 +240,29 @@ TEST_F(ConsoleProgramTest, PipedAnswersWithTheScreenInTheConsole) {
   ExpectGivenBack(run);
 }
 
+// Answers typed into the console's own line mode while the output goes
+// elsewhere (KAVROCFG > LOG.TXT at a prompt): each line is one answer, its
+// characters in code page 437, the screens go out as plain text.
+TEST_F(ConsoleProgramTest, AnswersTypedIntoTheConsolesLineModeWithTheOutputElsewhere) {
+  Prepare({"Old"}, 0);
+  ConsoleRun run(KAVROCFG_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", "", true});
+  run.Type("a\r");
+  run.Type("Caf\x82 \xB3\r");
+  run.Type("x\r");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_EQ(FirstText("KAVRO.DAT"), "Caf\x82 \xB3");
+  EXPECT_NE(run.Output().find("#   Message"), std::string::npos) << run.Output();
+  EXPECT_EQ(run.Output().find('\x1b'), std::string::npos) << "no escape sequence in plain text";
+  EXPECT_EQ(run.StateNow().inputCodePage, run.StateBefore().inputCodePage) << "the code page given back";
+}
+
 // Failing the way no program of ours should still gives the console back:
 // an exception nothing handles, a throw nothing catches.
 TEST_F(ConsoleProgramTest, ACrashGivesTheConsoleBack) {
   for (const char* how : {"crash", "throw"}) {
     SCOPED_TRACE(how);
-    ConsoleRun run(CRASH_PROBE_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", how});
+    ConsoleRun run(CRASH_PROBE_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", how, false});
     ASSERT_TRUE(run.WaitForText("about to fail"));
     EXPECT_NE(Describe(run.StateNow()), Describe(run.StateBefore())) << "the probe took the console";
     ASSERT_TRUE(run.WaitForExit(20s));

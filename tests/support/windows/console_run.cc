@@ -72,11 +72,18 @@ ConsoleRun::ConsoleRun(std::string_view program, const std::string& directory, c
     if (!::CreatePipe(&childInput, &pipeWrite, &inherited, 0)) throw std::runtime_error("CreatePipe failed");
     ::SetHandleInformation(pipeWrite, HANDLE_FLAG_INHERIT, 0);
   }
+  HANDLE childOutput = output_;
+  if (options.outputPiped) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    if (!::CreatePipe(&outputRead_, &childOutput, &inherited, 0))
+      throw std::runtime_error("CreatePipe failed");
+    ::SetHandleInformation(outputRead_, HANDLE_FLAG_INHERIT, 0);
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = childInput;
-  startup.hStdOutput = output_;
+  startup.hStdOutput = childOutput;
   startup.hStdError = output_;
   std::wstring commandLine = L"\"" + WindowsPath(program) + L"\"";
   if (!options.argument.empty())
@@ -87,6 +94,15 @@ ConsoleRun::ConsoleRun(std::string_view program, const std::string& directory, c
     throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
   }
   ::CloseHandle(process_.hThread);
+  if (options.outputPiped) {
+    ::CloseHandle(childOutput);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (::ReadFile(outputRead_, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        piped_.append(buffer, got);
+    });
+  }
   if (options.input == Input::kPipe) {
     ::CloseHandle(childInput);
     DWORD sent = 0;
@@ -101,6 +117,8 @@ ConsoleRun::~ConsoleRun() {
   if (!Exited()) ::TerminateProcess(process_.hProcess, 1);
   ::WaitForSingleObject(process_.hProcess, INFINITE);
   ::CloseHandle(process_.hProcess);
+  if (reader_.joinable()) reader_.join();
+  if (outputRead_ != nullptr) ::CloseHandle(outputRead_);
   // The next test's console as this one found it.
   const CONSOLE_CURSOR_INFO cursor{before_.cursorSize, before_.cursorVisible ? TRUE : FALSE};
   ::SetConsoleCursorInfo(output_, &cursor);
@@ -218,6 +236,7 @@ bool ConsoleRun::WaitForExit(std::chrono::milliseconds timeout) {
   DWORD code = 0;
   ::GetExitCodeProcess(process_.hProcess, &code);
   exitCode_ = code;
+  if (reader_.joinable()) reader_.join();  // the output is all there
   return true;
 }
 

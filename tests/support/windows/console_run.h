@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/console/screen.h"
 
@@ -50,6 +51,8 @@ class ConsoleRun {
     Input input = Input::kConsole;
     std::string answers;
     std::string argument;  // one argument, none when empty
+    // Standard output into a pipe that is read (Output), not the console.
+    bool outputPiped = false;
   };
   ConsoleRun(std::string_view program, const std::string& directory)
       : ConsoleRun(program, directory, Options{}) {}
@@ -85,8 +88,10 @@ class ConsoleRun {
   // processed input it reaches the program's control handler.
   void PressCtrlC();
 
-  // Waits for the program's end; its exit code then.
+  // Waits for the program's end; its exit code then, and what it wrote
+  // when its output went into a pipe.
   bool WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  const std::string& Output() const { return piped_; }
   bool Exited() const;
   unsigned long ExitCode() const { return exitCode_; }
 
@@ -103,6 +108,9 @@ class ConsoleRun {
   ConsoleState before_;
   PROCESS_INFORMATION process_{};
   unsigned long exitCode_ = ~0ul;
+  HANDLE outputRead_ = nullptr;
+  std::thread reader_;
+  std::string piped_;
 };
 
 }  // namespace test_support
