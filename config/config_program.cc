@@ -8,7 +8,11 @@ void RunConfigProgram(TextConsole& console) {
   ConfigProgramSettings config;
   config.OpenDataFiles();
   config.LoadSettings();
-  // Only an empty marker means the guide was never read to its end.
-  if (config.guideMarker.empty() && RunGuide(console, config) == GuideResult::kDeclined) return;
+  // Only an empty marker means the guide was never read to its end. A
+  // script's answers are meant for the menu, not for the guide's waits, so
+  // it is left for the first start on a terminal (H still shows it).
+  if (config.guideMarker.empty() && !console.scripted() &&
+      RunGuide(console, config) == GuideResult::kDeclined)
+    return;
   RunMainMenu(console, config);
 }

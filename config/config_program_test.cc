@@ -76,6 +76,36 @@ TEST_F(ConfigProgramTest, AFirstStartShowsTheGuideAndThenAnEmptyMenu) {
   EXPECT_EQ(DirectoryBytes(), expected);
 }
 
+// Answers from a script go to the menu: a first start shows no guide and
+// notes none as read, so a first start on a terminal still shows it; H
+// still runs it, to its end and its marker.
+TEST_F(ConfigProgramTest, ScriptedAnswersSkipTheGuideAtStartButHStillRunsIt) {
+  {
+    Rig rig;
+    rig.console.SetScripted(true);
+    rig.keys.Answer({"a", "Hello", "x"});
+    EXPECT_TRUE(Run(rig));
+    ASSERT_EQ(rig.keys.waits.size(), 3u);
+    EXPECT_TRUE(SameScreen(rig.keys.waits[0].screen, ExpectedMenu(Messages{}, " 0 ")));
+    Files expected = kFourEmptyFiles;
+    expected["KAVRO.DAT"] = "\x05\x00Hello"s;
+    EXPECT_EQ(DirectoryBytes(), expected);
+  }
+  {
+    Rig rig;
+    rig.console.SetScripted(true);
+    rig.keys.AnswerBy([](const Wait& wait, std::size_t index) -> std::optional<std::string> {
+      if (index > 40) return std::nullopt;
+      if (IsMainMenu(wait.screen)) return index == 0 ? "h" : "x";
+      return IsGuideQuestion(wait.screen) ? "y" : "";
+    });
+    EXPECT_TRUE(Run(rig));
+    ASSERT_GT(rig.keys.waits.size(), 2u);
+    EXPECT_TRUE(IsGuideQuestion(rig.keys.waits[1].screen));
+    EXPECT_EQ(FileBytes("Kavro2.Dat"), "\x07\x00JUICY!!"s);
+  }
+}
+
 TEST_F(ConfigProgramTest, AnyMarkerSkipsTheGuide) {
   for (const std::string& marker : {"JUICY!!"s, " "s, "x"s, "juicy"s, "\xFF"s, "\0"s}) {
     SCOPED_TRACE(Hex(marker));

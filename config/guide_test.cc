@@ -234,14 +234,24 @@ TEST_F(Guide, PageFiveScrollsItsHeaderOffAndKeepsRow25) {
   EXPECT_EQ(rig.console.color(), 14);
 }
 
-TEST_F(Guide, LinesEndingInBlanksWriteThem) {
-  // Written blanks look like empty cells; the output stream tells them apart.
+// Redirected output reads as the screen does: page 5, which outgrows the
+// text area, comes out whole, row after row, each once, although its rows
+// scroll up as it grows.
+TEST_F(Guide, RedirectedOutputShowsPageFiveRowByRowOnce) {
   rig.keys.Answer(GoOnAnswers(""));
   ASSERT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
-  for (const char* line : {"\nevery time a user enters LORD?  Make LORD on your BBS seem a whole lot \n",
-                           "\nmyself.  \n", "\n4) Type the Letter and Press Return to Edit it. \n"}) {
-    EXPECT_NE(rig.display.transcript.find(line), std::string::npos) << line;
+  const TallPage page5 = Page5();
+  std::string expected = "And you can always re Access this help file from the Main Menu.\nPress Return.? \n";
+  for (std::size_t r = 0; r < page5.rows.size(); ++r) {
+    std::string text;
+    for (const auto& [run, color] : page5.rows[r]) text += run;
+    if (!text.ends_with("? ")) text.erase(text.find_last_not_of(' ') + 1);
+    expected += text + "\n";
   }
+  EXPECT_GT(rig.display.scrolls, 0);
+  const std::string& transcript = rig.display.Transcript();
+  ASSERT_GE(transcript.size(), expected.size());
+  EXPECT_EQ(transcript.substr(transcript.size() - expected.size()), expected);
 }
 
 TEST_F(Guide, OnlyNOrCapitalNEndsTheProgram) {

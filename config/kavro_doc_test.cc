@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -65,18 +68,28 @@ std::string Collapsed(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> ManualLines() {
+std::string Readme() {
+  std::ifstream in(KAVRO_README_FILE, std::ios::binary);
+  EXPECT_TRUE(in) << KAVRO_README_FILE;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A text's lines, without their line ends (CR LF or LF).
+std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
-  const std::string doc = Manual();
   std::size_t start = 0;
-  while (start < doc.size()) {
-    std::size_t end = doc.find("\r\n", start);
-    if (end == std::string::npos) end = doc.size();
-    lines.push_back(doc.substr(start, end - start));
-    start = end + 2;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
   }
   return lines;
 }
+
+std::vector<std::string> ManualLines() { return LinesOf(Manual()); }
 
 // The one example line of the manual that begins so, without its indent.
 std::string ExampleLine(const std::string& begins) {
@@ -164,26 +177,39 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 struct ShellRun {
   int status = -1;
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
+std::string Folder(std::string path) { return path.erase(path.rfind('/')); }
+
 // A command as a sysop types it, in the current directory, with this
-// build's KAVROCFG first on the PATH.
+// build's KAVROCFG and KAVRO first on the PATH.
 ShellRun RunShell(const std::string& command) {
-  std::string bin = KAVROCFG_BINARY;
-  bin.erase(bin.rfind('/'));
-  const std::string line = "PATH='" + bin + "':/usr/bin:/bin; export PATH; " + command + " 2>&1";
+  const std::string bin = Folder(KAVROCFG_BINARY) + "':'" + Folder(KAVRO_BINARY);
+  // Standard error into a file of its own, outside the game directory.
+  char errorsFile[] = "/tmp/kavro-doc-errors.XXXXXX";
+  const int errors = ::mkstemp(errorsFile);
+  if (errors < 0) {
+    ADD_FAILURE() << "no file for standard error";
+    return {};
+  }
+  ::close(errors);
+  const std::string line =
+      "PATH='" + bin + "':/usr/bin:/bin; export PATH; { " + command + "\n} 2>'" + errorsFile + "'";
   ShellRun run;
   FILE* pipe = ::popen(line.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run " << command;
-    return run;
+  } else {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.errors = FileBytes(errorsFile).value_or("");
+  ::unlink(errorsFile);
   return run;
 }
 
@@ -258,14 +284,15 @@ TEST(KavroDoc, NamesWhatTheProgramsShowAndUse) {
 
 // The manual's script for the guide, run as it stands by the real program:
 // it asks "Press Return" as often as the manual says, and the script has
-// just the lines it needs, one for the question and one for each wait.
-TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReachesTheMenu) {
+// just the lines it needs: H at the menu, one for the question, one for
+// each wait, and X.
+TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReadsItToItsEnd) {
   const std::vector<std::string> claim = Claim("ask \"Press Return\" {} times");
   ASSERT_EQ(claim.size(), 1u);
   const std::size_t waits = NumberWord(claim[0]);
-  const std::string script = ExampleLine("printf 'y");
-  ASSERT_TRUE(script.ends_with("' | KAVROCFG")) << script;
-  EXPECT_EQ(Count(script, "\\n"), 1 + waits) << "the opening question and the waits: " << script;
+  const std::string script = ExampleLine("printf 'h\\ny");
+  ASSERT_TRUE(script.ends_with("\\nx\\n' | KAVROCFG")) << script;
+  EXPECT_EQ(Count(script, "\\n"), 3 + waits) << "H, the opening question, the waits and X: " << script;
 
   {
     ScratchDir dir;
@@ -280,13 +307,165 @@ TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReachesTheMenu)
     EXPECT_EQ(FileBytes("Kavro2.Dat"), TextRecord("JUICY!!")) << "the guide was not read to its end";
   }
   {
-    // One line short: the input ends at the last wait, before the marker.
+    // Without X and one wait short: the input ends at the last wait,
+    // before the marker.
     ScratchDir dir;
     std::string shorter = script;
-    shorter.erase(shorter.rfind("\\n"), 2);
+    shorter.erase(shorter.rfind("\\nx\\n"), 5);
     const ShellRun run = RunShell(shorter);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "Press Return? ") + Count(run.output, "Press Return.? "), waits)
+        << run.output;
     EXPECT_EQ(FileBytes("Kavro2.Dat"), "") << run.output;
+  }
+}
+
+// The one indented example of a text that runs from a line beginning with
+// `first` to the next line ending with `last`, its indent cut, as the
+// shell is to read it.
+std::string ExampleBlock(const std::vector<std::string>& lines, const std::string& first,
+                         const std::string& last) {
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].starts_with("    " + first)) continue;
+    std::string block;
+    for (std::size_t j = i; j < lines.size() && lines[j].starts_with("    "); ++j) {
+      block += lines[j].substr(4);
+      if (lines[j].ends_with(last)) {
+        found.push_back(block);
+        break;
+      }
+      block += "\n";
+    }
+  }
+  EXPECT_EQ(found.size(), 1u) << "examples from " << first << " to " << last;
+  return found.empty() ? "" : found.front();
+}
+
+// A text record of the file's bytes, as the programs read it.
+std::string TextOfRecord(const std::string& file, int record) {
+  const std::size_t at = static_cast<std::size_t>(record - 1) * 128;
+  if (file.size() < at + 2) return "";
+  const std::size_t length = static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1])
+                                                                        << 8;
+  return file.substr(at + 2, length);
+}
+
+// A scripted set-up of a fresh game directory "lord", run exactly as the
+// document writes it, in an empty directory: it makes "lord", stores
+// everything it answers (all seven
+// messages, the chance and the name, each answer behind its menu letter,
+// quotes around a text with a comma taken off), leaves the guide unread
+// and the current directory alone.
+void ExpectTheScriptSetsUpAFreshDirectory(const std::string& script) {
+  const std::string head = "mkdir -p lord\n";
+  ASSERT_TRUE(script.starts_with(head + "printf '%s\\n' ")) << script;
+  const std::string tail = " | KAVROCFG lord";
+  ASSERT_TRUE(script.ends_with(tail)) << script;
+  ScratchDir dir;
+  const ShellRun run = RunShell(script);
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.output.find("Thanks for using this fine product!"), std::string::npos) << run.output;
+
+  // What the script answers, as the shell makes its lines.
+  const std::vector<std::string> answers =
+      LinesOf(RunShell(script.substr(head.size(), script.size() - head.size() - tail.size())).output);
+  std::array<std::optional<std::string>, 7> messages;
+  std::optional<float> chance;
+  std::optional<std::string> name;
+  auto unquoted = [](std::string text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    return text;
+  };
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers.back(), "x") << "the script leaves by the exit screen";
+  for (std::size_t i = 0; i + 1 < answers.size(); i += 2) {
+    const std::string& letter = answers[i];
+    const std::string& answer = answers[i + 1];
+    if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'g') {
+      messages[letter[0] - 'a'] = unquoted(answer);
+    } else if (letter == "q") {
+      chance = std::stof(answer);
+    } else if (letter == "z") {
+      name = unquoted(answer);
+    } else {
+      ADD_FAILURE() << "line " << i + 1 << " of the answers is no menu letter: " << letter;
+    }
+  }
+  const std::string stored = FileBytes("lord/KAVRO.DAT").value_or("");
+  for (int k = 1; k <= 7; ++k) {
+    ASSERT_TRUE(messages[k - 1].has_value()) << "the script leaves message " << k << " out";
+    EXPECT_FALSE(messages[k - 1]->empty());
+    EXPECT_EQ(TextOfRecord(stored, k), *messages[k - 1]) << "message " << k;
+  }
+  ASSERT_TRUE(chance.has_value()) << "the script sets no chance";
+  std::string chanceBytes(4, '\0');
+  std::memcpy(chanceBytes.data(), &*chance, 4);
+  EXPECT_EQ(FileBytes("lord/Kavro3.dat"), chanceBytes);
+  ASSERT_TRUE(name.has_value()) << "the script sets no name";
+  EXPECT_EQ(FileBytes("lord/Kavro4.dat"), TextRecord(*name));
+  EXPECT_EQ(FileBytes("lord/Kavro2.Dat"), "") << "the guide is left for a terminal";
+  EXPECT_EQ(test_support::DirectoryBytes("."), (test_support::DirectorySnapshot{{"lord", "<dir>"}}));
+}
+
+TEST(KavroDoc, ItsScriptedSetUpStoresEverySetting) {
+  ExpectTheScriptSetsUpAFreshDirectory(ExampleBlock(ManualLines(), "mkdir -p lord", "| KAVROCFG lord"));
+}
+
+TEST(Readme, ItsScriptedSetUpStoresEverySetting) {
+  ExpectTheScriptSetsUpAFreshDirectory(ExampleBlock(LinesOf(Readme()), "mkdir -p lord", "| KAVROCFG lord"));
+}
+
+// The messages the manual and the README quote for a mistyped directory
+// and a refused answer are the ones the programs write.
+TEST(KavroDoc, TheMessagesOfTheCommandLineAndOfAScriptAreTheProgramsOwn) {
+  ScratchDir dir;
+  const ShellRun missing = RunShell("KAVRO /bbs/lord");
+  EXPECT_EQ(missing.status, 2);
+  const ShellRun comma = RunShell("printf 'a\\nGold, gems and glory\\nx\\n' | KAVROCFG");
+  EXPECT_EQ(comma.status, 1);
+  for (const std::string& text : {Collapsed(Manual()), Collapsed(Readme())}) {
+    for (const ShellRun* run : {&missing, &comma}) {
+      ASSERT_TRUE(run->errors.ends_with("\n"));
+      const std::string message = run->errors.substr(0, run->errors.size() - 1);
+      EXPECT_NE(text.find(message), std::string::npos) << "not quoted: " << message;
+    }
+  }
+}
+
+std::string ManualPage(const std::string& name) {
+  std::ifstream in(std::string(KAVRO_MANUAL_PAGES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// KAVROCFG(1)'s example, run as it stands but for the game directory,
+// which is one of the test's; its messages for a refused answer and a
+// usage error are the program's own.
+TEST(ManualPages, TheExampleAndTheMessagesOfKavrocfgAreTheProgramsOwn) {
+  const std::string page = ManualPage("KAVROCFG.1");
+  std::string example;
+  for (const std::string& line : LinesOf(page)) {
+    if (line.starts_with("printf 'a\\en")) example = line;
+  }
+  ASSERT_FALSE(example.empty());
+  for (std::size_t at; (at = example.find("\\e")) != std::string::npos;) example.erase(at + 1, 1);
+  const std::string game = " /srv/bbs/lord";
+  ASSERT_TRUE(example.ends_with("| KAVROCFG" + game)) << example;
+  example.replace(example.size() - game.size(), game.size(), " lord");
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir("lord", 0755), 0);
+  const ShellRun run = RunShell(example);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(TextOfRecord(FileBytes("lord/KAVRO.DAT").value_or(""), 1), "Hail, warriors!");
+
+  const ShellRun missing = RunShell("KAVROCFG /bbs/lord");
+  const ShellRun comma = RunShell("printf 'a\\nGold, gems and glory\\nx\\n' | KAVROCFG");
+  const std::string text = Collapsed(page);
+  for (const ShellRun* refused : {&missing, &comma}) {
+    const std::string message = refused->errors.substr(0, refused->errors.find('\n'));
+    EXPECT_NE(text.find(message), std::string::npos) << "not quoted: " << message;
   }
 }
 
@@ -485,6 +664,9 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   run = RunShell("printf 'x\\n' | KAVROCFG");
   EXPECT_EQ(test_support::WithoutAddress(run.output),
             "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+  // The output is no terminal: the report reaches standard error too.
+  EXPECT_EQ(test_support::WithoutAddress(run.errors),
+            "Bad record length in module KAVROCFG at address XXXX:XXXX\n");
   const std::vector<std::string> move = Claim("file away ({*}) and start KAVROCFG again");
   ASSERT_EQ(move.size(), 1u);
   run = RunShell(move[0] + " && printf 'x\\n' | KAVROCFG");

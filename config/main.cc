@@ -1,4 +1,4 @@
 #include "common/program/program.h"
 #include "config/config_program.h"
 
-int main() { return RunProgram("KAVROCFG", RunConfigProgram); }
+int main(int argc, char** argv) { return RunProgram("KAVROCFG", argc, argv, RunConfigProgram); }

@@ -1,13 +1,14 @@
-# Installs a build into a scratch prefix and checks that the two programs,
-# their manual pages and the documents land where a sysop (and Debian)
-# looks for them, and that nothing else is installed. Run with cmake -P and
+# Installs a build into a scratch prefix as the README says (stripped) and
+# checks that the two programs, stripped, their manual pages and the
+# documents land where a sysop (and Debian) looks for them, and that nothing
+# else is installed. Run with cmake -P and
 #   -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DGZIP=<gzip>
-#   -DBINDIR=<bin dir> -DMANDIR=<man dir> -DDOCDIR=<doc dir>
+#   -DREADELF=<readelf> -DBINDIR=<bin dir> -DMANDIR=<man dir> -DDOCDIR=<doc dir>
 # where the three directories are relative to the prefix, as GNUInstallDirs
 # gives them.
 cmake_minimum_required(VERSION 3.25)
-foreach(var BUILD_DIR SOURCE_DIR GZIP BINDIR MANDIR DOCDIR)
-  if(NOT DEFINED ${var})
+foreach(var BUILD_DIR SOURCE_DIR GZIP READELF BINDIR MANDIR DOCDIR)
+  if("${${var}}" STREQUAL "")
     message(FATAL_ERROR "install check: ${var} not given")
   endif()
 endforeach()
@@ -24,7 +25,7 @@ endif()
 string(RANDOM LENGTH 12 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 tag)
 set(prefix "${scratch}/kavro-install-${tag}")
 
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --strip
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(problems "")
 if(NOT rc EQUAL 0)
@@ -57,6 +58,15 @@ foreach(program KAVRO KAVROCFG)
     execute_process(COMMAND test -x "${path}" RESULT_VARIABLE notExecutable)
     if(NOT notExecutable EQUAL 0)
       list(APPEND problems "${BINDIR}/${program} is not executable")
+    endif()
+    # Stripped: no symbol table and no debug sections (the build's own
+    # program, a RelWithDebInfo one in the tests, has both).
+    execute_process(COMMAND "${READELF}" -W -S "${path}" RESULT_VARIABLE rc OUTPUT_VARIABLE sections
+                    ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT sections MATCHES " \\.text ")
+      list(APPEND problems "readelf shows no sections of ${BINDIR}/${program} (${rc}): ${err}")
+    elseif(sections MATCHES " \\.(symtab|debug_[a-z_]+) ")
+      list(APPEND problems "${BINDIR}/${program} is not stripped: it holds .${CMAKE_MATCH_1}")
     endif()
   endif()
 endforeach()
@@ -115,5 +125,5 @@ if(problems)
   list(JOIN problems "\n  " text)
   message(FATAL_ERROR "install check:\n  ${text}")
 endif()
-message(STATUS "install check: the programs in ${BINDIR}, their pages in ${MANDIR}/man1, "
+message(STATUS "install check: the programs in ${BINDIR} (stripped), their pages in ${MANDIR}/man1, "
                "the documents in ${DOCDIR}, nothing else")

@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/config_on_terminal.h"
 #include "tests/support/held_files.h"
+#include "tests/support/process_info.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -23,15 +24,7 @@
 namespace {
 
 using test_support::ScratchDir;
-
-// Whether the process is stopped, on Linux.
-bool Stopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t end = line.rfind(')');  // the name may hold blanks
-  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
-}
+using test_support::Stopped;
 
 // The row that shows text, or 0.
 int RowWith(const TerminalScreen& t, std::string_view text) {
@@ -49,7 +42,8 @@ PtyOptions ShellOptions(const ScratchDir& dir) {
 }
 
 // The shell's report of the stopped job is in the terminal's own colours:
-// the program left them so before it stopped.
+// the program left them so before it stopped, its cursor too (the colour
+// it set given back; started in the background it sets none).
 void ExpectStoppedInTheShellsColours(const PtySession& s) {
   const int row = RowWith(s.screen(), "Stopped");
   ASSERT_NE(row, 0) << s.screen().Text();
@@ -59,8 +53,9 @@ void ExpectStoppedInTheShellsColours(const PtySession& s) {
   EXPECT_TRUE(s.screen().cursorVisible());
   EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
   const std::size_t colour = s.output().rfind("\x1b]12;");
-  ASSERT_NE(colour, std::string::npos);
-  EXPECT_NE(s.output().find("\x1b]112\a", colour), std::string::npos);
+  if (colour != std::string::npos) {
+    EXPECT_NE(s.output().find("\x1b]112\a", colour), std::string::npos);
+  }
 }
 
 TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
@@ -74,6 +69,10 @@ TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
   // until it is in the foreground.
   ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
   ExpectStoppedInTheShellsColours(s);
+  // The terminal is the shell's: no cursor colour, no Alt key mode of the
+  // program's yet.
+  EXPECT_EQ(s.output().find("\x1b]12;"), std::string::npos);
+  EXPECT_EQ(s.output().find("\x1b[?1036"), std::string::npos);
 
   s.Send("fg\r");
   // The whole screen anew, whatever the shell wrote over it; row 25 too.
@@ -81,6 +80,7 @@ TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
     return CompareWithModel(t, MenuModel({"Old"})).empty() && t.cursorRow() == 18 && t.cursorColumn() == 3;
   })) << CompareWithModel(s.screen(), MenuModel({"Old"}));
   EXPECT_EQ(s.screen().RowText(25), "");
+  EXPECT_NE(s.output().find("\x1b]12;"), std::string::npos);  // the program's now
   // Raw mode: each typed key is the program's, shown once.
   s.Send("a\r");
   ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
@@ -98,6 +98,26 @@ TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
   ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
       << s.screen().Text();
   EXPECT_EQ(RowWith(s.screen(), "Stopped"), 0);  // no job lines left under the exit screen
+  s.Send("exit\r");
+  EXPECT_TRUE(s.WaitForExit());
+}
+
+// After fg, the line "? Hel" typed before the stop stands on its row
+// again with the cursor behind it; typing "lo" and Enter stores "Hello",
+// X ends the program and the shell's prompt comes back.
+void ExpectTheTypedLineAgainAfterFg(PtySession& s, const ScratchDir& dir, int typedRow) {
+  s.Send("fg\r");
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
+    return t.RowText(typedRow) == "? Hel" && RowWith(t, "Stopped") == 0 && RowWith(t, "sh>") == 0 &&
+           t.cursorRow() == typedRow && t.cursorColumn() == 6;
+  })) << s.screen().Text();
+  EXPECT_EQ(s.screen().RowText(25), "");
+  s.Send("lo\r");
+  ASSERT_TRUE(s.WaitForText("A) Hello"));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
+      << s.screen().Text();
   s.Send("exit\r");
   EXPECT_TRUE(s.WaitForExit());
 }
@@ -124,18 +144,84 @@ TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {
   ExpectStoppedInTheShellsColours(s);
   EXPECT_GT(RowWith(s.screen(), "Stopped"), typedRow);  // below the typed line, not in it
 
-  s.Send("fg\r");
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
-    return t.RowText(typedRow) == "? Hel" && RowWith(t, "Stopped") == 0 && RowWith(t, "sh>") == 0 &&
-           t.cursorRow() == typedRow && t.cursorColumn() == 6;
-  })) << s.screen().Text();
-  EXPECT_EQ(s.screen().RowText(25), "");
-  s.Send("lo\r");
-  ASSERT_TRUE(s.WaitForText("A) Hello"));
-  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
-  s.Send("x\r");
+  ExpectTheTypedLineAgainAfterFg(s, dir, typedRow);
+}
+
+// Stopped and continued in the background (bg), the program does not
+// paint over the shell: it writes nothing until fg brings it to the
+// foreground, where it stops at its key wait; then it takes the terminal
+// and paints anew.
+TEST(JobControlTest, ContinuedInTheBackgroundTheProgramWritesNothingUntilFg) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(kShell, ShellOptions(dir));
+  ASSERT_TRUE(s.WaitForText("sh>"));
+  s.Send(std::string("set -b; sh -c 'echo $$ > pid; exec \"$0\"' ") + KAVROCFG_BINARY + "\r");
+  ASSERT_TRUE(
+      s.WaitUntil([](const TerminalScreen& t) { return CompareWithModel(t, MenuModel({"Old"})).empty(); }));
+  const pid_t pid = std::stoi(dir.Read("pid").value_or("0"));
+  ASSERT_GT(pid, 0);
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+  s.Send("Hel");
+  ASSERT_TRUE(s.WaitForText("? Hel"));
+  const int typedRow = RowWith(s.screen(), "? Hel");
+  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+  ASSERT_TRUE(Stopped(pid));
   ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
       << s.screen().Text();
+  const long long written = test_support::BytesWritten(pid);
+  ASSERT_GE(written, 0);
+
+  const std::size_t shellBefore = s.output().size();
+  s.Send("bg\r");
+  // The shell's report of the second stop: at its key wait the program
+  // found itself in the background.
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
+    return s.output().find("Stopped", shellBefore) != std::string::npos && Stopped(pid);
+  })) << s.screen().Text();
+  EXPECT_EQ(test_support::BytesWritten(pid), written);
+  EXPECT_NE(RowWith(s.screen(), "sh> bg"), 0) << s.screen().Text();
+  EXPECT_TRUE(s.screen().cursorVisible());
+
+  ExpectTheTypedLineAgainAfterFg(s, dir, typedRow);
+}
+
+// Started in the background, the poster shows its screen but leaves the
+// shell's cursor visible and sends none of the sequences that would take
+// the terminal (the cursor's colour, xterm's Alt key mode): here while it
+// waits for another program's lock on the news file.
+TEST(JobControlTest, StartedInTheBackgroundTheShellsCursorStaysVisible) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  dir.Write("Kavro3.dat", test_support::ChanceRecord(1, test_support::Layout::kLastEndsFile));
+  dir.Write("KAVRO.DAT", test_support::TextRecords(std::vector<std::string>(7, "News"),
+                                                   test_support::Layout::kLastEndsFile));
+  dir.Write("lognow.txt", "Old news\r\n");
+  std::optional<test_support::LockHeldElsewhere> other(std::in_place, dir.PathOf("lognow.txt"));
+  ASSERT_TRUE(other->held());
+  PtySession s(kShell, ShellOptions(dir));
+  ASSERT_TRUE(s.WaitForText("sh>"));
+  const std::size_t before = s.output().size();
+  s.Send(std::string("set -b; sh -c 'echo $$ > pid; exec \"$0\"' ") + KAVRO_BINARY + " &\r");
+  // Asleep in its wait for the lock, all its screen written before.
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
+    const pid_t pid = std::atoi(dir.Read("pid").value_or("0").c_str());  // maybe not all written yet
+    return t.Contains("Random ANsi Coming Up!") && pid > 0 && test_support::ProcessState(pid) == 'S';
+  })) << s.screen().Text();
+  s.Pump();
+  EXPECT_EQ(dir.Read("lognow.txt"), "Old news\r\n");  // still waiting
+  EXPECT_TRUE(s.screen().cursorVisible());
+  const std::string shown = s.output().substr(before);
+  EXPECT_EQ(shown.find("\x1b]12;"), std::string::npos);
+  EXPECT_EQ(shown.find("\x1b[?1036"), std::string::npos);
+
+  other.reset();
+  ASSERT_TRUE(s.WaitForText("Done")) << s.screen().Text();
+  EXPECT_EQ(dir.Read("lognow.txt"), "Old news\r\n" + test_support::Entry("News"));
+  EXPECT_TRUE(s.screen().cursorVisible());
   s.Send("exit\r");
   EXPECT_TRUE(s.WaitForExit());
 }

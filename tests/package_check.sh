@@ -92,20 +92,27 @@ status=0
 [ "$status" -eq 0 ] || fail "KAVRO ended with status $status: $(cat "$root/kavro.out")"
 [ -f "$game/lognow.txt" ] || fail "KAVRO made no lognow.txt: $(cat "$root/kavro.out")"
 grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO showed no draw: $(cat "$root/kavro.out")"
-# Through the guide (the opening question, nine Press Return) to the menu,
-# and out through the exit screen.
+# Piped answers skip the guide: the menu, a message stored, out through
+# the exit screen.
 status=0
-(cd "$game" && printf 'y\n\n\n\n\n\n\n\n\n\nx\n' | "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) ||
-  status=$?
+(cd "$game" && printf 'a\nHello\nx\n' | "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "KAVROCFG ended with status $status"
 grep -q "Version 1.0 A" "$root/kavrocfg.out" || fail "KAVROCFG showed no exit screen: $(tail -5 "$root/kavrocfg.out")"
-# Once the programs take --version, check here that
-#   KAVRO --version and KAVROCFG --version
-# print "$version", exit with status 0 and create no file in "$game".
+grep -q "^A) Hello$" "$root/kavrocfg.out" || fail "KAVROCFG's menu showed no message A: $(cat "$root/kavrocfg.out")"
+# --version says the project's version and touches no file.
+empty="$root/empty"
+mkdir "$empty"
+for program in KAVRO KAVROCFG; do
+  status=0
+  out=$(cd "$empty" && "$root/pkg/usr/bin/$program" --version 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "$program --version ended with status $status"
+  [ "$out" = "$program $version" ] || fail "$program --version printed '$out', not '$program $version'"
+  [ -z "$(ls -A "$empty")" ] || fail "$program --version left files: $(ls -A "$empty")"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "package check: $failures problem(s) with $deb" >&2
   exit 1
 fi
 echo "package check: $deb holds the programs (stripped), both manual pages, KAVRO.DOC, the README," \
-  "the copyright and the changelog; lintian reports no error; both programs start"
+  "the copyright and the changelog; lintian reports no error; both programs start and say their version"

@@ -24,6 +24,7 @@
 #include "tests/support/fake_time.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
+#include "tests/support/process_info.h"
 #include "tests/support/program_run.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -218,8 +219,8 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
       {"lognow.txt", "`2Yesterday's news\r\n\x1A"},
   };
   for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
-  // Arguments are ignored.
-  const RedirectedRun run = RunKavro({"/?", "now"});
+  // The current directory named as the game directory is the same.
+  const RedirectedRun run = RunKavro({"."});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
   Files after = before;
@@ -375,10 +376,20 @@ TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {
   SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile));
   SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
   SetFileBytes("lognow.txt", "`2Yesterday's news\r\n");
-  test_support::LockHeldElsewhere other(
-      "lognow.txt", F_WRLCK, test_support::LockHeldElsewhere::Kind::kClassic, std::chrono::milliseconds(500));
+  test_support::LockHeldElsewhere other("lognow.txt");
   ASSERT_TRUE(other.held());
-  const RedirectedRun run = RunKavro();
+  // Let go only once the poster waits for it: it has said that it posts,
+  // has not posted, and sleeps between its tries.
+  std::optional<std::string> newsWhileWaiting;
+  const RedirectedRun run =
+      test_support::RunRedirectedWatching({KAVRO_BINARY}, ".", [&](pid_t pid, const std::string& output) {
+        if (output.find("Random ANsi Coming Up!") == std::string::npos) return false;
+        if (test_support::ProcessState(pid) != 'S') return false;
+        newsWhileWaiting = FileBytes("lognow.txt");
+        other.Release();
+        return true;
+      });
+  EXPECT_EQ(newsWhileWaiting, "`2Yesterday's news\r\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
   EXPECT_EQ(FileBytes("lognow.txt"), "`2Yesterday's news\r\n" + Entry("Big news"));

@@ -54,7 +54,7 @@ TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSeque
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel(AllByteMessages())), "");
   EXPECT_EQ(s.screen().RowText(4), "A) ←[2J←[Hcleared?");
   EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
-  EXPECT_EQ(s.screen().bells(), 4);  // one for each tone of the menu
+  EXPECT_EQ(s.screen().bells(), 1);  // the menu's four tones, played back to back: one bell
   // Waiting for the choice: an underline cursor after the "? ".
   EXPECT_TRUE(s.screen().cursorVisible());
   EXPECT_EQ(s.screen().cursorShape(), CursorShape::kUnderline);
@@ -499,7 +499,12 @@ TEST(TerminalProgramTest, PipedAnswersInUtf8AreTakenAsCodePage437) {
        "5 \xe2\x95\x94",
        "Caf\x82 5 \xc9"},
       {"C.UTF-8", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3"},
-      {"C", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+      // ASCII (cron's locale): UTF-8 as under a UTF-8 locale, other bytes as they are.
+      {"C",
+       "Caf\xc3\xa9 \xe2\x82\xac"
+       "5 \x82\xff",
+       "Caf\x82 5 \x82\xff"},
+      {"POSIX", "na\xc3\xafve", "na\x8bve"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale + (" " + c.typed));

@@ -31,6 +31,10 @@ class Display {
   // Brings what the user sees up to date with the model. Called whenever
   // the program is about to wait (for a key, a tone, a pause, the end).
   virtual void Present(const Screen& screen, const CursorState& cursor) = 0;
+  // As Present, before the program waits a while without taking keys (the
+  // poster's wait for a lock); a display that writes the screen out as
+  // lines of text writes it now, as at a wait for an answer.
+  virtual void Pausing(const Screen& screen, const CursorState& cursor) { Present(screen, cursor); }
   // A refused key.
   virtual void Beep() = 0;
   // A tone starts sounding for the given time; it stops then, at StopTone or
@@ -38,11 +42,21 @@ class Display {
   // displays that cannot stop it themselves.)
   virtual void StartTone(int frequency, std::int64_t micros) = 0;
   virtual void StopTone() = 0;
+  // Whether a tone can be heard at all. Where none can (the screen goes out
+  // as lines of text), the console neither starts tones nor waits for them,
+  // so that a script's answers are not held up by silence.
+  virtual bool PlaysTones() const { return true; }
 
-  // The same output as a stream of text, for displays that are not a
-  // screen (redirected output): every character written and every line end.
-  virtual void TextWritten(std::uint8_t /*ch*/) {}
-  virtual void LineEnded() {}
+  // For displays that write the screen out as lines of text (redirected
+  // output), which need to know what a model alone does not tell:
+  // A typed answer has been taken (Enter): the screen shows it, the cursor
+  // stands behind it. The next Present may find its rows cleared already.
+  virtual void AnswerTaken(const Screen& /*screen*/, const CursorState& /*cursor*/) {}
+  // The text area is about to scroll up by one row: `before` is the screen
+  // just before, whose row 1 is leaving it.
+  virtual void TextAreaScrolling(const Screen& /*before*/) {}
+  // The text area was cleared: a new screen begins.
+  virtual void TextAreaCleared() {}
 };
 
 class Clock {

@@ -30,6 +30,19 @@ std::optional<std::string> ParseTextField(std::string_view line) {
   return std::string(rest.substr(0, last + 1));
 }
 
+std::string_view TextFieldRefusal(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first != std::string_view::npos && line[first] == '"') {
+    return "only blanks may follow the closing double quote";
+  }
+  return "a text that holds a comma must be typed inside double quotes";
+}
+
+std::string_view NumberFieldRefusal(std::string_view line) {
+  if (line.find(',') != std::string_view::npos) return "one number only: a comma begins a second field";
+  return "the answer is not a number";
+}
+
 NumberField ParseNumberField(std::string_view line) {
   // Blanks are skipped anywhere, so the number is read from the line with
   // them taken out; whatever else is left over after it refuses the line.

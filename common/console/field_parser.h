@@ -14,6 +14,8 @@
 // line with trailing spaces cut, in which a comma is refused. A blank line
 // gives the empty text.
 std::optional<std::string> ParseTextField(std::string_view line);
+// Why ParseTextField refused the line, in words for someone who wrote it.
+std::string_view TextFieldRefusal(std::string_view line);
 
 struct NumberField {
   enum class Status { kValue, kRefused, kOverflow };
@@ -28,5 +30,7 @@ struct NumberField {
 // large for it is kOverflow, one too small becomes 0. Type marks (12!) and
 // &H/&O forms are refused.
 NumberField ParseNumberField(std::string_view line);
+// Why ParseNumberField refused the line (not for kOverflow).
+std::string_view NumberFieldRefusal(std::string_view line);
 
 #endif  // KAVRO_COMMON_CONSOLE_FIELD_PARSER_H_

@@ -42,6 +42,20 @@ TEST(ParseTextField, RefusedLines) {
   for (const char* line : cases) EXPECT_FALSE(ParseTextField(line).has_value()) << "line [" << line << "]";
 }
 
+// What a script's author is told about a refused line.
+TEST(FieldRefusal, NamesTheReason) {
+  for (const char* line : {"a, b", "  ,b", "Gold, gems and glory"}) {
+    EXPECT_EQ(TextFieldRefusal(line), "a text that holds a comma must be typed inside double quotes") << line;
+  }
+  for (const char* line : {"\"abc\" x", " \t\"a\",", "\"a\" \"b\""}) {
+    EXPECT_EQ(TextFieldRefusal(line), "only blanks may follow the closing double quote") << line;
+  }
+  for (const char* line : {"abc", "12abc", "1e", "--5"}) {
+    EXPECT_EQ(NumberFieldRefusal(line), "the answer is not a number") << line;
+  }
+  EXPECT_EQ(NumberFieldRefusal("5,6"), "one number only: a comma begins a second field");
+}
+
 TEST(ParseTextField, KeepsAFullLengthLine) {
   const std::string line(255, 'x');
   EXPECT_EQ(ParseTextField(line), line);

@@ -10,8 +10,8 @@ void Screen::ScrollTextArea() {
 }
 
 std::string Screen::RowText(int row) const {
-  std::string text;
-  text.reserve(kScreenColumns);
-  for (const Cell& cell : cells_[row - 1]) text.push_back(static_cast<char>(cell.ch));
+  std::string text(kScreenColumns, ' ');
+  for (int column = 0; column < kScreenColumns; ++column)
+    text[column] = static_cast<char>(cells_[row - 1][column].ch);
   return text;
 }

@@ -14,6 +14,7 @@ TextConsole::TextConsole(Display& display, KeySource& keys, Clock& clock)
 
 void TextConsole::ClearScreen() {
   screen_.ClearTextArea();
+  display_.TextAreaCleared();
   cursor_.row = 1;
   cursor_.column = 1;
 }
@@ -25,22 +26,25 @@ void TextConsole::MoveCursor(int row, std::optional<int> column) {
   if (column) cursor_.column = *column;
 }
 
+void TextConsole::ScrollTextArea() {
+  display_.TextAreaScrolling(screen_);
+  screen_.ScrollTextArea();
+}
+
 void TextConsole::LineEnd() {
   if (cursor_.row >= kTextRows) {
-    screen_.ScrollTextArea();
+    ScrollTextArea();
     cursor_.row = kTextRows;
   } else {
     ++cursor_.row;
   }
   cursor_.column = 1;
-  display_.LineEnded();
 }
 
 void TextConsole::PutChar(std::uint8_t ch) {
   if (cursor_.column > kScreenColumns) LineEnd();
   screen_.At(cursor_.row, cursor_.column) = Cell{ch, color_};
   ++cursor_.column;
-  display_.TextWritten(ch);
 }
 
 void TextConsole::WriteUnfitted(std::string_view text) {
@@ -68,7 +72,8 @@ void TextConsole::Present() {
 }
 
 void TextConsole::Pause(std::int64_t micros) {
-  Present();
+  SettleTone(false);
+  display_.Pausing(screen_, cursor_);
   const std::optional<KeyEvent> end = keys_.Pause(micros);
   if (!end) return;
   if (end->key == Key::kBreak) {
@@ -78,9 +83,6 @@ void TextConsole::Pause(std::int64_t micros) {
   }
   throw ProgramExit{};
 }
-
-// The echo of the typed line lives in the model only; the text stream gets
-// the finished line once, when it is taken.
 
 CursorState TextConsole::EchoPosition(std::size_t offset, std::size_t length) {
   CursorState place = cursor_;
@@ -97,7 +99,7 @@ CursorState TextConsole::EchoPosition(std::size_t offset, std::size_t length) {
   const std::size_t linear = static_cast<std::size_t>(echoColumn_ - 1) + offset;
   int row = echoRow_ + static_cast<int>(linear / kScreenColumns);
   while (row > kTextRows && row > echoRow_) {
-    screen_.ScrollTextArea();
+    ScrollTextArea();
     --echoRow_;
     --row;
   }
@@ -161,13 +163,14 @@ std::string TextConsole::ReadLine(std::string_view prompt) {
         cursor_.column = end.column;
         cursor_.visible = false;
         cursor_.insert = false;
-        for (char c : line) display_.TextWritten(static_cast<std::uint8_t>(c));
         if (outcome == LineEditor::Outcome::kBreak) {
           WriteUnfitted("*Break*");
           LineEnd();
           Present();
           throw ProgramExit{};
         }
+        ++answersTaken_;
+        display_.AnswerTaken(screen_, cursor_);
         LineEnd();
         return line;
       }
@@ -186,23 +189,34 @@ void TextConsole::RedoFromStart() {
   LineEnd();
 }
 
+void TextConsole::Refused(std::string_view answer, std::string_view reason) {
+  if (!scripted_) return;
+  throw RefusedAnswer{answersTaken_, std::string(answer), std::string(reason)};
+}
+
 std::string TextConsole::ReadText(std::string_view prompt) {
   for (;;) {
     const std::string line = ReadLine(prompt);
     if (std::optional<std::string> value = ParseTextField(line)) return *value;
     RedoFromStart();
+    Refused("Redo from start", TextFieldRefusal(line));
   }
 }
 
 float TextConsole::ReadNumber(std::string_view prompt) {
   for (;;) {
-    const NumberField field = ParseNumberField(ReadLine(prompt));
+    const std::string line = ReadLine(prompt);
+    const NumberField field = ParseNumberField(line);
     if (field.status == NumberField::Status::kValue) return field.value;
     if (field.status == NumberField::Status::kOverflow) {
       LineEnd();
       WriteText("Overflow");
+      RedoFromStart();
+      Refused("Overflow", "the number is too large");
+    } else {
+      RedoFromStart();
+      Refused("Redo from start", NumberFieldRefusal(line));
     }
-    RedoFromStart();
   }
 }
 
@@ -222,6 +236,7 @@ void TextConsole::PlayTone(int frequency, float duration) {
   // The screen is brought up to date first, so that what was drawn shows
   // while the tones play.
   Present();
+  if (!display_.PlaysTones()) return;
   if (!(duration > 0)) {
     if (toneSounding_) display_.StopTone();
     toneSounding_ = false;

@@ -28,9 +28,16 @@ class TextConsole {
 
   // One typed field after prompt and "? ", asked again after "Redo from
   // start" until it parses. Ctrl+C writes "*Break*" and throws ProgramExit,
-  // as does the end of the input (without writing anything more).
+  // as does the end of the input (without writing anything more). With
+  // scripted answers a refused one throws RefusedAnswer after "Redo from
+  // start", and nothing more is read.
   std::string ReadText(std::string_view prompt);
   float ReadNumber(std::string_view prompt);
+
+  // The answers come from a script (standard input is not a terminal):
+  // each line of it is one answer, there is nobody to ask again.
+  void SetScripted(bool scripted) { scripted_ = scripted; }
+  bool scripted() const { return scripted_; }
 
   // Waits for a sounding tone to end, starts this one and returns at once.
   // The duration is in ticks of the PC clock (about 1/18.2 s); 0 stops a
@@ -55,6 +62,8 @@ class TextConsole {
   // Writes one character at the cursor, wrapping at column 81.
   void PutChar(std::uint8_t ch);
   void LineEnd();
+  // Rows 2-24 up by one, the display told first.
+  void ScrollTextArea();
   // Writes text without the fit check: prompts and typed echo.
   void WriteUnfitted(std::string_view text);
 
@@ -69,6 +78,8 @@ class TextConsole {
   CursorState EchoPosition(std::size_t offset, std::size_t length);
   // After a refused field: an empty row, then "Redo from start".
   void RedoFromStart();
+  // After that: with scripted answers, the end of the run.
+  void Refused(std::string_view answer, std::string_view reason);
   // Waits for the key after showing the model (and letting a tone end).
   KeyEvent WaitForKey();
   // Stops a tone whose time is up; with wait, first waits for its end.
@@ -86,6 +97,9 @@ class TextConsole {
   int echoRow_ = 1;
   int echoColumn_ = 1;
   std::size_t echoDrawn_ = 0;
+  bool scripted_ = false;
+  // Typed lines taken so far: with scripted answers, the input's lines.
+  int answersTaken_ = 0;
 };
 
 #endif  // KAVRO_COMMON_CONSOLE_TEXT_CONSOLE_H_

@@ -185,16 +185,16 @@ TEST(WriteNumberLine, WritesTheNumberAndASpaceCountedInTheFit) {
   f.console.WriteNumberLine(-2.5f);
   ExpectBlank(f.console.screen(), 5);
   ExpectRow(f.console.screen(), 6, "-2.5 ");
-  EXPECT_EQ(f.display.transcript, " 2 \n 2.5 \n\n-2.5 \n");
 }
 
-TEST(WriteText, GoesToTheTextStreamWithLineEnds) {
+TEST(WriteText, RedirectedOutputShowsTheRowsTheFitRuleMade) {
   FakeConsole f;
   f.console.WriteText("ab");
   f.console.MoveCursor(1, 79);
   f.console.WriteText("cde");
   f.console.WriteLine("f");
-  EXPECT_EQ(f.display.transcript, "ab\ncdef\n");
+  f.console.Present();
+  EXPECT_EQ(f.display.Transcript(), "ab\ncdef\n");
 }
 
 // ---- Typed answers ----
@@ -263,7 +263,7 @@ TEST(Pause, ShowsTheScreenAndEndsOnlyForABreakOrAHangUp) {
     ASSERT_EQ(t.watched.screens.size(), 1u);
     EXPECT_EQ(t.watched.presentsBefore[0], 1);
     ExpectRow(t.watched.screens[0], 1, "Waiting", 15);
-    EXPECT_EQ(t.display.transcript, c.transcript);
+    EXPECT_EQ(t.display.Transcript(), c.transcript);
     if (c.during == Key::kBreak) {
       ExpectRow(t.console.screen(), 2, "*Break*", 15);
       EXPECT_EQ(t.display.presented.RowText(2).substr(0, 7), "*Break*") << "shown before the end";
@@ -282,7 +282,7 @@ TEST(ReadText, EmptyPromptShowsJustTheQuestionMark) {
   ExpectRow(t.watched.screens[0], 1, "? ");
   EXPECT_EQ(t.watched.cursors[0], At(1, 3, true, false));
   EXPECT_EQ(t.console.cursor(), At(2, 1));
-  EXPECT_EQ(t.display.transcript, "? \n");
+  EXPECT_EQ(t.display.Transcript(), "? \n");
 }
 
 TEST(ReadText, PromptIsFollowedByQuestionMarkAndEcho) {
@@ -292,7 +292,7 @@ TEST(ReadText, PromptIsFollowedByQuestionMarkAndEcho) {
   EXPECT_EQ(t.console.ReadText("Press Return."), "yes");
   ExpectRow(t.console.screen(), 1, "Press Return.? yes", 14);
   EXPECT_EQ(t.console.cursor(), At(2, 1));
-  EXPECT_EQ(t.display.transcript, "Press Return.? yes\n");
+  EXPECT_EQ(t.display.Transcript(), "Press Return.? yes\n");
 }
 
 TEST(ReadText, PromptIsWrittenWithoutTheFitCheck) {
@@ -324,7 +324,7 @@ TEST(ReadText, EveryKeyWaitShowsTheEditedLineAndCursor) {
   ExpectCells(t.watched.screens[6], 1, 1, "P? abXc", 10);
   EXPECT_FALSE(t.console.cursor().visible);
   EXPECT_FALSE(t.console.cursor().insert);
-  EXPECT_EQ(t.display.transcript, "P? abXc\n");  // the finished line once
+  EXPECT_EQ(t.display.Transcript(), "P? abXc\n");  // the finished line once
 }
 
 TEST(ReadText, ShortenedLineIsClearedInTheCurrentColour) {
@@ -441,7 +441,7 @@ TEST(ReadText, FieldsAcceptedAndRefused) {
     FakeConsole f;
     f.keys.Type(c.typed);
     EXPECT_EQ(f.console.ReadText(""), c.value) << c.typed;
-    EXPECT_EQ(RedoCount(f.display.transcript), c.redos) << c.typed;
+    EXPECT_EQ(RedoCount(f.display.Transcript()), c.redos) << c.typed;
   }
 }
 
@@ -455,7 +455,7 @@ TEST(ReadText, RefusedLineIsFollowedByAnEmptyRowAndRedoFromStart) {
   ExpectRow(f.console.screen(), 3, "Redo from start", 11);
   ExpectRow(f.console.screen(), 4, "Name? fine", 11);
   EXPECT_EQ(f.console.cursor(), At(5, 1));
-  EXPECT_EQ(f.display.transcript, "Name? a, b\n\nRedo from start\nName? fine\n");
+  EXPECT_EQ(f.display.Transcript(), "Name? a, b\n\nRedo from start\nName? fine\n");
 }
 
 TEST(ReadNumber, FieldsAcceptedAndRefused) {
@@ -471,7 +471,7 @@ TEST(ReadNumber, FieldsAcceptedAndRefused) {
     FakeConsole f;
     f.keys.Type(c.typed);
     EXPECT_EQ(f.console.ReadNumber(""), c.value) << c.typed;
-    EXPECT_EQ(RedoCount(f.display.transcript), c.redos) << c.typed;
+    EXPECT_EQ(RedoCount(f.display.Transcript()), c.redos) << c.typed;
   }
 }
 
@@ -484,7 +484,49 @@ TEST(ReadNumber, OverflowIsReportedBeforeRedoFromStart) {
   ExpectRow(f.console.screen(), 3, "Overflow");
   ExpectRow(f.console.screen(), 4, "Redo from start");
   ExpectRow(f.console.screen(), 5, "Chance? 4");
-  EXPECT_EQ(f.display.transcript, "Chance? 1e39\n\nOverflow\nRedo from start\nChance? 4\n");
+  EXPECT_EQ(f.display.Transcript(), "Chance? 1e39\n\nOverflow\nRedo from start\nChance? 4\n");
+}
+
+// Answers from a script: a refused one is not asked for again (the next
+// line is meant for the next question); the run ends there, the refusal on
+// the screen, with the number of the line in the input.
+TEST(ScriptedAnswers, ARefusedOneEndsTheRunNamingItsLineAndReason) {
+  const struct {
+    const char* typed;  // lines before the refused one are taken as text
+    bool number;        // the refused line is read as a number
+    int line;
+    const char* answer;
+    const char* reason;
+    int redoRow;
+  } cases[] = {
+      {"a, b\nnever\n", false, 1, "Redo from start",
+       "a text that holds a comma must be typed inside double quotes", 3},
+      {"ok\n\"x\" y\nnever\n", false, 2, "Redo from start", "only blanks may follow the closing double quote",
+       4},
+      {"ok\nfine\nabc\nnever\n", true, 3, "Redo from start", "the answer is not a number", 5},
+      {"ok\n1e39\n4\n", true, 2, "Overflow", "the number is too large", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeConsole f;
+    f.console.SetScripted(true);
+    f.keys.Type(c.typed);
+    try {
+      for (int taken = 1; taken < c.line; ++taken) f.console.ReadText("");
+      if (c.number) {
+        f.console.ReadNumber("");
+      } else {
+        f.console.ReadText("");
+      }
+      ADD_FAILURE() << "the refused answer was taken";
+    } catch (const RefusedAnswer& refused) {
+      EXPECT_EQ(refused.line, c.line);
+      EXPECT_EQ(refused.answer, c.answer);
+      EXPECT_EQ(refused.reason, c.reason);
+    }
+    EXPECT_EQ(f.Row(c.redoRow), "Redo from start") << "the screen says it as it would ask again";
+    EXPECT_FALSE(f.keys.Exhausted()) << "the next line is not read";
+  }
 }
 
 TEST(ReadText, BreakWritesBreakAfterTheTypedTextAndEnds) {
@@ -496,7 +538,7 @@ TEST(ReadText, BreakWritesBreakAfterTheTypedTextAndEnds) {
   EXPECT_EQ(f.console.cursor(), At(2, 1));
   EXPECT_EQ(f.display.presented, f.console.screen());  // shown before the end
   EXPECT_EQ(f.display.presentedCursor, At(2, 1));
-  EXPECT_EQ(f.display.transcript, "Q? abcdef*Break*\n");
+  EXPECT_EQ(f.display.Transcript(), "Q? abcdef*Break*\n");
   EXPECT_FALSE(f.keys.Exhausted());
 }
 
@@ -515,7 +557,7 @@ TEST(ReadText, EndOfInputAndHangUpEndWithoutWritingMore) {
     FakeConsole f;
     f.keys.Type("abc").Press(key).Type("x\n");
     EXPECT_THROW(f.console.ReadText("P"), ProgramExit);
-    EXPECT_EQ(f.display.transcript, "P? ");
+    EXPECT_EQ(f.display.Transcript(), "P? abc\n");  // as the screen shows it, not taken
     ExpectRow(f.console.screen(), 1, "P? abc");
     EXPECT_FALSE(f.console.cursor().visible);
   }
@@ -534,6 +576,19 @@ TEST(PlayTone, FourTonesPlayOneAfterTheOtherAndTheLastReturnsAtOnce) {
     EXPECT_EQ(f.display.tones[i].frequency, 500 + 100 * i) << i;
   }
   EXPECT_EQ(f.clock.now, start + 3 * length);  // the fourth still sounds
+}
+
+// Where no tone can be heard (redirected output), the menu's four tones
+// neither sound nor hold the program up.
+TEST(PlayTone, DisplayThatPlaysNoTonesIsNeitherToldNorWaitedFor) {
+  FakeConsole f;
+  f.display.playsTones = false;
+  const std::int64_t start = f.clock.now;
+  f.console.WriteText("menu");
+  for (int frequency : {50, 100, 150, 250}) f.console.PlayTone(frequency, 1);
+  EXPECT_TRUE(f.display.tones.empty());
+  EXPECT_EQ(f.clock.now, start);
+  ExpectRow(f.display.presented, 1, "menu");  // the screen is still shown first
 }
 
 // The display is told how long each tone lasts: the Linux console's bell

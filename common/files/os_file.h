@@ -73,6 +73,12 @@ class OsFile {
  private:
   friend OpenedFile OpenDataFile(const std::string& name);
   friend OpenedFile OpenNewsFile(const std::string& name);
+
+  // Makes the named directory the current one, as if the program had been
+  // started there (a relative name is taken from the current directory).
+  // Nothing when it worked, else why not, in the words a one-line message
+  // gives it: "No such directory", "Not a directory", or the system's own.
+  std::optional<std::string> EnterDirectory(const std::string& name);
   // Large enough for any system's handle; -1 is no handle on all of them.
   static constexpr std::intptr_t kNoHandle = -1;
   explicit OsFile(std::intptr_t handle) : handle_(handle) {}
@@ -102,5 +108,11 @@ OpenedFile OpenDataFile(const std::string& name);
 // but for case (a game copied from DOS keeps LOGNOW.TXT), that file is the
 // news file. The same rules as for a data file hold for what is opened.
 OpenedFile OpenNewsFile(const std::string& name);
+
+// Makes the named directory the current one, as if the program had been
+// started there (a relative name is taken from the current directory).
+// Nothing when it worked, else why not, in the words a one-line message
+// gives it: "No such directory", "Not a directory", or the system's own.
+std::optional<std::string> EnterDirectory(const std::string& name);
 
 #endif  // KAVRO_COMMON_FILES_OS_FILE_H_

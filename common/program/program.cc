@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "common/program/command_line.h"
 #include "common/program/steady_clock.h"
 #include "common/terminal/plain_io.h"
 #include "common/terminal/standard_streams.h"
@@ -37,11 +38,21 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
   if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
   PlainKeys keys(STDIN_FILENO, lineModeTerminal);
-  PlainDisplay display(STDOUT_FILENO);
+  PlainDisplay display(STDOUT_FILENO, AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO));
   SteadyClock clock;
   TextConsole console(display, keys, clock);
-  RunBody(moduleName, console, {[&] { console.Present(); }, false, nullptr}, body);
-  return 0;
+  console.SetScripted(!lineModeTerminal);
+  FailureEnd end;
+  end.showScreen = [&] {
+    console.Present();
+    display.Finish();
+  };
+  // A start-up script that sends the screen to a log or nowhere still
+  // shows the report.
+  end.reportsOnStandardError = !::isatty(STDOUT_FILENO);
+  const int status = RunBody(moduleName, console, end, body);
+  display.Finish();
+  return status;
 }
 
 int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
@@ -68,24 +79,30 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
                      [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); });
   SteadyClock clock;
   TextConsole console(display, keys, clock);
-  const FailureEnd end = {[&] {
-                            console.Present();
-                            display.Release();
-                          },
-                          keyboard,
-                          [&] {
-                            std::this_thread::sleep_for(kReportPause);
-                            terminalKeys->WaitForAnyKey();
-                          }};
-  RunBody(moduleName, console, end, body);
+  console.SetScripted(!keyboard);
+  FailureEnd end;
+  end.showScreen = [&] {
+    console.Present();
+    display.Release();
+  };
+  end.asksForKey = keyboard;
+  end.waitForKey = [&] {
+    std::this_thread::sleep_for(kReportPause);
+    terminalKeys->WaitForAnyKey();
+  };
+  const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   session.Leave();
-  return 0;
+  return status;
 }
 
 }  // namespace
 
-int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+               const std::function<void(TextConsole&)>& body) {
+  // The command line first: --help, --version and a usage error touch no
+  // file, and a game directory named is entered before any is opened.
+  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
   // Before any file is opened, so that no data file takes a closed
   // stream's number.
   SecureStandardStreams();

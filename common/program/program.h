@@ -5,15 +5,29 @@
 #include <string>
 #include <string_view>
 
+#include "common/console/program_exit.h"
 #include "common/console/text_console.h"
 #include "common/files/fatal_error.h"
 
-// Runs a program's main routine on a console wired to this process's
-// standard input and output, and ends it the one way both programs end:
-// files closed, the failure report if a Failure ended it, the terminal as
-// it was found, exit status 0. moduleName is the name the report gives:
-// "KAVROCFG", or "KAVRO" and three spaces.
-int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body);
+// Takes the command line (command_line.h), then runs a program's main
+// routine on a console wired to this process's standard input and output,
+// and ends it the one way both programs end: files closed, the failure
+// report if a Failure ended it, the terminal as it was found. moduleName is
+// the name the report gives: "KAVROCFG", or "KAVRO" and three spaces. The
+// exit status: 0; 1 when a scripted answer was refused (RefusedAnswer); 2
+// for a usage error.
+int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+               const std::function<void(TextConsole&)>& body);
+
+// The program's name as messages give it: the module name without the
+// spaces that fill it.
+std::string_view ProgramName(std::string_view moduleName);
+
+constexpr int kRefusedAnswerStatus = 1;
+
+// The line standard error gets for a refused scripted answer:
+//   <program>: input line <n>: <answer> (<reason>)
+std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnswer& refused);
 
 // The failure report as standard output gets it:
 //   CR LF <message> " in " "module " <module name> " at address " XXXX:XXXX CR LF
@@ -31,14 +45,20 @@ struct FailureEnd {
   bool asksForKey = false;
   // The short pause, the keys typed ahead dropped, one key, no echo.
   std::function<void()> waitForKey;
+  // Standard output is not a terminal: the report goes to standard error
+  // as well, as one line (message, module, address).
+  bool reportsOnStandardError = false;
 };
 
-// Runs body on the console. A ProgramExit ends it quietly. A Failure ends
-// it after every file it opened has been closed by its owner on the way
-// up (a lock on the news file given back with it): then the screen is
-// shown, the report written straight to standard output and, where `end`
-// says so, "Hit any key to return to system" waits for one key.
-void RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
-             const std::function<void(TextConsole&)>& body);
+// Runs body on the console and gives the exit status. A ProgramExit ends it
+// quietly (0). A Failure ends it after every file it opened has been closed
+// by its owner on the way up (a lock on the news file given back with it):
+// then the screen is shown, the report written straight to standard output
+// and, where `end` says so, to standard error too, and "Hit any key to
+// return to system" waits for one key (0). A RefusedAnswer ends it as a
+// ProgramExit does, once the screen is shown, with its line on standard
+// error (1).
+int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
+            const std::function<void(TextConsole&)>& body);
 
 #endif  // KAVRO_COMMON_PROGRAM_PROGRAM_H_

@@ -96,6 +96,54 @@ TEST(RunBody, AskingForAKeyItWaitsAfterTheReport) {
   EXPECT_TRUE(closedBeforeTheWait);
 }
 
+// Standard output is no terminal: the report goes to standard error as
+// well, one line without the screen's line ends; the status stays 0.
+TEST(RunBody, WithOutputRedirectedTheReportGoesToStandardErrorToo) {
+  for (const bool redirected : {true, false}) {
+    SCOPED_TRACE(redirected ? "output redirected" : "output on a terminal");
+    ScratchDir dir;
+    FakeConsole fake;
+    FailingBody body;
+    FailureEnd end;
+    end.reportsOnStandardError = redirected;
+    CapturedStdout out;
+    CapturedStderr errors;
+    EXPECT_EQ(RunBody("KAVRO   ", fake.console, end, std::ref(body)), 0);
+    EXPECT_EQ(WithoutAddress(out.Take()),
+              "\r\nBad record length in module KAVRO    at address XXXX:XXXX\r\n");
+    EXPECT_EQ(WithoutAddress(errors.Take()),
+              redirected ? "Bad record length in module KAVRO    at address XXXX:XXXX\n" : "");
+  }
+}
+
+// A scripted answer refused: the screen shown, then one line on standard
+// error naming the input line and the reason, status 1, no report.
+TEST(RunBody, ARefusedAnswerEndsWithItsLineOnStandardErrorAndStatus1) {
+  ScratchDir dir;
+  FakeConsole fake;
+  fake.console.SetScripted(true);
+  fake.keys.Type("a\nGold, gems and glory\nnever read\n");
+  int screens = 0;
+  FailureEnd end;
+  end.showScreen = [&] { ++screens; };
+  end.reportsOnStandardError = true;
+  CapturedStdout out;
+  CapturedStderr errors;
+  const int status = RunBody("KAVROCFG", fake.console, end, [](TextConsole& console) {
+    console.ReadText("");
+    console.ReadText("");
+    console.ReadText("");
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out.Take(), "");
+  EXPECT_EQ(errors.Take(),
+            "KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed inside double "
+            "quotes)\n");
+  EXPECT_EQ(screens, 1);
+  EXPECT_FALSE(fake.keys.Exhausted()) << "nothing after the refused line is read";
+  EXPECT_EQ(fake.display.presented.RowText(4).substr(0, 15), "Redo from start") << "shown at the end";
+}
+
 TEST(RunBody, AProgramExitOrANormalEndWritesNoReport) {
   for (const bool exits : {false, true}) {
     SCOPED_TRACE(exits ? "ProgramExit" : "normal end");

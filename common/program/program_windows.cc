@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "common/program/command_line.h"
 #include "common/program/program.h"
 #include "common/program/steady_clock.h"
 #include "common/terminal/plain_io.h"
@@ -32,14 +33,26 @@ const Charset& RedirectedCharset() {
 
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   // Answers typed into the console's own line mode: Ctrl+C is Break there.
+  const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
   std::optional<ConsoleLineInput> lineInput;
-  if (IsConsole(::GetStdHandle(STD_INPUT_HANDLE))) lineInput.emplace(&PlainKeys::Interrupt);
+  if (lineModeConsole) lineInput.emplace(&PlainKeys::Interrupt);
   PlainKeys keys(STDIN_FILENO, false, nullptr, nullptr, &RedirectedCharset);
-  PlainDisplay display(STDOUT_FILENO, &RedirectedCharset);
+  // The output goes elsewhere: the console shows only what is typed.
+  PlainDisplay display(STDOUT_FILENO, false, &RedirectedCharset);
   SteadyClock clock;
   TextConsole console(display, keys, clock);
-  RunBody(moduleName, console, {[&] { console.Present(); }, false, nullptr}, body);
-  return 0;
+  console.SetScripted(!lineModeConsole);
+  FailureEnd end;
+  end.showScreen = [&] {
+    console.Present();
+    display.Finish();
+  };
+  // A start-up batch file that sends the screen to a log or to NUL still
+  // shows the report.
+  end.reportsOnStandardError = true;
+  const int status = RunBody(moduleName, console, end, body);
+  display.Finish();
+  return status;
 }
 
 int RunOnConsole(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
@@ -61,24 +74,30 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
                      [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); },
                      &RedirectedCharset);
   TextConsole console(display, keys, clock);
-  const FailureEnd end = {[&] {
-                            console.Present();
-                            display.Release();
-                          },
-                          keyboard,
-                          [&] {
-                            ::Sleep(kReportPauseMillis);
-                            consoleKeys->WaitForAnyKey();
-                          }};
-  RunBody(moduleName, console, end, body);
+  console.SetScripted(!keyboard);
+  FailureEnd end;
+  end.showScreen = [&] {
+    console.Present();
+    display.Release();
+  };
+  end.asksForKey = keyboard;
+  end.waitForKey = [&] {
+    ::Sleep(kReportPauseMillis);
+    consoleKeys->WaitForAnyKey();
+  };
+  const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   session.Leave();
-  return 0;
+  return status;
 }
 
 }  // namespace
 
-int RunProgram(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+               const std::function<void(TextConsole&)>& body) {
+  // The command line first: --help, --version and a usage error touch no
+  // file, and a game directory named is entered before any is opened.
+  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
   SecureStandardStreams();
   // The bytes as they are: the C runtime's text mode would make the
   // report's CR LF into CR CR LF and take Ctrl+Z in an answer for the end.

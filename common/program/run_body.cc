@@ -1,5 +1,5 @@
 // The one way both programs end, whatever the system: the failure report
-// and its key wait.
+// and its key wait, a refused answer's line, the exit status.
 
 #include <unistd.h>
 
@@ -34,18 +34,34 @@ std::string FailureReport(std::string_view moduleName, const Failure& failure) {
   return report;
 }
 
-void RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
-             const std::function<void(TextConsole&)>& body) {
+std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnswer& refused) {
+  return std::string(programName) + ": input line " + std::to_string(refused.line) + ": " + refused.answer +
+         " (" + refused.reason + ")\n";
+}
+
+int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
+            const std::function<void(TextConsole&)>& body) {
   std::optional<Failure> failure;
+  std::optional<RefusedAnswer> refused;
   try {
     body(console);
   } catch (const ProgramExit&) {
+  } catch (const RefusedAnswer& caught) {
+    refused = caught;
   } catch (const Failure& caught) {
     failure = caught;
   }
+  if (refused) {
+    if (end.showScreen) end.showScreen();
+    WriteAll(STDERR_FILENO, RefusedAnswerMessage(ProgramName(moduleName), *refused));
+    console.Present();
+    return kRefusedAnswerStatus;
+  }
   if (failure) {
     if (end.showScreen) end.showScreen();
-    WriteReport(FailureReport(moduleName, *failure));
+    const std::string report = FailureReport(moduleName, *failure);
+    WriteReport(report);
+    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, report.substr(2, report.size() - 4) + "\n");
     if (end.asksForKey) {
       WriteReport("\r\n");
       WriteReport("Hit any key to return to system");
@@ -54,4 +70,10 @@ void RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd
     }
   }
   console.Present();
+  return 0;
+}
+
+std::string_view ProgramName(std::string_view moduleName) {
+  const std::size_t last = moduleName.find_last_not_of(' ');
+  return last == std::string_view::npos ? moduleName : moduleName.substr(0, last + 1);
 }

@@ -22,6 +22,11 @@ std::string PlainName(std::string_view codeset) {
 
 bool IsUtf8Name(std::string_view codeset) { return PlainName(codeset) == "utf8"; }
 
+bool IsAsciiName(std::string_view codeset) {
+  const std::string name = PlainName(codeset);
+  return name == "ansix3.41968" || name == "ascii" || name == "usascii" || name == "646";
+}
+
 // One conversion through iconv; nullopt when the target has no such
 // character or the converter does not exist.
 class Converter {
@@ -76,6 +81,7 @@ bool HasControlByte(std::string_view bytes, bool cp437) {
 Charset Charset::ForCodeset(std::string_view codeset) {
   Charset charset = Utf8();
   charset.utf8_ = IsUtf8Name(codeset);
+  charset.ascii_ = IsAsciiName(codeset);
   if (charset.utf8_) return charset;
 
   const std::string name(codeset);

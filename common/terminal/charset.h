@@ -28,6 +28,8 @@ class Charset {
   static const Charset& FromEnvironment();
 
   bool utf8() const { return utf8_; }
+  // Plain ASCII, as in the C and POSIX locales.
+  bool ascii() const { return ascii_; }
   // What to write to show the byte; never empty, never a control character.
   const std::string& Glyph(std::uint8_t byte) const { return glyphs_[byte]; }
   // The byte shows as a plain space.
@@ -39,6 +41,7 @@ class Charset {
 
  private:
   bool utf8_ = true;
+  bool ascii_ = false;
   std::array<std::string, 256> glyphs_;
   std::array<std::int16_t, 256> typed_{};  // -1 where refused
 };

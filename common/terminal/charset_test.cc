@@ -55,6 +55,12 @@ TEST(CharsetTest, ChoosesUtf8TheRawByteOrALookalike) {
   EXPECT_EQ(Charset::ForCodeset("KOI8-R").Glyph(0xC4), "-");  // ─ is 0x80 there, a C1 control
 
   const Charset ascii = Charset::ForCodeset("ANSI_X3.4-1968");
+  EXPECT_TRUE(ascii.ascii());
+  EXPECT_FALSE(ascii.utf8());
+  for (const char* name : {"US-ASCII", "ascii", "646"})
+    EXPECT_TRUE(Charset::ForCodeset(name).ascii()) << name;
+  for (const char* name : {"UTF-8", "ISO-8859-1", "IBM437"})
+    EXPECT_FALSE(Charset::ForCodeset(name).ascii()) << name;
   EXPECT_EQ(ascii.Glyph(0x82), "e");
   EXPECT_TRUE(ascii.IsBlank(0x00));
   EXPECT_TRUE(ascii.IsBlank(0xFF));

@@ -71,7 +71,14 @@ void PlainKeys::TakePiped(std::uint8_t b) {
     queue_.push_back({Key::kEnter, 0});
     return;
   }
-  if (b >= 0x80 && charset_().utf8() && utf8_.Start(b)) {
+  if (b == '\t') {
+    queue_.push_back({Key::kTab, 0});  // spaces to the next multiple of 8, as typed
+    return;
+  }
+  // A script's text is UTF-8 where the locale says so, and also where it
+  // says nothing but ASCII (the C locale of cron and of services).
+  const Charset& charset = charset_();
+  if (b >= 0x80 && (charset.utf8() || charset.ascii()) && utf8_.Start(b)) {
     utf8Bytes_.push_back(static_cast<char>(b));
     return;
   }
@@ -121,15 +128,46 @@ KeyEvent PlainKeys::NextKey() {
   }
 }
 
-void PlainDisplay::TextWritten(std::uint8_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) {
-    pending_.push_back(static_cast<char>(ch));  // the same in every character set
-    return;
-  }
-  pending_ += charset_().Glyph(ch);
+PlainDisplay::PlainDisplay(int fd, bool answersShown, CharsetOf charset)
+    : fd_(fd),
+      charset_(charset),
+      rows_(
+          [this](std::string_view cp437) {
+            for (char c : cp437) {
+              const auto byte = static_cast<std::uint8_t>(c);
+              if (byte >= 0x20 && byte < 0x7F) {
+                pending_.push_back(c);  // the same in every character set
+              } else {
+                pending_ += charset_().Glyph(byte);
+              }
+            }
+          },
+          [this] { pending_.push_back('\n'); }, answersShown) {}
+
+void PlainDisplay::Present(const Screen& screen, const CursorState& cursor) {
+  rows_.Present(screen, cursor);
+  Flush();
+}
+
+void PlainDisplay::Pausing(const Screen& screen, const CursorState&) {
+  rows_.Pausing(screen);
+  Flush();
+}
+
+void PlainDisplay::AnswerTaken(const Screen& screen, const CursorState& cursor) {
+  rows_.AnswerTaken(screen, cursor);
+  Flush();
+}
+
+void PlainDisplay::TextAreaScrolling(const Screen& before) { rows_.TextAreaScrolling(before); }
+
+void PlainDisplay::Finish() {
+  rows_.Finish();
+  Flush();
 }
 
 void PlainDisplay::Flush() {
+  if (pending_.empty()) return;
   WriteAll(fd_, pending_);
   pending_.clear();
 }

@@ -9,16 +9,18 @@
 #include <string_view>
 
 #include "common/console/console_io.h"
+#include "common/console/plain_rows.h"
 #include "common/console/utf8_decoder.h"
 #include "common/terminal/charset.h"
 #include "common/terminal/key_decoder.h"
 
 // Standard input that is not a terminal: each line is one typed answer,
-// taken as it stands (no editing keys). The end of the input ends the
-// program, as Ctrl+C would. When the locale's character set is UTF-8, a
-// UTF-8 character that code page 437 has is taken as its byte (é as 0x82)
-// and one it lacks is dropped; bytes that are not UTF-8 are taken as they
-// are, so that a script written in code page 437 still works.
+// taken as it stands (no editing keys but Tab, which puts spaces up to the
+// next multiple of 8 as typed). The end of the input ends the program, as
+// Ctrl+C would. When the locale's character set is UTF-8 or ASCII (the C
+// locale), a UTF-8 character that code page 437 has is taken as its byte
+// (é as 0x82) and one it lacks is dropped; bytes that are not UTF-8 are
+// taken as they are, so that a script written in code page 437 still works.
 //
 // lineModeTerminal: the input is a terminal in its own line mode, which
 // edits the line itself but passes on what the other keys send: that goes
@@ -48,7 +50,7 @@ class PlainKeys : public KeySource {
   // Standard input is a terminal left in its own line mode (standard output
   // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
   // is taken as the Break key. Lasts for the rest of the program.
-  // (plain_interrupt.cc: POSIX signals.)
+  // (plain_terminal.cc: POSIX signals.)
   static void TakeInterruptAsBreak();
   // Ctrl+C came, to be taken as the Break key: the wait for the next key or
   // a pause ends with it. Safe in a signal handler and on any thread.
@@ -74,19 +76,29 @@ class PlainKeys : public KeySource {
   std::string utf8Bytes_;
 };
 
-// Standard output that is not a terminal: the text as it is written, line
-// by line, each byte as its glyph in the locale's character set, so that
-// not even a stored escape sequence goes out as one; no screen, no bell.
+// Standard output that is not a terminal, or a terminal that cannot place
+// its cursor: the screen as lines of text (PlainRows tells which), each
+// byte as its glyph in the locale's character set, so that not even a
+// stored escape sequence goes out as one; no bell.
+//
+// answersShown: standard input is this same terminal in its own line mode,
+// which shows each answer as it is typed (AnswersShownByTerminal).
 class PlainDisplay : public Display {
  public:
-  explicit PlainDisplay(int fd, CharsetOf charset = &Charset::FromEnvironment) : fd_(fd), charset_(charset) {}
-  ~PlainDisplay() override { Flush(); }
-  void Present(const Screen&, const CursorState&) override { Flush(); }
+  PlainDisplay(int fd, bool answersShown, CharsetOf charset = &Charset::FromEnvironment);
+  ~PlainDisplay() override { Finish(); }
+  void Present(const Screen& screen, const CursorState& cursor) override;
+  void Pausing(const Screen& screen, const CursorState& cursor) override;
   void Beep() override {}
   void StartTone(int, std::int64_t) override {}
   void StopTone() override {}
-  void TextWritten(std::uint8_t ch) override;
-  void LineEnded() override { pending_.push_back('\n'); }
+  bool PlaysTones() const override { return false; }
+  void AnswerTaken(const Screen& screen, const CursorState& cursor) override;
+  void TextAreaScrolling(const Screen& before) override;
+  void TextAreaCleared() override { rows_.TextAreaCleared(); }
+  // What is still to go out, the last line ended: before a failure report
+  // and at the end.
+  void Finish();
 
  private:
   void Flush();
@@ -96,6 +108,12 @@ class PlainDisplay : public Display {
   // printable ASCII: the poster, which writes none, never pays for it.
   CharsetOf charset_;
   std::string pending_;
+  PlainRows rows_;
 };
+
+// Standard input is a terminal that echoes what is typed, and standard
+// output is that terminal too: an answer shows there as it is typed.
+// (plain_terminal.cc: termios.)
+bool AnswersShownByTerminal(int in, int out);
 
 #endif  // KAVRO_COMMON_TERMINAL_PLAIN_IO_H_

@@ -2,7 +2,9 @@
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalRenderer& renderer)
     : session_(session), renderer_(renderer) {
-  Send(renderer_.Start());
+  // Started in the background, the terminal is the shell's: the start's
+  // sequences (a hidden cursor, its colour) wait until Resume takes it.
+  if (session_.held()) Send(renderer_.Start());
 }
 
 void TerminalDisplay::FollowModes() { renderer_.SetLineFeedMoves(session_.held()); }
@@ -15,11 +17,12 @@ void TerminalDisplay::Show() {
   if (session_.Size(rows, columns)) renderer_.SetSize(rows, columns);
   FollowModes();
   std::string out = renderer_.Render(screen_, cursor_);
-  if (!session_.held()) out += renderer_.DefaultColors();
+  if (!session_.held()) out += renderer_.LookForOthers();
   Send(out);
 }
 
 void TerminalDisplay::Send(const std::string& bytes) {
+  givenBack_ = false;
   session_.Write(bytes);
   session_.SetEmergencyBytes(renderer_.EmergencyFinish());
 }
@@ -56,16 +59,24 @@ void TerminalDisplay::Release(bool endLine) {
 }
 
 void TerminalDisplay::Pause() {
-  if (!released_) {
+  // Once given back, the terminal is the shell's: the program, continued
+  // in the background and about to stop again, writes nothing there.
+  if (!released_ && !givenBack_) {
     FollowModes();
     session_.Write(renderer_.Finish(cursor_, true));
     session_.SetEmergencyBytes({});
+    givenBack_ = true;
   }
   session_.GiveBack();
 }
 
 void TerminalDisplay::Resume() {
-  session_.Take();
+  if (!session_.Take()) {
+    // In the background the shell may write anything meanwhile: the next
+    // screen is painted whole.
+    renderer_.Invalidate();
+    return;
+  }
   if (released_) return;
   Send(renderer_.Start());
   renderer_.Invalidate();

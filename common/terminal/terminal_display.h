@@ -9,7 +9,8 @@
 // difference to what the terminal shows, at the terminal's present size.
 // While the program does not hold the terminal's modes (it runs in the
 // background), others write there too and the program may be stopped at
-// any write: each Present leaves the terminal's own colours behind it.
+// any write: each Present leaves the terminal's own colours and a visible
+// cursor behind it, and the start's sequences wait for the foreground.
 class TerminalDisplay : public Display {
  public:
   TerminalDisplay(TerminalSession& session, TerminalRenderer& renderer);
@@ -17,19 +18,21 @@ class TerminalDisplay : public Display {
   void Present(const Screen& screen, const CursorState& cursor) override;
   void Beep() override;
   void StartTone(int frequency, std::int64_t micros) override;
-  void StopTone() override {}
+  void StopTone() override { renderer_.ToneStopped(); }
 
   // The last model shown again: after a resize, or painted anew from
   // nothing (Ctrl+L).
   void Refresh(bool repaintAll);
   // Before the program stops, or waits to be brought to the foreground: the
   // terminal as at the end (cursor below the last line, visible, its own
-  // shape and colours), its modes given back.
+  // shape and colours), its modes given back. Nothing is sent when that
+  // was done already and nothing has been sent since.
   void Pause();
   // After a continue, or once a program started in the background is in
-  // the foreground: the modes taken again where the program is in the
-  // foreground, the start's sequences sent again and the whole screen
-  // painted anew, row 25 cleared.
+  // the foreground: there, the modes taken again, the start's sequences
+  // sent (again) and the whole screen painted anew, row 25 cleared. In the
+  // background nothing is sent: the terminal is the shell's, and the next
+  // screen shown there is painted whole.
   void Resume();
   // Before text goes to the terminal past the renderer (the failure
   // report): the cursor where the model's stands (on the next row when that
@@ -55,6 +58,8 @@ class TerminalDisplay : public Display {
   Screen screen_;
   CursorState cursor_;
   bool released_ = false;
+  // The terminal given back by Pause, nothing sent since.
+  bool givenBack_ = false;
 };
 
 #endif  // KAVRO_COMMON_TERMINAL_TERMINAL_DISPLAY_H_

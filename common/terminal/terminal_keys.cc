@@ -6,7 +6,68 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <utility>
+
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline DeadlineAfter(std::int64_t micros) {
+  return std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<std::int64_t>(micros, 0));
+}
+
+// Whole milliseconds left, rounded up so that a wait never ends early; -1
+// once the deadline has passed.
+int MillisUntil(Deadline deadline) {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= Deadline::duration::zero()) return -1;
+  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<decltype(millis)>(millis, 1'000'000));
+}
+
+// A stop signal or a continue that Wait reported: the terminal given back
+// before the program stops, and taken again once it is continued (in the
+// foreground only: TerminalDisplay::Resume).
+void JobControl(TerminalSession& session, TerminalDisplay& display, TerminalSession::Event event) {
+  if (event == TerminalSession::Event::kStop) {
+    display.Pause();
+    session.Stop();
+  }
+  display.Resume();
+}
+
+// Waits about micros microseconds for input on the descriptor that
+// input() names (-1: none) and for the held signals, repainting after a
+// resize and stopping when asked to. Every other event goes to onEvent,
+// which returns the key that ends the wait early, or nothing to go on.
+std::optional<KeyEvent> WaitAbout(
+    TerminalSession& session, TerminalDisplay& display, std::int64_t micros,
+    const std::function<int()>& input,
+    const std::function<std::optional<KeyEvent>(TerminalSession::Event)>& onEvent) {
+  const Deadline deadline = DeadlineAfter(micros);
+  for (;;) {
+    const int left = MillisUntil(deadline);
+    if (left < 0) return std::nullopt;
+    const TerminalSession::Event event = session.Wait(input(), left);
+    switch (event) {
+      case TerminalSession::Event::kTimeout:
+        break;
+      case TerminalSession::Event::kResize:
+        display.Refresh(false);
+        break;
+      case TerminalSession::Event::kStop:
+      case TerminalSession::Event::kContinued:
+        JobControl(session, display, event);
+        break;
+      default:
+        if (const std::optional<KeyEvent> end = onEvent(event)) return end;
+        break;
+    }
+  }
+}
+
+}  // namespace
 
 TerminalKeys::TerminalKeys(TerminalSession& session, int inputFd, Charset charset, TerminalDisplay& display)
     : session_(session), inputFd_(inputFd), decoder_(std::move(charset)), display_(display) {}
@@ -42,14 +103,6 @@ void TerminalKeys::HoldTerminal() {
     default:
       break;  // told by EndRequest
   }
-}
-
-void TerminalKeys::JobControl(TerminalSession::Event event) {
-  if (event == TerminalSession::Event::kStop) {
-    display_.Pause();
-    session_.Stop();
-  }
-  display_.Resume();
 }
 
 KeyEvent TerminalKeys::NextKey() {
@@ -102,7 +155,7 @@ KeyEvent TerminalKeys::NextKey() {
         break;
       case TerminalSession::Event::kStop:
       case TerminalSession::Event::kContinued:
-        JobControl(event);
+        JobControl(session_, display_, event);
         break;
       case TerminalSession::Event::kInterrupt:
       case TerminalSession::Event::kHangUp:
@@ -111,65 +164,44 @@ KeyEvent TerminalKeys::NextKey() {
   }
 }
 
-namespace {
-
-using Deadline = std::chrono::steady_clock::time_point;
-
-Deadline DeadlineAfter(std::int64_t micros) {
-  return std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<std::int64_t>(micros, 0));
-}
-
-// Whole milliseconds left, rounded up so that a wait never ends early; -1
-// once the deadline has passed.
-int MillisUntil(Deadline deadline) {
-  const auto left = deadline - std::chrono::steady_clock::now();
-  if (left <= Deadline::duration::zero()) return -1;
-  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return static_cast<int>(std::min<decltype(millis)>(millis, 1'000'000));
-}
-
-}  // namespace
-
-std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
-  const Deadline deadline = DeadlineAfter(micros);
-  for (;;) {
-    if (gone_) return KeyEvent{Key::kHangUp, 0};
-    // A Ctrl+C typed before the pause ends it as well: it was to end the
-    // program at the next key anyway.
-    for (const DecodedKey& key : queue_) {
-      if (key.event.key == Key::kBreak) {
-        queue_.clear();
-        decoder_.Discard();
-        return KeyEvent{Key::kBreak, 0};
-      }
-    }
-    const int left = MillisUntil(deadline);
-    if (left < 0) return std::nullopt;
-    // Out of the foreground the terminal's input is not the program's to
-    // read: a read would stop it, and no key is needed to go on.
-    const TerminalSession::Event event = session_.Wait(session_.held() ? inputFd_ : -1, left);
-    switch (event) {
-      case TerminalSession::Event::kReadable:
-        if (!ReadInput()) gone_ = true;
-        break;
-      case TerminalSession::Event::kTimeout:
-        break;
-      case TerminalSession::Event::kResize:
-        display_.Refresh(false);
-        break;
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(event);
-        break;
-      case TerminalSession::Event::kInterrupt:
-        queue_.clear();
-        decoder_.Discard();
-        return KeyEvent{Key::kBreak, 0};
-      case TerminalSession::Event::kHangUp:
-        gone_ = true;
-        break;
+std::optional<KeyEvent> TerminalKeys::EndOfPause() {
+  if (gone_) return KeyEvent{Key::kHangUp, 0};
+  // A Ctrl+C typed before the pause ends it as well: it was to end the
+  // program at the next key anyway.
+  for (const DecodedKey& key : queue_) {
+    if (key.event.key == Key::kBreak) {
+      queue_.clear();
+      decoder_.Discard();
+      return KeyEvent{Key::kBreak, 0};
     }
   }
+  return std::nullopt;
+}
+
+std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
+  if (const std::optional<KeyEvent> end = EndOfPause()) return end;
+  return WaitAbout(
+      session_, display_, micros,
+      // Out of the foreground the terminal's input is not the program's to
+      // read: a read would stop it, and no key is needed to go on.
+      [this] { return session_.held() ? inputFd_ : -1; },
+      [this](TerminalSession::Event event) -> std::optional<KeyEvent> {
+        switch (event) {
+          case TerminalSession::Event::kReadable:
+            if (!ReadInput()) gone_ = true;
+            break;
+          case TerminalSession::Event::kInterrupt:
+            queue_.clear();
+            decoder_.Discard();
+            return KeyEvent{Key::kBreak, 0};
+          case TerminalSession::Event::kHangUp:
+            gone_ = true;
+            break;
+          default:
+            break;
+        }
+        return EndOfPause();
+      });
 }
 
 void TerminalKeys::WaitForAnyKey() {
@@ -195,7 +227,7 @@ void TerminalKeys::WaitForAnyKey() {
       }
       case TerminalSession::Event::kStop:
       case TerminalSession::Event::kContinued:
-        JobControl(event);
+        JobControl(session_, display_, event);
         break;
       case TerminalSession::Event::kHangUp:
       case TerminalSession::Event::kInterrupt:
@@ -209,19 +241,16 @@ void TerminalKeys::WaitForAnyKey() {
 std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display,
                                                   int fd) {
   for (;;) {
-    switch (session.Wait(fd, -1)) {
+    const TerminalSession::Event event = session.Wait(fd, -1);
+    switch (event) {
       case TerminalSession::Event::kReadable:
         return std::nullopt;
       case TerminalSession::Event::kResize:
         display.Refresh(false);
         break;
       case TerminalSession::Event::kStop:
-        display.Pause();
-        session.Stop();
-        display.Resume();
-        break;
       case TerminalSession::Event::kContinued:
-        display.Resume();
+        JobControl(session, display, event);
         break;
       case TerminalSession::Event::kInterrupt:
         return KeyEvent{Key::kBreak, 0};
@@ -235,30 +264,17 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
 
 std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDisplay& display,
                                            std::int64_t micros) {
-  const Deadline deadline = DeadlineAfter(micros);
-  for (;;) {
-    const int left = MillisUntil(deadline);
-    if (left < 0) return std::nullopt;
-    // No input to watch: the keys are not the terminal's.
-    switch (session.Wait(-1, left)) {
-      case TerminalSession::Event::kResize:
-        display.Refresh(false);
-        break;
-      case TerminalSession::Event::kStop:
-        display.Pause();
-        session.Stop();
-        display.Resume();
-        break;
-      case TerminalSession::Event::kContinued:
-        display.Resume();
-        break;
-      case TerminalSession::Event::kInterrupt:
-        return KeyEvent{Key::kBreak, 0};
-      case TerminalSession::Event::kHangUp:
-        return KeyEvent{Key::kHangUp, 0};
-      case TerminalSession::Event::kReadable:
-      case TerminalSession::Event::kTimeout:
-        break;
-    }
-  }
+  // No input to watch: the keys are not the terminal's.
+  return WaitAbout(
+      session, display, micros, [] { return -1; },
+      [](TerminalSession::Event event) -> std::optional<KeyEvent> {
+        switch (event) {
+          case TerminalSession::Event::kInterrupt:
+            return KeyEvent{Key::kBreak, 0};
+          case TerminalSession::Event::kHangUp:
+            return KeyEvent{Key::kHangUp, 0};
+          default:
+            return std::nullopt;
+        }
+      });
 }

@@ -37,8 +37,8 @@ class TerminalKeys : public KeySource {
   bool ReadInput();
   // The terminal's modes the program's, once it is in the foreground.
   void HoldTerminal();
-  // A stop or a continue that Wait reported.
-  void JobControl(TerminalSession::Event event);
+  // The key that ends a pause at once: a hang-up, or a Ctrl+C read.
+  std::optional<KeyEvent> EndOfPause();
 
   TerminalSession& session_;
   int inputFd_;
@@ -52,8 +52,9 @@ class TerminalKeys : public KeySource {
 // For keys that come from elsewhere while the screen is on the terminal
 // (answers piped in): the wait before each read, where the held signals
 // come through. Repaints after a resize, stops when asked to and paints
-// anew when continued (in the background too: it needs no keys from the
-// terminal); returns once
+// anew when continued in the foreground (in the background it goes on,
+// needing no keys from the terminal, and paints its next screen whole);
+// returns once
 // fd has input (nothing) or with the key a signal stands for (kBreak for an
 // interrupt, Ctrl+C on the terminal included; kHangUp).
 std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd);

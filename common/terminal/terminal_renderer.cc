@@ -39,6 +39,7 @@ TerminalRenderer::TerminalRenderer(Charset charset, TerminalTraits traits)
     : charset_(std::move(charset)), traits_(traits) {}
 
 std::string TerminalRenderer::Start() {
+  started_ = true;
   visibilityKnown_ = true;
   cursorVisible_ = false;
   std::string out = "\x1b[?1l\x1b>\x1b[?25l";
@@ -339,16 +340,24 @@ std::string TerminalRenderer::Bell() {
 }
 
 std::string TerminalRenderer::Tone(int frequency, std::int64_t micros) {
-  if (!traits_.linuxConsole) return "\a";
+  if (!traits_.linuxConsole) {
+    if (toneRun_) return "";
+    toneRun_ = true;
+    return "\a";
+  }
   bellChanged_ = true;
   const std::int64_t millis = std::clamp<std::int64_t>((micros + 500) / 1000, 1, kLongestBellMillis);
   return "\x1b[10;" + std::to_string(frequency) + "]\x1b[11;" + std::to_string(millis) + "]\a";
 }
 
-std::string TerminalRenderer::DefaultColors() {
-  if (!penKnown_) return "";
+std::string TerminalRenderer::LookForOthers() {
+  std::string out;
+  if (penKnown_) out += "\x1b[0m";
   penKnown_ = false;
-  return "\x1b[0m";
+  if (!visibilityKnown_ || !cursorVisible_) out += "\x1b[?25h";
+  visibilityKnown_ = true;
+  cursorVisible_ = true;
+  return out;
 }
 
 std::string TerminalRenderer::FinishSequences() const {
@@ -356,7 +365,9 @@ std::string TerminalRenderer::FinishSequences() const {
   if (shapeChanged_) out += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
   out += "\x1b[?25h";
   if (traits_.linuxConsole && bellChanged_) out += "\x1b[10]\x1b[11]";
-  if (!traits_.linuxConsole) {
+  // Only what Start set is put back: the terminal's own Alt key mode and
+  // cursor colour are left as the user has them otherwise.
+  if (!traits_.linuxConsole && started_) {
     out += "\x1b[?" + std::string(kEscapeOnMetaModes) + "r";
     out += kOwnCursorColor;
   }
@@ -372,6 +383,7 @@ std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
     if (endLine && column != 1) out += "\r\n";
   }
   out += FinishSequences();
+  started_ = false;
   penKnown_ = false;
   visibilityKnown_ = false;
   shapeKnown_ = false;

@@ -61,22 +61,27 @@ class TerminalRenderer {
   std::string Bell();
   // The bell for a tone of the given pitch and length (on the Linux console
   // the bell takes both, the length to the nearest millisecond; elsewhere
-  // it is the plain bell).
+  // it is the plain bell, rung once for a run of tones played back to
+  // back: four bells in a row would only sound like a fault).
   std::string Tone(int frequency, std::int64_t micros);
+  // The tone sounding has ended with none right behind it.
+  void ToneStopped() { toneRun_ = false; }
 
   // Whether a line feed moves one row down and does nothing else (output
   // processing is off), as in TerminalTraits; it changes when the program
   // takes the terminal's modes or gives them back.
   void SetLineFeedMoves(bool moves) { traits_.lineFeedMoves = moves; }
-  // The terminal's own colours for the text that others write next (the
-  // shell, while the program runs in the background); the next Render sets
-  // its colours again. Empty when they are the terminal's already.
-  std::string DefaultColors();
+  // The terminal's own colours and a visible cursor for the text that
+  // others write next (the shell, while the program runs in the
+  // background); the next Render sets its colours and the cursor again.
+  // Empty when they are the terminal's already.
+  std::string LookForOthers();
 
   // Gives the terminal back: the cursor where the model's stands (once
   // anything was rendered, so the shell's prompt comes right below the last
   // line; before that the shell's lines stay as they are), visible, of the
-  // terminal's own shape, the terminal's own colours and bell. endLine: the
+  // terminal's own shape, the terminal's own colours and bell (and its own
+  // Alt key mode and cursor colour, where Start set them). endLine: the
   // program ends at once, maybe in the middle of a typed line; a cursor not
   // in column 1 goes to the start of the next row, so that the shell's
   // prompt does not land in that line.
@@ -130,6 +135,7 @@ class TerminalRenderer {
   int cursorColumn_ = 1;
 
   bool rendered_ = false;
+  bool started_ = false;  // Start's modes and cursor colour are set
   bool clearLastRow_ = false;
   bool penKnown_ = false;
   TextColor pen_ = 7;
@@ -140,6 +146,7 @@ class TerminalRenderer {
   bool shapeInsert_ = false;
   bool shapeChanged_ = false;
   bool bellChanged_ = false;
+  bool toneRun_ = false;  // a tone rang the bell, and no tone has stopped since
   CursorState lastCursor_;
 };
 

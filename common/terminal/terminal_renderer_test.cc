@@ -488,24 +488,28 @@ TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
 }
 
 // While the program does not hold the terminal (in the background) others
-// write to it: after each render the terminal's own colours are back, and
-// the next render sets its colours again.
-TEST(TerminalRendererTest, DefaultColorsForWhatOthersWrite) {
+// write to it: after each render the terminal's own colours are back and
+// its cursor is visible (the screen's own is hidden but while a line is
+// typed), and the next render sets its colours and hides it again.
+TEST(TerminalRendererTest, LookForWhatOthersWrite) {
   RenderedTerminal t;
   Screen screen = BlankScreen();
   Write(screen, 1, 1, "yellow", 14);
   t.Show(screen);
-  const std::string reset = t.renderer.DefaultColors();
-  EXPECT_EQ(reset, "\x1b[0m");
-  EXPECT_EQ(t.renderer.DefaultColors(), "");  // nothing more to reset
+  EXPECT_FALSE(t.term.cursorVisible());
+  const std::string reset = t.renderer.LookForOthers();
+  EXPECT_EQ(reset, "\x1b[0m\x1b[?25h");
+  EXPECT_EQ(t.renderer.LookForOthers(), "");  // nothing more to reset
   t.Send(reset + "\x1b[3;1H$ shell");
   EXPECT_EQ(t.term.At(3, 1), (TerminalCell{U'$', -1, -1}));
+  EXPECT_TRUE(t.term.cursorVisible());
   Write(screen, 1, 8, "more", 14);
   Write(screen, 2, 1, "blink", 29);
   t.Show(screen);
   EXPECT_EQ(t.term.At(1, 8).fg, AnsiIndexOfPcColor(14));
   EXPECT_EQ(t.term.At(1, 8).bg, 0);
   EXPECT_TRUE(t.term.At(2, 1).blink);
+  EXPECT_FALSE(t.term.cursorVisible());
 }
 
 // The cursor in the PC's light grey, so that it shows on the black screen
@@ -523,6 +527,14 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
   xterm.Render(BlankScreen(), {1, 1, true, false});
   EXPECT_NE(xterm.EmergencyFinish().find(back), std::string::npos);
   EXPECT_NE(xterm.Finish({2, 1}).find(back), std::string::npos);
+  // Given back once; never set (a program in the background, which leaves
+  // the terminal to the shell), nothing to give back.
+  EXPECT_EQ(xterm.Finish({2, 1}).find("1036"), std::string::npos);
+  TerminalRenderer background(Charset::ForCodeset("UTF-8"), {});
+  const std::string shown = background.Render(BlankScreen(), {}) + background.LookForOthers();
+  const std::string ends = background.EmergencyFinish() + background.Finish({2, 1});
+  EXPECT_EQ(ends.find("\x1b]"), std::string::npos) << ends;
+  EXPECT_EQ(ends.find("1036"), std::string::npos) << ends;
 
   TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
   std::string all = linux.Start() + linux.Render(BlankScreen(), {1, 1, true, false}) +
@@ -554,6 +566,24 @@ TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
   EXPECT_NE(linuxEnd.find("\x1b[10]\x1b[11]"), std::string::npos);
   EXPECT_NE(linuxEnd.find("\x1b[?0c"), std::string::npos);
   EXPECT_EQ(xterm.Finish({2, 1}, true).find("\x1b[10]"), std::string::npos);
+}
+
+// A bell has no pitch: a run of tones back to back rings it once, the next
+// run once again; a refused key still rings. The Linux console sounds each.
+TEST(TerminalRendererTest, ARunOfTonesRingsTheBellOnce) {
+  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
+  std::string run;
+  for (int pitch : {50, 100, 150, 250}) run += xterm.Tone(pitch, 56642);
+  EXPECT_EQ(run, "\a");
+  EXPECT_EQ(xterm.Bell(), "\a");
+  EXPECT_EQ(xterm.Tone(50, 56642), "") << "a refused key does not end the run";
+  xterm.ToneStopped();
+  EXPECT_EQ(xterm.Tone(50, 56642) + xterm.Tone(100, 56642), "\a");
+
+  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  int bells = 0;
+  for (int pitch : {50, 100, 150, 250}) bells += linux.Tone(pitch, 56642).ends_with("\a");
+  EXPECT_EQ(bells, 4);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "tests/fault/game_files.h"
 #include "tests/support/failures.h"
+#include "tests/support/file_links.h"
 #include "tests/support/held_files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
@@ -27,8 +28,11 @@
 
 namespace {
 
+using test_support::GiveTo;
 using test_support::KeepDescriptorsFromChildren;
 using test_support::Lease;
+using test_support::MakeHardLink;
+using test_support::MakeSymlink;
 using test_support::RedirectedRun;
 using test_support::RunRedirected;
 using test_support::Streams;
@@ -44,6 +48,7 @@ struct Conditions {
   User user = User::kRoot;
   int fileLimit = 0;               // at most this many open files; 0: no limit of ours
   bool failsBeforeScreen = false;  // the report is all the program writes
+  int exitCode = 0;
   // A file that another program holds under a lease while this one runs.
   const char* leased = nullptr;
   bool writeLease = false;
@@ -59,8 +64,9 @@ struct FaultCase {
 };
 
 std::string Returns(int n) { return std::string(static_cast<size_t>(n), '\n'); }
-// The guide's opening question answered, then its nine Press Returns.
-const std::string kWholeGuide = "y\n" + Returns(9);
+// The guide asked for at the menu (with piped answers it is not shown at
+// the start), its opening question answered, then its nine Press Returns.
+const std::string kWholeGuide = "h\ny\n" + Returns(9);
 
 constexpr Disk kFullDisk = {"size=64k,mode=0755", true};
 constexpr Disk kReadOnlyDisk = {"size=64k,mode=0755", false, true};
@@ -90,7 +96,7 @@ void Empty(const Game& g, const char* name) { g.Write(name, ""); }
 void EmptyReadOnly(const Game& g, const char* name) { g.Write(name, "", 0444); }
 void Directory(const Game& g, const char* name) { g.Directory(name); }
 void Fifo(const Game& g, const char* name) { g.Fifo(name); }
-void DanglingLink(const Game& g, const char* name) { g.Link(name, std::string("gone/") + name); }
+void DanglingLink(const Game& g, const char* name) { MakeSymlink(std::string("gone/") + name, g.Of(name)); }
 
 // The news file of kOldNews after a run that posts: the entry over its mark.
 std::function<void(DirectorySnapshot&)> Posted(const char* name) {
@@ -107,18 +113,16 @@ const std::string kRootsFile = "root:x:0:0:root:/root:/bin/bash\n";
 const std::string kRootLine = "root2::0:0::/:/bin/sh";
 void PlantedLink(const Game& g, const char* name) {
   g.WriteOutside("passwd", kRootsFile, 0600);
-  g.Link(name, g.Outside("passwd"));
-  g.Give(g.Of(name), test_support::kNobody);
+  MakeSymlink(g.Outside("passwd"), g.Of(name), test_support::kNobody);
 }
 void PlantedDanglingLink(const Game& g, const char* name) {
-  g.Link(name, g.Outside(name));
-  g.Give(g.Of(name), test_support::kNobody);
+  MakeSymlink(g.Outside(name), g.Of(name), test_support::kNobody);
 }
-void RootsDanglingLink(const Game& g, const char* name) { g.Link(name, g.Outside(name)); }
+void RootsDanglingLink(const Game& g, const char* name) { MakeSymlink(g.Outside(name), g.Of(name)); }
 void PlantedHardLink(const Game& g, const char* name) {
   g.WriteOutside("passwd", kRootsFile, 0600);
-  g.HardLink(name, g.Outside("passwd"));
-  g.Give(g.path, test_support::kNobody);
+  MakeHardLink(g.Outside("passwd"), g.Of(name));
+  GiveTo(g.path, test_support::kNobody);
 }
 // A sysop's link to a file of theirs kept beside the game directory, which
 // holds bytes() (asked for when the case runs: the files' texts of another
@@ -126,9 +130,8 @@ void PlantedHardLink(const Game& g, const char* name) {
 std::function<void(const Game&, const char*)> OwnLink(uid_t owner, std::string (*bytes)()) {
   return [=](const Game& g, const char* name) {
     g.WriteOutside(name, bytes());
-    g.Give(g.Outside(name), owner);
-    g.Link(name, g.Outside(name));
-    g.Give(g.Of(name), owner);
+    GiveTo(g.Outside(name), owner);
+    MakeSymlink(g.Outside(name), g.Of(name), owner);
   };
 }
 
@@ -500,13 +503,29 @@ const FaultCase kCases[] = {
      PosterWith("lognow.txt",
                 [](const Game& g, const char* name) {
                   g.WriteOutside(name, kOldNews);
-                  g.Give(g.Outside(name), test_support::kNobody);
-                  g.HardLink(name, g.Outside(name));
-                  g.Give(g.path, test_support::kNobody);
+                  GiveTo(g.Outside(name), test_support::kNobody);
+                  MakeHardLink(g.Outside(name), g.Of(name));
+                  GiveTo(g.path, test_support::kNobody);
                 }),
      "",
      nullptr,
      {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt")}},
+    // Run by the board user, a second name of its own news file is taken
+    // even where others may write the directory: it gives the program
+    // nothing it could not write anyway.
+    {"PosterRunByNobodyTakesItsOwnHardLinkInAGroupWritableDirectory",
+     Program::kPoster,
+     PosterWith("lognow.txt",
+                [](const Game& g, const char* name) {
+                  g.WriteOutside(name, kOldNews);
+                  GiveTo(g.Outside(name), test_support::kNobody);
+                  MakeHardLink(g.Outside(name), g.Of(name));
+                  GiveTo(g.path, test_support::kNobody);
+                  g.Mode(0775);
+                }),
+     "",
+     nullptr,
+     {.changes = Posted("lognow.txt"), .outsideChanges = Posted("lognow.txt"), .user = User::kNobody}},
 
     // Another program holds a file under a lease (a file server for its
     // clients): refused at once as a sharing violation, never waited for.
@@ -551,19 +570,19 @@ const FaultCase kCases[] = {
     {"ConfigInputEndsAtGuideQuestion",
      Program::kConfig,
      [](const Game&) {},
-     "",
+     "h\n",
      nullptr,
      {.changes = CreatedEmpty}},
     {"ConfigInputEndsAtPressReturn",
      Program::kConfig,
      [](const Game&) {},
-     "y\n",
+     "h\ny\n",
      nullptr,
      {.changes = CreatedEmpty}},
     {"ConfigInputEndsAtLastPressReturn",
      Program::kConfig,
      [](const Game&) {},
-     "y\n" + Returns(8),
+     "h\ny\n" + Returns(8),
      nullptr,
      {.changes = CreatedEmpty}},
     {"ConfigInputEndsAtMenu", Program::kConfig, ConfigFiles, "", nullptr},
@@ -572,7 +591,8 @@ const FaultCase kCases[] = {
     {"ConfigInputEndsInMessage", Program::kConfig, ConfigFiles, "b\nHalf a mess", nullptr},
     {"ConfigInputEndsAtChance", Program::kConfig, ConfigFiles, "Q\n", nullptr},
     {"ConfigInputEndsInChance", Program::kConfig, ConfigFiles, "q\n12", nullptr},
-    {"ConfigInputEndsAfterRedoFromStart", Program::kConfig, ConfigFiles, "Q\n1,2\n", nullptr},
+    // A piped answer that is refused ends the run there, status 1.
+    {"ConfigRefusedPipedAnswer", Program::kConfig, ConfigFiles, "Q\n1,2\n5\n", nullptr, {.exitCode = 1}},
     {"ConfigInputEndsAtName", Program::kConfig, ConfigFiles, "Z\n", nullptr},
     {"ConfigInputEndsInName", Program::kConfig, ConfigFiles, "z\nNew Sys", nullptr},
 };
@@ -625,7 +645,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   lease.reset();
 
   ASSERT_TRUE(run.finished) << "the program did not end; it wrote:\n" << run.output;
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.exitCode, when.exitCode) << run.output;
   if (c.report != nullptr) {
     EXPECT_TRUE(EndsWithReport(run.output, c.report, c.program));
     if (when.failsBeforeScreen) {
@@ -704,9 +724,8 @@ TEST(PlantedLinkTest, ALinkSwappedWhileThePosterRunsNeverGetsPast) {
   const Game& g = place.game();
   PosterDataFiles(g);
   g.WriteOutside("lognow.txt", "");
-  g.Give(g.Outside("lognow.txt"), test_support::kNobody);
-  g.Link("lognow.txt", g.Outside("lognow.txt"));
-  g.Give(g.Of("lognow.txt"), test_support::kNobody);
+  GiveTo(g.Outside("lognow.txt"), test_support::kNobody);
+  MakeSymlink(g.Outside("lognow.txt"), g.Of("lognow.txt"), test_support::kNobody);
   PlantedLink(g, "planted");
   // At least kRuns runs, and more until each way has been met kMet times
   // (a busy machine may hold the swapping process back), up to kMostRuns.

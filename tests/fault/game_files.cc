@@ -24,18 +24,6 @@ void Game::Fifo(const std::string& name) const {
   if (::mkfifo(Of(name).c_str(), 0666) != 0) Fail("mkfifo " + Of(name));
 }
 
-void Game::Link(const std::string& name, const std::string& target) const {
-  if (::symlink(target.c_str(), Of(name).c_str()) != 0) Fail("symlink " + Of(name));
-}
-
-void Game::HardLink(const std::string& name, const std::string& existing) const {
-  if (::link(existing.c_str(), Of(name).c_str()) != 0) throw std::runtime_error("cannot link " + Of(name));
-}
-
-void Game::Give(const std::string& path, uid_t user) const {
-  if (::lchown(path.c_str(), user, user) != 0) throw std::runtime_error("cannot give away " + path);
-}
-
 std::string ModuleName(Program program) { return program == Program::kConfig ? "KAVROCFG" : "KAVRO   "; }
 
 std::string FaultPlace::SetUp(const Disk& disk, User user) {

@@ -37,13 +37,9 @@ struct Game {
     test_support::SetFileBytes(Outside(name), bytes, mode);
   }
   void Directory(const std::string& name) const { std::filesystem::create_directory(Of(name)); }
-  // Files of the kinds that must not be taken for a data file.
+  // A file of a kind that must not be taken for a data file (links and
+  // second names: tests/support/file_links.h).
   void Fifo(const std::string& name) const;
-  void Link(const std::string& name, const std::string& target) const;
-  void HardLink(const std::string& name, const std::string& existing) const;
-  // Gives a path itself (a link, not what it leads to) to a user, the
-  // game directory when `path` is its own.
-  void Give(const std::string& path, uid_t user) const;
   void Mode(unsigned mode) const { ::chmod(path.c_str(), mode); }
 };
 

@@ -194,6 +194,24 @@ const Prompt kPrompts[] = {
 
 enum class WayOut { kCtrlC, kHangUpSignal, kTerminate, kTerminalGone };
 
+// Ends the program in the pty the given way.
+void TakeWayOut(PtySession& s, WayOut way) {
+  switch (way) {
+    case WayOut::kCtrlC:
+      s.Send(pty_keys::kCtrlC);
+      break;
+    case WayOut::kHangUpSignal:
+      s.Signal(SIGHUP);
+      break;
+    case WayOut::kTerminate:
+      s.Signal(SIGTERM);
+      break;
+    case WayOut::kTerminalGone:
+      s.HangUp();
+      break;
+  }
+}
+
 struct WayOutCase {
   const char* name;
   WayOut way;
@@ -228,20 +246,7 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   }
   ASSERT_TRUE(s.WaitForText(prompt.shown)) << s.screen().Text();
   ASSERT_TRUE(s.WaitForInputWait());
-  switch (way.way) {
-    case WayOut::kCtrlC:
-      s.Send(pty_keys::kCtrlC);
-      break;
-    case WayOut::kHangUpSignal:
-      s.Signal(SIGHUP);
-      break;
-    case WayOut::kTerminate:
-      s.Signal(SIGTERM);
-      break;
-    case WayOut::kTerminalGone:
-      s.HangUp();
-      break;
-  }
+  TakeWayOut(s, way.way);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   EXPECT_EQ(s.termSignal(), 0);
@@ -319,20 +324,7 @@ TEST_P(PosterLockWaitTest, EndsAtOnceWithNothingWritten) {
     return true;
   };
   ASSERT_TRUE(shown("Random ANsi Coming Up!")) << s.screen().Text();
-  switch (c.way) {
-    case WayOut::kCtrlC:
-      s.Send(pty_keys::kCtrlC);
-      break;
-    case WayOut::kHangUpSignal:
-      s.Signal(SIGHUP);
-      break;
-    case WayOut::kTerminate:
-      s.Signal(SIGTERM);
-      break;
-    case WayOut::kTerminalGone:
-      s.HangUp();
-      break;
-  }
+  TakeWayOut(s, c.way);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   EXPECT_EQ(s.termSignal(), 0);

@@ -14,25 +14,27 @@
 
 namespace test_support {
 
-// Standard output, as the failure report writes it (straight to the
-// descriptor), caught in memory while the object lives: for tests of what
-// is written there, not to see a failure (a Failure is a value).
-class CapturedStdout {
+// Standard output or standard error, as the failure report writes it
+// (straight to the descriptor), caught in memory while the object lives:
+// for tests of what is written there, not to see a failure (a Failure is a
+// value).
+class CapturedStream {
  public:
-  CapturedStdout() {
+  explicit CapturedStream(int fd) : fd_(fd) {
     std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
+    std::fflush(stderr);
+    saved_ = ::dup(fd_);
 #ifdef _WIN32
     // A temporary file, its bytes as they are (no text mode).
     file_ = std::tmpfile();
     sink_ = file_ != nullptr ? ::_fileno(file_) : -1;
 #else
-    sink_ = ::memfd_create("captured-stdout", MFD_CLOEXEC);
+    sink_ = ::memfd_create("captured-stream", MFD_CLOEXEC);
 #endif
-    if (saved_ < 0 || sink_ < 0) throw std::runtime_error("cannot capture standard output");
-    ::dup2(sink_, STDOUT_FILENO);
+    if (saved_ < 0 || sink_ < 0) throw std::runtime_error("cannot capture a standard stream");
+    ::dup2(sink_, fd_);
   }
-  ~CapturedStdout() {
+  ~CapturedStream() {
     Restore();
 #ifdef _WIN32
     if (file_ != nullptr) std::fclose(file_);
@@ -40,8 +42,8 @@ class CapturedStdout {
     if (sink_ >= 0) ::close(sink_);
 #endif
   }
-  CapturedStdout(const CapturedStdout&) = delete;
-  CapturedStdout& operator=(const CapturedStdout&) = delete;
+  CapturedStream(const CapturedStream&) = delete;
+  CapturedStream& operator=(const CapturedStream&) = delete;
 
   // Ends the capture and returns what was written.
   std::string Take() {
@@ -71,16 +73,25 @@ class CapturedStdout {
   void Restore() {
     if (saved_ >= 0) {
       std::fflush(stdout);
-      ::dup2(saved_, STDOUT_FILENO);
+      std::fflush(stderr);
+      ::dup2(saved_, fd_);
       ::close(saved_);
       saved_ = -1;
     }
   }
+  int fd_;
   int saved_ = -1;
   int sink_ = -1;
 #ifdef _WIN32
   std::FILE* file_ = nullptr;
 #endif
+};
+
+struct CapturedStdout : CapturedStream {
+  CapturedStdout() : CapturedStream(STDOUT_FILENO) {}
+};
+struct CapturedStderr : CapturedStream {
+  CapturedStderr() : CapturedStream(STDERR_FILENO) {}
 };
 
 }  // namespace test_support

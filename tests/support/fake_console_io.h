@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/console/console_io.h"
+#include "common/console/plain_rows.h"
 #include "common/console/text_console.h"
 
 class ScriptedKeys : public KeySource {
@@ -78,24 +79,49 @@ class RecordingDisplay : public Display {
     presented = screen;
     presentedCursor = cursor;
     ++presents;
+    plain_.Present(screen, cursor);
   }
+  void Pausing(const Screen& screen, const CursorState& cursor) override {
+    Present(screen, cursor);
+    plain_.Pausing(screen);
+  }
+  void AnswerTaken(const Screen& screen, const CursorState& cursor) override {
+    ++answers;
+    plain_.AnswerTaken(screen, cursor);
+  }
+  void TextAreaScrolling(const Screen& before) override {
+    ++scrolls;
+    plain_.TextAreaScrolling(before);
+  }
+  void TextAreaCleared() override { plain_.TextAreaCleared(); }
   void Beep() override { ++beeps; }
   void StartTone(int frequency, std::int64_t micros) override {
     tones.push_back({clock_.NowMicros(), frequency, micros});
   }
   void StopTone() override { tones.push_back({clock_.NowMicros(), 0}); }
-  void TextWritten(std::uint8_t ch) override { transcript.push_back(static_cast<char>(ch)); }
-  void LineEnded() override { transcript.push_back('\n'); }
+  bool PlaysTones() const override { return playsTones; }
+  bool playsTones = true;
+
+  // What redirected output would show by now (PlainRows, bytes as they
+  // are, "\n" for each line end), as at the end of the program.
+  const std::string& Transcript() {
+    plain_.Finish();
+    return transcript_;
+  }
 
   Screen presented;
   CursorState presentedCursor;
   int presents = 0;
+  int answers = 0;  // typed answers taken
+  int scrolls = 0;  // rows the text area scrolled by
   int beeps = 0;
   std::vector<ToneEvent> tones;
-  std::string transcript;
 
  private:
   Clock& clock_;
+  std::string transcript_;
+  PlainRows plain_{[this](std::string_view text) { transcript_ += text; }, [this] { transcript_ += '\n'; },
+                   false};
 };
 
 // A console wired to the three fakes, for tests of screens.

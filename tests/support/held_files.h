@@ -12,9 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -25,18 +23,17 @@ namespace test_support {
 // A lock on a whole file held by another process, as a game, a file server
 // (Samba) or another node's KAVRO holds one: a forked child takes a POSIX
 // record lock on the file, of the classic process kind or on its open file
-// description, and keeps it until Release, or until holdFor has passed
-// when one is given (it then gives it back and ends by itself).
+// description, and keeps it until Release. (A lock given back after a
+// while is given back by the test once the other side is seen waiting:
+// a time counted from here could run out before that side even tries.)
 class LockHeldElsewhere {
  public:
   enum class Kind { kClassic, kOpenFileDescription };
-  explicit LockHeldElsewhere(const std::string& path, short type = F_WRLCK, Kind kind = Kind::kClassic,
-                             std::optional<std::chrono::milliseconds> holdFor = std::nullopt) {
+  explicit LockHeldElsewhere(const std::string& path, short type = F_WRLCK, Kind kind = Kind::kClassic) {
     int ready[2], release[2];
     if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe failed");
     }
-    const int holdMillis = holdFor ? static_cast<int>(holdFor->count()) : -1;
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -49,9 +46,9 @@ class LockHeldElsewhere {
       const int command = kind == Kind::kClassic ? F_SETLK : F_OFD_SETLK;
       const char taken = fd >= 0 && ::fcntl(fd, command, &lock) == 0 ? 'y' : 'n';
       if (::write(ready[1], &taken, 1) != 1 || taken != 'y') ::_exit(1);
-      // Until the parent lets go (closes its end), or the time is up.
+      // Until the parent lets go (closes its end).
       pollfd wait{release[0], POLLIN, 0};
-      while (::poll(&wait, 1, holdMillis) < 0 && errno == EINTR) {
+      while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
       }
       ::_exit(0);
     }

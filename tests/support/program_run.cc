@@ -30,6 +30,7 @@ struct Child {
   pid_t pid = -1;
   int in = -1;   // to its standard input; -1 once that has ended
   int out = -1;  // from its standard output; -1 once that has ended
+  int err = -1;  // from its standard error; -1 once that has ended
   std::string_view input;
   bool reaped = false;
   int status = 0;
@@ -41,11 +42,15 @@ struct Child {
 Child Start(const std::vector<std::string>& argv, const std::string& directory, std::string_view input,
             const std::vector<std::string>& env, Streams streams, const int* gate = nullptr) {
   Child child;
-  int in[2], out[2];
+  int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return child;
   if (::pipe2(out, O_CLOEXEC) != 0) {
     ::close(in[0]);
     ::close(in[1]);
+    return child;
+  }
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
     return child;
   }
   if (streams == Streams::kOutputGone) CloseFd(out[0]);
@@ -60,29 +65,36 @@ Child Start(const std::vector<std::string>& argv, const std::string& directory, 
     ::setsid();  // no controlling terminal: nothing reaches the test's own
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
     if (streams == Streams::kInputClosed) ::close(STDIN_FILENO);
     if (streams == Streams::kOutputClosed) ::close(STDOUT_FILENO);
     ExecProgram(argv, directory, env);
   }
   ::close(in[0]);
   ::close(out[1]);
+  ::close(err[1]);
   child.in = in[1];
   child.out = out[0];
+  child.err = err[0];
   child.input = input;
   if (child.pid < 0) {
     CloseFd(child.in);
     CloseFd(child.out);
+    CloseFd(child.err);
     return child;
   }
   SetNonBlocking(child.in);
   if (child.out >= 0) SetNonBlocking(child.out);
+  SetNonBlocking(child.err);
   if (input.empty()) CloseFd(child.in);
   return child;
 }
 
 // Feeds each child its input and takes its output until all have ended
 // and closed their output, or the deadline has passed; kills the rest.
-void Finish(std::vector<Child>& children, Clock::time_point deadline) {
+// The first child is shown to `watch` until it returns true.
+void Finish(std::vector<Child>& children, Clock::time_point deadline, const RunWatch* watch = nullptr) {
+  bool watched = watch == nullptr;
   for (;;) {
     bool all = true;
     std::vector<pollfd> waits;
@@ -93,14 +105,20 @@ void Finish(std::vector<Child>& children, Clock::time_point deadline) {
       while ((n = ::read(c.out, buffer, sizeof buffer)) > 0)
         c.run.output.append(buffer, static_cast<size_t>(n));
       if (n == 0) CloseFd(c.out);
+      while (c.err >= 0 && (n = ::read(c.err, buffer, sizeof buffer)) > 0)
+        c.run.errors.append(buffer, static_cast<size_t>(n));
+      if (n == 0) CloseFd(c.err);
+      // Before the child is reaped, while its process id is still its own.
+      if (!watched && &c == &children[0] && !c.reaped) watched = (*watch)(c.pid, c.run.output);
       if (c.in >= 0) {
         const ssize_t w = ::write(c.in, c.input.data(), c.input.size());
         if (w > 0) c.input.remove_prefix(static_cast<size_t>(w));
         if (c.input.empty() || (w < 0 && errno != EAGAIN && errno != EINTR)) CloseFd(c.in);
       }
       if (!c.reaped && ::waitpid(c.pid, &c.status, WNOHANG) == c.pid) c.reaped = true;
-      if (!c.reaped || c.out >= 0) all = false;
+      if (!c.reaped || c.out >= 0 || c.err >= 0) all = false;
       if (c.out >= 0) waits.push_back({c.out, POLLIN, 0});
+      if (c.err >= 0) waits.push_back({c.err, POLLIN, 0});
       if (c.in >= 0) waits.push_back({c.in, POLLOUT, 0});
     }
     if (all || Clock::now() >= deadline) break;
@@ -109,6 +127,7 @@ void Finish(std::vector<Child>& children, Clock::time_point deadline) {
   for (Child& c : children) {
     CloseFd(c.in);
     CloseFd(c.out);
+    CloseFd(c.err);
     if (c.pid < 0) continue;
     if (!c.reaped) {
       ::kill(c.pid, SIGKILL);
@@ -163,6 +182,15 @@ RedirectedRun RunRedirected(const std::vector<std::string>& argv, const std::str
   std::vector<Child> children;
   children.push_back(Start(argv, directory, input, ChildEnvironment(env), streams));
   Finish(children, Clock::now() + timeout);
+  return children[0].run;
+}
+
+RedirectedRun RunRedirectedWatching(const std::vector<std::string>& argv, const std::string& directory,
+                                    const RunWatch& watch, std::chrono::milliseconds timeout) {
+  IgnoreBrokenPipes();
+  std::vector<Child> children;
+  children.push_back(Start(argv, directory, "", ChildEnvironment({}), Streams::kPiped));
+  Finish(children, Clock::now() + timeout, &watch);
   return children[0].run;
 }
 

@@ -12,7 +12,10 @@
 //   ASSERT_TRUE(run.finished);
 //   EXPECT_EQ(run.exitCode, 0);
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +44,7 @@ enum class Streams {
 
 struct RedirectedRun {
   std::string output;  // all of standard output
+  std::string errors;  // all of standard error
   bool finished = false;
   int exitCode = -1;  // -1 when a signal ended it or it did not finish
   int termSignal = 0;
@@ -54,6 +58,15 @@ RedirectedRun RunRedirected(const std::vector<std::string>& argv, const std::str
                             std::string_view input,
                             std::chrono::milliseconds timeout = std::chrono::seconds(10),
                             const std::vector<std::string>& env = {}, Streams streams = Streams::kPiped);
+
+// As RunRedirected with standard input empty, for a look at the program
+// while it runs: each time it has written more, and every few milliseconds,
+// `watch` gets its process id and all it has written so far, until it
+// returns true; the run then goes on to its end.
+using RunWatch = std::function<bool(pid_t pid, const std::string& output)>;
+RedirectedRun RunRedirectedWatching(const std::vector<std::string>& argv, const std::string& directory,
+                                    const RunWatch& watch,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Starts `count` runs of the program in `directory` at one moment (each
 // waits at a gate until all are started), standard input empty, and waits

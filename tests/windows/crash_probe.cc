@@ -10,8 +10,10 @@
 #include "common/program/program.h"
 
 int main(int argc, char** argv) {
+  // The probe takes its own argument; RunProgram is given none.
   const bool crash = argc > 1 && std::strcmp(argv[1], "crash") == 0;
-  return RunProgram("PROBE", [crash](TextConsole& console) {
+  const char* const programOnly[] = {argv[0]};
+  return RunProgram("PROBE", 1, programOnly, [crash](TextConsole& console) {
     console.ClearScreen();
     console.SetColor(14);
     console.WriteLine("about to fail");

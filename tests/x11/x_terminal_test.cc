@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "config/product_texts.h"
 #include "tests/support/config_on_terminal.h"
+#include "tests/support/process_info.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -55,8 +55,8 @@ class Program {
         10s);
   }
   // All bytes the program read so far, from the terminal or from files.
-  long long BytesRead() const { return Io("rchar:"); }
-  long long BytesWritten() const { return Io("wchar:"); }
+  long long BytesRead() const { return test_support::BytesRead(pid_); }
+  long long BytesWritten() const { return test_support::BytesWritten(pid_); }
   // Waits until the program has read more than `before` and waits for a
   // key again with no timeout: what the key sent is taken (a lone Esc,
   // too, once its wait is over).
@@ -73,16 +73,6 @@ class Program {
   }
 
  private:
-  long long Io(const std::string& field) const {
-    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
-    std::string name;
-    long long value = -1;
-    while (io >> name >> value) {
-      if (name == field) return value;
-    }
-    return -1;
-  }
-
   const ScratchDir& dir_;
   pid_t pid_ = 0;
 };
@@ -314,8 +304,11 @@ TEST_P(RealTerminalTest, Row25IsBlackAfterTheWindowShrinksAndGrows) {
 }
 
 // rxvt shows blink as a bright background: the blanks after the poster's
-// blinking line must still be black.
-TEST_P(RealTerminalTest, PosterLeavesNoBlinkingBlank) {
+// blinking line must still be black. Only there can this fail: xterm shows
+// a blinking blank as a blank.
+class BlinkAsBackgroundTest : public RealTerminalTest {};
+
+TEST_P(BlinkAsBackgroundTest, PosterLeavesNoBlinkingBlank) {
   const TerminalKind& kind = GetParam();
   ScratchDir dir;
   dir.Write("KAVRO.DAT", test_support::TextRecords({"News"}, test_support::Layout::kPadded));
@@ -342,7 +335,8 @@ TEST_P(RealTerminalTest, PosterLeavesNoBlinkingBlank) {
   EXPECT_EQ(wrong, "") << kind.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTest, testing::Values(kXterm, kRxvt),
-                         [](const testing::TestParamInfo<TerminalKind>& info) { return info.param.name; });
+const auto kTerminalName = [](const testing::TestParamInfo<TerminalKind>& info) { return info.param.name; };
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTest, testing::Values(kXterm, kRxvt), kTerminalName);
+INSTANTIATE_TEST_SUITE_P(Terminals, BlinkAsBackgroundTest, testing::Values(kRxvt), kTerminalName);
 
 }  // namespace

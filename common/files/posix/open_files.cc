@@ -84,14 +84,18 @@ bool HadOnlyThisName(int fd, const std::string& name, const struct stat& entry) 
 // followed) can be taken as the directory's own. Anyone who may write the
 // directory can give a file of someone else's one more name there (where
 // fs.protected_hardlinks is off), a file of root's or a link of root's
-// among them. An entry is taken when the only one who can have made it,
-// the directory's owner, is the program's user, root or the entry's owner;
+// among them. An entry is taken when it is the program's own and the
+// program is not root's (another name of its own file gives it nothing it
+// could not write anyway); when the only one who can have made it, the
+// directory's owner, is the program's user, root or the entry's owner;
 // else only when it has no other name.
 bool IsOwnEntry(int fd, const std::string& name, const struct stat& entry) {
+  const uid_t user = ::geteuid();
+  if (user != 0 && entry.st_uid == user) return true;
   struct stat dir;
   if (::stat(DirectoryOf(name).c_str(), &dir) != 0) return false;
   const bool onlyTheOwnerWrites = (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-  const bool ownerTrusted = dir.st_uid == entry.st_uid || dir.st_uid == ::geteuid() || dir.st_uid == 0;
+  const bool ownerTrusted = dir.st_uid == entry.st_uid || dir.st_uid == user || dir.st_uid == 0;
   if (onlyTheOwnerWrites && ownerTrusted) return true;
   return HadOnlyThisName(fd, name, entry);
 }

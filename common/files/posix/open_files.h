@@ -23,9 +23,10 @@
 //   O_CREAT a link that leads nowhere fails (EEXIST with O_EXCL, else
 //   ENOENT), and creates no file at its end.
 // - A file or link that has another name besides this one (a hard link) is
-//   refused (EACCES) unless the one who can have made it, the directory's
-//   owner when no one else may write the directory, is the program's user,
-//   root or the file's owner.
+//   refused (EACCES) unless it is the program's own and the program is not
+//   root's, or the one who can have made it, the directory's owner when no
+//   one else may write the directory, is the program's user, root or the
+//   file's owner.
 // The checks go through descriptors, so a name changed between them does
 // not get past them. Some need /proc; without it what they would check is
 // refused (EACCES).

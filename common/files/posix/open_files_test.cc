@@ -17,6 +17,7 @@
 #include "common/files/posix/read_all_at.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_links.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
 #include "tests/support/unprivileged.h"
@@ -28,23 +29,9 @@ using namespace test_support;
 constexpr uid_t kRoot = 0;
 constexpr uid_t kSomeoneElse = 65533;
 
-// Gives an entry itself (a link, not what it leads to) to a user.
-void Give(const std::string& path, uid_t user) {
-  if (::lchown(path.c_str(), user, user) != 0) throw std::runtime_error("cannot give away " + path);
-}
-void Link(const std::string& target, const std::string& name, uid_t owner) {
-  if (::symlink(target.c_str(), name.c_str()) != 0) throw std::runtime_error("cannot link " + name);
-  Give(name, owner);
-}
-void HardLink(const std::string& existing, const std::string& name) {
-  // linkat without AT_SYMLINK_FOLLOW: a link gets a second name itself.
-  if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, name.c_str(), 0) != 0) {
-    throw std::runtime_error("cannot make the hard link " + name);
-  }
-}
 // The game directory (the current one) as its owner and mode make it.
 void GameDirectory(uid_t owner, mode_t mode) {
-  Give(".", owner);
+  GiveTo(".", owner);
   if (::chmod(".", mode) != 0) throw std::runtime_error("cannot set the game directory's mode");
 }
 
@@ -88,9 +75,9 @@ void Furnish() {
   SetFileBytes("root/secret", kRootsSecret, 0600);
   SetFileBytes("notice", kRootsNotice, 0644);
   SetFileBytes("mine", kNobodysFile, 0644);
-  Give("mine", kNobody);
+  GiveTo("mine", kNobody);
   if (::mkdir("nobodys", 0755) != 0) throw std::runtime_error("cannot make nobody's directory");
-  Give("nobodys", kNobody);
+  GiveTo("nobodys", kNobody);
 }
 
 // Runs work in a child, as `user`, and without /proc where asked: its own
@@ -133,72 +120,75 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
   const auto rootsFile = [] { return std::string(std::filesystem::current_path() / "root/secret"); };
   const NameCase cases[] = {
       // Symbolic links.
-      {"root's link to root's file", [] { Link("root/secret", "KAVRO.DAT", kRoot); }, O_RDWR, kRootsSecret},
-      {"nobody's link to its own file", [] { Link("mine", "KAVRO.DAT", kNobody); }, O_RDWR, kNobodysFile,
-       kRoot, "EACCES"},
+      {"root's link to root's file", [] { MakeSymlink("root/secret", "KAVRO.DAT", kRoot); }, O_RDWR,
+       kRootsSecret},
+      {"nobody's link to its own file", [] { MakeSymlink("mine", "KAVRO.DAT", kNobody); }, O_RDWR,
+       kNobodysFile, kRoot, "EACCES"},
       {"nobody's link, by a full path, to its own file",
-       [] { Link(std::filesystem::current_path() / "mine", "KAVRO.DAT", kNobody); }, O_RDWR, kNobodysFile,
-       kRoot, "EACCES"},
-      {"nobody's link to root's file", [] { Link("root/secret", "KAVRO.DAT", kNobody); }, O_RDWR, "EACCES"},
-      {"nobody's link to root's file, for reading only", [&] { Link(rootsFile(), "KAVRO.DAT", kNobody); },
-       O_RDONLY, "EACCES"},
+       [] { MakeSymlink(std::filesystem::current_path() / "mine", "KAVRO.DAT", kNobody); }, O_RDWR,
+       kNobodysFile, kRoot, "EACCES"},
+      {"nobody's link to root's file", [] { MakeSymlink("root/secret", "KAVRO.DAT", kNobody); }, O_RDWR,
+       "EACCES"},
+      {"nobody's link to root's file, for reading only",
+       [&] { MakeSymlink(rootsFile(), "KAVRO.DAT", kNobody); }, O_RDONLY, "EACCES"},
       {"nobody's link to its own link to root's file",
        [&] {
-         Link(rootsFile(), "nobodys/link", kNobody);
-         Link("nobodys/link", "KAVRO.DAT", kNobody);
+         MakeSymlink(rootsFile(), "nobodys/link", kNobody);
+         MakeSymlink("nobodys/link", "KAVRO.DAT", kNobody);
        },
        O_RDWR, "EACCES"},
-      {"nobody's link to root's directory", [] { Link("root", "KAVRO.DAT", kNobody); }, O_RDONLY, "EACCES"},
-      {"nobody's link to its own directory", [] { Link("nobodys", "KAVRO.DAT", kNobody); }, O_RDONLY,
+      {"nobody's link to root's directory", [] { MakeSymlink("root", "KAVRO.DAT", kNobody); }, O_RDONLY,
+       "EACCES"},
+      {"nobody's link to its own directory", [] { MakeSymlink("nobodys", "KAVRO.DAT", kNobody); }, O_RDONLY,
        "EISDIR"},
       // Links that lead nowhere create nothing, whoever made them.
-      {"nobody's link to a missing file, with O_CREAT", [] { Link("root/new", "KAVRO.DAT", kNobody); },
+      {"nobody's link to a missing file, with O_CREAT", [] { MakeSymlink("root/new", "KAVRO.DAT", kNobody); },
        O_RDWR | O_CREAT, "ENOENT"},
-      {"root's link to a missing file, with O_CREAT", [] { Link("root/new", "KAVRO.DAT", kRoot); },
+      {"root's link to a missing file, with O_CREAT", [] { MakeSymlink("root/new", "KAVRO.DAT", kRoot); },
        O_RDWR | O_CREAT, "ENOENT"},
-      {"root's link to a missing file, with O_CREAT | O_EXCL", [] { Link("root/new", "KAVRO.DAT", kRoot); },
-       O_WRONLY | O_CREAT | O_EXCL, "EEXIST"},
+      {"root's link to a missing file, with O_CREAT | O_EXCL",
+       [] { MakeSymlink("root/new", "KAVRO.DAT", kRoot); }, O_WRONLY | O_CREAT | O_EXCL, "EEXIST"},
       // Hard links: a second name given where others could give it.
       {"a hard link to root's file in nobody's directory",
        [] {
-         HardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("root/secret", "KAVRO.DAT");
          GameDirectory(kNobody, 0755);
        },
        O_RDWR, "EACCES"},
       {"a hard link to root's file in root's directory open to all",
        [] {
-         HardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("root/secret", "KAVRO.DAT");
          GameDirectory(kRoot, 0777);
        },
        O_RDONLY, "EACCES"},
       {"a hard link to root's file in root's directory open to its group",
        [] {
-         HardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("root/secret", "KAVRO.DAT");
          GameDirectory(kRoot, 0775);
        },
        O_RDWR, "EACCES"},
       {"a hard link to root's file in a directory only root may write",
        [] {
-         HardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("root/secret", "KAVRO.DAT");
          GameDirectory(kRoot, 0755);
        },
        O_RDWR, kRootsSecret},
       {"a hard link to nobody's file in nobody's directory",
        [] {
-         HardLink("mine", "KAVRO.DAT");
+         MakeHardLink("mine", "KAVRO.DAT");
          GameDirectory(kNobody, 0755);
        },
        O_RDWR, kNobodysFile},
       {"root's link hard-linked into nobody's directory",
        [&] {
-         Link(rootsFile(), "root/link", kRoot);
-         HardLink("root/link", "KAVRO.DAT");
+         MakeSymlink(rootsFile(), "root/link", kRoot);
+         MakeHardLink("root/link", "KAVRO.DAT");
          GameDirectory(kNobody, 0755);
        },
        O_RDWR, "EACCES"},
       {"root's link of one name in nobody's directory",
        [] {
-         Link("root/secret", "KAVRO.DAT", kRoot);
+         MakeSymlink("root/secret", "KAVRO.DAT", kRoot);
          GameDirectory(kNobody, 0755);
        },
        O_RDWR, kRootsSecret, kRoot, "EACCES"},
@@ -209,12 +199,26 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        },
        O_RDWR, "root's records", kRoot, "EACCES"},
       // Run by an unprivileged user, its own links are followed as before.
-      {"nobody runs it: its own link to root's readable file", [] { Link("notice", "KAVRO.DAT", kNobody); },
-       O_RDONLY, kRootsNotice, kNobody},
-      {"nobody runs it: root's link to root's readable file", [] { Link("notice", "KAVRO.DAT", kRoot); },
-       O_RDONLY, kRootsNotice, kNobody},
+      {"nobody runs it: its own link to root's readable file",
+       [] { MakeSymlink("notice", "KAVRO.DAT", kNobody); }, O_RDONLY, kRootsNotice, kNobody},
+      {"nobody runs it: root's link to root's readable file",
+       [] { MakeSymlink("notice", "KAVRO.DAT", kRoot); }, O_RDONLY, kRootsNotice, kNobody},
       {"nobody runs it: another user's link to root's readable file",
-       [] { Link("notice", "KAVRO.DAT", kSomeoneElse); }, O_RDONLY, "EACCES", kNobody},
+       [] { MakeSymlink("notice", "KAVRO.DAT", kSomeoneElse); }, O_RDONLY, "EACCES", kNobody},
+      // A second name of the program's own file gives it nothing it could
+      // not write anyway, wherever it lies, but not to root.
+      {"nobody runs it: its own hard-linked file in its directory open to its group",
+       [] {
+         MakeHardLink("mine", "KAVRO.DAT");
+         GameDirectory(kNobody, 0775);
+       },
+       O_RDWR, kNobodysFile, kNobody},
+      {"root runs it: its own hard-linked file in nobody's directory open to its group",
+       [] {
+         MakeHardLink("root/secret", "KAVRO.DAT");
+         GameDirectory(kNobody, 0775);
+       },
+       O_RDWR, "EACCES"},
   };
   for (const bool withoutProc : {false, true}) {
     for (const NameCase& c : cases) {
@@ -250,21 +254,21 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
   const RaceCase cases[] = {
       {"nobody's link to its own file swapped with one to root's",
        [] {
-         Link("mine", "KAVRO.DAT", kNobody);
-         Link("root/secret", "planted", kNobody);
+         MakeSymlink("mine", "KAVRO.DAT", kNobody);
+         MakeSymlink("root/secret", "planted", kNobody);
        },
        exchange, kNobodysFile},
       {"root's link to root's file swapped with nobody's to root's secret",
        [] {
-         Link("notice", "KAVRO.DAT", kRoot);
-         Link("root/secret", "planted", kNobody);
+         MakeSymlink("notice", "KAVRO.DAT", kRoot);
+         MakeSymlink("root/secret", "planted", kNobody);
        },
        exchange, kRootsNotice},
       {"nobody's own file swapped with a hard link to root's",
        [] {
          SetFileBytes("KAVRO.DAT", kNobodysFile, 0644);
-         Give("KAVRO.DAT", kNobody);
-         HardLink("root/secret", "planted");
+         GiveTo("KAVRO.DAT", kNobody);
+         MakeHardLink("root/secret", "planted");
          GameDirectory(kNobody, 0755);
        },
        exchange, kNobodysFile},

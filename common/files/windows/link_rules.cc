@@ -16,4 +16,6 @@ bool MayFollowLink(const LinkFacts& facts) {
   return facts.linkOwnerTrusted || facts.endHasLinksOwner;
 }
 
-bool MayOpenFileWithNames(std::uint32_t names) { return names <= 1; }
+bool MayOpenFileWithNames(std::uint32_t names, bool ownFileUnelevated) {
+  return names <= 1 || ownFileUnelevated;
+}

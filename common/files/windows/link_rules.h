@@ -35,7 +35,9 @@ bool MayFollowLink(const LinkFacts& facts);
 
 // A file with another name besides this one (a hard link, which anyone who
 // may write the folder can have made to a file they may not write) is
-// refused.
-bool MayOpenFileWithNames(std::uint32_t names);
+// refused, unless it is the program's own and the program does not run
+// with an administrator's rights: another name of its own file gives it
+// nothing it could not write anyway.
+bool MayOpenFileWithNames(std::uint32_t names, bool ownFileUnelevated);
 
 #endif  // KAVRO_COMMON_FILES_WINDOWS_LINK_RULES_H_

@@ -55,10 +55,14 @@ TEST(LinkRules, WhichLinksAreFollowed) {
   }
 }
 
+// Refused, but for a program's own file when it runs without an
+// administrator's rights.
 TEST(LinkRules, AFileWithASecondNameIsRefused) {
-  EXPECT_TRUE(MayOpenFileWithNames(1));
-  EXPECT_FALSE(MayOpenFileWithNames(2));
-  EXPECT_FALSE(MayOpenFileWithNames(5));
+  EXPECT_TRUE(MayOpenFileWithNames(1, false));
+  EXPECT_FALSE(MayOpenFileWithNames(2, false));
+  EXPECT_FALSE(MayOpenFileWithNames(5, false));
+  EXPECT_TRUE(MayOpenFileWithNames(2, true));
+  EXPECT_TRUE(MayOpenFileWithNames(1, true));
 }
 
 }  // namespace

@@ -75,6 +75,17 @@ bool IsUser(PSID sid) {
   return known && ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, sid);
 }
 
+// The program runs with an administrator's rights (elevated).
+bool IsElevated() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return true;
+  TOKEN_ELEVATION elevation{};
+  DWORD length = 0;
+  const bool known = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &length);
+  ::CloseHandle(token);
+  return !known || elevation.TokenIsElevated != 0;
+}
+
 // The program's user, SYSTEM or the Administrators.
 bool IsTrusted(const std::vector<unsigned char>& owner) {
   if (owner.empty()) return false;
@@ -157,7 +168,12 @@ HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32E
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(look.get(), &info)) return Refuse(::GetLastError(), error);
-  if (!MayOpenFileWithNames(info.nNumberOfLinks)) return Refuse(ERROR_ACCESS_DENIED, error);
+  if (info.nNumberOfLinks > 1) {
+    const std::vector<unsigned char> owner = OwnerOf(look.get());
+    const bool ownUnelevated =
+        !owner.empty() && IsUser(const_cast<unsigned char*>(owner.data())) && !IsElevated();
+    if (!MayOpenFileWithNames(info.nNumberOfLinks, ownUnelevated)) return Refuse(ERROR_ACCESS_DENIED, error);
+  }
   if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return Reopen(look.get(), access, error);
   // A reparse point of another kind is the file itself, opened the usual
   // way so that its driver can serve it; it must still be the file judged.

@@ -138,12 +138,29 @@ TEST_F(WindowsFileTest, NamesThatAreNoFileAreRefused) {
   EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"KAVRO.DAT", "<dir>"}, {"lognow.txt", "<dir>"}}));
 }
 
+// Whether this test runs with an administrator's rights (Wine's processes
+// do).
+bool Elevated() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return true;
+  TOKEN_ELEVATION elevation{};
+  DWORD length = 0;
+  const bool known = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &length);
+  ::CloseHandle(token);
+  return !known || elevation.TokenIsElevated != 0;
+}
+
 // A second name, which anyone who may write the folder can give a file, is
-// refused, and neither name changes.
-TEST_F(WindowsFileTest, AFileWithASecondNameIsRefused) {
+// refused with an administrator's rights, and neither name changes;
+// without them the program's own file is taken.
+TEST_F(WindowsFileTest, AFileWithASecondNameIsRefusedWithAnAdministratorsRights) {
   SetFileBytes("other.dat", "\x02\x00Hi"s);
   ASSERT_TRUE(::CreateHardLinkW(L"KAVRO.DAT", L"other.dat", nullptr)) << ::GetLastError();
   ASSERT_TRUE(::CreateHardLinkW(L"lognow.txt", L"other.dat", nullptr)) << ::GetLastError();
+  if (!Elevated()) {
+    EXPECT_EQ(OpenRecordFile("KAVRO.DAT").ReadTextRecord(1), "Hi");
+    return;
+  }
   EXPECT_THAT([] { OpenRecordFile("KAVRO.DAT"); }, FailsWith("Path/File access error"));
   const OpenedFile news = OpenNewsFile("lognow.txt");
   ASSERT_TRUE(news.error.has_value());

@@ -1,0 +1,126 @@
+#include "common/program/command_line.h"
+
+#include <cstdio>
+
+#include "common/files/os_file.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+CommandLine UsageError(std::string_view argument, std::string problem) {
+  CommandLine line;
+  line.action = CommandLine::Action::kUsageError;
+  line.argument = argument;
+  line.problem = std::move(problem);
+  return line;
+}
+
+// Through the C library's streams, which every system has; flushed at
+// once, as the program ends right after.
+void Print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
+  std::string line(programName);
+  line += ": ";
+  line += argument;
+  line += ": ";
+  line += problem;
+  line += "\n";
+  Print(stderr, line);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (std::string_view argument : arguments) {
+    if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+      if (argument == "--") {
+        optionsEnded = true;
+      } else if (argument == "-h" || argument == "--help") {
+        line.action = CommandLine::Action::kHelp;
+        return line;
+      } else if (argument == "--version") {
+        line.action = CommandLine::Action::kVersion;
+        return line;
+      } else {
+        return UsageError(argument, "unknown option");
+      }
+      continue;
+    }
+    if (line.gameDirectory) return UsageError(argument, "only one game directory can be named");
+    line.gameDirectory = std::string(argument);
+  }
+  return line;
+}
+
+std::string UsageText(std::string_view programName) {
+  const std::string name(programName);
+  std::string text = "Usage: " + name + " [GAME-DIRECTORY]\n";
+  text += "       " + name + " -h | --help | --version\n";
+  if (programName == "KAVROCFG") {
+    text +=
+        "Writes the seven news messages, the posting chance and the sysop's name\n"
+        "that KAVRO posts with, in the game directory's data files.\n";
+  } else {
+    text +=
+        "Now and then puts one of the sysop's seven messages into the LORD daily\n"
+        "news, lognow.txt. Run it from the BBS start-up or a daily timer.\n";
+  }
+  text +=
+      "\n"
+      "GAME-DIRECTORY is the LORD directory to work in, as if the program had\n"
+      "been started there; without it the program works in the current one.\n"
+      "Put -- before a name that begins with -.\n"
+      "\n"
+      "  -h, --help   show this help and exit\n"
+      "  --version    show the version and exit\n"
+      "\n";
+  if (programName == "KAVROCFG") {
+    text +=
+        "With standard input not a terminal each line is one typed answer and the\n"
+        "first-run guide is not shown.\n"
+        "Exit status: 0 at the end, also after a failure report; 1 when a piped\n"
+        "answer is refused; 2 for a usage error.\n";
+  } else {
+    text += "Exit status: 0 at the end, also after a failure report; 2 for a usage error.\n";
+  }
+  text += "The sysop's manual, KAVRO.DOC, tells the rest.\n";
+  return text;
+}
+
+std::string VersionText(std::string_view programName) {
+  return std::string(programName) + " " + KAVRO_VERSION + "\n";
+}
+
+std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const CommandLine line = ParseCommandLine(arguments);
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      Print(stdout, UsageText(programName));
+      return 0;
+    case CommandLine::Action::kVersion:
+      Print(stdout, VersionText(programName));
+      return 0;
+    case CommandLine::Action::kUsageError:
+      Complain(programName, line.argument,
+               line.problem + " (" + std::string(programName) + " --help tells the usage)");
+      return kUsageError;
+    case CommandLine::Action::kRun:
+      break;
+  }
+  if (line.gameDirectory) {
+    if (const std::optional<std::string> refusal = EnterDirectory(*line.gameDirectory)) {
+      Complain(programName, *line.gameDirectory, *refusal);
+      return kUsageError;
+    }
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,98 @@
+#include "common/program/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(ParseCommandLine, ReadsTheArgumentsInOrderUntilOneDecides) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::optional<std::string> directory;
+    std::string argument;  // the one at fault
+  } cases[] = {
+      {{}, Action::kRun, std::nullopt, ""},
+      {{"/srv/bbs/lord"}, Action::kRun, "/srv/bbs/lord", ""},
+      {{"lord"}, Action::kRun, "lord", ""},
+      {{"-"}, Action::kRun, "-", ""},  // a lone dash is a name
+      {{"--", "-x"}, Action::kRun, "-x", ""},
+      {{"--", "--help"}, Action::kRun, "--help", ""},
+      {{"lord", "--"}, Action::kRun, "lord", ""},
+      {{"-h"}, Action::kHelp, std::nullopt, ""},
+      {{"--help"}, Action::kHelp, std::nullopt, ""},
+      {{"--version"}, Action::kVersion, std::nullopt, ""},
+      {{"lord", "--help"}, Action::kHelp, std::nullopt, ""},
+      {{"--help", "--bogus"}, Action::kHelp, std::nullopt, ""},
+      {{"--version", "a", "b"}, Action::kVersion, std::nullopt, ""},
+      {{"--bogus", "--help"}, Action::kUsageError, std::nullopt, "--bogus"},
+      {{"-x"}, Action::kUsageError, std::nullopt, "-x"},
+      {{"-hv"}, Action::kUsageError, std::nullopt, "-hv"},      // no joined options
+      {{"--hel"}, Action::kUsageError, std::nullopt, "--hel"},  // no abbreviations
+      {{"--help=yes"}, Action::kUsageError, std::nullopt, "--help=yes"},
+      {{"-V"}, Action::kUsageError, std::nullopt, "-V"},
+      {{"a", "b"}, Action::kUsageError, std::nullopt, "b"},
+      {{"a", "--", "b"}, Action::kUsageError, std::nullopt, "b"},
+      {{"a", "b", "--help"}, Action::kUsageError, std::nullopt, "b"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) shown += " [" + std::string(a) + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::kRun) {
+      EXPECT_EQ(line.gameDirectory, c.directory);
+    }
+    if (c.action == Action::kUsageError) {
+      EXPECT_EQ(line.argument, c.argument);
+      EXPECT_FALSE(line.problem.empty());
+    }
+  }
+}
+
+TEST(ParseCommandLine, SaysWhatIsWrong) {
+  EXPECT_EQ(ParseCommandLine({"--bogus"}).problem, "unknown option");
+  EXPECT_EQ(ParseCommandLine({"a", "b"}).problem, "only one game directory can be named");
+}
+
+// The usage names the program, says how to name the game directory and
+// what the options are, and points to the manual.
+TEST(UsageText, TellsEachProgramsCommandLine) {
+  for (const char* name : {"KAVRO", "KAVROCFG"}) {
+    SCOPED_TRACE(name);
+    const std::string usage = UsageText(name);
+    EXPECT_TRUE(usage.starts_with("Usage: " + std::string(name) + " [GAME-DIRECTORY]\n")) << usage;
+    for (const char* must : {"GAME-DIRECTORY is the LORD directory", "-h, --help", "--version",
+                             "Put -- before", "KAVRO.DOC", "Exit status: 0"}) {
+      EXPECT_NE(usage.find(must), std::string::npos) << must;
+    }
+    EXPECT_TRUE(usage.ends_with("\n"));
+    for (std::size_t at = 0, next; at < usage.size(); at = next + 1) {
+      next = usage.find('\n', at);
+      EXPECT_LE(next - at, 79u) << "a line for an 80-column terminal: " << usage.substr(at, next - at);
+    }
+  }
+  // Only the configuration program reads answers, so only it can end with 1.
+  EXPECT_NE(UsageText("KAVROCFG").find("1 when a piped"), std::string::npos);
+  EXPECT_EQ(UsageText("KAVRO").find("1 when"), std::string::npos);
+}
+
+// (The system tests hold it against the project's version.)
+TEST(VersionText, IsTheNameAndADottedVersionOnOneLine) {
+  for (const char* name : {"KAVRO", "KAVROCFG"}) {
+    const std::string text = VersionText(name);
+    ASSERT_TRUE(text.starts_with(std::string(name) + " ")) << text;
+    const std::string version = text.substr(std::string(name).size() + 1);
+    ASSERT_TRUE(version.ends_with("\n")) << text;
+    EXPECT_EQ(version.find_first_not_of("0123456789."), version.size() - 1) << text;
+    EXPECT_NE(version.find('.'), std::string::npos) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Both programs driven by a script or logged into a file, as a start-up
+// script, cron or a sysop's shell line runs them: piped answers into
+// KAVROCFG, what redirected output shows, where a failure report goes, and
+// a terminal that cannot place its cursor (TERM=dumb).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/config_on_terminal.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using test_support::ChanceRecord;
+using test_support::DirectoryBytes;
+using test_support::DirectorySnapshot;
+using test_support::Layout;
+using test_support::RedirectedRun;
+using test_support::RunRedirected;
+using test_support::ScratchDir;
+using test_support::TextRecord;
+
+bool ShowsTheGuide(const std::string& output) { return output.find("IMPORTANT") != std::string::npos; }
+
+// A first start with piped answers stores what they say and leaves the
+// guide for the first start on a terminal: not shown, not noted as read.
+TEST(ScriptedUseTest, PipedAnswersIntoAFreshDirectoryStoreWhatTheySayAndLeaveTheGuideUnread) {
+  ScratchDir dir;
+  const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(),
+                                          "a\nHello\ng\n\"Gold, gems and glory\"\nq\n2.5\nz\nSam\nx\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(ShowsTheGuide(run.output)) << run.output;
+  const DirectorySnapshot files = DirectoryBytes(dir.path());
+  EXPECT_EQ(files.at("KAVRO.DAT").substr(0, 7), TextRecord("Hello"));
+  EXPECT_EQ(files.at("KAVRO.DAT").substr(6 * 128), TextRecord("Gold, gems and glory"));
+  EXPECT_EQ(files.at("Kavro3.dat"), ChanceRecord(2.5f, Layout::kLastEndsFile));
+  EXPECT_EQ(files.at("Kavro4.dat"), TextRecord("Sam"));
+  EXPECT_EQ(files.at("Kavro2.Dat"), "") << "the guide is not noted as read";
+
+  // The next start on a terminal shows the guide.
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForText("One quick IMPORTANT thing"));
+  s.Send(pty_keys::kCtrlC);
+  ASSERT_TRUE(s.WaitForExit());
+}
+
+// A piped answer that would be refused ends the run at once: one line on
+// standard error with the line of the input and the reason, status 1;
+// what came before stays stored, nothing after it is read or stored.
+TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
+  const struct {
+    const char* input;
+    const char* error;
+    std::string messages;  // KAVRO.DAT afterwards
+    std::string chance;    // Kavro3.dat afterwards
+  } cases[] = {
+      {"a\nGold, gems and glory\nx\n",
+       "KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed inside double "
+       "quotes)\n",
+       "", ""},
+      {"b\nFirst\nq\n1e39\nz\nSam\nx\n", "KAVROCFG: input line 4: Overflow (the number is too large)\n",
+       std::string(128, '\0') + TextRecord("First"), ""},
+      {"q\n7\nq\nseven\nq\n8\n", "KAVROCFG: input line 4: Redo from start (the answer is not a number)\n", "",
+       ChanceRecord(7, Layout::kLastEndsFile)},
+      {"a\n\"Hi\" there\n",
+       "KAVROCFG: input line 2: Redo from start (only blanks may follow the closing double quote)\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScratchDir dir;
+    const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), c.input);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, c.error);
+    EXPECT_NE(run.output.find("Redo from start"), std::string::npos) << "the screen as it stood";
+    EXPECT_EQ(run.output.find("Thanks for using"), std::string::npos) << run.output;
+    EXPECT_EQ(
+        DirectoryBytes(dir.path()),
+        (DirectorySnapshot{
+            {"KAVRO.DAT", c.messages}, {"Kavro2.Dat", ""}, {"Kavro3.dat", c.chance}, {"Kavro4.dat", ""}}));
+  }
+}
+
+// Piped text is stored as a UTF-8 terminal stores it when typed: under the
+// C locale too (what cron gives), and with a tab, which puts spaces up to
+// the next multiple of 8 as the Tab key does.
+TEST(ScriptedUseTest, PipedUtf8UnderTheCLocaleAndATabAreStoredAsATerminalStoresThem) {
+  const std::string typed = "Caf\xc3\xa9\tinside \xe2\x82\xac end";  // the euro sign: none in code page 437
+  const std::string stored = "Caf\x82    inside  end";
+  std::string onTerminal;
+  {
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+    ASSERT_TRUE(OpenMessageA(s));
+    s.Send(typed + "\r");
+    ASSERT_TRUE(s.WaitForText("A) Caf"));
+    onTerminal = FirstText(dir, "KAVRO.DAT").value_or("");
+    s.Send("x\r");
+    ASSERT_TRUE(s.WaitForExit());
+  }
+  EXPECT_EQ(onTerminal, stored);
+  for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    const RedirectedRun run =
+        RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\n" + typed + "\nx\n", std::chrono::seconds(10),
+                      {"LANG=" + std::string(locale), "LC_ALL="});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), onTerminal);
+  }
+}
+
+// Redirected output reads as the screen: the menu is its rows, each letter
+// with its message, the gap above the prompt kept, the answer behind the
+// prompt; then the exit screen whole.
+TEST(ScriptedUseTest, RedirectedOutputOfTheMenuIsItsRows) {
+  ScratchDir dir;
+  const std::vector<std::string> messages = {"Hello", "", "Gold, gems and glory", "caf\x82"};
+  PrepareConfig(dir, messages);
+  const RedirectedRun run =
+      RunRedirected({KAVROCFG_BINARY}, dir.path(), "x\n", std::chrono::seconds(10), {"LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(run.finished);
+  const Screen menu = MenuModel(messages);
+  std::string expected;
+  for (int row = 1; row <= 17; ++row) {
+    std::string text = menu.RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    const std::size_t e = text.find('\x82');
+    if (e != std::string::npos) text.replace(e, 1, "\xc3\xa9");  // é as UTF-8 shows it
+    expected += text + "\n";
+  }
+  expected += "? x\n";
+  ASSERT_TRUE(run.output.starts_with(expected)) << run.output;
+  EXPECT_NE(run.output.find("A) Hello\nB)\nC) Gold, gems and glory\nD) caf\xc3\xa9\nE)\n"),
+            std::string::npos);
+  const std::string exitScreen = run.output.substr(expected.size());
+  EXPECT_TRUE(exitScreen.starts_with("Thanks for using this fine product!\nWritten by the KAVRO project\n"))
+      << exitScreen;
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+}
+
+// A failure with the output redirected (a start-up script's log, or
+// nowhere) reaches standard error too, as one line; the status stays 0.
+// On a terminal it is said once.
+TEST(ScriptedUseTest, AFailureWithOutputRedirectedReachesStandardError) {
+  for (const bool poster : {true, false}) {
+    SCOPED_TRACE(poster ? "KAVRO" : "KAVROCFG");
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.PathOf(poster ? "lognow.txt" : "Kavro4.dat").c_str(), 0755), 0);
+    const std::string module = poster ? "KAVRO   " : "KAVROCFG";
+    const RedirectedRun run = RunRedirected({poster ? KAVRO_BINARY : KAVROCFG_BINARY}, dir.path(), "x\n");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string line = "Path/File access error in module " + module + " at address ";
+    EXPECT_TRUE(run.errors.starts_with(line)) << run.errors;
+    EXPECT_EQ(run.errors.size(), line.size() + 10) << run.errors;  // the address and a line end
+    EXPECT_TRUE(run.errors.ends_with("\n"));
+    EXPECT_NE(run.output.find("\r\n" + run.errors.substr(0, run.errors.size() - 1) + "\r\n"),
+              std::string::npos)
+        << "the same report on standard output: " << run.output;
+
+    PtySession s({poster ? KAVRO_BINARY : KAVROCFG_BINARY}, {.directory = dir.path(), .input = ""});
+    ASSERT_TRUE(s.WaitForExit());
+    std::size_t reports = 0;
+    for (std::size_t at = s.output().find(line); at != std::string::npos; at = s.output().find(line, at + 1))
+      ++reports;
+    EXPECT_EQ(reports, 1u) << s.output();
+  }
+}
+
+// TERM=dumb on a real terminal: the terminal in its own line mode shows
+// what is typed, so the program does not write it again; piped answers
+// are written, so that the terminal shows them too. No escape sequence
+// either way, and the screens come out as rows.
+TEST(ScriptedUseTest, ADumbTerminalShowsEachAnswerOnce) {
+  const std::optional<std::string> inputs[] = {std::nullopt, "a\nHello there\nx\n"};
+  for (const std::optional<std::string>& input : inputs) {
+    const bool piped = input.has_value();
+    SCOPED_TRACE(piped ? "answers piped" : "answers typed");
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = "dumb", .input = input});
+    if (!piped) {
+      ASSERT_TRUE(s.WaitForText("Z) Enter your Name."));
+      ASSERT_TRUE(s.WaitForInputWait());
+      s.Send("a\r");
+      ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+      ASSERT_TRUE(s.WaitForInputWait());
+      s.Send("Hello there\r");
+      ASSERT_TRUE(s.WaitForText("A) Hello there"));
+      ASSERT_TRUE(s.WaitForInputWait());
+      s.Send("x\r");
+    }
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello there");
+    const std::string out = s.output();  // the program's bytes and the terminal's echo
+    std::size_t answers = 0;
+    for (std::size_t at = out.find("Hello there"); at != std::string::npos;
+         at = out.find("Hello there", at + 1))
+      ++answers;
+    EXPECT_EQ(answers, 2u) << "once as the answer, once in the menu's row A: " << out;
+    EXPECT_NE(out.find("\r\n? Hello there\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\nA) Hello there\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  }
+}
+
+}  // namespace
