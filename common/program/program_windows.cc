@@ -95,14 +95,16 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
 
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
                const std::function<void(TextConsole&)>& body) {
+  // The bytes as they are, as on POSIX: the C runtime's text mode would
+  // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
+  // the end.
+  ::_setmode(STDIN_FILENO, _O_BINARY);
+  ::_setmode(STDOUT_FILENO, _O_BINARY);
+  ::_setmode(STDERR_FILENO, _O_BINARY);
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
   if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
   SecureStandardStreams();
-  // The bytes as they are: the C runtime's text mode would make the
-  // report's CR LF into CR CR LF and take Ctrl+Z in an answer for the end.
-  ::_setmode(STDIN_FILENO, _O_BINARY);
-  ::_setmode(STDOUT_FILENO, _O_BINARY);
   if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
   return RunPlain(moduleName, body);
 }

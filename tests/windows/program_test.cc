@@ -90,6 +90,39 @@ TEST_F(WindowsProgramTest, TheEndOfTheInputEndsTheProgram) {
   EXPECT_EQ(FileBytes("KAVRO.DAT"), "");
 }
 
+// The command line on Windows: the version and the help touch nothing, a
+// game folder named is worked in as if the program had been started there,
+// a second one is a usage error (status 2); a refused piped answer ends
+// the run with status 1.
+TEST_F(WindowsProgramTest, TheCommandLine) {
+  WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--version", dir_.path(), "");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.output, "KAVRO 1.0\n");
+  run = RunRedirectedWith(KAVROCFG_BINARY, "--help", dir_.path(), "");
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.output.starts_with("Usage: KAVROCFG [GAME-DIRECTORY]")) << run.output;
+  EXPECT_EQ(DirectoryBytes(), Files{}) << "no file for --version or --help";
+
+  ASSERT_TRUE(::CreateDirectoryW(L"LORD", nullptr));
+  const std::string game = dir_.path() + "/LORD";
+  run = RunRedirectedWith(KAVRO_BINARY, "\"" + game + "\"", "C:/", "");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(DirectoryBytes(game), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
+
+  run = RunRedirectedWith(KAVRO_BINARY, "one two", dir_.path(), "");
+  EXPECT_EQ(run.exitCode, 2u);
+  run = RunRedirectedWith(KAVRO_BINARY, "\"" + dir_.path() + "/missing\"", dir_.path(), "");
+  EXPECT_EQ(run.exitCode, 2u);
+
+  SetFileBytes("LORD/Kavro2.Dat", TextRecord("JUICY!!"));
+  run = RunRedirectedWith(KAVROCFG_BINARY, "LORD", dir_.path(), "q\r\nnot a number\r\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_EQ(FileBytes("LORD/Kavro3.dat"), "");
+}
+
 // The report, exactly, and no wait with redirected streams.
 TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
   const Files before = {{"KAVRO.DAT", DamagedTextRecord(200)}, {"Kavro2.Dat", TextRecord("JUICY!!")}};

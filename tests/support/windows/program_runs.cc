@@ -50,8 +50,27 @@ std::wstring WindowsPath(std::string_view path) {
   return windows;
 }
 
+namespace {
+
+WindowsRun Run(std::string_view program, std::string_view arguments, const std::string& directory,
+               std::string_view input, Redirection redirection, std::chrono::milliseconds timeout);
+
+}  // namespace
+
 WindowsRun RunRedirected(std::string_view program, const std::string& directory, std::string_view input,
                          Redirection redirection, std::chrono::milliseconds timeout) {
+  return Run(program, "", directory, input, redirection, timeout);
+}
+
+WindowsRun RunRedirectedWith(std::string_view program, std::string_view arguments,
+                             const std::string& directory, std::string_view input) {
+  return Run(program, arguments, directory, input, Redirection::kPipes, std::chrono::seconds(20));
+}
+
+namespace {
+
+WindowsRun Run(std::string_view program, std::string_view arguments, const std::string& directory,
+               std::string_view input, Redirection redirection, std::chrono::milliseconds timeout) {
   HANDLE childInput = nullptr, childOutput = nullptr;
   Pipe in{}, out{};
   if (redirection == Redirection::kNul) {
@@ -73,6 +92,7 @@ WindowsRun RunRedirected(std::string_view program, const std::string& directory,
   startup.hStdOutput = childOutput;
   startup.hStdError = error;
   std::wstring commandLine = L"\"" + WindowsPath(program) + L"\"";
+  if (!arguments.empty()) commandLine += L" " + Widened(arguments);
   const std::wstring where = WindowsPath(directory);
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -115,5 +135,7 @@ WindowsRun RunRedirected(std::string_view program, const std::string& directory,
   if (out.read != nullptr) ::CloseHandle(out.read);
   return run;
 }
+
+}  // namespace
 
 }  // namespace test_support

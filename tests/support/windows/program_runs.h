@@ -37,6 +37,9 @@ struct WindowsRun {
 WindowsRun RunRedirected(std::string_view program, const std::string& directory, std::string_view input,
                          Redirection redirection = Redirection::kPipes,
                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// The same with arguments, as one command line after the program's name.
+WindowsRun RunRedirectedWith(std::string_view program, std::string_view arguments,
+                             const std::string& directory, std::string_view input);
 
 }  // namespace test_support
 
