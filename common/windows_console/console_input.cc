@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr DWORD kMillisPerMicro = 1000;
+constexpr DWORD kMicrosPerMilli = 1000;
 
 std::int64_t NowMicros() {
   using namespace std::chrono;
@@ -31,7 +31,7 @@ DWORD WaitOnce(ConsoleSession& session, ConsoleDisplay& display, HANDLE extra, s
     micros = micros < 0 ? blink : std::min(micros, blink);
   }
   const DWORD millis =
-      micros < 0 ? INFINITE : static_cast<DWORD>((micros + kMillisPerMicro - 1) / kMillisPerMicro);
+      micros < 0 ? INFINITE : static_cast<DWORD>((micros + kMicrosPerMilli - 1) / kMicrosPerMilli);
   return ::WaitForMultipleObjects(count, handles, FALSE, millis);
 }
 
