@@ -34,6 +34,13 @@ std::optional<std::string> FirstText(const std::string& name) {
   return file->substr(2, length);
 }
 
+bool AnyRowHas(const Screen& screen, std::string_view text) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (screen.RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The screen's rows 1 to 24: the model's; row 25 is the console's own.
 Screen TextArea(Screen screen) {
   for (int column = 1; column <= kScreenColumns; ++column) screen.At(kScreenRows, column) = Cell{};
@@ -64,12 +71,13 @@ TEST_F(ConsoleProgramTest, TheMenuShowsTheMessagesCellByCellWithTheirColours) {
   const config_test::Messages messages = {"`2Green news", "Caf\x82 \xB3 \xDB\xDB", "", "", "", "", "Last"};
   Prepare(messages, 5);
   ConsoleRun run(KAVROCFG_BINARY, dir_.path());
-  ASSERT_TRUE(run.WaitFor(AtMenu)) << run.Row(3);
+  // At the prompt: the cells are written before the cursor is placed.
+  ASSERT_TRUE(run.WaitFor([&](const Screen& screen) {
+    const CursorState cursor = run.Cursor();
+    return AtMenu(screen) && cursor.row == 18 && cursor.column == 3 && cursor.visible;
+  })) << run.Row(3)
+      << " / cursor at row " << run.Cursor().row << ", column " << run.Cursor().column;
   EXPECT_TRUE(SameScreen(TextArea(run.ReadScreen()), config_test::ExpectedMenu(messages, " 5 ")));
-  const CursorState cursor = run.Cursor();
-  EXPECT_EQ(cursor.row, 18);
-  EXPECT_EQ(cursor.column, 3);
-  EXPECT_TRUE(cursor.visible);
   EXPECT_EQ(run.CursorSize(), 15u);
   run.Type("x\r");
   ASSERT_TRUE(run.WaitForExit());
@@ -102,7 +110,7 @@ TEST_F(ConsoleProgramTest, ALineTypedWithTheEditingKeysIsStoredAsTyped) {
   run.Press(VK_LEFT, ENHANCED_KEY);
   run.Press('K', LEFT_CTRL_PRESSED, 0x0B);  // Ctrl+K: the rest goes
   ASSERT_TRUE(run.WaitForText("? Hello w\x82rld"));
-  EXPECT_EQ(run.ReadScreen().RowText(run.Cursor().row).find("xyz"), std::string::npos);
+  EXPECT_FALSE(AnyRowHas(run.ReadScreen(), "xyz"));
   run.Press('B', LEFT_ALT_PRESSED, L'b');  // Alt+b: to the start of "rld"
   run.Press(VK_DELETE, ENHANCED_KEY);
   run.Press('F', LEFT_ALT_PRESSED, L'f');  // Alt+f: to the end
@@ -120,7 +128,7 @@ TEST_F(ConsoleProgramTest, ALineTypedWithTheEditingKeysIsStoredAsTyped) {
   run.Press(VK_RIGHT, LEFT_CTRL_PRESSED | ENHANCED_KEY);  // to "this"
   run.Press(VK_END, LEFT_CTRL_PRESSED | ENHANCED_KEY);    // the rest goes
   ASSERT_TRUE(run.WaitForText("? Keep "));
-  EXPECT_EQ(run.ReadScreen().RowText(run.Cursor().row).find("this"), std::string::npos);
+  EXPECT_FALSE(AnyRowHas(run.ReadScreen(), "this part"));
   run.Type("\r");
   ASSERT_TRUE(run.WaitFor(AtMenu));
   const std::optional<std::string> messages = FileBytes("KAVRO.DAT");
