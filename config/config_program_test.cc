@@ -1,20 +1,23 @@
 #include "config/config_program.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 
 #include "common/console/program_exit.h"
-#include "tests/support/child_process.h"
 #include "tests/support/config_test_rig.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "tests/support/child_process.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/unprivileged.h"
+#endif
 
 namespace {
 
@@ -153,6 +156,11 @@ TEST_F(ConfigProgramTest, ADamagedSettingEndsTheProgramBeforeItShowsAnything) {
   }
 }
 
+#ifndef _WIN32
+// From here on the files are looked at and the faults made the POSIX way
+// (/proc, a child that gives up its rights, a small tmpfs); on Windows
+// the programs' tests under Wine meet them.
+
 // What the program has open in the directory, by name.
 std::vector<std::string> OpenDataFileNames() {
   std::vector<std::string> names;
@@ -222,5 +230,7 @@ TEST_F(ConfigProgramTest, AFullDiskEndsTheProgramAndEveryFileStaysAsItWas) {
             "Disk full"
             "|KAVRO.DAT=02 00 48 69|Kavro2.Dat=07 00 4A 55 49 43 59 21 21|Kavro3.dat=|Kavro4.dat=");
 }
+
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -15,15 +16,17 @@
 
 #include "common/console/program_exit.h"
 #include "common/files/fatal_error.h"
-#include "tests/support/child_process.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
-#include "tests/support/held_files.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
+#ifndef _WIN32
+#include "tests/support/child_process.h"
+#include "tests/support/held_files.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/unprivileged.h"
+#endif
 
 namespace {
 
@@ -48,12 +51,13 @@ std::string LongMessage() {
 
 // Another program's write to the news file: a game that appends a line.
 void AppendThroughAnotherDescriptor(std::string_view bytes) {
-  const int fd = ::open(kNewsLogFileName, O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = ::open(kNewsLogFileName, O_WRONLY | O_APPEND | test_support::kOpenFlags);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
 }
 
+#ifndef _WIN32
 // The Failure as a child hands it back: its message and its address.
 std::string Described(const std::optional<Failure>& failure) {
   return failure ? failure->message + " at " + failure->address : "<no failure>";
@@ -61,6 +65,7 @@ std::string Described(const std::optional<Failure>& failure) {
 std::string Described(std::string_view message, const std::source_location& where) {
   return std::string(message) + " at " + FailureAddress(where);
 }
+#endif
 
 class NewsLogTest : public testing::Test {};
 
@@ -125,6 +130,8 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
        {{"LOGNOW.TXT", "Old\r\n"}},
        "Hello",
        {{"LOGNOW.TXT", "Old\r\n" + Entry("Hello")}}},
+#ifndef _WIN32
+      // Names that differ only in case are one name on Windows.
       {"two names in other cases: neither is taken",
        {{"LOGNOW.TXT", "a"}, {"LogNow.Txt", "b"}},
        "Hello",
@@ -133,6 +140,7 @@ TEST_F(NewsLogTest, AppendsTheEntryAtTheWritePosition) {
        {{"lognow.txt", "a"}, {"LOGNOW.TXT", "b"}},
        "Hello",
        {{"lognow.txt", "a" + Entry("Hello")}, {"LOGNOW.TXT", "b"}}},
+#endif
       {"a name that only looks alike",
        {{"lognow.txt.bak", "a"}},
        "Hi",
@@ -194,13 +202,16 @@ TEST_F(NewsLogTest, NothingIsHeldOpenAfterClose) {
 // at the caller's place, before anything else happens.
 TEST_F(NewsLogTest, NewsFileThatIsADirectoryCannotBeOpened) {
   ScratchDir dir;
-  ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("lognow.txt"));
   const auto where = std::source_location::current();
   NewsLog log;
   EXPECT_THAT([&] { log.OpenForAppend(where); }, FailsWith("Path/File access error", FailureAddress(where)));
   EXPECT_EQ(DirectoryBytes(), (Files{{"lognow.txt", "<dir>"}}));
 }
 
+#ifndef _WIN32
+// (A child that gives up its rights: POSIX only; on Windows the programs'
+// tests run as nobody under Wine.)
 TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
   ScratchDir dir;
   ASSERT_EQ(::chmod(".", 0777), 0);
@@ -220,6 +231,7 @@ TEST_F(NewsLogTest, ReadOnlyNewsFileCannotBeOpened) {
   EXPECT_EQ(child.text, Described("Path/File access error", where));
   EXPECT_EQ(FileBytes("lognow.txt"), "Old\x1A");
 }
+#endif
 
 // Between the opening and the entry another program may write the file:
 // the entry goes where the file's state at the write says, and nothing of
@@ -236,6 +248,7 @@ TEST_F(NewsLogTest, WritePositionIsFoundAgainForTheEntry) {
        "Old\r\nGame line\r\n" + Entry("Hello")},
       {"a mark appended", "Old\r\n", [] { AppendThroughAnotherDescriptor("More\x1A"); },
        "Old\r\nMore" + Entry("Hello")},
+#ifndef _WIN32
       {"another run posted over the mark", "Old\x1A",
        [] {
          const std::string other = Entry("Other");
@@ -244,6 +257,7 @@ TEST_F(NewsLogTest, WritePositionIsFoundAgainForTheEntry) {
          ::close(fd);
        },
        "Old" + Entry("Other") + Entry("Hello")},
+#endif
       {"the game began a new day's file", "Old news of yesterday\r\n\x1A",
        [] { SetFileBytes(kNewsLogFileName, "New day\r\n"); }, "New day\r\n" + Entry("Hello")},
   };
@@ -259,6 +273,11 @@ TEST_F(NewsLogTest, WritePositionIsFoundAgainForTheEntry) {
     EXPECT_EQ(DirectoryBytes(), (Files{{"lognow.txt", c.after}}));
   }
 }
+
+#ifndef _WIN32
+// From here on the other programs' locks and the small disks are made the
+// POSIX way (a forked child's fcntl lock, a tmpfs in a mount namespace);
+// on Windows the programs' tests under Wine meet both.
 
 // The pauses of the wait for another program's lock, noted, and what
 // happens at each: the other program may give its lock back.
@@ -454,5 +473,7 @@ TEST_F(NewsLogTest, FailedEntryLeavesTheNewsFileAsItWas) {
         << "byte for byte as before";
   }
 }
+
+#endif
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "poster/posting_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -190,7 +190,7 @@ TEST_F(PostingRunTest, EveryPickOfSevenEqualMessagesPostsTheSame) {
 TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {
   ScratchDir dir;
   SetFileBytes("Kavro3.dat", ChanceRecord(0, Layout::kLastEndsFile));
-  ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("lognow.txt"));
   FixedTimeOfDay clock(kNoon);
   EXPECT_THAT([&] { RunPosterAt(fake_.console, clock); }, FailsWith("Path/File access error"));
   ExpectScreen(fake_.console.screen(), OpeningRows());
@@ -216,7 +216,7 @@ TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
     ScratchDir dir;
     // The news file cannot be opened; then message 1 claims 200 bytes.
     if (step == 0) {
-      ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
+      ASSERT_TRUE(std::filesystem::create_directory("lognow.txt"));
     } else {
       SetFileBytes("KAVRO.DAT", std::string("\xC8\x00", 2));
     }
@@ -231,7 +231,7 @@ TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {
 
 TEST_F(PostingRunTest, DataFileThatCannotBeReadEndsTheRunBeforeTheScreenIsCleared) {
   ScratchDir dir;
-  ASSERT_EQ(::mkdir("Kavro3.dat", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("Kavro3.dat"));
   FillScreenBeforeRun(fake_);
   const Screen before = fake_.console.screen();
   FixedTimeOfDay clock(kNoon);

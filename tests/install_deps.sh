@@ -7,11 +7,21 @@
 # library dependencies, file, mandoc, lintian), and for the tests in real
 # terminals (ctest label xterm) an X server without a display, xterm,
 # rxvt-unicode, their fonts, xdotool to press keys and xwd to read pixels.
+# With the argument "windows", what the Windows build and its tests under
+# Wine need instead: MinGW-w64, GoogleTest's sources, Wine.
 # Does nothing when all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
   libvterm-dev util-linux clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
   xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
+case "${1:-}" in
+  "") ;;
+  windows) packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux) ;;
+  *)
+    echo "usage: $0 [windows]" >&2
+    exit 2
+    ;;
+esac
 need=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")

@@ -6,23 +6,29 @@
 # include all but those listed against it: the terminal's (termios, ioctl)
 # only common/terminal/; the file calls' (dirent, flock, stat, errno) only
 # common/files/posix/ and, for what a terminal needs of them, the terminal
-# back end; the portable layers (common/console/, common/files/ itself) and
-# the programs none of the system's at all: the rest of the file layer goes
-# through os_file.h. common/program/ may ask whether a stream is a
-# terminal. Tests (*_test.cc) may include anything. Fails naming every
-# include that goes against the direction.
+# back end; the Windows console's and the Windows file calls' (windows.h)
+# only common/windows_console/, common/files/windows/ and the Windows
+# wiring in common/program/; the portable layers (common/console/,
+# common/files/ itself) and the programs none of the system's at all: the
+# rest of the file layer goes through os_file.h. common/program/ may ask
+# whether a stream is a terminal or a console. Tests (*_test.cc) may
+# include anything. Fails naming every include that goes against the
+# direction.
 
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P layers_check.cmake")
 endif()
 
 # Each folder, and the folders it may include from besides itself.
-set(folders common/console common/terminal common/files common/files/posix common/program config poster)
+set(folders common/console common/terminal common/windows_console common/files common/files/posix
+            common/files/windows common/program config poster)
 set(uses_common/console "")
 set(uses_common/terminal common/console)
+set(uses_common/windows_console common/console)
 set(uses_common/files "")
 set(uses_common/files/posix common/files)
-set(uses_common/program common/console common/terminal common/files)
+set(uses_common/files/windows common/files)
+set(uses_common/program common/console common/terminal common/windows_console common/files)
 set(uses_config common/console common/files)
 set(uses_poster common/console common/files)
 # A program's main routine is where the program layer is wired in.
@@ -35,9 +41,11 @@ set(file_headers "dirent\\.h" "sys/file\\.h" "sys/stat\\.h" "cerrno" "errno\\.h"
 set(platform_headers ${terminal_headers} ${file_headers} "unistd\\.h" "fcntl\\.h" "sys/.*" "poll\\.h"
     "c?signal(\\.h)?" "iconv\\.h" "langinfo\\.h" "strings\\.h" "windows\\.h" "io\\.h")
 set(forbids_common/console ${platform_headers})
-set(forbids_common/terminal "dirent\\.h" "sys/file\\.h")
+set(forbids_common/terminal "dirent\\.h" "sys/file\\.h" "windows\\.h")
 set(forbids_common/files ${platform_headers})
-set(forbids_common/files/posix ${terminal_headers})
+set(forbids_common/files/posix ${terminal_headers} "windows\\.h" "io\\.h")
+set(forbids_common/windows_console ${terminal_headers} ${file_headers} "unistd\\.h" "fcntl\\.h" "sys/.*")
+set(forbids_common/files/windows ${terminal_headers} ${file_headers} "unistd\\.h" "fcntl\\.h" "sys/.*")
 set(forbids_common/program ${terminal_headers} ${file_headers})
 set(forbids_config ${platform_headers})
 set(forbids_poster ${platform_headers})

@@ -1,15 +1,18 @@
 #include "common/files/news_config.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 
-#include "tests/support/child_process.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "tests/support/child_process.h"
 #include "tests/support/unprivileged.h"
+#endif
 
 namespace {
 
@@ -43,8 +46,9 @@ TEST_F(NewsConfigTest, EachProgramCreatesItsFilesEmpty) {
   for (const std::string& message : config.messages) EXPECT_EQ(message, "");
 }
 
+#ifndef _WIN32
 // Opened in their order: when the third cannot be opened, the fourth is
-// never created.
+// never created. (A child that gives up its rights: POSIX only.)
 TEST_F(NewsConfigTest, TheFilesAreOpenedInTheirOrder) {
   SetFileBytes("Kavro3.dat", "");
   ASSERT_EQ(::chmod("Kavro3.dat", 0), 0);
@@ -58,6 +62,7 @@ TEST_F(NewsConfigTest, TheFilesAreOpenedInTheirOrder) {
   EXPECT_EQ(child.text, "Path/File access error");
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro2.Dat", ""}, {"Kavro3.dat", ""}}));
 }
+#endif
 
 TEST_F(NewsConfigTest, LoadingReadsEachSettingFromItsRecord) {
   SetFileBytes("KAVRO.DAT",

@@ -1,8 +1,6 @@
 #include "common/files/record_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -10,15 +8,20 @@
 #include <variant>
 
 #include "common/files/fatal_error.h"
-#include "tests/support/child_process.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
-#include "tests/support/held_files.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "tests/support/child_process.h"
+#include "tests/support/held_files.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/unprivileged.h"
+#endif
 
 namespace {
 
@@ -188,6 +191,12 @@ TEST_F(RecordFileTest, AMissingFileIsCreatedEmptyAndAnExistingOneKept) {
   EXPECT_EQ(FileBytes("Kavro2.Dat"), "\x07\x00JUICY!!"s);
 }
 
+#ifndef _WIN32
+// The faults from here to the address are made the POSIX way (a child that
+// gives up its rights, resource limits, a lease, a small tmpfs); the
+// Windows file layer's own are in windows/ and in the programs' tests
+// under Wine.
+
 // File modes that the superuser would ignore; the work runs in a child that
 // has given up those rights.
 TEST_F(RecordFileTest, FilesThatRefuseAModeOpenInTheNextOne) {
@@ -324,6 +333,7 @@ TEST_F(RecordFileTest, ATornWriteIsUndoneBeforeTheFailure) {
   EXPECT_EQ(child.text, "Disk full|" + Hex(before) + "|raw write stored 9 of 10");
   EXPECT_EQ(Hex(*FileBytes("KAVRO.DAT")), Hex(before));
 }
+#endif
 
 // The failure report's address
 

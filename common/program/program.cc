@@ -1,3 +1,6 @@
+// RunProgram on a POSIX system: the terminal back end, or plain I/O for
+// redirected streams.
+
 #include "common/program/program.h"
 
 #include <unistd.h>
@@ -8,9 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "common/console/program_exit.h"
 #include "common/program/command_line.h"
-#include "common/terminal/fd_io.h"
+#include "common/program/steady_clock.h"
 #include "common/terminal/plain_io.h"
 #include "common/terminal/standard_streams.h"
 #include "common/terminal/terminal_display.h"
@@ -19,18 +21,6 @@
 #include "common/terminal/terminal_session.h"
 
 namespace {
-
-class SteadyClock : public Clock {
- public:
-  std::int64_t NowMicros() override {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-  }
-  void SleepUntilMicros(std::int64_t when) override {
-    const std::int64_t now = NowMicros();
-    if (when > now) std::this_thread::sleep_for(std::chrono::microseconds(when - now));
-  }
-};
 
 // Before the wait for a key after a failure report, so that a key already
 // on its way is not taken for the answer.
@@ -43,12 +33,6 @@ std::string TermName() {
 
 // A terminal that can place its cursor: all but a dumb one.
 bool ScreenTerminal(int fd) { return ::isatty(fd) && TermName() != "dumb"; }
-
-constexpr std::size_t kModuleNameLength = 8;
-
-// Straight to the descriptor: the report must not wait in a buffer that the
-// end of the program might never flush.
-void WriteReport(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
 
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
@@ -115,65 +99,6 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
 }
 
 }  // namespace
-
-std::string FailureReport(std::string_view moduleName, const Failure& failure) {
-  std::string name(moduleName.substr(0, kModuleNameLength));
-  name.resize(kModuleNameLength, ' ');
-  std::string report = "\r\n";
-  report += failure.message;
-  report += " in ";
-  report += "module ";
-  report += name;
-  report += " at address ";
-  report += failure.address;
-  report += "\r\n";
-  return report;
-}
-
-std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnswer& refused) {
-  return std::string(programName) + ": input line " + std::to_string(refused.line) + ": " + refused.answer +
-         " (" + refused.reason + ")\n";
-}
-
-int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
-            const std::function<void(TextConsole&)>& body) {
-  std::optional<Failure> failure;
-  std::optional<RefusedAnswer> refused;
-  try {
-    body(console);
-  } catch (const ProgramExit&) {
-  } catch (const RefusedAnswer& caught) {
-    refused = caught;
-  } catch (const Failure& caught) {
-    failure = caught;
-  }
-  if (refused) {
-    if (end.showScreen) end.showScreen();
-    if (end.leaveTerminal) end.leaveTerminal();
-    WriteAll(STDERR_FILENO, RefusedAnswerMessage(ProgramName(moduleName), *refused));
-    console.Present();
-    return kRefusedAnswerStatus;
-  }
-  if (failure) {
-    if (end.showScreen) end.showScreen();
-    const std::string report = FailureReport(moduleName, *failure);
-    WriteReport(report);
-    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, report.substr(2, report.size() - 4) + "\n");
-    if (end.asksForKey) {
-      WriteReport("\r\n");
-      WriteReport("Hit any key to return to system");
-      if (end.waitForKey) end.waitForKey();
-      WriteReport("\r\n");
-    }
-  }
-  console.Present();
-  return 0;
-}
-
-std::string_view ProgramName(std::string_view moduleName) {
-  const std::size_t last = moduleName.find_last_not_of(' ');
-  return last == std::string_view::npos ? moduleName : moduleName.substr(0, last + 1);
-}
 
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
                const std::function<void(TextConsole&)>& body) {

@@ -79,13 +79,9 @@ bool HasControlByte(std::string_view bytes, bool cp437) {
 }  // namespace
 
 Charset Charset::ForCodeset(std::string_view codeset) {
-  Charset charset;
+  Charset charset = Utf8();
   charset.utf8_ = IsUtf8Name(codeset);
   charset.ascii_ = IsAsciiName(codeset);
-  for (int b = 0; b < 256; ++b) {
-    AppendUtf8(charset.glyphs_[b], Cp437Glyph(static_cast<std::uint8_t>(b)));
-    charset.typed_[b] = (b >= 0x20 && b < 0x7F) ? static_cast<std::int16_t>(b) : -1;
-  }
   if (charset.utf8_) return charset;
 
   const std::string name(codeset);
@@ -118,9 +114,4 @@ const Charset& Charset::FromEnvironment() {
     return ForCodeset(codeset);
   }();
   return charset;
-}
-
-std::optional<std::uint8_t> Charset::TypedByte(std::uint8_t byte) const {
-  if (typed_[byte] < 0) return std::nullopt;
-  return static_cast<std::uint8_t>(typed_[byte]);
 }

@@ -16,6 +16,9 @@
 // control character, C1 controls (0x80-0x9F in 8-bit sets) included.
 class Charset {
  public:
+  // UTF-8, which needs no converter (charset_utf8.cc, also where there is
+  // no iconv: the redirected streams of the Windows programs).
+  static Charset Utf8();
   // For a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "IBM437",
   // "ISO-8859-1", "ANSI_X3.4-1968").
   static Charset ForCodeset(std::string_view codeset);

@@ -1,11 +1,9 @@
 #include "common/terminal/plain_io.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
@@ -17,24 +15,20 @@
 
 namespace {
 
-volatile sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) { g_interrupted = 1; }
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 }  // namespace
 
-void PlainKeys::TakeInterruptAsBreak() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;  // no SA_RESTART: a waiting read returns
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-}
+void PlainKeys::Interrupt() { g_interrupted = true; }
 
-PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, PauseWait pause)
+PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, PauseWait pause,
+                     CharsetOf charset)
     : fd_(fd),
       lineModeTerminal_(lineModeTerminal),
       waitForInput_(std::move(waitForInput)),
-      pause_(std::move(pause)) {}
+      pause_(std::move(pause)),
+      charset_(charset) {}
 
 std::optional<KeyEvent> PlainKeys::Pause(std::int64_t micros) {
   if (pause_) return pause_(micros);
@@ -85,7 +79,7 @@ void PlainKeys::TakePiped(std::uint8_t b) {
   }
   // A script's text is UTF-8 where the locale says so, and also where it
   // says nothing but ASCII (the C locale of cron and of services).
-  const Charset& charset = Charset::FromEnvironment();
+  const Charset& charset = charset_();
   if (b >= 0x80 && (charset.utf8() || charset.ascii()) && utf8_.Start(b)) {
     utf8Bytes_.push_back(static_cast<char>(b));
     return;
@@ -98,7 +92,7 @@ void PlainKeys::Take(std::string_view bytes) {
     for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
     return;
   }
-  if (!decoder_) decoder_.emplace(Charset::FromEnvironment(), KeyDecoder::Escape::kKeyOfItsOwn);
+  if (!decoder_) decoder_.emplace(charset_(), KeyDecoder::Escape::kKeyOfItsOwn);
   std::vector<DecodedKey> decoded;
   decoder_->Feed(bytes, decoded);
   for (const DecodedKey& k : decoded) {
@@ -140,9 +134,10 @@ KeyEvent PlainKeys::NextKey() {
   }
 }
 
-PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell)
+PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell, CharsetOf charset)
     : fd_(fd),
       bell_(bell),
+      charset_(charset),
       rows_(
           [this](std::string_view cp437) {
             for (char c : cp437) {
@@ -150,7 +145,7 @@ PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell)
               if (byte >= 0x20 && byte < 0x7F) {
                 pending_.push_back(c);  // the same in every character set
               } else {
-                pending_ += Charset::FromEnvironment().Glyph(byte);
+                pending_ += charset_().Glyph(byte);
               }
             }
           },
@@ -196,12 +191,4 @@ void PlainDisplay::Flush() {
   if (pending_.empty()) return;
   WriteAll(fd_, pending_);
   pending_.clear();
-}
-
-bool AnswersShownByTerminal(int in, int out) {
-  termios modes;
-  if (::tcgetattr(in, &modes) != 0 || (modes.c_lflag & ECHO) == 0) return false;
-  struct stat input, output;
-  if (::fstat(in, &input) != 0 || ::fstat(out, &output) != 0) return false;
-  return ::isatty(out) && input.st_rdev == output.st_rdev;
 }

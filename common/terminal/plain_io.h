@@ -33,18 +33,28 @@
 // sleeps, and comes back early only for Ctrl+C taken as the Break key (see
 // TakeInterruptAsBreak): other signals keep their own course, which for a
 // termination signal is to end the program at once.
+//
+// The character set is asked of `charset` (the locale's, by default) only
+// when a byte needs it.
+using CharsetOf = const Charset& (*)();
+
 class PlainKeys : public KeySource {
  public:
   using WaitForInput = std::function<std::optional<KeyEvent>()>;
   using PauseWait = std::function<std::optional<KeyEvent>(std::int64_t micros)>;
-  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr, PauseWait pause = nullptr);
+  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr, PauseWait pause = nullptr,
+            CharsetOf charset = &Charset::FromEnvironment);
   KeyEvent NextKey() override;
   // Reads nothing: what comes meanwhile is there for NextKey.
   std::optional<KeyEvent> Pause(std::int64_t micros) override;
   // Standard input is a terminal left in its own line mode (standard output
   // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
   // is taken as the Break key. Lasts for the rest of the program.
+  // (plain_terminal.cc: POSIX signals.)
   static void TakeInterruptAsBreak();
+  // Ctrl+C came, to be taken as the Break key: the wait for the next key or
+  // a pause ends with it. Safe in a signal handler and on any thread.
+  static void Interrupt();
 
  private:
   void Take(std::string_view bytes);
@@ -56,6 +66,7 @@ class PlainKeys : public KeySource {
   bool lineModeTerminal_;
   WaitForInput waitForInput_;
   PauseWait pause_;
+  CharsetOf charset_;
   bool ended_ = false;
   // Made at the first byte that asks for the locale's character set.
   std::optional<KeyDecoder> decoder_;
@@ -80,7 +91,7 @@ class PlainKeys : public KeySource {
 // terminal. Into a file or a pipe nothing rings, and no tone is waited for.
 class PlainDisplay : public Display {
  public:
-  PlainDisplay(int fd, bool answersShown, bool bell = false);
+  PlainDisplay(int fd, bool answersShown, bool bell = false, CharsetOf charset = &Charset::FromEnvironment);
   ~PlainDisplay() override { Finish(); }
   void Present(const Screen& screen, const CursorState& cursor) override;
   void Pausing(const Screen& screen, const CursorState& cursor) override;
@@ -103,12 +114,14 @@ class PlainDisplay : public Display {
   bool toneRun_ = false;  // a tone rang the bell, and no tone has stopped since
   // The locale's character set is asked at the first byte that is not
   // printable ASCII: the poster, which writes none, never pays for it.
+  CharsetOf charset_;
   std::string pending_;
   PlainRows rows_;
 };
 
 // Standard input is a terminal that echoes what is typed, and standard
 // output is that terminal too: an answer shows there as it is typed.
+// (plain_terminal.cc: termios.)
 bool AnswersShownByTerminal(int in, int out);
 
 #endif  // KAVRO_COMMON_TERMINAL_PLAIN_IO_H_

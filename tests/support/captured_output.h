@@ -1,7 +1,11 @@
 #ifndef KAVRO_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
 #define KAVRO_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/mman.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,13 +24,23 @@ class CapturedStream {
     std::fflush(stdout);
     std::fflush(stderr);
     saved_ = ::dup(fd_);
+#ifdef _WIN32
+    // A temporary file, its bytes as they are (no text mode).
+    file_ = std::tmpfile();
+    sink_ = file_ != nullptr ? ::_fileno(file_) : -1;
+#else
     sink_ = ::memfd_create("captured-stream", MFD_CLOEXEC);
+#endif
     if (saved_ < 0 || sink_ < 0) throw std::runtime_error("cannot capture a standard stream");
     ::dup2(sink_, fd_);
   }
   ~CapturedStream() {
     Restore();
+#ifdef _WIN32
+    if (file_ != nullptr) std::fclose(file_);
+#else
     if (sink_ >= 0) ::close(sink_);
+#endif
   }
   CapturedStream(const CapturedStream&) = delete;
   CapturedStream& operator=(const CapturedStream&) = delete;
@@ -36,6 +50,14 @@ class CapturedStream {
     Restore();
     std::string text;
     char buffer[4096];
+#ifdef _WIN32
+    ::_lseek(sink_, 0, SEEK_SET);
+    for (;;) {
+      const int n = ::_read(sink_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+#else
     off_t at = 0;
     for (;;) {
       const ssize_t n = ::pread(sink_, buffer, sizeof buffer, at);
@@ -43,6 +65,7 @@ class CapturedStream {
       text.append(buffer, static_cast<std::size_t>(n));
       at += n;
     }
+#endif
     return text;
   }
 
@@ -59,6 +82,9 @@ class CapturedStream {
   int fd_;
   int saved_ = -1;
   int sink_ = -1;
+#ifdef _WIN32
+  std::FILE* file_ = nullptr;
+#endif
 };
 
 struct CapturedStdout : CapturedStream {

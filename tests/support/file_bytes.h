@@ -19,6 +19,15 @@
 
 namespace test_support {
 
+#ifdef _WIN32
+// Bytes as they are, not as text, and not handed down to the programs a
+// test starts.
+inline constexpr int kOpenFlags = O_BINARY | O_NOINHERIT;
+// How many handles this process holds open (tests/support/windows/).
+int OpenDescriptorCount();
+#else
+inline constexpr int kOpenFlags = O_CLOEXEC;
+
 // How many descriptors this process holds open.
 inline int OpenDescriptorCount() {
   DIR* d = ::opendir("/proc/self/fd");
@@ -30,10 +39,11 @@ inline int OpenDescriptorCount() {
   ::closedir(d);
   return count - 1;  // the one that lists them
 }
+#endif
 
 // The file's bytes, or nullopt when it does not exist.
 inline std::optional<std::string> FileBytes(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(name.c_str(), O_RDONLY | kOpenFlags);
   if (fd < 0) return std::nullopt;
   std::string bytes;
   char buffer[4096];
@@ -50,7 +60,7 @@ inline std::optional<std::string> FileBytes(const std::string& name) {
 // creation, which the umask would trim.
 inline void SetFileBytes(const std::string& name, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode ? 0600 : 0666);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, mode ? 0600 : 0666);
   if (fd < 0) throw std::runtime_error("cannot write " + name);
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     ::close(fd);

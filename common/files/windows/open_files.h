@@ -1,0 +1,32 @@
+#ifndef KAVRO_COMMON_FILES_WINDOWS_OPEN_FILES_H_
+#define KAVRO_COMMON_FILES_WINDOWS_OPEN_FILES_H_
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/files/windows/error_kinds.h"
+
+// Opens a file of the game the way both programs do on Windows: the name
+// as UTF-16, in the default sharing mode (others may read and write it
+// too, FILE_SHARE_READ | FILE_SHARE_WRITE), a handle that no program this
+// one starts inherits. Windows finds the name in any case.
+//
+// Only a file on disk is opened: a directory or a device is refused
+// (ERROR_ACCESS_DENIED). The name is judged before its file is opened,
+// through a handle that opens nothing (attributes and owner only), which is
+// then opened again with the access asked for (ReOpenFile), so a name
+// changed meanwhile does not get past the rules (link_rules.h):
+// - a symbolic link or junction is followed only where MayFollowLink says
+//   so, to the very file judged at its end; else, or when it leads nowhere,
+//   the open fails (ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND);
+// - a file with a second name is refused (ERROR_ACCESS_DENIED), but for the
+//   program's own file when it runs without an administrator's rights.
+// creating: the file is created and must not exist (CREATE_NEW), never
+// through a link: a link of that name, even one that leads nowhere, makes
+// the creation fail (ERROR_FILE_EXISTS).
+//
+// Returns the handle, or INVALID_HANDLE_VALUE and the reason in error.
+HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error);
+
+#endif  // KAVRO_COMMON_FILES_WINDOWS_OPEN_FILES_H_

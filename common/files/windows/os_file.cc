@@ -1,0 +1,119 @@
+// The file services of os_file.h on Windows: file handles, positioned reads
+// and writes through OVERLAPPED offsets, LockFileEx, GetLastError's codes.
+
+#include "common/files/os_file.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "common/files/windows/error_kinds.h"
+#include "common/files/windows/file_lock.h"
+#include "common/files/windows/open_files.h"
+#include "common/files/windows/restoring_write.h"
+
+namespace {
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t Held(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+
+}  // namespace
+
+OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kNoHandle);
+  }
+  return *this;
+}
+
+OsFile::~OsFile() { Close(); }
+
+std::optional<OsError> OsFile::Size(std::int64_t& size) const {
+  LARGE_INTEGER length;
+  if (!::GetFileSizeEx(Handle(handle_), &length)) return ReadError(::GetLastError());
+  size = length.QuadPart;
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::ReadAt(std::int64_t offset, void* bytes, std::size_t size,
+                                      std::size_t& got) const {
+  if (const Win32Error error = ReadAllAt(Handle(handle_), offset, bytes, size, got)) return ReadError(error);
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::WriteWholeOrRestore(std::int64_t offset, std::string_view bytes) {
+  if (const Win32Error error = ::WriteWholeOrRestore(Handle(handle_), offset, bytes))
+    return WriteError(error);
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::AppendWholeOrRestore(std::string_view bytes) {
+  if (const Win32Error error = ::AppendWholeOrRestore(Handle(handle_), bytes)) return WriteError(error);
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::TryLockForWriting() {
+  if (const Win32Error error = ::TryLockForWriting(Handle(handle_))) return LockError(error);
+  return std::nullopt;
+}
+
+void OsFile::Unlock() { UnlockFile(Handle(handle_)); }
+
+std::optional<OsError> OsFile::Close() {
+  if (handle_ == kNoHandle) return std::nullopt;
+  // Closing gives back any lock on the file.
+  if (!::CloseHandle(Handle(std::exchange(handle_, kNoHandle)))) return WriteError(::GetLastError());
+  return std::nullopt;
+}
+
+OpenedFile OpenDataFile(const std::string& name) {
+  OpenedFile opened;
+  opened.name = name;
+  Win32Error error = 0;
+  HANDLE file = OpenGameFile(name, kReadWrite, false, error);
+  if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
+    // Created empty with normal attributes, closed, and opened again.
+    const HANDLE created = OpenGameFile(name, GENERIC_WRITE, true, error);
+    if (created == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) {
+      opened.error = OpenError(error);
+      opened.creating = true;
+      return opened;
+    }
+    if (created != INVALID_HANDLE_VALUE) ::CloseHandle(created);
+    file = OpenGameFile(name, kReadWrite, false, error);
+  }
+  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_WRITE, false, error);
+  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_READ, false, error);
+  if (file == INVALID_HANDLE_VALUE) {
+    opened.error = OpenError(error);
+    return opened;
+  }
+  opened.file = OsFile(Held(file));
+  return opened;
+}
+
+OpenedFile OpenNewsFile(const std::string& name) {
+  // Windows finds LOGNOW.TXT by the name lognow.txt itself.
+  OpenedFile opened;
+  opened.name = name;
+  Win32Error error = 0;
+  HANDLE file = OpenGameFile(name, kReadWrite, false, error);
+  if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
+    // Created only where the name is; made meanwhile by someone else, the
+    // file is opened as it is.
+    file = OpenGameFile(name, kReadWrite, true, error);
+    if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS)
+      file = OpenGameFile(name, kReadWrite, false, error);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    opened.error = OpenError(error);
+    return opened;
+  }
+  opened.file = OsFile(Held(file));
+  return opened;
+}

@@ -1,0 +1,105 @@
+#include "common/files/windows/restoring_write.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+bool SizeOf(HANDLE file, std::int64_t& size) {
+  LARGE_INTEGER length;
+  if (!::GetFileSizeEx(file, &length)) return false;
+  size = length.QuadPart;
+  return true;
+}
+
+// One write call; the count it reports, whether it worked or not.
+DWORD WriteOnce(HANDLE file, OVERLAPPED& at, std::string_view bytes, Win32Error& error) {
+  DWORD written = 0;
+  error =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at) ? 0 : ::GetLastError();
+  return written;
+}
+
+}  // namespace
+
+Win32Error ReadAllAt(HANDLE file, std::int64_t offset, void* bytes, std::size_t size, std::size_t& got) {
+  auto* into = static_cast<char*>(bytes);
+  got = 0;
+  while (got < size) {
+    OVERLAPPED at = At(static_cast<std::uint64_t>(offset) + got);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 20));
+    DWORD n = 0;
+    if (!::ReadFile(file, into + got, want, &n, &at)) {
+      const Win32Error error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;  // a read that starts past the end
+      return error;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return 0;
+}
+
+Win32Error WriteWholeOrRestore(HANDLE file, std::int64_t offset, std::string_view bytes) {
+  std::int64_t before = 0;
+  if (!SizeOf(file, before)) return ::GetLastError();
+
+  // What the range holds now, so it can be put back.
+  std::string previous;
+  if (offset < before) {
+    previous.resize(static_cast<std::size_t>(std::min<std::int64_t>(before - offset, bytes.size())));
+    std::size_t got = 0;
+    // A write-only handle cannot read: a torn overwrite of existing bytes
+    // then stays, but a grown file still gets its length back.
+    if (ReadAllAt(file, offset, previous.data(), previous.size(), got) != 0) got = 0;
+    previous.resize(got);
+  }
+
+  OVERLAPPED at = At(static_cast<std::uint64_t>(offset));
+  Win32Error error = 0;
+  const DWORD n = WriteOnce(file, at, bytes, error);
+  if (error == 0 && n == bytes.size()) return 0;
+  if (error == 0) error = ERROR_DISK_FULL;
+  // Overwriting bytes that exist needs no new space, so this write fits.
+  if (n > 0 && !previous.empty()) {
+    OVERLAPPED back = At(static_cast<std::uint64_t>(offset));
+    Win32Error ignored = 0;
+    WriteOnce(file, back, previous, ignored);
+  }
+  // The file may have grown to where the write stopped, or only up to
+  // its offset (the gap) before it failed.
+  if (offset + static_cast<std::int64_t>(n) > before) TakeBackTornTail(file, before, offset + n);
+  return error;
+}
+
+Win32Error AppendWholeOrRestore(HANDLE file, std::string_view bytes) {
+  OVERLAPPED atEnd = At(~std::uint64_t{0});  // FILE_WRITE_TO_END_OF_FILE
+  Win32Error error = 0;
+  const DWORD n = WriteOnce(file, atEnd, bytes, error);
+  if (error == 0 && n == bytes.size()) return 0;
+  if (error == 0) error = ERROR_DISK_FULL;
+  if (n > 0) {
+    // Where the bytes landed only the handle's position tells: the size
+    // may have moved on since.
+    LARGE_INTEGER zero{}, position{};
+    if (::SetFilePointerEx(file, zero, &position, FILE_CURRENT) && position.QuadPart >= n) {
+      TakeBackTornTail(file, position.QuadPart - n, position.QuadPart);
+    }
+  }
+  return error;
+}
+
+void TakeBackTornTail(HANDLE file, std::int64_t length, std::int64_t end) {
+  std::int64_t now = 0;
+  if (!SizeOf(file, now) || now != end) return;
+  FILE_END_OF_FILE_INFO cut{};
+  cut.EndOfFile.QuadPart = length;
+  ::SetFileInformationByHandle(file, FileEndOfFileInfo, &cut, sizeof cut);
+}

@@ -1,0 +1,111 @@
+// RunProgram on Windows: the console back end when standard output is a
+// console, plain I/O for redirected streams.
+
+#include <fcntl.h>
+#include <io.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <optional>
+
+#include "common/program/command_line.h"
+#include "common/program/program.h"
+#include "common/program/steady_clock.h"
+#include "common/terminal/plain_io.h"
+#include "common/windows_console/console_display.h"
+#include "common/windows_console/console_input.h"
+#include "common/windows_console/console_session.h"
+#include "common/windows_console/console_streams.h"
+#include "common/windows_console/tone_player.h"
+
+namespace {
+
+// Before the wait for a key after a failure report, so that a key already
+// on its way is not taken for the answer.
+constexpr DWORD kReportPauseMillis = 500;
+
+// Redirected streams on Windows are UTF-8: each byte goes out as its glyph,
+// and answers that are not UTF-8 are taken as code page 437 bytes.
+const Charset& RedirectedCharset() {
+  static const Charset utf8 = Charset::Utf8();
+  return utf8;
+}
+
+int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+  // Answers typed into the console's own line mode: Ctrl+C is Break there.
+  const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
+  std::optional<ConsoleLineInput> lineInput;
+  if (lineModeConsole) lineInput.emplace(&PlainKeys::Interrupt);
+  PlainKeys keys(STDIN_FILENO, false, nullptr, nullptr, &RedirectedCharset);
+  // The output goes elsewhere: the console shows only what is typed.
+  PlainDisplay display(STDOUT_FILENO, false, false, &RedirectedCharset);
+  SteadyClock clock;
+  TextConsole console(display, keys, clock);
+  console.SetScripted(!lineModeConsole);
+  FailureEnd end;
+  end.showScreen = [&] {
+    console.Present();
+    display.Finish();
+  };
+  // A start-up batch file that sends the screen to a log or to NUL still
+  // shows the report; a log that takes both streams gets it once.
+  end.reportsOnStandardError =
+      !SameDiskFile(::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
+  const int status = RunBody(moduleName, console, end, body);
+  display.Finish();
+  return status;
+}
+
+int RunOnConsole(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  // Keys from the console when standard input is the console too, else
+  // typed answers line by line from wherever it comes.
+  const bool keyboard = IsConsole(input);
+  ConsoleSession session(::GetStdHandle(STD_OUTPUT_HANDLE), input,
+                         keyboard ? ConsoleSession::Input::kKeys : ConsoleSession::Input::kElsewhere);
+  SteadyClock clock;
+  TonePlayer tones;
+  ConsoleDisplay display(session, clock, tones);
+  std::optional<ConsoleKeys> consoleKeys;
+  std::optional<PlainKeys> plainKeys;
+  KeySource& keys =
+      keyboard ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
+               : plainKeys.emplace(
+                     STDIN_FILENO, false, [&] { return WaitForInputFromElsewhere(session, display, input); },
+                     [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); },
+                     &RedirectedCharset);
+  TextConsole console(display, keys, clock);
+  console.SetScripted(!keyboard);
+  FailureEnd end;
+  end.showScreen = [&] {
+    console.Present();
+    display.Release();
+  };
+  end.asksForKey = keyboard;
+  end.waitForKey = [&] {
+    ::Sleep(kReportPauseMillis);
+    consoleKeys->WaitForAnyKey();
+  };
+  const int status = RunBody(moduleName, console, end, body);
+  display.Finish();
+  session.Leave();
+  return status;
+}
+
+}  // namespace
+
+int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+               const std::function<void(TextConsole&)>& body) {
+  // The bytes as they are, as on POSIX: the C runtime's text mode would
+  // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
+  // the end.
+  ::_setmode(STDIN_FILENO, _O_BINARY);
+  ::_setmode(STDOUT_FILENO, _O_BINARY);
+  ::_setmode(STDERR_FILENO, _O_BINARY);
+  // The command line first: --help, --version and a usage error touch no
+  // file, and a game directory named is entered before any is opened.
+  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
+  SecureStandardStreams();
+  if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
+  return RunPlain(moduleName, body);
+}

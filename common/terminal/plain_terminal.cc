@@ -1,0 +1,31 @@
+// What plain I/O asks of a POSIX terminal left in its own line mode
+// (plain_io.h): Ctrl+C, which it turns into an interrupt signal, taken as
+// the Break key; whether it shows the answers as they are typed.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "common/terminal/plain_io.h"
+
+namespace {
+
+void OnInterrupt(int) { PlainKeys::Interrupt(); }
+
+}  // namespace
+
+void PlainKeys::TakeInterruptAsBreak() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;  // no SA_RESTART: a waiting read returns
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool AnswersShownByTerminal(int in, int out) {
+  termios modes;
+  if (::tcgetattr(in, &modes) != 0 || (modes.c_lflag & ECHO) == 0) return false;
+  struct stat input, output;
+  if (::fstat(in, &input) != 0 || ::fstat(out, &output) != 0) return false;
+  return ::isatty(out) && input.st_rdev == output.st_rdev;
+}

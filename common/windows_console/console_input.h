@@ -1,0 +1,50 @@
+#ifndef KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_INPUT_H_
+#define KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_INPUT_H_
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "common/console/console_io.h"
+#include "common/windows_console/console_display.h"
+#include "common/windows_console/console_keys.h"
+#include "common/windows_console/console_session.h"
+
+// Keys from the console's input records. The wait for a key is where the
+// program idles: it also waits for the Break and hang-up events of the
+// control handler, wakes to show or hide blinking text, repaints after the
+// window changes size, and beeps for a refused character.
+class ConsoleKeys : public KeySource {
+ public:
+  ConsoleKeys(ConsoleSession& session, ConsoleDisplay& display);
+
+  KeyEvent NextKey() override;
+  // Keys typed meanwhile stay in the console's input for NextKey.
+  std::optional<KeyEvent> Pause(std::int64_t micros) override;
+  // For the failure report: drops the keys typed ahead, then waits for one
+  // key press, whatever it is, or for the end of the program.
+  void WaitForAnyKey();
+
+ private:
+  // Waits for input (when `input`), an event, a blink, or the end of
+  // `micros` (-1: none). The key an event stands for, else nothing.
+  std::optional<KeyEvent> Wait(bool input, std::int64_t micros);
+  // Takes the records the console has: the keys into the queue.
+  void ReadRecords(bool anyKeyPress = false);
+
+  ConsoleSession& session_;
+  ConsoleDisplay& display_;
+  std::deque<KeyEvent> queue_;
+  bool pressed_ = false;  // a key went down (WaitForAnyKey)
+};
+
+// For answers that come from elsewhere while the screen is the console's
+// (a pipe into the program): the wait before each read and the pause, for
+// the Break and hang-up events and the blink. A pipe cannot be waited on
+// with the events, so it is looked at every few milliseconds.
+std::optional<KeyEvent> WaitForInputFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
+                                                  HANDLE input);
+std::optional<KeyEvent> PauseFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
+                                           std::int64_t micros);
+
+#endif  // KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_INPUT_H_

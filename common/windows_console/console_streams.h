@@ -1,0 +1,37 @@
+#ifndef KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_STREAMS_H_
+#define KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_STREAMS_H_
+
+#include <windows.h>
+
+// The standard streams on Windows, as the program's wiring asks about them.
+
+// Whether the handle is a console's (its screen buffer, or its input).
+bool IsConsole(HANDLE handle);
+
+// Whether the two handles write one file on disk (`>log 2>&1`), where a
+// line written to both would stand there twice. Pipes and devices cannot
+// be told apart: false.
+bool SameDiskFile(HANDLE a, HANDLE b);
+
+// A standard handle that whoever started the program left invalid (or
+// none) becomes NUL, so that no handle value the program opens later is
+// ever taken for it. (The C runtime already keeps its own descriptor of it
+// closed: reads end the input, writes go nowhere.)
+void SecureStandardStreams();
+
+// Typed answers from the console in its own line mode, while the output
+// goes elsewhere: the characters in code page 437 for the run, Ctrl+C and
+// Ctrl+Break to onBreak (which must be safe on the system's thread); the
+// code page put back at the end.
+class ConsoleLineInput {
+ public:
+  explicit ConsoleLineInput(void (*onBreak)());
+  ~ConsoleLineInput();
+  ConsoleLineInput(const ConsoleLineInput&) = delete;
+  ConsoleLineInput& operator=(const ConsoleLineInput&) = delete;
+
+ private:
+  UINT codePage_;
+};
+
+#endif  // KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_STREAMS_H_

@@ -1,0 +1,159 @@
+#include "tests/support/windows/program_runs.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace test_support {
+
+namespace {
+
+std::wstring Widened(std::string_view text) {
+  std::wstring wide;
+  if (text.empty()) return wide;
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  wide.resize(static_cast<std::size_t>(length));
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+// A handle that the child inherits, and the test's own end, which it does not.
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+Pipe MakePipe(bool childReads) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  Pipe pipe;
+  if (!::CreatePipe(&pipe.read, &pipe.write, &inherited, 0)) throw std::runtime_error("CreatePipe failed");
+  ::SetHandleInformation(childReads ? pipe.write : pipe.read, HANDLE_FLAG_INHERIT, 0);
+  return pipe;
+}
+
+HANDLE OpenNul(DWORD access) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  return ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
+}  // namespace
+
+std::wstring WindowsPath(std::string_view path) {
+  std::wstring windows = Widened(path);
+  for (wchar_t& c : windows) {
+    if (c == L'/') c = L'\\';
+  }
+  if (!windows.empty() && windows[0] == L'\\') windows = L"Z:" + windows;
+  return windows;
+}
+
+namespace {
+
+WindowsRun Run(std::string_view program, std::string_view arguments, const std::string& directory,
+               std::string_view input, Redirection redirection, std::chrono::milliseconds timeout);
+
+}  // namespace
+
+WindowsRun RunRedirected(std::string_view program, const std::string& directory, std::string_view input,
+                         Redirection redirection, std::chrono::milliseconds timeout) {
+  return Run(program, "", directory, input, redirection, timeout);
+}
+
+WindowsRun RunRedirectedWith(std::string_view program, std::string_view arguments,
+                             const std::string& directory, std::string_view input) {
+  return Run(program, arguments, directory, input, Redirection::kPipes, std::chrono::seconds(20));
+}
+
+namespace {
+
+WindowsRun Run(std::string_view program, std::string_view arguments, const std::string& directory,
+               std::string_view input, Redirection redirection, std::chrono::milliseconds timeout) {
+  HANDLE childInput = nullptr, childOutput = nullptr;
+  Pipe in{}, out{};
+  const std::wstring log = WindowsPath(directory + "/kavro-run.log");
+  if (redirection == Redirection::kNul) {
+    childInput = OpenNul(GENERIC_READ);
+    childOutput = OpenNul(GENERIC_WRITE);
+  } else if (redirection == Redirection::kOneLog) {
+    childInput = OpenNul(GENERIC_READ);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    childOutput = ::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                CREATE_ALWAYS, 0, nullptr);
+    if (childOutput == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make the log");
+  } else {
+    in = MakePipe(true);
+    out = MakePipe(false);
+    childInput = in.read;
+    childOutput = out.write;
+  }
+  HANDLE error = redirection == Redirection::kOneLog ? childOutput : ::GetStdHandle(STD_ERROR_HANDLE);
+  ::SetHandleInformation(error, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = childInput;
+  startup.hStdOutput = childOutput;
+  startup.hStdError = error;
+  std::wstring commandLine = L"\"" + WindowsPath(program) + L"\"";
+  if (!arguments.empty()) commandLine += L" " + Widened(arguments);
+  const std::wstring where = WindowsPath(directory);
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        where.c_str(), &startup, &process);
+  const DWORD why = ::GetLastError();
+  ::CloseHandle(childInput);
+  ::CloseHandle(childOutput);
+  if (!started) {
+    if (in.write != nullptr) ::CloseHandle(in.write);
+    if (out.read != nullptr) ::CloseHandle(out.read);
+    throw std::runtime_error("CreateProcessW failed: " + std::to_string(why));
+  }
+  ::CloseHandle(process.hThread);
+
+  WindowsRun run;
+  std::thread writer, reader;
+  if (redirection == Redirection::kPipes) {
+    writer = std::thread([&, bytes = std::string(input)] {
+      DWORD written = 0;
+      if (!bytes.empty())
+        ::WriteFile(in.write, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+      ::CloseHandle(in.write);  // the end of the input
+    });
+    reader = std::thread([&] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (::ReadFile(out.read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        run.output.append(buffer, got);
+    });
+  }
+  run.finished =
+      ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+  if (!run.finished) ::TerminateProcess(process.hProcess, 1);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  if (run.finished && ::GetExitCodeProcess(process.hProcess, &code)) run.exitCode = code;
+  ::CloseHandle(process.hProcess);
+  if (writer.joinable()) writer.join();
+  if (reader.joinable()) reader.join();
+  if (out.read != nullptr) ::CloseHandle(out.read);
+  if (redirection == Redirection::kOneLog) {
+    const HANDLE written = ::CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+    char buffer[4096];
+    DWORD got = 0;
+    while (written != INVALID_HANDLE_VALUE && ::ReadFile(written, buffer, sizeof buffer, &got, nullptr) &&
+           got > 0)
+      run.output.append(buffer, got);
+    if (written != INVALID_HANDLE_VALUE) ::CloseHandle(written);
+    ::DeleteFileW(log.c_str());
+  }
+  return run;
+}
+
+}  // namespace
+
+}  // namespace test_support

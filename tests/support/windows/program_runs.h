@@ -1,0 +1,49 @@
+#ifndef KAVRO_TESTS_SUPPORT_WINDOWS_PROGRAM_RUNS_H_
+#define KAVRO_TESTS_SUPPORT_WINDOWS_PROGRAM_RUNS_H_
+
+// The real Windows programs run from a test with their standard streams
+// redirected, as a start-up batch file with a log (`KAVRO > LOG.TXT`), a
+// scheduler or a script's pipe runs them:
+//
+//   const WindowsRun run = RunRedirected(KAVRO_BINARY, dir.path(), "");
+//   EXPECT_EQ(run.exitCode, 0u);
+//
+// (tests/support/windows/console_session.h runs them in a console.)
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+// The Windows name of a file that the build names by its path on the build
+// machine: Wine's drive Z: is the root of the Linux file system.
+std::wstring WindowsPath(std::string_view path);
+
+// How the streams are left to the program by whoever starts it.
+enum class Redirection {
+  kPipes,  // input from the given bytes through a pipe that then ends, output into a pipe that is read
+  kNul,    // both on NUL, as a scheduler's task with no console has them
+  // input from NUL, standard output and error into one log file, as
+  // `KAVRO > LOG.TXT 2>&1` in a batch file (the log's bytes are the output)
+  kOneLog,
+};
+
+struct WindowsRun {
+  std::string output;  // all of standard output (nothing with kNul)
+  bool finished = false;
+  unsigned long exitCode = ~0ul;  // when it finished
+};
+
+// Runs the program in `directory`; one that has not ended by the timeout
+// is ended (finished stays false).
+WindowsRun RunRedirected(std::string_view program, const std::string& directory, std::string_view input,
+                         Redirection redirection = Redirection::kPipes,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// The same with arguments, as one command line after the program's name.
+WindowsRun RunRedirectedWith(std::string_view program, std::string_view arguments,
+                             const std::string& directory, std::string_view input);
+
+}  // namespace test_support
+
+#endif  // KAVRO_TESTS_SUPPORT_WINDOWS_PROGRAM_RUNS_H_

@@ -1,0 +1,25 @@
+// A program for the tests of the console's way back: it takes the console
+// as KAVROCFG does, shows a screen, and then fails as no program of ours
+// should, its way chosen by its argument: "crash" raises an exception that
+// nothing handles, "throw" throws what nothing catches (std::terminate).
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/program/program.h"
+
+int main(int argc, char** argv) {
+  // The probe takes its own argument; RunProgram is given none.
+  const bool crash = argc > 1 && std::strcmp(argv[1], "crash") == 0;
+  const char* const programOnly[] = {argv[0]};
+  return RunProgram("PROBE", 1, programOnly, [crash](TextConsole& console) {
+    console.ClearScreen();
+    console.SetColor(14);
+    console.WriteLine("about to fail");
+    console.Present();
+    ::Sleep(300);
+    if (crash) ::RaiseException(0xE0000001, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    throw 42;
+  });
+}

@@ -1,0 +1,204 @@
+// The real KAVRO.EXE and KAVROCFG.EXE under Wine with their standard
+// streams redirected, as a start-up batch file with a log, a scheduler's
+// task or a script's pipe runs them.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files/windows/file_lock.h"
+#include "tests/support/failures.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/records.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/windows/plain_output.h"
+#include "tests/support/windows/program_runs.h"
+
+namespace {
+
+using namespace test_support;
+using namespace std::string_literals;
+using Files = std::map<std::string, std::string>;
+
+class WindowsProgramTest : public testing::Test {
+ protected:
+  WindowsRun RunKavro(Redirection redirection = Redirection::kPipes) {
+    return RunRedirected(KAVRO_BINARY, dir_.path(), "", redirection);
+  }
+  WindowsRun RunKavrocfg(std::string_view answers) {
+    return RunRedirected(KAVROCFG_BINARY, dir_.path(), answers);
+  }
+
+  ScratchDir dir_;
+};
+
+const std::string kMessages =
+    TextRecords(std::vector<std::string>(7, "`%Big news`2 today"), Layout::kLastEndsFile);
+
+// A game copied from DOS keeps its news as LOGNOW.TXT with an end-of-file
+// mark: the entry goes over the mark, under that name, and nothing else
+// changes.
+TEST_F(WindowsProgramTest, ThePosterPostsOverTheMarkOfLOGNOW_TXT) {
+  const Files before = {{"KAVRO.DAT", kMessages},
+                        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+                        {"LOGNOW.TXT", "`2Yesterday's news\r\n\x1A"}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const WindowsRun run = RunKavro();
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  Files after = before;
+  after["LOGNOW.TXT"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
+  EXPECT_EQ(DirectoryBytes(), after);
+}
+
+// As a scheduler's task runs it, with nowhere to write and nothing to read.
+TEST_F(WindowsProgramTest, ThePosterRunsWithBothStreamsOnNul) {
+  const WindowsRun run = RunKavro(Redirection::kNul);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
+}
+
+TEST_F(WindowsProgramTest, PipedAnswersStoreTheMessagesAndTheChance) {
+  SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
+  const WindowsRun run = RunKavrocfg("a\r\nHello there\r\nc\r\n\"Caf\xC3\xA9, open\"\r\nq\r\n2.5\r\nx\r\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(DirectoryBytes(),
+            (Files{{"KAVRO.DAT", Records({TextRecord("Hello there"), "", TextRecord("Caf\x82, open")},
+                                         Layout::kLastEndsFile)},
+                   {"Kavro2.Dat", TextRecord("JUICY!!")},
+                   {"Kavro3.dat", ChanceRecord(2.5f, Layout::kLastEndsFile)},
+                   {"Kavro4.dat", ""}}));
+  // The menu went out as text: its header and the stored message in it.
+  EXPECT_NE(run.output.find("#   Message"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Hello there"), std::string::npos) << run.output;
+}
+
+// The end of the input ends the program, after the last line it cut off.
+TEST_F(WindowsProgramTest, TheEndOfTheInputEndsTheProgram) {
+  SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
+  const WindowsRun run = RunKavrocfg("a\r\nHalf a message");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  // The last line, which the end cut off before its line end, is an
+  // answer; the end of the input then ends the program at the menu.
+  EXPECT_EQ(FileBytes("KAVRO.DAT"), TextRecord("Half a message"));
+  EXPECT_NE(run.output.find("A) Half a message"), std::string::npos) << run.output;
+}
+
+// The command line on Windows: the version and the help touch nothing, a
+// game folder named is worked in as if the program had been started there,
+// a second one is a usage error (status 2); a refused piped answer ends
+// the run with status 1.
+TEST_F(WindowsProgramTest, TheCommandLine) {
+  WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--version", dir_.path(), "");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.output, "KAVRO 1.0\n");
+  run = RunRedirectedWith(KAVROCFG_BINARY, "--help", dir_.path(), "");
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.output.starts_with("Usage: KAVROCFG [GAME-DIRECTORY]")) << run.output;
+  EXPECT_EQ(DirectoryBytes(), Files{}) << "no file for --version or --help";
+
+  ASSERT_TRUE(::CreateDirectoryW(L"LORD", nullptr));
+  const std::string game = dir_.path() + "/LORD";
+  run = RunRedirectedWith(KAVRO_BINARY, "\"" + game + "\"", "C:/", "");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(DirectoryBytes(game), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
+
+  run = RunRedirectedWith(KAVRO_BINARY, "one two", dir_.path(), "");
+  EXPECT_EQ(run.exitCode, 2u);
+  run = RunRedirectedWith(KAVRO_BINARY, "\"" + dir_.path() + "/missing\"", dir_.path(), "");
+  EXPECT_EQ(run.exitCode, 2u);
+
+  SetFileBytes("LORD/Kavro2.Dat", TextRecord("JUICY!!"));
+  run = RunRedirectedWith(KAVROCFG_BINARY, "LORD", dir_.path(), "q\r\nnot a number\r\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_EQ(FileBytes("LORD/Kavro3.dat"), "");
+}
+
+// The report, exactly, and no wait with redirected streams.
+TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
+  const Files before = {{"KAVRO.DAT", DamagedTextRecord(200)}, {"Kavro2.Dat", TextRecord("JUICY!!")}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const WindowsRun run = RunKavrocfg("x\r\n");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(SplitReport(run.output).report,
+            "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n")
+      << run.output;
+  Files after = before;
+  after["Kavro3.dat"] = after["Kavro4.dat"] = "";
+  EXPECT_EQ(DirectoryBytes(), after);
+}
+
+// A batch file's log that takes both streams (`KAVROCFG > LOG.TXT 2>&1`)
+// gets the report once: the copy for standard error would land beside it.
+TEST_F(WindowsProgramTest, ALogOfBothStreamsHoldsTheReportOnce) {
+  SetFileBytes("KAVRO.DAT", DamagedTextRecord(200));
+  SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
+  const WindowsRun run = RunRedirected(KAVROCFG_BINARY, dir_.path(), "", Redirection::kOneLog);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  const std::string report = "Bad record length in module KAVROCFG at address ";
+  const std::size_t first = run.output.find(report);
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(report, first + 1), std::string::npos) << run.output;
+}
+
+// Another program holds a data file without sharing it.
+TEST_F(WindowsProgramTest, AFileHeldByAnotherProgramIsPermissionDenied) {
+  const Files before = {{"KAVRO.DAT", kMessages}, {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const HANDLE held = ::CreateFileW(L"Kavro3.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const WindowsRun run = RunKavro();
+  ::CloseHandle(held);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(WithoutAddress(run.output), "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
+  EXPECT_EQ(DirectoryBytes(), before);
+}
+
+// Another node's poster keeps its lock on the news file for longer than a
+// writer needs: the run gives up after its wait, having written nothing.
+TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
+  const Files before = {{"KAVRO.DAT", kMessages},
+                        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+                        {"lognow.txt", "`2Yesterday's news\r\n\x1A"}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const HANDLE other = ::CreateFileW(L"lognow.txt", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED range{};
+  range.OffsetHigh = static_cast<DWORD>(kLockOffset >> 32);
+  constexpr DWORD kLengthHigh = static_cast<DWORD>(kLockLength >> 32);
+  ASSERT_TRUE(
+      ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 0, kLengthHigh, &range));
+  const auto start = std::chrono::steady_clock::now();
+  const WindowsRun run = RunKavro();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::UnlockFileEx(other, 0, 0, kLengthHigh, &range);
+  ::CloseHandle(other);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  const PlainReport report = SplitReport(run.output);
+  std::vector<std::string> shown = PosterLines(true);
+  shown.resize(5);  // up to "Random ANsi Coming Up!"
+  EXPECT_EQ(report.screen, shown);
+  EXPECT_EQ(report.report, "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
+  // The wait for the lock, not a refusal at once (a guard, not a measure).
+  EXPECT_GE(waited, std::chrono::milliseconds(1500));
+  EXPECT_EQ(DirectoryBytes(), before);
+}
+
+}  // namespace
