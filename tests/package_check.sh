@@ -7,6 +7,16 @@
 # them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A check whose tool is missing would pass unseen (lintian's output is only
+# searched for errors): each must be there.
+missing=()
+for tool in cpack dpkg dpkg-deb file gzip mandoc lintian; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ "${#missing[@]}" -ne 0 ]; then
+  echo "package check: not installed: ${missing[*]} (tests/install_deps.sh installs them)" >&2
+  exit 1
+fi
 build=build-package
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
