@@ -6,6 +6,7 @@
 // the manual's own words and checked against the programs.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +36,9 @@
 #include "tests/support/config_test_rig.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/held_files.h"
+#include "tests/support/process_info.h"
+#include "tests/support/program_run.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
 
@@ -679,6 +683,42 @@ TEST(KavroDoc, ItsAccountOfTheSupportBoardOptionIsTheExitScreens) {
   EXPECT_NE(
       Collapsed(Manual()).find("shows \"" + std::string(product_texts::kSupportLabel) + "\" and your text"),
       std::string::npos);
+}
+
+// With its streams redirected a program is ended by a signal as any
+// program is: the statuses the manual gives are what a shell makes of the
+// signals, here for KAVRO while it waits for another program's lock, which
+// it has then not written to.
+TEST(KavroDoc, TheStatusesAfterASignalWithoutTheScreenAreTheShells) {
+  const std::vector<std::string> statuses = Claim(
+      "a shell then sees 128 and the signal's number, {} for a hang-up, {} for Ctrl+C and {} for a "
+      "termination signal");
+  ASSERT_EQ(statuses.size(), 3u);
+  const std::pair<int, std::string> signals[] = {
+      {SIGHUP, statuses[0]}, {SIGINT, statuses[1]}, {SIGTERM, statuses[2]}};
+  for (const auto& [sig, status] : signals) {
+    SCOPED_TRACE(::strsignal(sig));
+    ScratchDir dir;
+    SetFileBytes("KAVRO.DAT", test_support::TextRecords(std::vector<std::string>(7, "News"),
+                                                        test_support::Layout::kLastEndsFile));
+    SetFileBytes("Kavro3.dat", test_support::ChanceRecord(1, test_support::Layout::kLastEndsFile));
+    SetFileBytes("lognow.txt", "Old news\r\n");
+    test_support::LockHeldElsewhere other(dir.PathOf("lognow.txt"));
+    ASSERT_TRUE(other.held());
+    const test_support::RedirectedRun run = test_support::RunRedirectedWatching(
+        {KAVRO_BINARY}, dir.path(), [&](pid_t pid, const std::string& output) {
+          // It has said that it posts and sleeps between its tries.
+          if (output.find("Random ANsi Coming Up!") == std::string::npos) return false;
+          if (test_support::ProcessState(pid) != 'S') return false;
+          ::kill(pid, sig);
+          return true;
+        });
+    other.Release();
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.termSignal, sig) << run.output;
+    EXPECT_EQ(std::to_string(128 + run.termSignal), status);
+    EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
+  }
 }
 
 }  // namespace
