@@ -27,13 +27,16 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console/program_exit.h"
 #include "config/guide.h"
+#include "config/main_menu.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"
 #include "poster/news_log.h"
 #include "poster/random_source.h"
 #include "poster/time_of_day.h"
 #include "tests/support/config_test_rig.h"
+#include "tests/support/expected_menu.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
@@ -41,6 +44,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen_matchers.h"
 
 namespace {
 
@@ -683,6 +687,41 @@ TEST(KavroDoc, ItsAccountOfTheSupportBoardOptionIsTheExitScreens) {
   EXPECT_NE(
       Collapsed(Manual()).find("shows \"" + std::string(product_texts::kSupportLabel) + "\" and your text"),
       std::string::npos);
+}
+
+// Two copies of KAVROCFG at once: the other copy stores a message, the
+// chance and the name while this one's menu waits. The menu drawn again
+// shows the new message, but the chance this copy read at its start, and
+// so does its Z screen with the name, as the manual says.
+TEST(KavroDoc, TwoCopiesOfKavrocfgShowWhatItSaysTheyShow) {
+  const std::string prose = Collapsed(Manual());
+  for (const char* claim : {
+           "each main menu shows the messages as KAVRO.DAT holds them at the moment it is drawn",
+           "The posting chance on the menu and the name on the Z screen are the ones that the copy read at "
+           "its start or stored itself",
+       }) {
+    EXPECT_NE(prose.find(claim), std::string::npos) << "the manual no longer says: " << claim;
+  }
+  ScratchDir dir;
+  SetFileBytes("KAVRO.DAT", TextRecord("old one"));
+  SetFileBytes("Kavro3.dat", test_support::ChanceRecord(2, test_support::Layout::kLastEndsFile));
+  SetFileBytes("Kavro4.dat", TextRecord("Old Sam"));
+  config_test::Rig rig;
+  rig.keys.Answer({"", "z"});  // the menu again, then Z; the input ends at the name
+  rig.keys.Meanwhile(0, [] {
+    ConfigProgramSettings other;
+    other.OpenDataFiles();
+    other.SaveMessage(1, "new one");
+    other.SavePostingChance(7);
+    other.SaveSysopName("New Sam");
+  });
+  ConfigProgramSettings config;
+  config.OpenDataFiles();
+  config.LoadSettings();
+  EXPECT_THROW(RunMainMenu(rig.console, config), ProgramExit);
+  ASSERT_EQ(rig.keys.waits.size(), 3u);
+  EXPECT_TRUE(SameScreen(rig.keys.waits[1].screen, config_test::ExpectedMenu({"new one"}, " 2 ")));
+  EXPECT_EQ(rig.keys.waits[2].screen.RowText(3).substr(0, 25), "Name is Currently Old Sam");
 }
 
 // With its streams redirected a program is ended by a signal as any
