@@ -6,6 +6,7 @@
 // the manual's own words and checked against the programs.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,17 +27,24 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console/program_exit.h"
 #include "config/guide.h"
+#include "config/main_menu.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"
 #include "poster/news_log.h"
 #include "poster/random_source.h"
 #include "poster/time_of_day.h"
 #include "tests/support/config_test_rig.h"
+#include "tests/support/expected_menu.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/held_files.h"
+#include "tests/support/process_info.h"
+#include "tests/support/program_run.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen_matchers.h"
 
 namespace {
 
@@ -679,6 +687,77 @@ TEST(KavroDoc, ItsAccountOfTheSupportBoardOptionIsTheExitScreens) {
   EXPECT_NE(
       Collapsed(Manual()).find("shows \"" + std::string(product_texts::kSupportLabel) + "\" and your text"),
       std::string::npos);
+}
+
+// Two copies of KAVROCFG at once: the other copy stores a message, the
+// chance and the name while this one's menu waits. The menu drawn again
+// shows the new message, but the chance this copy read at its start, and
+// so does its Z screen with the name, as the manual says.
+TEST(KavroDoc, TwoCopiesOfKavrocfgShowWhatItSaysTheyShow) {
+  const std::string prose = Collapsed(Manual());
+  for (const char* claim : {
+           "each main menu shows the messages as KAVRO.DAT holds them at the moment it is drawn",
+           "The posting chance on the menu and the name on the Z screen are the ones that the copy read at "
+           "its start or stored itself",
+       }) {
+    EXPECT_NE(prose.find(claim), std::string::npos) << "the manual no longer says: " << claim;
+  }
+  ScratchDir dir;
+  SetFileBytes("KAVRO.DAT", TextRecord("old one"));
+  SetFileBytes("Kavro3.dat", test_support::ChanceRecord(2, test_support::Layout::kLastEndsFile));
+  SetFileBytes("Kavro4.dat", TextRecord("Old Sam"));
+  config_test::Rig rig;
+  rig.keys.Answer({"", "z"});  // the menu again, then Z; the input ends at the name
+  rig.keys.Meanwhile(0, [] {
+    ConfigProgramSettings other;
+    other.OpenDataFiles();
+    other.SaveMessage(1, "new one");
+    other.SavePostingChance(7);
+    other.SaveSysopName("New Sam");
+  });
+  ConfigProgramSettings config;
+  config.OpenDataFiles();
+  config.LoadSettings();
+  EXPECT_THROW(RunMainMenu(rig.console, config), ProgramExit);
+  ASSERT_EQ(rig.keys.waits.size(), 3u);
+  EXPECT_TRUE(SameScreen(rig.keys.waits[1].screen, config_test::ExpectedMenu({"new one"}, " 2 ")));
+  EXPECT_EQ(rig.keys.waits[2].screen.RowText(3).substr(0, 25), "Name is Currently Old Sam");
+}
+
+// With its streams redirected a program is ended by a signal as any
+// program is: the statuses the manual gives are what a shell makes of the
+// signals, here for KAVRO while it waits for another program's lock, which
+// it has then not written to.
+TEST(KavroDoc, TheStatusesAfterASignalWithoutTheScreenAreTheShells) {
+  const std::vector<std::string> statuses = Claim(
+      "a shell then sees 128 and the signal's number, {} for a hang-up, {} for Ctrl+C and {} for a "
+      "termination signal");
+  ASSERT_EQ(statuses.size(), 3u);
+  const std::pair<int, std::string> signals[] = {
+      {SIGHUP, statuses[0]}, {SIGINT, statuses[1]}, {SIGTERM, statuses[2]}};
+  for (const auto& [sig, status] : signals) {
+    SCOPED_TRACE(::strsignal(sig));
+    ScratchDir dir;
+    SetFileBytes("KAVRO.DAT", test_support::TextRecords(std::vector<std::string>(7, "News"),
+                                                        test_support::Layout::kLastEndsFile));
+    SetFileBytes("Kavro3.dat", test_support::ChanceRecord(1, test_support::Layout::kLastEndsFile));
+    SetFileBytes("lognow.txt", "Old news\r\n");
+    test_support::LockHeldElsewhere other(dir.PathOf("lognow.txt"));
+    ASSERT_TRUE(other.held());
+    const test_support::RedirectedRun run = test_support::RunRedirectedWatching(
+        {KAVRO_BINARY}, dir.path(), [&](pid_t pid, const std::string& output) {
+          // It has said that it posts and sleeps between its tries.
+          if (output.find("Random ANsi Coming Up!") == std::string::npos) return false;
+          if (test_support::ProcessState(pid) != 'S') return false;
+          ::kill(pid, sig);
+          return true;
+        });
+    other.Release();
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.termSignal, sig) << run.output;
+    EXPECT_EQ(std::to_string(128 + run.termSignal), status);
+    EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
+  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,8 +199,8 @@ TEST(JobControlTest, StartedInTheBackgroundTheShellsCursorStaysVisible) {
   dir.Write("KAVRO.DAT", test_support::TextRecords(std::vector<std::string>(7, "News"),
                                                    test_support::Layout::kLastEndsFile));
   dir.Write("lognow.txt", "Old news\r\n");
-  std::optional<test_support::LockHeldElsewhere> other(std::in_place, dir.PathOf("lognow.txt"));
-  ASSERT_TRUE(other->held());
+  test_support::LockHeldElsewhere other(dir.PathOf("lognow.txt"));
+  ASSERT_TRUE(other.held());
   PtySession s(kShell, ShellOptions(dir));
   ASSERT_TRUE(s.WaitForText("sh>"));
   const std::size_t before = s.output().size();
@@ -218,7 +217,7 @@ TEST(JobControlTest, StartedInTheBackgroundTheShellsCursorStaysVisible) {
   EXPECT_EQ(shown.find("\x1b]12;"), std::string::npos);
   EXPECT_EQ(shown.find("\x1b[?1036"), std::string::npos);
 
-  other.reset();
+  other.Release();
   ASSERT_TRUE(s.WaitForText("Done")) << s.screen().Text();
   EXPECT_EQ(dir.Read("lognow.txt"), "Old news\r\n" + test_support::Entry("News"));
   EXPECT_TRUE(s.screen().cursorVisible());
@@ -277,8 +276,8 @@ TEST(JobControlTest, StopSignalDuringThePostersWaitForALock) {
   dir.Write("KAVRO.DAT", test_support::TextRecords(std::vector<std::string>(7, "News"),
                                                    test_support::Layout::kLastEndsFile));
   dir.Write("lognow.txt", "Old news\r\n");
-  std::optional<test_support::LockHeldElsewhere> other(std::in_place, dir.PathOf("lognow.txt"));
-  ASSERT_TRUE(other->held());
+  test_support::LockHeldElsewhere other(dir.PathOf("lognow.txt"));
+  ASSERT_TRUE(other.held());
   PtySession s(kShell, ShellOptions(dir));
   ASSERT_TRUE(s.WaitForText("sh>"));
   s.Send(std::string("set -b; sh -c 'echo $$ > pid; exec \"$0\"' ") + KAVRO_BINARY + "\r");
@@ -289,7 +288,7 @@ TEST(JobControlTest, StopSignalDuringThePostersWaitForALock) {
   ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
   EXPECT_TRUE(Stopped(pid));
   ExpectStoppedInTheShellsColours(s);
-  other.reset();  // the lock is let go while the poster is stopped
+  other.Release();  // the lock is let go while the poster is stopped
   s.Send("fg\r");
   ASSERT_TRUE(s.WaitForText("Initiating Upgraded Linkage System")) << s.screen().Text();
   ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Builds the Debian package the way the README says, in a Release build
 # directory of its own, and checks what a sysop gets from it: the files it
-# holds, stripped programs, manual pages that mandoc finds no fault in, no
-# error from lintian, and programs that start. Needs dpkg-dev, file, mandoc
-# and lintian (tests/install_deps.sh installs them).
+# holds, stripped programs of the size KAVRO.DOC gives, manual pages that
+# mandoc finds no fault in, no error from lintian, and programs that start.
+# Needs dpkg-dev, file, mandoc and lintian (tests/install_deps.sh installs
+# them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A check whose tool is missing would pass unseen (lintian's output is only
+# searched for errors): each must be there.
+missing=()
+for tool in cpack dpkg dpkg-deb file gzip mandoc lintian; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ "${#missing[@]}" -ne 0 ]; then
+  echo "package check: not installed: ${missing[*]} (tests/install_deps.sh installs them)" >&2
+  exit 1
+fi
 build=build-package
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
@@ -70,6 +81,19 @@ for program in KAVRO KAVROCFG; do
     *) fail "file does not call usr/bin/$program stripped: $description" ;;
   esac
 done
+
+# KAVRO.DOC tells a sysop how large a stripped program is: within a tenth.
+claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*each program takes about \([0-9][0-9]*\) KB.*/\1/p')
+if [ -z "$claimed" ]; then
+  fail "KAVRO.DOC no longer says how large each program is"
+else
+  for program in KAVRO KAVROCFG; do
+    kb=$(($(stat -c %s "$root/pkg/usr/bin/$program") / 1000))
+    if [ $((kb * 10)) -lt $((claimed * 9)) ] || [ $((kb * 10)) -gt $((claimed * 11)) ]; then
+      fail "usr/bin/$program takes $kb KB, KAVRO.DOC says about $claimed KB"
+    fi
+  done
+fi
 
 # Side by side, as mandoc looks for the page that each one refers to in
 # the directory it runs in.
