@@ -48,9 +48,9 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
     display.Finish();
   };
   // A start-up batch file that sends the screen to a log or to NUL still
-  // shows the report; a log that takes both streams gets it once.
+  // shows the report; a log or a pipe that takes both streams gets it once.
   end.reportsOnStandardError =
-      !SameDiskFile(::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
+      !SameOutput(::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   return status;

@@ -8,10 +8,10 @@
 // Whether the handle is a console's (its screen buffer, or its input).
 bool IsConsole(HANDLE handle);
 
-// Whether the two handles write one file on disk (`>log 2>&1`), where a
-// line written to both would stand there twice. Pipes and devices cannot
-// be told apart: false.
-bool SameDiskFile(HANDLE a, HANDLE b);
+// Whether the two handles write to one place, where a line written to both
+// would stand there twice: one object (`2>&1`, into a file, a pipe or NUL
+// alike), or one file on disk opened twice (`>log 2>>log`).
+bool SameOutput(HANDLE a, HANDLE b);
 
 // A standard handle that whoever started the program left invalid (or
 // none) becomes NUL, so that no handle value the program opens later is
