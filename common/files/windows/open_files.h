@@ -20,8 +20,8 @@
 // - a symbolic link or junction is followed only where MayFollowLink says
 //   so, to the very file judged at its end; else, or when it leads nowhere,
 //   the open fails (ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND);
-// - a file with a second name is refused (ERROR_ACCESS_DENIED), but for the
-//   program's own file when it runs without an administrator's rights.
+// - a file with a second name is refused (ERROR_ACCESS_DENIED), whoever
+//   owns it, the program's own user included (MayOpenFileWithNames).
 // creating: the file is created and must not exist (CREATE_NEW), never
 // through a link: a link of that name, even one that leads nowhere, makes
 // the creation fail (ERROR_FILE_EXISTS).
