@@ -31,12 +31,20 @@ const Charset& RedirectedCharset() {
   return utf8;
 }
 
+// Answers typed into the console's own line mode come in code page 437
+// (ConsoleLineInput): no byte of them is UTF-8.
+const Charset& LineModeCharset() {
+  static const Charset cp437 = Charset::Cp437();
+  return cp437;
+}
+
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   // Answers typed into the console's own line mode: Ctrl+C is Break there.
   const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
   std::optional<ConsoleLineInput> lineInput;
   if (lineModeConsole) lineInput.emplace(&PlainKeys::Interrupt);
-  PlainKeys keys(STDIN_FILENO, false, nullptr, nullptr, &RedirectedCharset);
+  PlainKeys keys(STDIN_FILENO, false, nullptr, nullptr,
+                 lineModeConsole ? &LineModeCharset : &RedirectedCharset);
   // The output goes elsewhere: the console shows only what is typed.
   PlainDisplay display(STDOUT_FILENO, false, false, &RedirectedCharset);
   SteadyClock clock;

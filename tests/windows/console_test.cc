@@ -250,16 +250,17 @@ TEST_F(ConsoleProgramTest, PipedAnswersWithTheScreenInTheConsole) {
 
 // Answers typed into the console's own line mode while the output goes
 // elsewhere (KAVROCFG > LOG.TXT at a prompt): each line is one answer, its
-// characters in code page 437, the screens go out as plain text.
+// characters in code page 437 (a box line before é is no UTF-8 lead byte
+// there), the screens go out as plain text.
 TEST_F(ConsoleProgramTest, AnswersTypedIntoTheConsolesLineModeWithTheOutputElsewhere) {
   Prepare({"Old"}, 0);
   ConsoleRun run(KAVROCFG_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", "", true});
   run.Type("a\r");
-  run.Type("Caf\x82 \xB3\r");
+  run.Type("Caf\x82 \xB3\xC4\x82!\r");
   run.Type("x\r");
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0u);
-  EXPECT_EQ(FirstText("KAVRO.DAT"), "Caf\x82 \xB3");
+  EXPECT_EQ(FirstText("KAVRO.DAT"), "Caf\x82 \xB3\xC4\x82!");
   EXPECT_NE(run.Output().find("#   Message"), std::string::npos) << run.Output();
   EXPECT_EQ(run.Output().find('\x1b'), std::string::npos) << "no escape sequence in plain text";
   EXPECT_EQ(run.StateNow().inputCodePage, run.StateBefore().inputCodePage) << "the code page given back";
