@@ -38,13 +38,31 @@ const Charset& LineModeCharset() {
   return cp437;
 }
 
+// Keys from lines typed into the console's own line mode, whose read a
+// Break cuts short.
+class LineModeKeys : public KeySource {
+ public:
+  LineModeKeys(PlainKeys& keys, ConsoleLineInput& input) : keys_(keys), input_(input) {}
+  KeyEvent NextKey() override {
+    return input_.NextKey([this] { return keys_.NextKey(); });
+  }
+  std::optional<KeyEvent> Pause(std::int64_t micros) override { return keys_.Pause(micros); }
+
+ private:
+  PlainKeys& keys_;
+  ConsoleLineInput& input_;
+};
+
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   // Answers typed into the console's own line mode: Ctrl+C is Break there.
   const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
   std::optional<ConsoleLineInput> lineInput;
   if (lineModeConsole) lineInput.emplace(&PlainKeys::Interrupt);
-  PlainKeys keys(STDIN_FILENO, false, nullptr, nullptr,
-                 lineModeConsole ? &LineModeCharset : &RedirectedCharset);
+  PlainKeys plainKeys(STDIN_FILENO, false, nullptr, nullptr,
+                      lineModeConsole ? &LineModeCharset : &RedirectedCharset);
+  std::optional<LineModeKeys> lineKeys;
+  if (lineModeConsole) lineKeys.emplace(plainKeys, *lineInput);
+  KeySource& keys = lineModeConsole ? static_cast<KeySource&>(*lineKeys) : plainKeys;
   // The output goes elsewhere: the console shows only what is typed.
   PlainDisplay display(STDOUT_FILENO, false, false, &RedirectedCharset);
   SteadyClock clock;

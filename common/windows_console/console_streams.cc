@@ -1,14 +1,32 @@
 #include "common/windows_console/console_streams.h"
 
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
 void (*g_onBreak)() = nullptr;
+// The thread that waits for typed lines, and whether it does now.
+HANDLE g_reader = nullptr;
+std::mutex g_readingMutex;
+bool g_reading = false;
 
 BOOL WINAPI OnLineControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   if (g_onBreak != nullptr) g_onBreak();
+  // The reader may be just about to read: it is cut short again until it
+  // has taken the Break (a few times at most; then the console's own end
+  // of the read has to do).
+  constexpr int kTries = 50;
+  constexpr DWORD kTryMillis = 10;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    {
+      const std::lock_guard<std::mutex> lock(g_readingMutex);
+      if (!g_reading || g_reader == nullptr) break;
+      ::CancelSynchronousIo(g_reader);
+    }
+    ::Sleep(kTryMillis);
+  }
   return TRUE;
 }
 
@@ -48,6 +66,8 @@ void SecureStandardStreams() {
 
 ConsoleLineInput::ConsoleLineInput(void (*onBreak)()) : codePage_(::GetConsoleCP()) {
   g_onBreak = onBreak;
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &g_reader, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
   ::SetConsoleCtrlHandler(nullptr, FALSE);
   ::SetConsoleCtrlHandler(OnLineControl, TRUE);
   ::SetConsoleCP(437);
@@ -56,4 +76,18 @@ ConsoleLineInput::ConsoleLineInput(void (*onBreak)()) : codePage_(::GetConsoleCP
 ConsoleLineInput::~ConsoleLineInput() {
   if (codePage_ != 0) ::SetConsoleCP(codePage_);
   ::SetConsoleCtrlHandler(OnLineControl, FALSE);
+  const std::lock_guard<std::mutex> lock(g_readingMutex);
+  if (g_reader != nullptr) ::CloseHandle(g_reader);
+  g_reader = nullptr;
+}
+
+KeyEvent ConsoleLineInput::NextKey(const std::function<KeyEvent()>& next) {
+  {
+    const std::lock_guard<std::mutex> lock(g_readingMutex);
+    g_reading = true;
+  }
+  const KeyEvent key = next();
+  const std::lock_guard<std::mutex> lock(g_readingMutex);
+  g_reading = false;
+  return key;
 }

@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <functional>
+
+#include "common/console/keys.h"
+
 // The standard streams on Windows, as the program's wiring asks about them.
 
 // Whether the handle is a console's (its screen buffer, or its input).
@@ -29,6 +33,13 @@ class ConsoleLineInput {
   ~ConsoleLineInput();
   ConsoleLineInput(const ConsoleLineInput&) = delete;
   ConsoleLineInput& operator=(const ConsoleLineInput&) = delete;
+
+  // Takes the next key with `next` (which reads the console's lines) on
+  // the thread that made this. Ctrl+C or Ctrl+Break meanwhile, once
+  // onBreak has run, cuts short the console's read of a line, which a
+  // console may go on with until Enter (Wine's does); nothing but that read
+  // is ever cut short, no file's.
+  KeyEvent NextKey(const std::function<KeyEvent()>& next);
 
  private:
   UINT codePage_;

@@ -266,6 +266,24 @@ TEST_F(ConsoleProgramTest, AnswersTypedIntoTheConsolesLineModeWithTheOutputElsew
   EXPECT_EQ(run.StateNow().inputCodePage, run.StateBefore().inputCodePage) << "the code page given back";
 }
 
+// Ctrl+C in the middle of a line typed into the console's own line mode
+// (the output elsewhere): the end at once, "*Break*" in the output, not a
+// wait for Enter; nothing stored.
+TEST_F(ConsoleProgramTest, CtrlCInTheConsolesLineModeEndsTheProgramAtOnce) {
+  Prepare({"Old"}, 0);
+  ConsoleRun run(KAVROCFG_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", "", true});
+  run.Type("a\r");
+  run.Type("Half");
+  std::this_thread::sleep_for(300ms);  // the line is being typed
+  run.PressCtrlC();
+  const bool ended = run.WaitForExit(5s);
+  if (!ended) run.Type("\r");  // what a wait for Enter would need
+  ASSERT_TRUE(ended) << "Ctrl+C waited for Enter";
+  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\n\n? *Break*\n")) << run.Output();
+  EXPECT_EQ(FirstText("KAVRO.DAT"), "Old");
+}
+
 // Failing the way no program of ours should still gives the console back:
 // an exception nothing handles, a throw nothing catches.
 TEST_F(ConsoleProgramTest, ACrashGivesTheConsoleBack) {
