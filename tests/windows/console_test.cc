@@ -109,8 +109,10 @@ TEST_F(ConsoleProgramTest, ALineTypedWithTheEditingKeysIsStoredAsTyped) {
   run.Press(VK_LEFT, LEFT_CTRL_PRESSED | ENHANCED_KEY);           // to the start of xyz
   run.Press(VK_LEFT, ENHANCED_KEY);
   run.Press('K', LEFT_CTRL_PRESSED, 0x0B);  // Ctrl+K: the rest goes
-  ASSERT_TRUE(run.WaitForText("? Hello w\x82rld"));
-  EXPECT_FALSE(AnyRowHas(run.ReadScreen(), "xyz"));
+  // The line before the cut shows that text too: what counts is xyz gone.
+  EXPECT_TRUE(run.WaitFor([](const Screen& screen) {
+    return AnyRowHas(screen, "? Hello w\x82rld") && !AnyRowHas(screen, "xyz");
+  }));
   run.Press('B', LEFT_ALT_PRESSED, L'b');  // Alt+b: to the start of "rld"
   run.Press(VK_DELETE, ENHANCED_KEY);
   run.Press('F', LEFT_ALT_PRESSED, L'f');  // Alt+f: to the end
@@ -127,8 +129,8 @@ TEST_F(ConsoleProgramTest, ALineTypedWithTheEditingKeysIsStoredAsTyped) {
   run.Press(VK_HOME, ENHANCED_KEY);
   run.Press(VK_RIGHT, LEFT_CTRL_PRESSED | ENHANCED_KEY);  // to "this"
   run.Press(VK_END, LEFT_CTRL_PRESSED | ENHANCED_KEY);    // the rest goes
-  ASSERT_TRUE(run.WaitForText("? Keep "));
-  EXPECT_FALSE(AnyRowHas(run.ReadScreen(), "this part"));
+  EXPECT_TRUE(run.WaitFor(
+      [](const Screen& screen) { return AnyRowHas(screen, "? Keep ") && !AnyRowHas(screen, "this part"); }));
   run.Type("\r");
   ASSERT_TRUE(run.WaitFor(AtMenu));
   const std::optional<std::string> messages = FileBytes("KAVRO.DAT");
