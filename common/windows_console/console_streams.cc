@@ -1,5 +1,7 @@
 #include "common/windows_console/console_streams.h"
 
+#include <atomic>
+#include <exception>
 #include <initializer_list>
 #include <mutex>
 
@@ -10,6 +12,26 @@ void (*g_onBreak)() = nullptr;
 HANDLE g_reader = nullptr;
 std::mutex g_readingMutex;
 bool g_reading = false;
+// The code page found, for the crash handlers too; 0 once put back.
+std::atomic<UINT> g_lineCodePage{0};
+LPTOP_LEVEL_EXCEPTION_FILTER g_previousLineFilter = nullptr;
+std::terminate_handler g_previousLineTerminate = nullptr;
+
+void PutBackCodePage() {
+  const UINT codePage = g_lineCodePage.exchange(0);
+  if (codePage != 0) ::SetConsoleCP(codePage);
+}
+
+LONG WINAPI OnLineCrash(EXCEPTION_POINTERS* exception) {
+  PutBackCodePage();
+  return g_previousLineFilter != nullptr ? g_previousLineFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnLineTerminate() {
+  PutBackCodePage();
+  if (g_previousLineTerminate != nullptr) g_previousLineTerminate();
+  std::abort();
+}
 
 BOOL WINAPI OnLineControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
@@ -64,8 +86,11 @@ void SecureStandardStreams() {
   }
 }
 
-ConsoleLineInput::ConsoleLineInput(void (*onBreak)()) : codePage_(::GetConsoleCP()) {
+ConsoleLineInput::ConsoleLineInput(void (*onBreak)()) {
   g_onBreak = onBreak;
+  g_lineCodePage = ::GetConsoleCP();
+  g_previousLineFilter = ::SetUnhandledExceptionFilter(OnLineCrash);
+  g_previousLineTerminate = std::set_terminate(OnLineTerminate);
   ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &g_reader, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
   ::SetConsoleCtrlHandler(nullptr, FALSE);
@@ -74,7 +99,9 @@ ConsoleLineInput::ConsoleLineInput(void (*onBreak)()) : codePage_(::GetConsoleCP
 }
 
 ConsoleLineInput::~ConsoleLineInput() {
-  if (codePage_ != 0) ::SetConsoleCP(codePage_);
+  PutBackCodePage();
+  ::SetUnhandledExceptionFilter(g_previousLineFilter);
+  std::set_terminate(g_previousLineTerminate);
   ::SetConsoleCtrlHandler(OnLineControl, FALSE);
   const std::lock_guard<std::mutex> lock(g_readingMutex);
   if (g_reader != nullptr) ::CloseHandle(g_reader);

@@ -26,7 +26,7 @@ void SecureStandardStreams();
 // Typed answers from the console in its own line mode, while the output
 // goes elsewhere: the characters in code page 437 for the run, Ctrl+C and
 // Ctrl+Break to onBreak (which must be safe on the system's thread); the
-// code page put back at the end.
+// code page put back at the end, a crash included.
 class ConsoleLineInput {
  public:
   explicit ConsoleLineInput(void (*onBreak)());
@@ -40,9 +40,6 @@ class ConsoleLineInput {
   // console may go on with until Enter (Wine's does); nothing but that read
   // is ever cut short, no file's.
   KeyEvent NextKey(const std::function<KeyEvent()>& next);
-
- private:
-  UINT codePage_;
 };
 
 #endif  // KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_STREAMS_H_

@@ -300,4 +300,29 @@ TEST_F(ConsoleProgramTest, ACrashGivesTheConsoleBack) {
   }
 }
 
+// In the console's own line mode (the output elsewhere) the program reads
+// typed answers in code page 437; a crash there still puts back the input
+// code page it found.
+TEST_F(ConsoleProgramTest, ACrashInTheConsolesLineModeGivesTheCodePageBack) {
+  struct CodePageKept {
+    UINT found = ::GetConsoleCP();
+    ~CodePageKept() { ::SetConsoleCP(found); }
+  } kept;
+  ASSERT_TRUE(::SetConsoleCP(850));
+  for (const char* how : {"crash", "throw"}) {
+    SCOPED_TRACE(how);
+    ConsoleRun run(CRASH_PROBE_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", how, true});
+    bool taken = false;
+    for (int attempt = 0; attempt < 500 && !taken && !run.Exited(); ++attempt) {
+      taken = run.StateNow().inputCodePage == 437;
+      if (!taken) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(taken) << "the probe never took code page 437";
+    ASSERT_TRUE(run.WaitForExit(20s));
+    EXPECT_NE(run.ExitCode(), 0u);
+    EXPECT_EQ(run.StateNow().inputCodePage, 850u);
+    ExpectGivenBack(run);
+  }
+}
+
 }  // namespace
