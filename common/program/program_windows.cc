@@ -31,12 +31,38 @@ const Charset& RedirectedCharset() {
   return utf8;
 }
 
+// Answers typed into the console's own line mode come in code page 437
+// (ConsoleLineInput): no byte of them is UTF-8.
+const Charset& LineModeCharset() {
+  static const Charset cp437 = Charset::Cp437();
+  return cp437;
+}
+
+// Keys from lines typed into the console's own line mode, whose read a
+// Break cuts short.
+class LineModeKeys : public KeySource {
+ public:
+  LineModeKeys(PlainKeys& keys, ConsoleLineInput& input) : keys_(keys), input_(input) {}
+  KeyEvent NextKey() override {
+    return input_.NextKey([this] { return keys_.NextKey(); });
+  }
+  std::optional<KeyEvent> Pause(std::int64_t micros) override { return keys_.Pause(micros); }
+
+ private:
+  PlainKeys& keys_;
+  ConsoleLineInput& input_;
+};
+
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   // Answers typed into the console's own line mode: Ctrl+C is Break there.
   const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
   std::optional<ConsoleLineInput> lineInput;
   if (lineModeConsole) lineInput.emplace(&PlainKeys::Interrupt);
-  PlainKeys keys(STDIN_FILENO, false, nullptr, nullptr, &RedirectedCharset);
+  PlainKeys plainKeys(STDIN_FILENO, false, nullptr, nullptr,
+                      lineModeConsole ? &LineModeCharset : &RedirectedCharset);
+  std::optional<LineModeKeys> lineKeys;
+  if (lineModeConsole) lineKeys.emplace(plainKeys, *lineInput);
+  KeySource& keys = lineModeConsole ? static_cast<KeySource&>(*lineKeys) : plainKeys;
   // The output goes elsewhere: the console shows only what is typed.
   PlainDisplay display(STDOUT_FILENO, false, false, &RedirectedCharset);
   SteadyClock clock;
@@ -48,9 +74,9 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
     display.Finish();
   };
   // A start-up batch file that sends the screen to a log or to NUL still
-  // shows the report; a log that takes both streams gets it once.
+  // shows the report; a log or a pipe that takes both streams gets it once.
   end.reportsOnStandardError =
-      !SameDiskFile(::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
+      !SameOutput(::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   return status;

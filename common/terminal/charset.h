@@ -19,6 +19,11 @@ class Charset {
   // UTF-8, which needs no converter (charset_utf8.cc, also where there is
   // no iconv: the redirected streams of the Windows programs).
   static Charset Utf8();
+  // Code page 437 itself, which needs no converter either: as
+  // ForCodeset("IBM437") gives it, each byte its own glyph (those that a
+  // terminal would take as controls as lookalikes) and typed as itself.
+  // The Windows console's own line mode gives typed answers in it.
+  static Charset Cp437();
   // For a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "IBM437",
   // "ISO-8859-1", "ANSI_X3.4-1968").
   static Charset ForCodeset(std::string_view codeset);

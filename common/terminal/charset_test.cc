@@ -32,6 +32,20 @@ TEST(CharsetTest, WritesNoByteAsAControlCharacterInAnyCharacterSet) {
   }
 }
 
+// Code page 437 without a converter is the converter's code page 437,
+// byte for byte.
+TEST(CharsetTest, CodePage437WithoutAConverterIsTheConvertersOwn) {
+  const Charset converted = Charset::ForCodeset("IBM437");
+  const Charset own = Charset::Cp437();
+  EXPECT_FALSE(own.utf8());
+  EXPECT_FALSE(own.ascii());
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    EXPECT_EQ(own.Glyph(byte), converted.Glyph(byte)) << b;
+    EXPECT_EQ(own.TypedByte(byte), converted.TypedByte(byte)) << b;
+  }
+}
+
 TEST(CharsetTest, ChoosesUtf8TheRawByteOrALookalike) {
   const Charset utf8 = Charset::ForCodeset("UTF-8");
   EXPECT_TRUE(utf8.utf8());

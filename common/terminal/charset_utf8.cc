@@ -10,6 +10,19 @@ Charset Charset::Utf8() {
   return charset;
 }
 
+Charset Charset::Cp437() {
+  Charset charset;
+  charset.utf8_ = false;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    // The control range, DEL, and 0x9B, which the Linux console takes as CSI.
+    const bool control = b < 0x20 || b == 0x7F || b == 0x9B;
+    charset.glyphs_[b] = std::string(1, control ? Cp437AsciiLookalike(byte) : static_cast<char>(byte));
+    charset.typed_[b] = (b >= 0x20 && b != 0x7F) ? static_cast<std::int16_t>(b) : -1;
+  }
+  return charset;
+}
+
 std::optional<std::uint8_t> Charset::TypedByte(std::uint8_t byte) const {
   if (typed_[byte] < 0) return std::nullopt;
   return static_cast<std::uint8_t>(typed_[byte]);

@@ -99,6 +99,9 @@ std::optional<KeyEvent> ConsoleKeys::Pause(std::int64_t micros) {
 
 void ConsoleKeys::WaitForAnyKey() {
   ::FlushConsoleInputBuffer(session_.input());
+  // A Ctrl+C that came before is typed ahead as well (a terminal's would
+  // be a byte of the input); a hang-up still ends the wait.
+  ::ResetEvent(session_.breakEvent());
   queue_.clear();
   pressed_ = false;
   while (!pressed_) {

@@ -21,8 +21,9 @@ class ConsoleKeys : public KeySource {
   KeyEvent NextKey() override;
   // Keys typed meanwhile stay in the console's input for NextKey.
   std::optional<KeyEvent> Pause(std::int64_t micros) override;
-  // For the failure report: drops the keys typed ahead, then waits for one
-  // key press, whatever it is, or for the end of the program.
+  // For the failure report: drops the keys typed ahead (a Ctrl+C among
+  // them), then waits for one key press, whatever it is, or for the end of
+  // the program.
   void WaitForAnyKey();
 
  private:

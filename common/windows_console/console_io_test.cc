@@ -209,10 +209,11 @@ TEST_F(ConsoleIoTest, AHangUpEndsTheWaitForAKey) {
   control.join();
 }
 
-// After a failure report: keys typed ahead are dropped, and the wait ends
-// at the next key press, whatever key it is.
+// After a failure report: keys typed ahead are dropped, a Ctrl+C among
+// them, and the wait ends at the next key press, whatever key it is.
 TEST_F(ConsoleIoTest, TheReportsWaitDropsTypedAheadKeys) {
   Write({KeyRecord('A', L'a'), KeyRecord(VK_RETURN, L'\r')});
+  ConsoleSession::OnControl(CTRL_C_EVENT);
   std::atomic<bool> pressed{false};
   std::thread typist([&] {
     std::this_thread::sleep_for(300ms);

@@ -68,6 +68,15 @@ std::optional<ConsoleKey> EditingKey(WORD vk, bool ctrl) {
   }
 }
 
+// A typed character: its code page 437 byte, or refused.
+ConsoleKey Typed(wchar_t ch) {
+  // The second half of a character beyond 16 bits: the first was refused.
+  if (ch >= 0xDC00 && ch <= 0xDFFF) return Nothing();
+  const std::optional<std::uint8_t> byte = Cp437ByteOf(ch);
+  if (!byte || *byte < 0x20 || *byte == 0x7F) return {{Key::kUnknown, 0}, true};
+  return {{Key::kCharacter, *byte}};
+}
+
 }  // namespace
 
 bool IsKeyPress(const KEY_EVENT_RECORD& record) {
@@ -75,14 +84,16 @@ bool IsKeyPress(const KEY_EVENT_RECORD& record) {
 }
 
 ConsoleKey TranslateKey(const KEY_EVENT_RECORD& record) {
-  if (!record.bKeyDown) return Nothing();
   const WORD vk = record.wVirtualKeyCode;
+  const wchar_t ch = record.uChar.UnicodeChar;
+  // A character typed as Alt and its number on the keypad (Alt+130 for é)
+  // comes with the release of Alt, and only there.
+  if (!record.bKeyDown) return vk == VK_MENU && ch != 0 ? Typed(ch) : Nothing();
   if (IsModifierAlone(vk)) return Nothing();
   const DWORD state = record.dwControlKeyState;
   const bool ctrl = (state & kCtrl) != 0;
   // AltGr comes as right Alt with left Ctrl: the character it makes counts.
   const bool alt = (state & kAlt) != 0 && !((state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED));
-  const wchar_t ch = record.uChar.UnicodeChar;
 
   if (std::optional<ConsoleKey> editing = EditingKey(vk, ctrl)) return *editing;
   if (alt) {
@@ -111,9 +122,5 @@ ConsoleKey TranslateKey(const KEY_EVENT_RECORD& record) {
       break;
   }
   if (ch < 0x20 || ch == 0x7F) return Nothing();  // other control keys
-  // The second half of a character beyond 16 bits: the first was refused.
-  if (ch >= 0xDC00 && ch <= 0xDFFF) return Nothing();
-  const std::optional<std::uint8_t> byte = Cp437ByteOf(ch);
-  if (!byte || *byte < 0x20 || *byte == 0x7F) return {{Key::kUnknown, 0}, true};
-  return {{Key::kCharacter, *byte}};
+  return Typed(ch);
 }

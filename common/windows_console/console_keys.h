@@ -18,8 +18,9 @@ struct ConsoleKey {
 
 // Windows gives the editing keys by their virtual key codes, and Ctrl with
 // the arrows and End as a state of the record; typed characters as UTF-16
-// in uChar (their key code may be 0, as for é under Wine), Ctrl+K as the
-// character 0x0B. As on the POSIX terminal: Ctrl+K is Ctrl+End (for
+// in uChar (their key code may be 0, as for é under Wine; one typed as Alt
+// and its number on the keypad comes with the release of Alt), Ctrl+K as
+// the character 0x0B. As on the POSIX terminal: Ctrl+K is Ctrl+End (for
 // keyboards without it), Alt+b and Alt+f are Ctrl+Left and Ctrl+Right
 // (word moves), Alt with an editing key is the key itself, Alt with
 // anything else is ignored, Ctrl+C is Break. Only printable characters of

@@ -87,6 +87,21 @@ TEST(ConsoleKeys, EachRecordIsItsKey) {
   }
 }
 
+// A character typed as Alt and its number on the keypad: the digits'
+// keys are nothing, the release of Alt brings the character.
+TEST(ConsoleKeys, AltAndANumberOnTheKeypadTypeTheCharacter) {
+  EXPECT_EQ(TranslateKey(Down(VK_NUMPAD1, 0, kAlt | NUMLOCK_ON)), kNothing);
+  KEY_EVENT_RECORD altUp = Down(VK_MENU, 0x00E9, NUMLOCK_ON);  // Alt+130
+  altUp.bKeyDown = FALSE;
+  EXPECT_EQ(TranslateKey(altUp), Is(Key::kCharacter, 0x82));
+  altUp.uChar.UnicodeChar = 0x2502;  // Alt+179
+  EXPECT_EQ(TranslateKey(altUp), Is(Key::kCharacter, 0xB3));
+  altUp.uChar.UnicodeChar = 0x263A;  // Alt+1, a glyph of the control range
+  EXPECT_EQ(TranslateKey(altUp), kRefused);
+  altUp.uChar.UnicodeChar = 0;  // Alt released after nothing
+  EXPECT_EQ(TranslateKey(altUp), kNothing);
+}
+
 // Any key going down ends the report's wait; a modifier alone does not.
 TEST(ConsoleKeys, KeyPresses) {
   EXPECT_TRUE(IsKeyPress(Down('A', L'a')));

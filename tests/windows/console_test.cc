@@ -109,8 +109,10 @@ TEST_F(ConsoleProgramTest, ALineTypedWithTheEditingKeysIsStoredAsTyped) {
   run.Press(VK_LEFT, LEFT_CTRL_PRESSED | ENHANCED_KEY);           // to the start of xyz
   run.Press(VK_LEFT, ENHANCED_KEY);
   run.Press('K', LEFT_CTRL_PRESSED, 0x0B);  // Ctrl+K: the rest goes
-  ASSERT_TRUE(run.WaitForText("? Hello w\x82rld"));
-  EXPECT_FALSE(AnyRowHas(run.ReadScreen(), "xyz"));
+  // The line before the cut shows that text too: what counts is xyz gone.
+  EXPECT_TRUE(run.WaitFor([](const Screen& screen) {
+    return AnyRowHas(screen, "? Hello w\x82rld") && !AnyRowHas(screen, "xyz");
+  }));
   run.Press('B', LEFT_ALT_PRESSED, L'b');  // Alt+b: to the start of "rld"
   run.Press(VK_DELETE, ENHANCED_KEY);
   run.Press('F', LEFT_ALT_PRESSED, L'f');  // Alt+f: to the end
@@ -127,8 +129,8 @@ TEST_F(ConsoleProgramTest, ALineTypedWithTheEditingKeysIsStoredAsTyped) {
   run.Press(VK_HOME, ENHANCED_KEY);
   run.Press(VK_RIGHT, LEFT_CTRL_PRESSED | ENHANCED_KEY);  // to "this"
   run.Press(VK_END, LEFT_CTRL_PRESSED | ENHANCED_KEY);    // the rest goes
-  ASSERT_TRUE(run.WaitForText("? Keep "));
-  EXPECT_FALSE(AnyRowHas(run.ReadScreen(), "this part"));
+  EXPECT_TRUE(run.WaitFor(
+      [](const Screen& screen) { return AnyRowHas(screen, "? Keep ") && !AnyRowHas(screen, "this part"); }));
   run.Type("\r");
   ASSERT_TRUE(run.WaitFor(AtMenu));
   const std::optional<std::string> messages = FileBytes("KAVRO.DAT");
@@ -250,19 +252,38 @@ TEST_F(ConsoleProgramTest, PipedAnswersWithTheScreenInTheConsole) {
 
 // Answers typed into the console's own line mode while the output goes
 // elsewhere (KAVROCFG > LOG.TXT at a prompt): each line is one answer, its
-// characters in code page 437, the screens go out as plain text.
+// characters in code page 437 (a box line before é is no UTF-8 lead byte
+// there), the screens go out as plain text.
 TEST_F(ConsoleProgramTest, AnswersTypedIntoTheConsolesLineModeWithTheOutputElsewhere) {
   Prepare({"Old"}, 0);
   ConsoleRun run(KAVROCFG_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", "", true});
   run.Type("a\r");
-  run.Type("Caf\x82 \xB3\r");
+  run.Type("Caf\x82 \xB3\xC4\x82!\r");
   run.Type("x\r");
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0u);
-  EXPECT_EQ(FirstText("KAVRO.DAT"), "Caf\x82 \xB3");
+  EXPECT_EQ(FirstText("KAVRO.DAT"), "Caf\x82 \xB3\xC4\x82!");
   EXPECT_NE(run.Output().find("#   Message"), std::string::npos) << run.Output();
   EXPECT_EQ(run.Output().find('\x1b'), std::string::npos) << "no escape sequence in plain text";
   EXPECT_EQ(run.StateNow().inputCodePage, run.StateBefore().inputCodePage) << "the code page given back";
+}
+
+// Ctrl+C in the middle of a line typed into the console's own line mode
+// (the output elsewhere): the end at once, "*Break*" in the output, not a
+// wait for Enter; nothing stored.
+TEST_F(ConsoleProgramTest, CtrlCInTheConsolesLineModeEndsTheProgramAtOnce) {
+  Prepare({"Old"}, 0);
+  ConsoleRun run(KAVROCFG_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", "", true});
+  run.Type("a\r");
+  run.Type("Half");
+  std::this_thread::sleep_for(300ms);  // the line is being typed
+  run.PressCtrlC();
+  const bool ended = run.WaitForExit(5s);
+  if (!ended) run.Type("\r");  // what a wait for Enter would need
+  ASSERT_TRUE(ended) << "Ctrl+C waited for Enter";
+  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\n\n? *Break*\n")) << run.Output();
+  EXPECT_EQ(FirstText("KAVRO.DAT"), "Old");
 }
 
 // Failing the way no program of ours should still gives the console back:
@@ -275,6 +296,31 @@ TEST_F(ConsoleProgramTest, ACrashGivesTheConsoleBack) {
     EXPECT_NE(Describe(run.StateNow()), Describe(run.StateBefore())) << "the probe took the console";
     ASSERT_TRUE(run.WaitForExit(20s));
     EXPECT_NE(run.ExitCode(), 0u);
+    ExpectGivenBack(run);
+  }
+}
+
+// In the console's own line mode (the output elsewhere) the program reads
+// typed answers in code page 437; a crash there still puts back the input
+// code page it found.
+TEST_F(ConsoleProgramTest, ACrashInTheConsolesLineModeGivesTheCodePageBack) {
+  struct CodePageKept {
+    UINT found = ::GetConsoleCP();
+    ~CodePageKept() { ::SetConsoleCP(found); }
+  } kept;
+  ASSERT_TRUE(::SetConsoleCP(850));
+  for (const char* how : {"crash", "throw"}) {
+    SCOPED_TRACE(how);
+    ConsoleRun run(CRASH_PROBE_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", how, true});
+    bool taken = false;
+    for (int attempt = 0; attempt < 500 && !taken && !run.Exited(); ++attempt) {
+      taken = run.StateNow().inputCodePage == 437;
+      if (!taken) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(taken) << "the probe never took code page 437";
+    ASSERT_TRUE(run.WaitForExit(20s));
+    EXPECT_NE(run.ExitCode(), 0u);
+    EXPECT_EQ(run.StateNow().inputCodePage, 850u);
     ExpectGivenBack(run);
   }
 }

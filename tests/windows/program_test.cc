@@ -141,18 +141,22 @@ TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
   EXPECT_EQ(DirectoryBytes(), after);
 }
 
-// A batch file's log that takes both streams (`KAVROCFG > LOG.TXT 2>&1`)
-// gets the report once: the copy for standard error would land beside it.
+// A batch file's log that takes both streams (`KAVROCFG > LOG.TXT 2>&1`),
+// or a pipe that does (`KAVROCFG 2>&1 | MORE`), gets the report once: the
+// copy for standard error would land beside it.
 TEST_F(WindowsProgramTest, ALogOfBothStreamsHoldsTheReportOnce) {
   SetFileBytes("KAVRO.DAT", DamagedTextRecord(200));
   SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
-  const WindowsRun run = RunRedirected(KAVROCFG_BINARY, dir_.path(), "", Redirection::kOneLog);
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
-  const std::string report = "Bad record length in module KAVROCFG at address ";
-  const std::size_t first = run.output.find(report);
-  ASSERT_NE(first, std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find(report, first + 1), std::string::npos) << run.output;
+  for (const Redirection redirection : {Redirection::kOneLog, Redirection::kOnePipe}) {
+    SCOPED_TRACE(redirection == Redirection::kOneLog ? "a log file" : "a pipe");
+    const WindowsRun run = RunRedirected(KAVROCFG_BINARY, dir_.path(), "", redirection);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::string report = "Bad record length in module KAVROCFG at address ";
+    const std::size_t first = run.output.find(report);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(report, first + 1), std::string::npos) << run.output;
+  }
 }
 
 // Another program holds a data file without sharing it.

@@ -129,6 +129,20 @@ HANDLE OpenThroughLink(const std::wstring& name, HANDLE link, DWORD access, Win3
 
 }  // namespace
 
+HANDLE HoldName(const std::wstring& name, HANDLE judged, Win32Error& error) {
+  // No FILE_SHARE_DELETE: while this handle is open nobody may remove the
+  // entry or rename another over it. Windows holds others to a handle's
+  // sharing only where it may read or write the data, hence FILE_READ_DATA.
+  const HANDLE held = ::CreateFileW(name.c_str(), kLook | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return Refuse(::GetLastError(), error);
+  if (!SameFile(held, judged)) {
+    ::CloseHandle(held);
+    return Refuse(ERROR_ACCESS_DENIED, error);
+  }
+  return held;
+}
+
 HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error) {
   const std::optional<std::wstring> wide = Wide(name);
   if (!wide) return Refuse(ERROR_INVALID_NAME, error);
@@ -150,8 +164,14 @@ HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32E
   switch (KindOfName(tag.FileAttributes, tag.ReparseTag)) {
     case NameKind::kDirectory:
       return Refuse(ERROR_ACCESS_DENIED, error);
-    case NameKind::kLink:
+    case NameKind::kLink: {
+      // The link judged stays at the name until its end is open, so that
+      // another link swapped in meanwhile cannot lend its end this one's
+      // verdict.
+      const Handle held(HoldName(*wide, look.get(), error));
+      if (!held.valid()) return INVALID_HANDLE_VALUE;
       return OpenThroughLink(*wide, look.get(), access, error);
+    }
     case NameKind::kFile:
       break;
   }

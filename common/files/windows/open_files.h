@@ -18,15 +18,24 @@
 // then opened again with the access asked for (ReOpenFile), so a name
 // changed meanwhile does not get past the rules (link_rules.h):
 // - a symbolic link or junction is followed only where MayFollowLink says
-//   so, to the very file judged at its end; else, or when it leads nowhere,
+//   so, to the very file judged at its end, the link held at its name
+//   meanwhile (HoldName); else, or when it leads nowhere,
 //   the open fails (ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND);
-// - a file with a second name is refused (ERROR_ACCESS_DENIED), but for the
-//   program's own file when it runs without an administrator's rights.
+// - a file with a second name is refused (ERROR_ACCESS_DENIED), whoever
+//   owns it, the program's own user included (MayOpenFileWithNames).
 // creating: the file is created and must not exist (CREATE_NEW), never
 // through a link: a link of that name, even one that leads nowhere, makes
 // the creation fail (ERROR_FILE_EXISTS).
 //
 // Returns the handle, or INVALID_HANDLE_VALUE and the reason in error.
 HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error);
+
+// Holds the entry `name` in place (the entry itself, a link not followed):
+// while the handle is open nobody can remove it or rename another file or
+// link over it. The entry must still be what `judged` stands for; else
+// (ERROR_ACCESS_DENIED), or where it cannot be held (another program has
+// it open to delete or rename it: ERROR_SHARING_VIOLATION), returns
+// INVALID_HANDLE_VALUE and the reason in error.
+HANDLE HoldName(const std::wstring& name, HANDLE judged, Win32Error& error);
 
 #endif  // KAVRO_COMMON_FILES_WINDOWS_OPEN_FILES_H_

@@ -13,6 +13,7 @@
 #include "common/files/os_errors.h"
 #include "common/files/record_file.h"
 #include "common/files/windows/file_lock.h"
+#include "common/files/windows/open_files.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
@@ -151,6 +152,34 @@ TEST_F(WindowsFileTest, AFileWithASecondNameIsRefused) {
   EXPECT_EQ(DirectoryBytes(),
             (DirectorySnapshot{
                 {"KAVRO.DAT", "\x02\x00Hi"s}, {"lognow.txt", "\x02\x00Hi"s}, {"other.dat", "\x02\x00Hi"s}}));
+}
+
+// A name held while its link's end is opened: nothing can be renamed over
+// it or remove it until it is let go, and it must still be the file judged.
+TEST_F(WindowsFileTest, AHeldNameCannotBeReplacedOrRemoved) {
+  SetFileBytes("KAVRO.DAT", "judged");
+  SetFileBytes("other.dat", "swapped in");
+  const HeldFile judged(L"KAVRO.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        FILE_READ_ATTRIBUTES);
+  ASSERT_TRUE(judged.held());
+  {
+    Win32Error error = 0;
+    const HANDLE held = HoldName(L"KAVRO.DAT", judged.get(), error);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << error;
+    EXPECT_FALSE(::MoveFileExW(L"other.dat", L"KAVRO.DAT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(::DeleteFileW(L"KAVRO.DAT"));
+    EXPECT_FALSE(::MoveFileExW(L"KAVRO.DAT", L"moved.dat", 0));
+    EXPECT_EQ(FileBytes("KAVRO.DAT"), "judged");
+    ::CloseHandle(held);
+  }
+  // Let go, the name can be swapped, and the file now there is not the one
+  // judged.
+  ASSERT_TRUE(::MoveFileExW(L"KAVRO.DAT", L"moved.dat", 0)) << ::GetLastError();
+  ASSERT_TRUE(::MoveFileExW(L"other.dat", L"KAVRO.DAT", 0)) << ::GetLastError();
+  Win32Error error = 0;
+  EXPECT_EQ(HoldName(L"KAVRO.DAT", judged.get(), error), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, static_cast<Win32Error>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"KAVRO.DAT", "swapped in"}, {"moved.dat", "judged"}}));
 }
 
 // A symbolic link of the user's own in place of a game file: followed to

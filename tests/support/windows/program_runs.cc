@@ -90,6 +90,15 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
     childOutput = out.write;
   }
   HANDLE error = redirection == Redirection::kOneLog ? childOutput : ::GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE errorCopy = nullptr;
+  if (redirection == Redirection::kOnePipe) {
+    // A handle of its own to the same pipe, as a command prompt's 2>&1 makes.
+    if (!::DuplicateHandle(::GetCurrentProcess(), childOutput, ::GetCurrentProcess(), &errorCopy, 0, TRUE,
+                           DUPLICATE_SAME_ACCESS)) {
+      throw std::runtime_error("DuplicateHandle failed");
+    }
+    error = errorCopy;
+  }
   ::SetHandleInformation(error, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 
   STARTUPINFOW startup{};
@@ -107,6 +116,7 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
   const DWORD why = ::GetLastError();
   ::CloseHandle(childInput);
   ::CloseHandle(childOutput);
+  if (errorCopy != nullptr) ::CloseHandle(errorCopy);
   if (!started) {
     if (in.write != nullptr) ::CloseHandle(in.write);
     if (out.read != nullptr) ::CloseHandle(out.read);
@@ -116,7 +126,7 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
 
   WindowsRun run;
   std::thread writer, reader;
-  if (redirection == Redirection::kPipes) {
+  if (redirection == Redirection::kPipes || redirection == Redirection::kOnePipe) {
     writer = std::thread([&, bytes = std::string(input)] {
       DWORD written = 0;
       if (!bytes.empty())

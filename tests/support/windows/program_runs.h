@@ -27,6 +27,9 @@ enum class Redirection {
   // input from NUL, standard output and error into one log file, as
   // `KAVRO > LOG.TXT 2>&1` in a batch file (the log's bytes are the output)
   kOneLog,
+  // as kPipes, with standard error a copy of standard output's pipe, as
+  // `KAVRO 2>&1 | MORE` has it (the output holds both streams)
+  kOnePipe,
 };
 
 struct WindowsRun {
