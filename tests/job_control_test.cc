@@ -121,24 +121,33 @@ void ExpectTheTypedLineAgainAfterFg(PtySession& s, const ScratchDir& dir, int ty
   EXPECT_TRUE(s.WaitForExit());
 }
 
-TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {
-  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
-  ScratchDir dir;
-  PrepareConfig(dir, {"Old"});
-  PtySession s(kShell, ShellOptions(dir));
+// KAVROCFG started from the shell in the foreground (its pid written to
+// the file pid), "Hel" typed into message A, then stopped with SIGTSTP
+// until the shell reports it; pid and the typed line's row are set.
+void StopWhileTypingMessageA(PtySession& s, const ScratchDir& dir, pid_t& pid, int& typedRow) {
   ASSERT_TRUE(s.WaitForText("sh>"));
   s.Send(std::string("set -b; sh -c 'echo $$ > pid; exec \"$0\"' ") + KAVROCFG_BINARY + "\r");
   ASSERT_TRUE(
       s.WaitUntil([](const TerminalScreen& t) { return CompareWithModel(t, MenuModel({"Old"})).empty(); }));
-  const pid_t pid = std::stoi(dir.Read("pid").value_or("0"));
+  pid = std::stoi(dir.Read("pid").value_or("0"));
   ASSERT_GT(pid, 0);
   s.Send("a\r");  // the keys are the program's since it drew its menu
   ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
   s.Send("Hel");
   ASSERT_TRUE(s.WaitForText("? Hel"));
-  const int typedRow = RowWith(s.screen(), "? Hel");
+  typedRow = RowWith(s.screen(), "? Hel");
   ::kill(pid, SIGTSTP);
   ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+}
+
+TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(kShell, ShellOptions(dir));
+  pid_t pid = 0;
+  int typedRow = 0;
+  ASSERT_NO_FATAL_FAILURE(StopWhileTypingMessageA(s, dir, pid, typedRow));
   EXPECT_TRUE(Stopped(pid));
   ExpectStoppedInTheShellsColours(s);
   EXPECT_GT(RowWith(s.screen(), "Stopped"), typedRow);  // below the typed line, not in it
@@ -155,19 +164,9 @@ TEST(JobControlTest, ContinuedInTheBackgroundTheProgramWritesNothingUntilFg) {
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
   PtySession s(kShell, ShellOptions(dir));
-  ASSERT_TRUE(s.WaitForText("sh>"));
-  s.Send(std::string("set -b; sh -c 'echo $$ > pid; exec \"$0\"' ") + KAVROCFG_BINARY + "\r");
-  ASSERT_TRUE(
-      s.WaitUntil([](const TerminalScreen& t) { return CompareWithModel(t, MenuModel({"Old"})).empty(); }));
-  const pid_t pid = std::stoi(dir.Read("pid").value_or("0"));
-  ASSERT_GT(pid, 0);
-  s.Send("a\r");
-  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
-  s.Send("Hel");
-  ASSERT_TRUE(s.WaitForText("? Hel"));
-  const int typedRow = RowWith(s.screen(), "? Hel");
-  ::kill(pid, SIGTSTP);
-  ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+  pid_t pid = 0;
+  int typedRow = 0;
+  ASSERT_NO_FATAL_FAILURE(StopWhileTypingMessageA(s, dir, pid, typedRow));
   ASSERT_TRUE(Stopped(pid));
   ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
       << s.screen().Text();
