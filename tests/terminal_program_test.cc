@@ -2,7 +2,6 @@
 // through a terminal emulator (libvterm, and tmux for one screen).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -24,6 +23,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_matchers.h"
 #include "tests/support/skip.h"
+#include "tests/support/system_calls.h"
 #include "tests/support/terminal_modes.h"
 #include "tests/support/terminal_screen.h"
 
@@ -169,7 +169,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
 bool BlockedWriting(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
-  return (file >> number) && number == SYS_write;
+  return (file >> number) && number == test_support::kWriteCall;
 }
 
 // A terminal that stops reading (a stalled link) does not make the

@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <stdexcept>
 
 #include "tests/support/program_run.h"
+#include "tests/support/system_calls.h"
 
 namespace {
 
@@ -174,11 +174,9 @@ bool BlockedOnInput(pid_t pid) {
   long number = -1;
   std::string a1, a2, a3;
   if (!(fields >> number >> a1 >> a2 >> a3)) return false;  // "running"
-#ifdef SYS_poll
-  if (number == SYS_poll) return a3 == "0xffffffffffffffff";
-#endif
-  if (number == SYS_ppoll) return a3 == "0x0";
-  if (number == SYS_read) return a1 == "0x0";
+  if (number == test_support::kPollCall) return a3 == "0xffffffffffffffff";
+  if (number == test_support::kPpollCall) return a3 == "0x0";
+  if (number == test_support::kReadCall) return a1 == "0x0";
   return false;
 }
 

@@ -1,0 +1,25 @@
+# What the two ARM toolchain files share: Debian's cross compilers for
+# KAVRO_CROSS_TRIPLET, the target's libraries and headers under
+# /usr/KAVRO_CROSS_TRIPLET (where Debian's -cross packages put them), and
+# the target's programs run here by qemu-user with that directory as their
+# root for the dynamic loader and libraries (-L). binfmt_misc may be
+# missing, so nothing counts on the kernel to start a target program: CTest
+# puts the emulator in front of every test program, and the tests that
+# start the real programs go through launchers that do the same.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${KAVRO_CROSS_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${KAVRO_CROSS_TRIPLET}-g++)
+
+set(KAVRO_CROSS_ROOT /usr/${KAVRO_CROSS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH ${KAVRO_CROSS_ROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(KAVRO_QEMU_PROGRAM ${KAVRO_QEMU} REQUIRED)
+# The C library's character set converters (which the -cross C library
+# lacks: tests/install_deps.sh arm puts the target's in place) are found
+# through GCONV_PATH, where the programs look for them on a board.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KAVRO_QEMU_PROGRAM} -L ${KAVRO_CROSS_ROOT} -E
+                                  GCONV_PATH=${KAVRO_CROSS_ROOT}/lib/gconv)
