@@ -5,19 +5,45 @@
 # mandoc finds no fault in, no error from lintian, and programs that start.
 # Needs dpkg-dev, file, mandoc and lintian (tests/install_deps.sh installs
 # them).
+#
+# With an architecture, arm64 or armhf, the same for that package, cross-
+# built with cmake/aarch64-linux-gnu.cmake or cmake/arm-linux-gnueabihf.cmake,
+# its programs started under qemu-user (tests/install_deps.sh arm installs
+# what that needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+arch=""
+case "${1:-}" in
+  "") ;;
+  arm64) arch=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+  armhf) arch=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+  *)
+    echo "usage: $0 [arm64|armhf]" >&2
+    exit 2
+    ;;
+esac
 # A check whose tool is missing would pass unseen (lintian's output is only
 # searched for errors): each must be there.
 missing=()
-for tool in cpack dpkg dpkg-deb file gzip mandoc lintian; do
+tools=(cpack dpkg dpkg-deb file gzip mandoc lintian)
+[ -z "$arch" ] || tools+=("$triplet-g++" "$qemu")
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ "${#missing[@]}" -ne 0 ]; then
-  echo "package check: not installed: ${missing[*]} (tests/install_deps.sh installs them)" >&2
+  echo "package check: not installed: ${missing[*]} (tests/install_deps.sh${arch:+ arm} installs them)" >&2
   exit 1
 fi
 build=build-package
+cross=()
+# How a packed program is started: as it is, or under the emulator with
+# the target's libraries.
+run=()
+if [ -n "$arch" ]; then
+  build="build-package-$arch"
+  cross=(-DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake")
+  run=("$qemu" -L "/usr/$triplet")
+fi
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 quietly() {
@@ -28,7 +54,7 @@ quietly() {
     exit 1
   fi
 }
-quietly cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DKAVRO_BUILD_TESTS=OFF \
+quietly cmake -S . -B "$build" "${generator[@]}" "${cross[@]}" -DCMAKE_BUILD_TYPE=Release -DKAVRO_BUILD_TESTS=OFF \
   -DKAVRO_BUILD_BENCHMARKS=OFF
 quietly cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/*.deb
@@ -41,7 +67,7 @@ fail() {
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb="$build/kavro_${version}_$(dpkg --print-architecture).deb"
+deb="$build/kavro_${version}_${arch:-$(dpkg --print-architecture)}.deb"
 if [ ! -f "$deb" ]; then
   echo "package check: cpack made no $deb (made: $(cd "$build" && ls ./*.deb 2>/dev/null))" >&2
   exit 1
@@ -51,10 +77,16 @@ fi
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kavro ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"
+[ "$(field Architecture)" = "${arch:-$(dpkg --print-architecture)}" ] ||
+  fail "Architecture is '$(field Architecture)'"
 case "$(field Maintainer)" in *"KAVRO project"*) ;; *) fail "Maintainer '$(field Maintainer)' names no project" ;; esac
 [ -n "$(field Section)" ] || fail "no Section"
 [ -n "$(field Priority)" ] || fail "no Priority"
-case "$(field Depends)" in libc6*) ;; *) fail "Depends '$(field Depends)' was not computed" ;; esac
+case "$(field Depends)" in
+  *:*) fail "Depends '$(field Depends)' names a package of one architecture" ;;
+  libc6*) ;;
+  *) fail "Depends '$(field Depends)' was not computed" ;;
+esac
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the Description has no long part"
 
 # Exactly these files: no test or benchmark program rides along.
@@ -73,6 +105,11 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/kavro-package.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root/pkg"
 
+case "$arch" in
+  "") machine="" ;;
+  arm64) machine="ARM aarch64" ;;
+  armhf) machine="32-bit LSB .*ARM, EABI5" ;;
+esac
 for program in KAVRO KAVROCFG; do
   description=$(file -b "$root/pkg/usr/bin/$program")
   case "$description" in
@@ -80,10 +117,16 @@ for program in KAVRO KAVROCFG; do
     *stripped*) ;;
     *) fail "file does not call usr/bin/$program stripped: $description" ;;
   esac
+  grep -q "$machine" <<<"$description" || fail "usr/bin/$program is not for $arch: $description"
 done
 
 # KAVRO.DOC tells a sysop how large a stripped program is: within a tenth.
-claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*each program takes about \([0-9][0-9]*\) KB.*/\1/p')
+# (A 32-bit ARM board's figure is a figure of its own.)
+if [ "$arch" = armhf ]; then
+  claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*(about \([0-9][0-9]*\) KB on a 32-bit ARM board).*/\1/p')
+else
+  claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*each program takes about \([0-9][0-9]*\) KB.*/\1/p')
+fi
 if [ -z "$claimed" ]; then
   fail "KAVRO.DOC no longer says how large each program is"
 else
@@ -112,14 +155,14 @@ if grep -q '^E:' <<<"$lintian_output"; then fail "lintian reports errors"; fi
 game="$root/game"
 mkdir "$game"
 status=0
-(cd "$game" && "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
+(cd "$game" && "${run[@]}" "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "KAVRO ended with status $status: $(cat "$root/kavro.out")"
 [ -f "$game/lognow.txt" ] || fail "KAVRO made no lognow.txt: $(cat "$root/kavro.out")"
 grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO showed no draw: $(cat "$root/kavro.out")"
 # Piped answers skip the guide: the menu, a message stored, out through
 # the exit screen.
 status=0
-(cd "$game" && printf 'a\nHello\nx\n' | "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) || status=$?
+(cd "$game" && printf 'a\nHello\nx\n' | "${run[@]}" "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "KAVROCFG ended with status $status"
 grep -q "Version 1.0 A" "$root/kavrocfg.out" || fail "KAVROCFG showed no exit screen: $(tail -5 "$root/kavrocfg.out")"
 grep -q "^A) Hello$" "$root/kavrocfg.out" || fail "KAVROCFG's menu showed no message A: $(cat "$root/kavrocfg.out")"
@@ -128,7 +171,7 @@ empty="$root/empty"
 mkdir "$empty"
 for program in KAVRO KAVROCFG; do
   status=0
-  out=$(cd "$empty" && "$root/pkg/usr/bin/$program" --version 2>&1) || status=$?
+  out=$(cd "$empty" && "${run[@]}" "$root/pkg/usr/bin/$program" --version 2>&1) || status=$?
   [ "$status" -eq 0 ] || fail "$program --version ended with status $status"
   [ "$out" = "$program $version" ] || fail "$program --version printed '$out', not '$program $version'"
   [ -z "$(ls -A "$empty")" ] || fail "$program --version left files: $(ls -A "$empty")"
@@ -138,5 +181,6 @@ if [ "$failures" -ne 0 ]; then
   echo "package check: $failures problem(s) with $deb" >&2
   exit 1
 fi
-echo "package check: $deb holds the programs (stripped), both manual pages, KAVRO.DOC, the README," \
-  "the copyright and the changelog; lintian reports no error; both programs start and say their version"
+echo "package check: $deb holds the programs (stripped${arch:+, for $arch}), both manual pages, KAVRO.DOC," \
+  "the README, the copyright and the changelog; lintian reports no error; both programs start" \
+  "${arch:+under $qemu }and say their version"

@@ -159,8 +159,12 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     EXPECT_EQ(s.screen().Contains("Hel*Break*"), c.breakShown);
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");  // nothing written
     ExpectModesRestored(s, dir);
-    // The shell's prompt comes on a row of its own, below the typed line.
-    EXPECT_EQ(s.screen().cursorRow(), typedRow + 1);
+    // The shell's prompt comes on a row of its own, below the typed line
+    // (under emulation, below qemu-user's own report of a crash there).
+    const bool emulatorReport =
+        test_support::kUnderEmulation && c.termSignal == SIGSEGV &&
+        s.screen().RowText(typedRow + 1).starts_with(test_support::kEmulatorCrashReport);
+    EXPECT_EQ(s.screen().cursorRow(), typedRow + 1 + (emulatorReport ? 1 : 0));
     EXPECT_EQ(s.screen().cursorColumn(), 1);
   }
 }
