@@ -26,8 +26,9 @@ struct NotUnderEmulation {
 // case cannot be set up there. Nothing else may skip under emulation in CI.
 inline constexpr NotUnderEmulation kNotUnderEmulation[] = {
     {"a limit on open files",
-     "qemu-user holds file handles of its own (the program's file, its loader's) under the same limit, so "
-     "the program gets fewer than the case counts, and the emulator itself may fail to start"},
+     "the launcher (a shell script, which keeps its script open on a handle of 10 or more) and qemu-user "
+     "need handles of their own under the same limit, so a program cannot be left exactly the handles the "
+     "case counts: with a limit under 11 the launcher does not even start"},
 };
 
 // Why a case cannot run under emulation for this reason, or nullptr when
