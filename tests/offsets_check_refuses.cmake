@@ -2,8 +2,9 @@
 # (cmake/offsets_and_time_check.cc) on a 32-bit target: it does not compile
 # with the compiler's defaults (32-bit off_t and time_t) and compiles with
 # the definitions every build is given.
-#   cmake -DCXX=<compiler> -DCHECK=<check source> -DDEFINITIONS=<NAME=VALUE;...> -DWORK=<scratch directory>
+#   cmake -DCXX=<compiler> -DCHECK=<check source> -DDEFINITIONS=<NAME=VALUE,...>
 #         -P tests/offsets_check_refuses.cmake
+string(REPLACE "," ";" DEFINITIONS "${DEFINITIONS}")
 set(flags)
 foreach(definition ${DEFINITIONS})
   list(APPEND flags -D${definition})
