@@ -162,7 +162,22 @@ bool PtySession::WaitUntil(const std::function<bool(const TerminalScreen&)>& don
 }
 
 bool PtySession::WaitForExit(Millis timeout) {
-  return WaitFor([&] { return Reap(); }, timeout);
+  // What the program wrote between the last look and its end (the modes
+  // it gave back) is still to be taken. The kernel hands a terminal's
+  // output on to the master side a moment later, so the exit can be seen
+  // first: taken until none has come for a while (a second at most, for
+  // another program that goes on writing there).
+  return WaitFor(
+      [&] {
+        if (!Reap()) return false;
+        for (int looks = 0; looks < 50; ++looks) {
+          Pump();
+          pollfd p{master_, POLLIN, 0};
+          if (master_ < 0 || ::poll(&p, 1, 20) <= 0) break;
+        }
+        return true;
+      },
+      timeout);
 }
 
 // /proc/PID/syscall names the call and its arguments while it sleeps.
