@@ -25,6 +25,9 @@ struct OsError {
   };
   int code = 0;
   Kind kind = Kind::kOther;
+  // Where the program's own rule refused (a link or a name that it does not
+  // follow), that rule in a few words; nullptr where the system refused.
+  const char* rule = nullptr;
 };
 
 struct OpenedFile;

@@ -40,6 +40,13 @@ std::optional<std::string> OtherCaseName(const std::string& name) {
   return found;
 }
 
+// Why an open failed, with the program's own rule where that refused.
+OsError Refusal(int error) {
+  OsError why = OpenError(error);
+  why.rule = LastRefusalRule();
+  return why;
+}
+
 }  // namespace
 
 OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -115,7 +122,7 @@ OpenedFile OpenDataFile(const std::string& name) {
   if (fd < 0) fd = OpenGameFile(name, O_WRONLY);
   if (fd < 0) fd = OpenGameFile(name, O_RDONLY);
   if (fd < 0) {
-    opened.error = OpenError(errno);
+    opened.error = Refusal(errno);
     return opened;
   }
   opened.file = OsFile(fd);
@@ -139,7 +146,7 @@ OpenedFile OpenNewsFile(const std::string& name) {
     }
   }
   if (fd < 0) {
-    opened.error = OpenError(errno);
+    opened.error = Refusal(errno);
     return opened;
   }
   opened.file = OsFile(fd);
