@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -177,17 +176,22 @@ struct ForeignLink {
   std::size_t restAfter;  // the count of components left once its target is resolved
 };
 
-// The components of a path, in order; empty ones and "." left out.
-void PutInFront(std::deque<std::string>& rest, std::string_view path) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    const std::string_view part = path.substr(start, slash - start);
-    if (!part.empty() && part != ".") components.emplace_back(part);
-    start = slash + 1;
+// The components still to be resolved, the next one last (so that a link's
+// target goes in front of the rest at the cheap end).
+using Components = std::vector<std::string>;
+
+// Puts the components of a path in front of the rest; empty ones and "."
+// are left out.
+void PutInFront(Components& rest, std::string_view path) {
+  std::size_t end = path.size();
+  for (;;) {
+    const std::size_t slash = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") rest.emplace_back(part);
+    if (slash == std::string_view::npos) return;
+    end = slash;
   }
-  rest.insert(rest.begin(), components.begin(), components.end());
 }
 
 enum class Outcome { kDone, kLookAgain };
@@ -210,7 +214,7 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
   Place place;
   place.fd = Fd(OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (place.fd.get() < 0 || ::fstat(place.fd.get(), &place.status) != 0) return Outcome::kDone;
-  std::deque<std::string> rest;
+  Components rest;
   PutInFront(rest, name);
   if (rest.empty()) {
     Fail(EISDIR);
@@ -230,8 +234,8 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
   };
 
   while (!rest.empty()) {
-    const std::string component = std::move(rest.front());
-    rest.pop_front();
+    const std::string component = std::move(rest.back());
+    rest.pop_back();
     const bool last = rest.empty();
     if (last && !throughLink) {
       // The name itself: opened where it is, created there when asked, and
