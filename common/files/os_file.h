@@ -15,7 +15,10 @@
 // Why the operating system refused: its own code (errno here) and the kind
 // of refusal. The failure report's message is chosen from the kind alone
 // (FailureMessage, os_errors.h), so that every system's codes come to the
-// same messages.
+// same messages. Where the file layer itself refused by one of its rules
+// (a link or a second name it does not trust, a lock held too long), the
+// code is the one it refused with and `rule` says which rule, in a few
+// words, for the diagnostic line (FailureCause); else it is empty.
 struct OsError {
   enum class Kind {
     kHeldElsewhere,   // another program holds the file: a sharing or lock refusal
@@ -25,7 +28,12 @@ struct OsError {
   };
   int code = 0;
   Kind kind = Kind::kOther;
+  std::string rule;
 };
+
+// The operating system's own words for the refusal's code (strerror,
+// FormatMessageW), one line without a full stop.
+std::string SystemReason(const OsError& error);
 
 struct OpenedFile;
 

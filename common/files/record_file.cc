@@ -12,7 +12,8 @@ std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_
 RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
   OpenedFile opened = OpenDataFile(name);
   if (opened.error) {
-    FatalErrorInStep(FailureMessage(*opened.error), where, (opened.creating ? "create " : "open ") + name);
+    FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened.name, *opened.error), where,
+                     (opened.creating ? "create " : "open ") + name);
   }
   RecordFile file;
   file.file_ = std::move(opened.file);
@@ -25,7 +26,7 @@ void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const Fai
   std::memset(bytes, 0, size);
   std::size_t got = 0;
   if (const auto error = file_.ReadAt(Offset(n), bytes, size, got)) {
-    FatalErrorInStep(FailureMessage(*error), where, Step(n));
+    FatalErrorInStep(FailureMessage(*error), CauseOf(name_, *error), where, Step(n));
   }
 }
 
@@ -35,7 +36,7 @@ void RecordFile::WriteAt(int n, std::string_view bytes, const FailurePlace& wher
   if (const auto error = file_.WriteWholeOrRestore(Offset(n), bytes)) {
     // Closed before the report, as a full disk's write is.
     file_.Close();
-    FatalErrorInStep(FailureMessage(*error), where, Step(n));
+    FatalErrorInStep(FailureMessage(*error), CauseOf(name_, *error), where, Step(n));
   }
 }
 
@@ -45,7 +46,14 @@ std::string RecordFile::ReadTextRecord(int n, FailurePlace where) {
   unsigned char record[kRecordLength];
   ReadAt(n, record, sizeof record, where);
   const unsigned length = DecodeLittleEndian16(record);
-  if (length > kMaxTextLength) FatalErrorInStep("Bad record length", where, Step(n));
+  if (length > kMaxTextLength) {
+    FatalErrorInStep(
+        "Bad record length",
+        FailureCause{name_, "",
+                     "record " + std::to_string(n) + " gives a length of " + std::to_string(length) +
+                         ", above " + std::to_string(kMaxTextLength) + ": a damaged record"},
+        where, Step(n));
+  }
   return std::string(reinterpret_cast<const char*>(record + 2), length);
 }
 
@@ -57,7 +65,11 @@ float RecordFile::ReadNumberRecord(int n, FailurePlace where) {
 
 void RecordFile::WriteTextRecord(int n, std::string_view text, FailurePlace where) {
   if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
-    FatalErrorInStep("Bad record length", where, Step(n));
+    FatalErrorInStep("Bad record length",
+                     FailureCause{name_, "",
+                                  "a text of " + std::to_string(text.size()) + " characters for record " +
+                                      std::to_string(n) + ", which holds " + std::to_string(kMaxTextLength)},
+                     where, Step(n));
   }
   const auto length = EncodeLittleEndian16(static_cast<std::uint16_t>(text.size()));
   std::string bytes(length.begin(), length.end());

@@ -36,12 +36,12 @@ TEST(FailureReport, IsExactlyItsPiecesForEitherProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.module + std::string("/") + c.message);
-    EXPECT_EQ(FailureReport(c.module, {c.message, "1234:00AB"}), c.report);
+    EXPECT_EQ(FailureReport(c.module, {c.message, "1234:00AB", {}}), c.report);
   }
 }
 
 TEST(FailureReport, AShortModuleNameIsFilledToEightCharacters) {
-  EXPECT_EQ(FailureReport("KAVRO", {"Disk full", "0001:0002"}),
+  EXPECT_EQ(FailureReport("KAVRO", {"Disk full", "0001:0002", {}}),
             "\r\nDisk full in module KAVRO    at address 0001:0002\r\n");
 }
 

@@ -34,6 +34,24 @@ std::string FailureReport(std::string_view moduleName, const Failure& failure) {
   return report;
 }
 
+std::string FailureDiagnostic(std::string_view moduleName, const Failure& failure) {
+  const FailureCause& cause = failure.cause;
+  std::string line(ProgramName(moduleName));
+  line += ": ";
+  if (!cause.file.empty()) line += cause.file + ": ";
+  if (!cause.reason.empty()) {
+    line += cause.reason;
+    if (!cause.rule.empty()) line += " (" + cause.rule + ")";
+    line += " - ";
+  } else if (!cause.rule.empty()) {
+    line += cause.rule + " - ";
+  }
+  const std::string report = FailureReport(moduleName, failure);
+  line += report.substr(2, report.size() - 4);
+  line += "\n";
+  return line;
+}
+
 std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnswer& refused) {
   return std::string(programName) + ": input line " + std::to_string(refused.line) + ": " + refused.answer +
          " (" + refused.reason + ")\n";

@@ -31,6 +31,18 @@ int Refuse(int fd, int error) {
   return -1;
 }
 
+// The rules' refusals, as the diagnostic line names them.
+constexpr char kUntrustedLink[] = "a link of another user's to a file not theirs";
+constexpr char kUntrustedLinkWithoutProc[] = "a link of another user's, not followed without /proc";
+constexpr char kSecondName[] = "a second name (hard link) in a directory that others may write";
+constexpr char kChangingName[] = "a name that keeps changing between a link and a file";
+
+// Closes fd and fails with `error` by the named rule.
+int RefuseByRule(int fd, int error, std::string& rule, const char* which) {
+  rule = which;
+  return Refuse(fd, error);
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -105,10 +117,11 @@ bool IsOwnEntry(int fd, const std::string& name, const struct stat& entry) {
 // only for a path of the program's own or root's choosing: another user's
 // path might by then lead anywhere, and even an open that is undone can
 // have an effect (a device's).
-int Reopen(int end, const struct stat& endStatus, const std::string& path, bool trustedPath, int flags) {
+int Reopen(int end, const struct stat& endStatus, const std::string& path, bool trustedPath, int flags,
+           std::string& rule) {
   int fd = Open(SelfFd(end).path, flags);
   if (fd >= 0 || errno != ENOENT) return fd;
-  if (!trustedPath) return Refuse(-1, EACCES);
+  if (!trustedPath) return RefuseByRule(-1, EACCES, rule, kUntrustedLinkWithoutProc);
   fd = Open(path.c_str(), flags);
   if (fd < 0) return -1;
   struct stat opened;
@@ -126,7 +139,7 @@ int Reopen(int end, const struct stat& endStatus, const std::string& path, bool 
 // another link meanwhile changes nothing. Nothing is created through a
 // link, one that leads nowhere included. `isLink` turns false when the
 // name is no link any more, to be looked at again.
-int OpenThroughLink(const std::string& name, int flags, bool& isLink) {
+int OpenThroughLink(const std::string& name, int flags, bool& isLink, std::string& rule) {
   const int link = Open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (link < 0) {
     isLink = errno != ENOENT;
@@ -138,7 +151,7 @@ int OpenThroughLink(const std::string& name, int flags, bool& isLink) {
     isLink = false;
     return Refuse(link, ELOOP);
   }
-  if (!IsOwnEntry(link, name, linkStatus)) return Refuse(link, EACCES);
+  if (!IsOwnEntry(link, name, linkStatus)) return RefuseByRule(link, EACCES, rule, kSecondName);
   char target[PATH_MAX];
   const ssize_t length = ::readlinkat(link, "", target, sizeof target);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
@@ -155,22 +168,21 @@ int OpenThroughLink(const std::string& name, int flags, bool& isLink) {
   if (::fstat(end, &endStatus) != 0) return Refuse(end, errno);
   const uid_t maker = linkStatus.st_uid;
   const bool trusted = maker == ::geteuid() || maker == 0;
-  if (!trusted && maker != endStatus.st_uid) return Refuse(end, EACCES);
+  if (!trusted && maker != endStatus.st_uid) return RefuseByRule(end, EACCES, rule, kUntrustedLink);
   if (S_ISDIR(endStatus.st_mode)) return Refuse(end, EISDIR);
   // A file reached through a link that passed is not held to the rule on
   // other names: its names are in the directory the link points into,
   // which is its maker's choice like the rest of the path, and a link of
   // another user's leads only to that user's own files.
-  const int fd = Reopen(end, endStatus, path, trusted, flags);
+  const int fd = Reopen(end, endStatus, path, trusted, flags, rule);
   const int error = errno;
   ::close(end);
   errno = error;
   return fd;
 }
 
-}  // namespace
-
-int OpenGameFile(const std::string& name, int flags, mode_t mode) {
+// OpenGameFile, saying in `rule` which rule refused, if one did.
+int OpenByRules(const std::string& name, int flags, mode_t mode, std::string& rule) {
   const int how = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const bool creates = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
   for (int look = 0; look < kLooks; ++look) {
@@ -180,20 +192,32 @@ int OpenGameFile(const std::string& name, int flags, mode_t mode) {
     int fd = Open(name.c_str(), how | O_NOFOLLOW, mode);
     if (fd < 0 && errno == ELOOP) {
       bool isLink = true;
-      fd = OpenThroughLink(name, how & ~(O_CREAT | O_EXCL), isLink);
+      fd = OpenThroughLink(name, how & ~(O_CREAT | O_EXCL), isLink, rule);
       if (fd < 0 && !isLink) continue;
     } else if (fd >= 0) {
       struct stat st;
       if (::fstat(fd, &st) != 0) return Refuse(fd, errno);
       if (S_ISDIR(st.st_mode)) return Refuse(fd, EISDIR);
       // A file that this open created has no other name.
-      if (!creates && !IsOwnEntry(fd, name, st)) return Refuse(fd, EACCES);
+      if (!creates && !IsOwnEntry(fd, name, st)) return RefuseByRule(fd, EACCES, rule, kSecondName);
     }
     if (fd < 0) return -1;
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
   }
+  rule = kChangingName;
   errno = ELOOP;
   return -1;
+}
+
+}  // namespace
+
+int OpenGameFile(const std::string& name, int flags, mode_t mode, std::string* refusedBy) {
+  std::string rule;
+  const int fd = OpenByRules(name, flags, mode, rule);
+  const int error = errno;
+  if (refusedBy != nullptr) *refusedBy = fd < 0 ? rule : std::string();
+  errno = error;
+  return fd;
 }

@@ -100,22 +100,23 @@ std::optional<OsError> OsFile::Close() {
 OpenedFile OpenDataFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
-  int fd = OpenGameFile(name, O_RDWR);
+  std::string rule;
+  int fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   if (fd < 0 && errno == ENOENT) {
     // Created empty with the usual permissions, closed, and opened again.
-    const int created = OpenGameFile(name, O_WRONLY | O_CREAT | O_EXCL);
+    const int created = OpenGameFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666, &rule);
     if (created < 0 && errno != EEXIST) {
-      opened.error = OpenError(errno);
+      opened.error = OpenError(errno, rule);
       opened.creating = true;
       return opened;
     }
     if (created >= 0) ::close(created);
-    fd = OpenGameFile(name, O_RDWR);
+    fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   }
-  if (fd < 0) fd = OpenGameFile(name, O_WRONLY);
-  if (fd < 0) fd = OpenGameFile(name, O_RDONLY);
+  if (fd < 0) fd = OpenGameFile(name, O_WRONLY, 0666, &rule);
+  if (fd < 0) fd = OpenGameFile(name, O_RDONLY, 0666, &rule);
   if (fd < 0) {
-    opened.error = OpenError(errno);
+    opened.error = OpenError(errno, rule);
     return opened;
   }
   opened.file = OsFile(fd);
@@ -125,21 +126,22 @@ OpenedFile OpenDataFile(const std::string& name) {
 OpenedFile OpenNewsFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
-  int fd = OpenGameFile(name, O_RDWR);
+  std::string rule;
+  int fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   if (fd < 0 && errno == ENOENT) {
     if (auto other = OtherCaseName(name)) {
       opened.name = *other;
-      fd = OpenGameFile(opened.name, O_RDWR);
+      fd = OpenGameFile(opened.name, O_RDWR, 0666, &rule);
     } else {
       // Created only where the name is: a link of that name, even one that
       // leads nowhere, never makes a file appear elsewhere. Made meanwhile
       // by someone else, the file is opened as it is.
-      fd = OpenGameFile(name, O_RDWR | O_CREAT | O_EXCL);
-      if (fd < 0 && errno == EEXIST) fd = OpenGameFile(name, O_RDWR);
+      fd = OpenGameFile(name, O_RDWR | O_CREAT | O_EXCL, 0666, &rule);
+      if (fd < 0 && errno == EEXIST) fd = OpenGameFile(name, O_RDWR, 0666, &rule);
     }
   }
   if (fd < 0) {
-    opened.error = OpenError(errno);
+    opened.error = OpenError(errno, rule);
     return opened;
   }
   opened.file = OsFile(fd);
