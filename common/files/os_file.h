@@ -94,7 +94,10 @@ struct OpenedFile {
   OsFile file;
   std::optional<OsError> error;
   bool creating = false;  // the error came from creating the missing file
-  std::string name;       // the name the file was opened by
+  // A data file opened for writing only or for reading only: why opening
+  // it for both was refused, which is why a read or a write of it fails.
+  std::optional<OsError> bothRefused;
+  std::string name;  // the name the file was opened by
 };
 
 // A data file of the current directory: opened read-write, created empty

@@ -18,7 +18,19 @@ RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
   RecordFile file;
   file.file_ = std::move(opened.file);
   file.name_ = name;
+  file.bothRefused_ = std::move(opened.bothRefused);
   return file;
+}
+
+FailureCause RecordFile::CauseOf(const OsError& error, bool writing) const {
+  // A write to a file that opened only for reading fails for the reason its
+  // opening for both was refused (a read-only file, a read-only disk), and
+  // so does a read of one that opened only for writing.
+  if (!bothRefused_ || error.kind != OsError::Kind::kOther) return ::CauseOf(name_, error);
+  FailureCause cause = ::CauseOf(name_, *bothRefused_);
+  const std::string oneWay = writing ? "opened for reading only" : "opened for writing only";
+  cause.rule = cause.rule.empty() ? oneWay : cause.rule + "; " + oneWay;
+  return cause;
 }
 
 void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where) {
@@ -26,7 +38,7 @@ void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const Fai
   std::memset(bytes, 0, size);
   std::size_t got = 0;
   if (const auto error = file_.ReadAt(Offset(n), bytes, size, got)) {
-    FatalErrorInStep(FailureMessage(*error), CauseOf(name_, *error), where, Step(n));
+    FatalErrorInStep(FailureMessage(*error), CauseOf(*error, false), where, Step(n));
   }
 }
 
@@ -36,7 +48,7 @@ void RecordFile::WriteAt(int n, std::string_view bytes, const FailurePlace& wher
   if (const auto error = file_.WriteWholeOrRestore(Offset(n), bytes)) {
     // Closed before the report, as a full disk's write is.
     file_.Close();
-    FatalErrorInStep(FailureMessage(*error), CauseOf(name_, *error), where, Step(n));
+    FatalErrorInStep(FailureMessage(*error), CauseOf(*error, true), where, Step(n));
   }
 }
 

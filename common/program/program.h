@@ -71,8 +71,8 @@ struct FailureEnd {
 // quietly (0). A Failure ends it after every file it opened has been closed
 // by its owner on the way up (a lock on the news file given back with it):
 // then the screen is shown, the report written straight to standard output
-// and, where `end` says so, to standard error too, and "Hit any key to
-// return to system" waits for one key (0). A RefusedAnswer ends it as a
+// and, where `end` says so, its diagnostic line to standard error, and "Hit
+// any key to return to system" waits for one key (1). A RefusedAnswer ends it as a
 // ProgramExit does, once the screen is shown and the terminal left, with
 // its line on standard error (1).
 int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,

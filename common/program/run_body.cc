@@ -80,13 +80,15 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
     if (end.showScreen) end.showScreen();
     const std::string report = FailureReport(moduleName, *failure);
     WriteReport(report);
-    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, report.substr(2, report.size() - 4) + "\n");
+    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, FailureDiagnostic(moduleName, *failure));
     if (end.asksForKey) {
       WriteReport("\r\n");
       WriteReport("Hit any key to return to system");
       if (end.waitForKey) end.waitForKey();
       WriteReport("\r\n");
     }
+    console.Present();
+    return kFailureStatus;
   }
   console.Present();
   return 0;

@@ -35,6 +35,7 @@ int Refuse(int fd, int error) {
 constexpr char kUntrustedLink[] = "a link of another user's to a file not theirs";
 constexpr char kUntrustedLinkWithoutProc[] = "a link of another user's, not followed without /proc";
 constexpr char kSecondName[] = "a second name (hard link) in a directory that others may write";
+constexpr char kLinkToNothing[] = "a link to a missing file, which is not created through it";
 constexpr char kChangingName[] = "a name that keeps changing between a link and a file";
 
 // Closes fd and fails with `error` by the named rule.
@@ -163,7 +164,10 @@ int OpenThroughLink(const std::string& name, int flags, bool& isLink, std::strin
   if (path[0] != '/' && name.find('/') != std::string::npos) path = DirectoryOf(name) + "/" + path;
 
   const int end = Open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (end < 0) return -1;
+  if (end < 0) {
+    if (errno == ENOENT) rule = kLinkToNothing;
+    return -1;
+  }
   struct stat endStatus;
   if (::fstat(end, &endStatus) != 0) return Refuse(end, errno);
   const uid_t maker = linkStatus.st_uid;

@@ -113,7 +113,10 @@ OpenedFile OpenDataFile(const std::string& name) {
     if (created >= 0) ::close(created);
     fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   }
-  if (fd < 0) fd = OpenGameFile(name, O_WRONLY, 0666, &rule);
+  if (fd < 0) {
+    opened.bothRefused = OpenError(errno, rule);
+    fd = OpenGameFile(name, O_WRONLY, 0666, &rule);
+  }
   if (fd < 0) fd = OpenGameFile(name, O_RDONLY, 0666, &rule);
   if (fd < 0) {
     opened.error = OpenError(errno, rule);

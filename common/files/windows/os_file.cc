@@ -88,7 +88,10 @@ OpenedFile OpenDataFile(const std::string& name) {
     if (created != INVALID_HANDLE_VALUE) ::CloseHandle(created);
     file = OpenGameFile(name, kReadWrite, false, error, &rule);
   }
-  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_WRITE, false, error, &rule);
+  if (file == INVALID_HANDLE_VALUE) {
+    opened.bothRefused = OpenError(error, rule);
+    file = OpenGameFile(name, GENERIC_WRITE, false, error, &rule);
+  }
   if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_READ, false, error, &rule);
   if (file == INVALID_HANDLE_VALUE) {
     opened.error = OpenError(error, rule);
