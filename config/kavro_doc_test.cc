@@ -664,8 +664,11 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   run = RunShell("printf 'x\\n' | KAVROCFG");
   EXPECT_EQ(test_support::WithoutAddress(run.output),
             "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
-  // The output is no terminal: the report reaches standard error too.
+  // The output is no terminal: standard error learns which record is
+  // damaged, then the report.
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(test_support::WithoutAddress(run.errors),
+            "KAVROCFG: Kavro4.dat: record 1 gives a length of 200, above 126: a damaged record - "
             "Bad record length in module KAVROCFG at address XXXX:XXXX\n");
   const std::vector<std::string> move = Claim("file away ({*}) and start KAVROCFG again");
   ASSERT_EQ(move.size(), 1u);

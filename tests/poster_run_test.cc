@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -283,7 +284,7 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     }
     const std::vector<std::string> kavro = {KAVRO_BINARY};
     const RedirectedRun run = RunRedirected(c.asNobody ? test_support::AsNobody(kavro) : kavro, ".", "");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     // The report follows the three opening lines; nothing is drawn.
     const std::string opening = "\r\nPath/File access error in module KAVRO    at address ";
     const size_t at = run.output.find(opening);
@@ -360,7 +361,7 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   ASSERT_TRUE(other.held());
   const RedirectedRun run = RunKavro();
   other.Release();
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   const std::string opening = "\r\nPermission denied in module KAVRO    at address ";
   const size_t at = run.output.find(opening);
   ASSERT_NE(at, std::string::npos) << run.output;
@@ -369,6 +370,10 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   EXPECT_EQ(Lines(run.output.substr(0, at)), shown);
   EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
   EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
+  // A log or a journal learns which file, why, and by which rule.
+  EXPECT_EQ(run.errors, "KAVRO: lognow.txt: " + std::string(std::strerror(EAGAIN)) +
+                            " (held by another program's lock for 2 s) - " +
+                            run.output.substr(at + 2, run.output.size() - at - 4) + "\n");
   EXPECT_EQ(DirectoryBytes(), before);
 }
 

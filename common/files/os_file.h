@@ -15,7 +15,10 @@
 // Why the operating system refused: its own code (errno here) and the kind
 // of refusal. The failure report's message is chosen from the kind alone
 // (FailureMessage, os_errors.h), so that every system's codes come to the
-// same messages.
+// same messages. Where the file layer itself refused by one of its rules
+// (a link or a second name it does not trust, a lock held too long), the
+// code is the one it refused with and `rule` says which rule, in a few
+// words, for the diagnostic line (FailureCause); else it is empty.
 struct OsError {
   enum class Kind {
     kHeldElsewhere,   // another program holds the file: a sharing or lock refusal
@@ -25,10 +28,12 @@ struct OsError {
   };
   int code = 0;
   Kind kind = Kind::kOther;
-  // Where the program's own rule refused (a link or a name that it does not
-  // follow), that rule in a few words; nullptr where the system refused.
-  const char* rule = nullptr;
+  std::string rule;
 };
+
+// The operating system's own words for the refusal's code (strerror,
+// FormatMessageW), one line without a full stop.
+std::string SystemReason(const OsError& error);
 
 struct OpenedFile;
 
@@ -92,7 +97,10 @@ struct OpenedFile {
   OsFile file;
   std::optional<OsError> error;
   bool creating = false;  // the error came from creating the missing file
-  std::string name;       // the name the file was opened by
+  // A data file opened for writing only or for reading only: why opening
+  // it for both was refused, which is why a read or a write of it fails.
+  std::optional<OsError> bothRefused;
+  std::string name;  // the name the file was opened by
 };
 
 // A data file of the current directory: opened read-write, created empty

@@ -2,6 +2,7 @@
 #define KAVRO_COMMON_FILES_RECORD_FILE_H_
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -41,8 +42,13 @@ class RecordFile {
   void ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where);
   void WriteAt(int n, std::string_view bytes, const FailurePlace& where);
 
+  // The cause a refused read or write reports: where the file could be
+  // opened only one way, why opening it for both was refused.
+  FailureCause CauseOf(const OsError& error, bool writing) const;
+
   OsFile file_;
   std::string name_;
+  std::optional<OsError> bothRefused_;
 };
 
 // Opens the named file of the current directory read-write, creating it

@@ -87,6 +87,9 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
     display.Release();
   };
   end.leaveTerminal = [&] { session.Leave(); };
+  // Standard error into a log or a pipe while the screen is on the
+  // terminal (`KAVRO 2>>errors.log`): the log learns of the failure too.
+  end.reportsOnStandardError = !::isatty(STDERR_FILENO);
   end.asksForKey = keyboard;
   end.waitForKey = [&] {
     std::this_thread::sleep_for(kReportPause);

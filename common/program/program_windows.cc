@@ -107,6 +107,9 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
     console.Present();
     display.Release();
   };
+  // Standard error into a log or a pipe while the screen is on the console
+  // (`KAVRO 2>>ERRORS.LOG`): the log learns of the failure too.
+  end.reportsOnStandardError = !IsConsole(::GetStdHandle(STD_ERROR_HANDLE));
   end.asksForKey = keyboard;
   end.waitForKey = [&] {
     ::Sleep(kReportPauseMillis);

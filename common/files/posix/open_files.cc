@@ -22,7 +22,9 @@ constexpr int kLooks = 4;
 // more, or a loop, fails with ELOOP.
 constexpr int kMostLinks = 40;
 
-const char* refusal = nullptr;
+// The rule that refused the open under way, if one did (the programs open
+// their files on one thread; each thread keeps its own).
+thread_local const char* refusal = nullptr;
 
 // Fails with `error`; `rule`, when given, is the rule of the program's own
 // that refused.
@@ -32,7 +34,8 @@ int Fail(int error, const char* rule = nullptr) {
   return -1;
 }
 
-// A descriptor closed when the object goes.
+// A descriptor closed when the object goes (AT_FDCWD, the current
+// directory, is none).
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
@@ -84,6 +87,7 @@ struct SelfFd {
 // it; empty without /proc.
 std::string PathOf(int fd) {
   char path[PATH_MAX];
+  if (fd == AT_FDCWD) return ::getcwd(path, sizeof path) != nullptr ? path : "";
   const ssize_t length = ::readlink(SelfFd(fd).path, path, sizeof path);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return "";
   return std::string(path, static_cast<size_t>(length));
@@ -91,9 +95,9 @@ std::string PathOf(int fd) {
 
 bool IsTrusted(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-// The directory that a component is looked up in, held open (O_PATH) so
-// that the path to it may change meanwhile without changing where the
-// next component is found.
+// The directory that a component is looked up in, held open (O_PATH; the
+// current directory is held by the process) so that the path to it may
+// change meanwhile without changing where the next component is found.
 struct Place {
   Fd fd;
   struct stat status {};
@@ -139,10 +143,14 @@ bool IsOwnEntry(int fd, const Place& directory, const std::string& name, const s
   return HadOnlyThisName(fd, directory, name, entry);
 }
 
-constexpr char kForeignLink[] = "a link on the way whose owner does not own where it leads";
-constexpr char kSecondName[] = "a second name where others may write the directory";
-constexpr char kUncheckable[] = "a name that cannot be checked without /proc";
-constexpr char kChanging[] = "a name that kept changing while it was checked";
+// The rules' refusals, as the diagnostic line names them.
+constexpr char kUntrustedLink[] = "a link of another user's to a file not theirs";
+constexpr char kUntrustedLinkOnTheWay[] = "a link of another user's on the way, to what is not theirs";
+constexpr char kUntrustedLinkWithoutProc[] =
+    "a link's end in another user's directory, not opened without /proc";
+constexpr char kSecondName[] = "a second name (hard link) in a directory that others may write";
+constexpr char kLinkToNothing[] = "a link to a missing file, which is not created through it";
+constexpr char kChangingName[] = "a name that keeps changing between a link and a file";
 
 // Opens, with these flags, the file that `end` (an O_PATH descriptor,
 // which opened nothing) stands for: through /proc that very file. Without
@@ -158,13 +166,13 @@ int Reopen(int end, const struct stat& endStatus, const Place& directory, const 
   const struct stat& dir = directory.status;
   const bool onlyTheOwnerWrites = (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   if (!onlyTheOwnerWrites || !(IsTrusted(dir.st_uid) || dir.st_uid == endStatus.st_uid)) {
-    return Fail(EACCES, kUncheckable);
+    return Fail(EACCES, kUntrustedLinkWithoutProc);
   }
   Fd again(OpenAt(directory.fd.get(), name.c_str(), flags | O_NOFOLLOW));
   if (again.get() < 0) return -1;
   struct stat opened;
   if (::fstat(again.get(), &opened) != 0) return -1;
-  if (!SameFile(opened, endStatus)) return Fail(EACCES, kChanging);
+  if (!SameFile(opened, endStatus)) return Fail(EACCES, kChangingName);
   return again.release();
 }
 
@@ -173,6 +181,7 @@ int Reopen(int end, const struct stat& endStatus, const Place& directory, const 
 // the components that its target put in front of the rest are used up.
 struct ForeignLink {
   uid_t owner;
+  bool isTheName;         // the name's own link, not one met on the way
   std::size_t restAfter;  // the count of components left once its target is resolved
 };
 
@@ -212,8 +221,10 @@ enum class Outcome { kDone, kLookAgain };
 Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
   result = -1;
   Place place;
-  place.fd = Fd(OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (place.fd.get() < 0 || ::fstat(place.fd.get(), &place.status) != 0) return Outcome::kDone;
+  // The game directory is the current one, as it is: no descriptor of its
+  // own, so that a name of it takes no more descriptors than its file.
+  place.fd = Fd(AT_FDCWD);
+  if (::fstatat(AT_FDCWD, "", &place.status, AT_EMPTY_PATH) != 0) return Outcome::kDone;
   Components rest;
   PutInFront(rest, name);
   if (rest.empty()) {
@@ -224,13 +235,15 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
   bool throughLink = false;
   int links = 0;
   // Whether every foreign link whose target has been used up led to what
-  // `status` stands for, something of its owner's.
-  const auto endsOwned = [&](const struct stat& status) {
+  // `status` stands for, something of its owner's; else the rule refusing.
+  const auto notOwned = [&](const struct stat& status) -> const char* {
     while (!foreign.empty() && foreign.back().restAfter == rest.size()) {
-      if (foreign.back().owner != status.st_uid) return false;
+      if (foreign.back().owner != status.st_uid) {
+        return foreign.back().isTheName ? kUntrustedLink : kUntrustedLinkOnTheWay;
+      }
       foreign.pop_back();
     }
-    return true;
+    return nullptr;
   };
 
   while (!rest.empty()) {
@@ -263,7 +276,9 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
     Fd entry(OpenAt(place.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (entry.get() < 0) {
       // The name that was a link a moment ago is gone: looked at again.
-      return last && !throughLink && errno == ENOENT ? Outcome::kLookAgain : Outcome::kDone;
+      if (last && !throughLink && errno == ENOENT) return Outcome::kLookAgain;
+      if (throughLink && errno == ENOENT) refusal = kLinkToNothing;
+      return Outcome::kDone;
     }
     struct stat st;
     if (::fstat(entry.get(), &st) != 0) return Outcome::kDone;
@@ -283,7 +298,7 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
         return Outcome::kDone;
       }
       const std::string_view path(target, static_cast<size_t>(length));
-      if (!IsTrusted(st.st_uid)) foreign.push_back({st.st_uid, rest.size()});
+      if (!IsTrusted(st.st_uid)) foreign.push_back({st.st_uid, !throughLink, rest.size()});
       PutInFront(rest, path);
       throughLink = true;
       if (path.front() == '/') {
@@ -293,8 +308,8 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
         place = std::move(root);
       }
       // A link to the root itself ends where its target begins.
-      if (!endsOwned(place.status)) {
-        Fail(EACCES, kForeignLink);
+      if (const char* rule = notOwned(place.status)) {
+        Fail(EACCES, rule);
         return Outcome::kDone;
       }
       if (rest.empty()) {
@@ -303,8 +318,8 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
       }
       continue;
     }
-    if (!endsOwned(st)) {
-      Fail(EACCES, kForeignLink);
+    if (const char* rule = notOwned(st)) {
+      Fail(EACCES, rule);
       return Outcome::kDone;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -335,23 +350,29 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
   return Outcome::kDone;
 }
 
-}  // namespace
-
-int OpenGameFile(const std::string& name, int flags, mode_t mode) {
+// OpenGameFile; `refusal` says which rule refused, if one did.
+int OpenByRules(const std::string& name, int flags, mode_t mode) {
   const int how = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   for (int look = 0; look < kLooks; ++look) {
     refusal = nullptr;
     int fd = -1;
     if (Resolve(name, how, mode, fd) == Outcome::kLookAgain) continue;
-    if (fd < 0) {
-      // A link that leads nowhere, with O_EXCL: the name is taken.
-      return -1;
-    }
+    if (fd < 0) return -1;
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
   }
-  return Fail(ELOOP, kChanging);
+  return Fail(ELOOP, kChangingName);
 }
 
-const char* LastRefusalRule() { return refusal; }
+}  // namespace
+
+int OpenGameFile(const std::string& name, int flags, mode_t mode, std::string* rule) {
+  const int fd = OpenByRules(name, flags, mode);
+  if (rule != nullptr) {
+    const int error = errno;
+    *rule = fd < 0 && refusal != nullptr ? refusal : "";
+    errno = error;
+  }
+  return fd;
+}

@@ -36,12 +36,9 @@
 //   directory.
 // The checks go through descriptors, so a name changed between them does
 // not get past them. Some need /proc; without it what they would check is
-// refused (EACCES). A refusal by these rules says which in a few words
-// (LastRefusalRule).
-int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666);
-
-// The rule by which the last OpenGameFile that failed was refused, in a few
-// words; nullptr where the system refused.
-const char* LastRefusalRule();
+// refused (EACCES).
+// Where one of these rules refused, `rule` (if given) says which, in the
+// words of the diagnostic line (OsError::rule); else it is left empty.
+int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666, std::string* rule = nullptr);
 
 #endif  // KAVRO_COMMON_FILES_POSIX_OPEN_FILES_H_

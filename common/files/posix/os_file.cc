@@ -50,13 +50,6 @@ void TakeBackCreated(int fd, const std::string& name) {
     ::unlink(name.c_str());
 }
 
-// Why an open failed, with the program's own rule where that refused.
-OsError Refusal(int error) {
-  OsError why = OpenError(error);
-  why.rule = LastRefusalRule();
-  return why;
-}
-
 }  // namespace
 
 OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -117,12 +110,13 @@ std::optional<OsError> OsFile::Close() {
 OpenedFile OpenDataFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
-  int fd = OpenGameFile(name, O_RDWR);
+  std::string rule;
+  int fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   if (fd < 0 && errno == ENOENT) {
     // Created empty with the usual permissions, closed, and opened again.
-    const int created = OpenGameFile(name, O_WRONLY | O_CREAT | O_EXCL);
+    const int created = OpenGameFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666, &rule);
     if (created < 0 && errno != EEXIST) {
-      opened.error = OpenError(errno);
+      opened.error = OpenError(errno, rule);
       opened.creating = true;
       return opened;
     }
@@ -139,12 +133,15 @@ OpenedFile OpenDataFile(const std::string& name) {
         return opened;
       }
     }
-    fd = OpenGameFile(name, O_RDWR);
+    fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   }
-  if (fd < 0) fd = OpenGameFile(name, O_WRONLY);
-  if (fd < 0) fd = OpenGameFile(name, O_RDONLY);
   if (fd < 0) {
-    opened.error = Refusal(errno);
+    opened.bothRefused = OpenError(errno, rule);
+    fd = OpenGameFile(name, O_WRONLY, 0666, &rule);
+  }
+  if (fd < 0) fd = OpenGameFile(name, O_RDONLY, 0666, &rule);
+  if (fd < 0) {
+    opened.error = OpenError(errno, rule);
     return opened;
   }
   opened.file = OsFile(fd);
@@ -154,16 +151,17 @@ OpenedFile OpenDataFile(const std::string& name) {
 OpenedFile OpenNewsFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
-  int fd = OpenGameFile(name, O_RDWR);
+  std::string rule;
+  int fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   if (fd < 0 && errno == ENOENT) {
     if (auto other = OtherCaseName(name)) {
       opened.name = *other;
-      fd = OpenGameFile(opened.name, O_RDWR);
+      fd = OpenGameFile(opened.name, O_RDWR, 0666, &rule);
     } else {
       // Created only where the name is: a link of that name, even one that
       // leads nowhere, never makes a file appear elsewhere. Made meanwhile
       // by someone else, the file is opened as it is.
-      fd = OpenGameFile(name, O_RDWR | O_CREAT | O_EXCL);
+      fd = OpenGameFile(name, O_RDWR | O_CREAT | O_EXCL, 0666, &rule);
       if (fd >= 0) {
         // Synced as a data file's new name is.
         if (const int error = SyncDirectoryEntries(".")) {
@@ -174,12 +172,12 @@ OpenedFile OpenNewsFile(const std::string& name) {
           return opened;
         }
       } else if (errno == EEXIST) {
-        fd = OpenGameFile(name, O_RDWR);
+        fd = OpenGameFile(name, O_RDWR, 0666, &rule);
       }
     }
   }
   if (fd < 0) {
-    opened.error = Refusal(errno);
+    opened.error = OpenError(errno, rule);
     return opened;
   }
   opened.file = OsFile(fd);

@@ -47,6 +47,16 @@ HANDLE Refuse(Win32Error why, Win32Error& error) {
   return INVALID_HANDLE_VALUE;
 }
 
+// The rules' refusals, as the diagnostic line names them.
+constexpr char kUntrustedLink[] = "a link of another user's to a file not theirs";
+constexpr char kSecondName[] = "a second name (hard link) of the file";
+
+// Fails with `why` by the named rule.
+HANDLE RefuseByRule(Win32Error why, Win32Error& error, std::string* rule, const char* which) {
+  if (rule != nullptr) *rule = which;
+  return Refuse(why, error);
+}
+
 // The owner of what the handle stands for; empty when Windows does not say.
 std::vector<unsigned char> OwnerOf(HANDLE handle) {
   PSID owner = nullptr;
@@ -108,7 +118,8 @@ HANDLE Reopen(HANDLE looked, DWORD access, Win32Error& error) {
   return file;
 }
 
-HANDLE OpenThroughLink(const std::wstring& name, HANDLE link, DWORD access, Win32Error& error) {
+HANDLE OpenThroughLink(const std::wstring& name, HANDLE link, DWORD access, Win32Error& error,
+                       std::string* rule) {
   const std::vector<unsigned char> linkOwner = OwnerOf(link);
   // The end, looked at through a handle that opens nothing of it.
   Handle end(::CreateFileW(name.c_str(), kLook, kLookShare, nullptr, OPEN_EXISTING,
@@ -123,7 +134,7 @@ HANDLE OpenThroughLink(const std::wstring& name, HANDLE link, DWORD access, Win3
   facts.linkOwnerTrusted = IsTrusted(linkOwner);
   facts.endHasLinksOwner = !linkOwner.empty() && linkOwner == endOwner;
   facts.endIsDirectory = (endTag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (!MayFollowLink(facts)) return Refuse(ERROR_ACCESS_DENIED, error);
+  if (!MayFollowLink(facts)) return RefuseByRule(ERROR_ACCESS_DENIED, error, rule, kUntrustedLink);
   return Reopen(end.get(), access, error);
 }
 
@@ -143,7 +154,9 @@ HANDLE HoldName(const std::wstring& name, HANDLE judged, Win32Error& error) {
   return held;
 }
 
-HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error) {
+HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error,
+                    std::string* rule) {
+  if (rule != nullptr) rule->clear();
   const std::optional<std::wstring> wide = Wide(name);
   if (!wide) return Refuse(ERROR_INVALID_NAME, error);
   if (creating) {
@@ -170,14 +183,16 @@ HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32E
       // verdict.
       const Handle held(HoldName(*wide, look.get(), error));
       if (!held.valid()) return INVALID_HANDLE_VALUE;
-      return OpenThroughLink(*wide, look.get(), access, error);
+      return OpenThroughLink(*wide, look.get(), access, error, rule);
     }
     case NameKind::kFile:
       break;
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(look.get(), &info)) return Refuse(::GetLastError(), error);
-  if (!MayOpenFileWithNames(info.nNumberOfLinks)) return Refuse(ERROR_ACCESS_DENIED, error);
+  if (!MayOpenFileWithNames(info.nNumberOfLinks)) {
+    return RefuseByRule(ERROR_ACCESS_DENIED, error, rule, kSecondName);
+  }
   if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return Reopen(look.get(), access, error);
   // A reparse point of another kind is the file itself, opened the usual
   // way so that its driver can serve it; it must still be the file judged.

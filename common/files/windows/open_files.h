@@ -27,8 +27,11 @@
 // through a link: a link of that name, even one that leads nowhere, makes
 // the creation fail (ERROR_FILE_EXISTS).
 //
-// Returns the handle, or INVALID_HANDLE_VALUE and the reason in error.
-HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error);
+// Returns the handle, or INVALID_HANDLE_VALUE and the reason in error;
+// where one of the rules refused, `rule` (if given) says which, in the
+// words of the diagnostic line (OsError::rule), else it is left empty.
+HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error,
+                    std::string* rule = nullptr);
 
 // Holds the entry `name` in place (the entry itself, a link not followed):
 // while the handle is open nobody can remove it or rename another file or

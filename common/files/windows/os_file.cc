@@ -75,12 +75,13 @@ OpenedFile OpenDataFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
   Win32Error error = 0;
-  HANDLE file = OpenGameFile(name, kReadWrite, false, error);
+  std::string rule;
+  HANDLE file = OpenGameFile(name, kReadWrite, false, error, &rule);
   if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
     // Created empty with normal attributes, closed, and opened again.
-    const HANDLE created = OpenGameFile(name, GENERIC_WRITE, true, error);
+    const HANDLE created = OpenGameFile(name, GENERIC_WRITE, true, error, &rule);
     if (created == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) {
-      opened.error = OpenError(error);
+      opened.error = OpenError(error, rule);
       opened.creating = true;
       return opened;
     }
@@ -96,12 +97,15 @@ OpenedFile OpenDataFile(const std::string& name) {
         return opened;
       }
     }
-    file = OpenGameFile(name, kReadWrite, false, error);
+    file = OpenGameFile(name, kReadWrite, false, error, &rule);
   }
-  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_WRITE, false, error);
-  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_READ, false, error);
   if (file == INVALID_HANDLE_VALUE) {
-    opened.error = OpenError(error);
+    opened.bothRefused = OpenError(error, rule);
+    file = OpenGameFile(name, GENERIC_WRITE, false, error, &rule);
+  }
+  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_READ, false, error, &rule);
+  if (file == INVALID_HANDLE_VALUE) {
+    opened.error = OpenError(error, rule);
     return opened;
   }
   opened.file = OsFile(Held(file));
@@ -113,11 +117,12 @@ OpenedFile OpenNewsFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
   Win32Error error = 0;
-  HANDLE file = OpenGameFile(name, kReadWrite, false, error);
+  std::string rule;
+  HANDLE file = OpenGameFile(name, kReadWrite, false, error, &rule);
   if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
     // Created only where the name is; made meanwhile by someone else, the
     // file is opened as it is.
-    file = OpenGameFile(name, kReadWrite, true, error);
+    file = OpenGameFile(name, kReadWrite, true, error, &rule);
     if (file != INVALID_HANDLE_VALUE) {
       // Flushed as a data file's new one is.
       if (const Win32Error flushed = SyncData(file)) {
@@ -127,11 +132,11 @@ OpenedFile OpenNewsFile(const std::string& name) {
         return opened;
       }
     } else if (error == ERROR_FILE_EXISTS) {
-      file = OpenGameFile(name, kReadWrite, false, error);
+      file = OpenGameFile(name, kReadWrite, false, error, &rule);
     }
   }
   if (file == INVALID_HANDLE_VALUE) {
-    opened.error = OpenError(error);
+    opened.error = OpenError(error, rule);
     return opened;
   }
   opened.file = OsFile(Held(file));
