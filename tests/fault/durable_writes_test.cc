@@ -186,6 +186,7 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
     std::string input;
     std::string inject;
     const char* report;
+    const char* reason;  // on the diagnostic line: the file and the system's reason
   };
   const auto noNews = [](const Game& g) {
     PosterDataFiles(g);
@@ -197,17 +198,19 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
   };
   const Case cases[] = {
       {"a record, EIO", Program::kConfig, ConfigFiles, "A\nHello\nX\n", "fdatasync:error=EIO",
-       "Path/File access error"},
-      {"a record, ENOSPC", Program::kConfig, ConfigFiles, "Q\n5\nX\n", "fdatasync:error=ENOSPC", "Disk full"},
+       "Path/File access error", "KAVRO.DAT: Input/output error"},
+      {"a record, ENOSPC", Program::kConfig, ConfigFiles, "Q\n5\nX\n", "fdatasync:error=ENOSPC", "Disk full",
+       "Kavro3.dat: No space left on device"},
       {"the entry over the mark, EIO", Program::kPoster, PosterFiles, "", "fdatasync:error=EIO",
-       "Path/File access error"},
+       "Path/File access error", "lognow.txt: Input/output error"},
       {"the entry at the end, ENOSPC", Program::kPoster, newsWithoutMark, "", "fdatasync:error=ENOSPC",
-       "Disk full"},
+       "Disk full", "lognow.txt: No space left on device"},
       {"a created data file's directory, EIO", Program::kConfig, [](const Game&) {}, "h\n", "fsync:error=EIO",
-       "Path/File access error"},
+       "Path/File access error", "KAVRO.DAT: Input/output error"},
       {"the created news file's directory, ENOSPC", Program::kPoster, noNews, "", "fsync:error=ENOSPC",
-       "Disk full"},
+       "Disk full", "lognow.txt: No space left on device"},
   };
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FaultPlace place;
@@ -218,6 +221,8 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
     ASSERT_TRUE(traced.run.finished) << traced.run.output;
     EXPECT_EQ(traced.run.termSignal, 0);
     EXPECT_TRUE(EndsWithReport(traced.run, c.report, c.program));
+    EXPECT_EQ(traced.run.exitCode, 1);
+    EXPECT_NE(traced.run.errors.find(c.reason), std::string::npos) << traced.run.errors;
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), before));
   }
 }
@@ -252,6 +257,8 @@ TEST(FileSizeLimitTest, APostingRunBeyondTheLimitSaysDiskFull) {
     const RedirectedRun run = RunRedirected(argv, place.game().path, "");
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.termSignal, 0) << "ended by signal " << run.termSignal;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("lognow.txt: File too large"), std::string::npos) << run.errors;
     EXPECT_TRUE(EndsWithReport(run, "Disk full", Program::kPoster));
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), before));
   }

@@ -99,6 +99,11 @@ TEST(LinksOnTheWayTest, WhatTheBoardUserPlantsBehindRootsLinkIsRefused) {
     const RedirectedRun run = RunRedirected(place.Command(Program::kPoster), g.path, "");
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_TRUE(Refused(run)) << run.output;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors.find("KAVRO: lognow.txt: Permission denied (a link of another user's on the way, "
+                              "to what is not theirs) - Path/File access error"),
+              0u)
+        << run.errors;
     EXPECT_EQ(FileBytes(board.Secret("target")), kRootsFile);
     EXPECT_EQ(test_support::DirectoryBytes(board.Secret()), (DirectorySnapshot{{"target", kRootsFile}}));
     EXPECT_EQ(test_support::DirectoryBytes(board.Shared()), shared);
@@ -161,6 +166,7 @@ TEST(LinksOnTheWayTest, WhatTheSysopSetsUpIsFollowed) {
     const RedirectedRun run = RunRedirected(place.Command(Program::kPoster), directory, "");
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_FALSE(Reported(run)) << run.output;
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(FileBytes(news), posted);
     EXPECT_EQ(FileBytes(board.Secret("target")), kRootsFile);
   }

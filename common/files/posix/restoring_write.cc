@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,17 @@ class FileSizeSignalIgnored {
   bool restore_ = false;
 };
 
+// Why a write stopped short at byte `end` of the file: the file size limit
+// where it lies there (EFBIG), else a full disk (ENOSPC).
+int ShortWriteReason(off_t end) {
+  struct rlimit limit;
+  if (end >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(end) >= limit.rlim_cur) {
+    return EFBIG;
+  }
+  return ENOSPC;
+}
+
 }  // namespace
 
 int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
@@ -57,7 +69,7 @@ int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
   }
 
   const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-  int error = n < 0 ? errno : ENOSPC;
+  int error = n < 0 ? errno : ShortWriteReason(offset + static_cast<off_t>(n));
   if (n == static_cast<ssize_t>(bytes.size())) {
     error = SyncData(fd);
     if (error == 0) return 0;
@@ -91,7 +103,7 @@ int AppendWholeOrRestore(int fd, std::string_view bytes) {
   // have moved on since.
   const off_t end = n > 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (!appending) ::fcntl(fd, F_SETFL, flags);
-  int error = n < 0 ? writeError : ENOSPC;
+  int error = n < 0 ? writeError : ShortWriteReason(end);
   if (n == static_cast<ssize_t>(bytes.size())) {
     error = SyncData(fd);
     if (error == 0) return 0;

@@ -11,8 +11,8 @@
 // (a full disk), or the write fails after changing the file, or the sync
 // fails, the bytes it held there and its length are put back, so a failed
 // write never leaves a torn record or half a news entry.
-// Returns 0 on success, else the errno of the failure (0 standing for a
-// short write is reported as ENOSPC).
+// Returns 0 on success, else the errno of the failure; a short write is
+// EFBIG where it stopped at the file size limit, else ENOSPC.
 int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes);
 
 // Writes bytes at the end of the file in append mode (O_APPEND, for this
