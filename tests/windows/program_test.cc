@@ -126,6 +126,66 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   EXPECT_EQ(FileBytes("LORD/Kavro3.dat"), "");
 }
 
+// /? is how Windows users ask for help: the help as --help prints it,
+// status 0, nothing touched, from either program and wherever it stands.
+TEST_F(WindowsProgramTest, SlashQuestionMarkPrintsTheHelp) {
+  for (const char* program : {KAVRO_BINARY, KAVROCFG_BINARY}) {
+    SCOPED_TRACE(program);
+    const WindowsRun help = RunRedirectedWith(program, "--help", dir_.path(), "");
+    ASSERT_TRUE(help.finished);
+    ASSERT_TRUE(help.output.starts_with("Usage: ")) << help.output;
+    EXPECT_NE(help.output.find(" /? | -h | --help | --version\n"), std::string::npos) << help.output;
+    for (const char* arguments : {"/?", "/? --bogus", "\"C:\\BBS\\LORD\" /?"}) {
+      SCOPED_TRACE(arguments);
+      const WindowsRun run = RunRedirectedWith(program, arguments, dir_.path(), "x\r\n");
+      ASSERT_TRUE(run.finished);
+      EXPECT_EQ(run.exitCode, 0u);
+      EXPECT_EQ(run.output, help.output);
+    }
+  }
+  EXPECT_EQ(DirectoryBytes(), Files{});
+}
+
+// The command line comes as Windows keeps it, in UTF-16: a folder named
+// outside the ANSI code page, C:\BBS\Дракон, is the one worked in, and a
+// message that names such a folder gives its name as it is, in UTF-8
+// into a pipe.
+TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
+  const std::wstring name = L"\u0414\u0440\u0430\u043a\u043e\u043d";  // Дракон
+  ASSERT_TRUE(::CreateDirectoryW(name.c_str(), nullptr));
+  const std::string game = Utf8(WindowsPath(dir_.path()) + L"\\" + name);
+  ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
+  SetFileBytes("KAVRO.DAT", kMessages);
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  ASSERT_TRUE(::SetCurrentDirectoryW(L".."));
+
+  const WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "\"" + game + "\"", "C:\\", "");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
+  EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", kMessages},
+                                     {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+                                     {"lognow.txt", Entry("`%Big news`2 today")}}));
+  ASSERT_TRUE(::SetCurrentDirectoryW(L".."));
+
+  // KAVROCFG too, its answers stored there; then a folder that is not there.
+  const WindowsRun config =
+      RunRedirectedWith(KAVROCFG_BINARY, "\"" + game + "\"", "C:\\", "z\r\nSam\r\nx\r\n");
+  ASSERT_TRUE(config.finished);
+  EXPECT_EQ(config.exitCode, 0u) << config.output;
+  ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
+  EXPECT_EQ(FileBytes("Kavro4.dat"), TextRecord("Sam"));
+  ASSERT_TRUE(::SetCurrentDirectoryW(L".."));
+  const std::string missing = game + "\\\xD0\x9D\xD0\xB5\xD1\x82";  // Нет
+  const WindowsRun refused =
+      RunRedirectedWith(KAVRO_BINARY, "\"" + missing + "\"", dir_.path(), "", Redirection::kOnePipe);
+  ASSERT_TRUE(refused.finished);
+  EXPECT_EQ(refused.exitCode, 2u);
+  EXPECT_EQ(refused.output, "KAVRO: " + missing + ": No such directory\n");
+  EXPECT_EQ(DirectoryBytes(), (Files{{Utf8(name), "<dir>"}}));
+}
+
 // The report, exactly, and no wait with redirected streams.
 TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
   const Files before = {{"KAVRO.DAT", DamagedTextRecord(200)}, {"Kavro2.Dat", TextRecord("JUICY!!")}};

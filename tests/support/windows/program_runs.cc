@@ -63,8 +63,19 @@ WindowsRun RunRedirected(std::string_view program, const std::string& directory,
 }
 
 WindowsRun RunRedirectedWith(std::string_view program, std::string_view arguments,
-                             const std::string& directory, std::string_view input) {
-  return Run(program, arguments, directory, input, Redirection::kPipes, std::chrono::seconds(20));
+                             const std::string& directory, std::string_view input, Redirection redirection) {
+  return Run(program, arguments, directory, input, redirection, std::chrono::seconds(20));
+}
+
+std::string Utf8(std::wstring_view text) {
+  std::string narrow;
+  if (text.empty()) return narrow;
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(length));
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length,
+                        nullptr, nullptr);
+  return narrow;
 }
 
 namespace {

@@ -43,9 +43,14 @@ struct WindowsRun {
 WindowsRun RunRedirected(std::string_view program, const std::string& directory, std::string_view input,
                          Redirection redirection = Redirection::kPipes,
                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
-// The same with arguments, as one command line after the program's name.
+// The same with arguments, as one command line after the program's name
+// (UTF-8 here, UTF-16 on the command line the program gets).
 WindowsRun RunRedirectedWith(std::string_view program, std::string_view arguments,
-                             const std::string& directory, std::string_view input);
+                             const std::string& directory, std::string_view input,
+                             Redirection redirection = Redirection::kPipes);
+
+// A Windows name as UTF-8, as a test hands it on in arguments.
+std::string Utf8(std::wstring_view text);
 
 }  // namespace test_support
 
