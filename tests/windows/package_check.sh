@@ -4,8 +4,8 @@
 # exactly KAVRO.EXE, KAVROCFG.EXE, KAVRO.DOC and README.TXT; both
 # documents with CR LF line ends; the programs stripped, and needing no
 # DLL beyond Windows' own (everything else is linked in), each with its
-# version resource kept. Prints the
-# programs' sizes and the DLLs they name.
+# version resource kept. Prints the programs' sizes and the DLLs they
+# name.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
