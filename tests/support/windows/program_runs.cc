@@ -67,6 +67,8 @@ WindowsRun RunRedirectedWith(std::string_view program, std::string_view argument
   return Run(program, arguments, directory, input, redirection, std::chrono::seconds(20));
 }
 
+std::wstring Utf16(std::string_view text) { return Widened(text); }
+
 std::string Utf8(std::wstring_view text) {
   std::string narrow;
   if (text.empty()) return narrow;

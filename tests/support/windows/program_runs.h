@@ -49,8 +49,9 @@ WindowsRun RunRedirectedWith(std::string_view program, std::string_view argument
                              const std::string& directory, std::string_view input,
                              Redirection redirection = Redirection::kPipes);
 
-// A Windows name as UTF-8, as a test hands it on in arguments.
+// A Windows name as UTF-8, as a test hands it on in arguments, and back.
 std::string Utf8(std::wstring_view text);
+std::wstring Utf16(std::string_view text);
 
 }  // namespace test_support
 
