@@ -180,14 +180,16 @@ COORD ConsoleRun::WindowSize() const {
 
 std::vector<std::vector<CHAR_INFO>> ConsoleRun::ReadWindow() const {
   const COORD size = WindowSize();
-  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(size.X) * static_cast<std::size_t>(size.Y));
-  SMALL_RECT area = {origin_.X, origin_.Y, static_cast<SHORT>(origin_.X + size.X - 1),
-                     static_cast<SHORT>(origin_.Y + size.Y - 1)};
-  ::ReadConsoleOutputW(output_, cells.data(), size, {0, 0}, &area);
   std::vector<std::vector<CHAR_INFO>> rows;
+  // Row by row: a console reads only so many cells in one call.
   for (SHORT row = 0; row < size.Y; ++row) {
-    const auto begin = cells.begin() + static_cast<std::ptrdiff_t>(row) * size.X;
-    rows.emplace_back(begin, begin + size.X);
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(size.X));
+    const SHORT top = static_cast<SHORT>(origin_.Y + row);
+    SMALL_RECT area = {origin_.X, top, static_cast<SHORT>(origin_.X + size.X - 1), top};
+    if (!::ReadConsoleOutputW(output_, cells.data(), {size.X, 1}, {0, 0}, &area)) {
+      throw std::runtime_error("ReadConsoleOutputW failed: " + std::to_string(::GetLastError()));
+    }
+    rows.push_back(std::move(cells));
   }
   return rows;
 }

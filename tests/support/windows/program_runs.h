@@ -30,6 +30,10 @@ enum class Redirection {
   // as kPipes, with standard error a copy of standard output's pipe, as
   // `KAVRO 2>&1 | MORE` has it (the output holds both streams)
   kOnePipe,
+  // input from a file that holds the given bytes, as `KAVROCFG <
+  // ANSWERS.TXT` has it (the file is gone again after the run), output
+  // and standard error into one pipe that is read, as kOnePipe
+  kAnswersFile,
 };
 
 struct WindowsRun {
