@@ -273,7 +273,14 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
       }
       if (errno != ELOOP) return Outcome::kDone;
     }
-    Fd entry(OpenAt(place.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // A directory on the way is opened as one first, which mounts it where
+    // it is an automount point (a share mounted when first used); a look
+    // that opens nothing would find only the empty place it is mounted on.
+    Fd entry(last ? -1
+                  : OpenAt(place.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (entry.get() < 0 && (last || errno == ENOTDIR || errno == ELOOP)) {
+      entry = Fd(OpenAt(place.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    }
     if (entry.get() < 0) {
       // The name that was a link a moment ago is gone: looked at again.
       if (last && !throughLink && errno == ENOENT) return Outcome::kLookAgain;
