@@ -58,6 +58,11 @@ class Display {
   virtual void TextAreaScrolling(const Screen& /*before*/) {}
   // The text area was cleared: a new screen begins.
   virtual void TextAreaCleared() {}
+  // A line for a log kept of the run, in code page 437, not a part of the
+  // screen (the poster's outcome): a display that writes the screen out as
+  // lines of text writes it behind them and says so; a screen never shows
+  // it (false).
+  virtual bool WriteLogLine(std::string_view /*cp437*/) { return false; }
 };
 
 class Clock {

@@ -71,6 +71,11 @@ void TextConsole::Present() {
   display_.Present(screen_, cursor_);
 }
 
+void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen) {
+  Present();
+  if (!display_.WriteLogLine(text) && belowTheScreen) linesBelowTheScreen_.emplace_back(text);
+}
+
 void TextConsole::Pause(std::int64_t micros) {
   SettleTone(false);
   display_.Pausing(screen_, cursor_);

@@ -35,7 +35,7 @@ void Complain(std::string_view programName, std::string_view argument, std::stri
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments, bool posterOptions) {
   CommandLine line;
   bool optionsEnded = false;
   for (std::string_view argument : arguments) {
@@ -48,6 +48,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       } else if (argument == "--version") {
         line.action = CommandLine::Action::kVersion;
         return line;
+      } else if (posterOptions && argument == "--post") {
+        line.post = true;
+      } else if (posterOptions && argument == "--dry-run") {
+        line.dryRun = true;
       } else {
         return UsageError(argument, "unknown option");
       }
@@ -61,7 +65,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 
 std::string UsageText(std::string_view programName) {
   const std::string name(programName);
-  std::string text = "Usage: " + name + " [GAME-DIRECTORY]\n";
+  const bool poster = programName != "KAVROCFG";
+  std::string text = "Usage: " + name + (poster ? " [--post] [--dry-run]" : "") + " [GAME-DIRECTORY]\n";
   text += "       " + name + " -h | --help | --version\n";
   if (programName == "KAVROCFG") {
     text +=
@@ -79,16 +84,24 @@ std::string UsageText(std::string_view programName) {
       "Put -- before a name that begins with -.\n"
       "\n"
       "  -h, --help   show this help and exit\n"
-      "  --version    show the version and exit\n"
-      "\n";
+      "  --version    show the version and exit\n";
+  if (poster) {
+    text +=
+        "  --post       post this run whatever the chance (the message still picked\n"
+        "               at random): to try a set-up, or one post from a daily timer\n"
+        "  --dry-run    the whole run, but nothing written or created and no lock\n"
+        "               taken; prints the entry a post would append\n"
+        "With standard output not a terminal the last line says what the run did.\n";
+  }
+  text += "\n";
   if (programName == "KAVROCFG") {
     text +=
         "With standard input not a terminal each line is one typed answer and the\n"
         "first-run guide is not shown.\n"
-        "Exit status: 0 at the end, also after a failure report; 1 when a piped\n"
+        "Exit status: 0 at the end; 1 after a failure report or when a piped\n"
         "answer is refused; 2 for a usage error.\n";
   } else {
-    text += "Exit status: 0 at the end, also after a failure report; 2 for a usage error.\n";
+    text += "Exit status: 0 at the end; 1 after a failure report; 2 for a usage error.\n";
   }
   text += "The sysop's manual, KAVRO.DOC, tells the rest.\n";
   return text;
@@ -98,10 +111,11 @@ std::string VersionText(std::string_view programName) {
   return std::string(programName) + " " + KAVRO_VERSION + "\n";
 }
 
-std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv) {
+std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv,
+                                   CommandLine* taken) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const CommandLine line = ParseCommandLine(arguments);
+  const CommandLine line = ParseCommandLine(arguments, programName == "KAVRO");
   switch (line.action) {
     case CommandLine::Action::kHelp:
       Print(stdout, UsageText(programName));
@@ -122,5 +136,6 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
       return kUsageError;
     }
   }
+  if (taken != nullptr) *taken = line;
   return std::nullopt;
 }

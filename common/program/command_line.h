@@ -9,6 +9,8 @@
 // The command line both programs take:
 //   NAME [GAME-DIRECTORY]
 //   NAME -h | --help | --version
+// and the poster's own options before a game directory:
+//   KAVRO [--post] [--dry-run] [GAME-DIRECTORY]
 // Arguments are read in order and the first that decides ends the reading:
 // -h or --help, --version, an unknown option or a second operand. "--" ends
 // the options, so that a directory may be named "-x"; a lone "-" is an
@@ -18,13 +20,18 @@ struct CommandLine {
   Action action = Action::kRun;
   // kRun: the game directory named, as given; nothing: the current one.
   std::optional<std::string> gameDirectory;
+  // kRun, the poster only: post whatever the chance (--post); do the whole
+  // run but write and create nothing (--dry-run).
+  bool post = false;
+  bool dryRun = false;
   // kUsageError: the argument at fault and what is wrong with it.
   std::string argument;
   std::string problem;
 };
 
-// The arguments after the program's own name.
-CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+// The arguments after the program's own name; posterOptions: --post and
+// --dry-run are options (KAVRO's), else unknown ones.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments, bool posterOptions = false);
 
 // The usage that --help prints, for "KAVRO" or "KAVROCFG".
 std::string UsageText(std::string_view programName);
@@ -37,6 +44,8 @@ std::string VersionText(std::string_view programName);
 // fault to standard error (status 2: an unknown option, a second operand,
 // a game directory that cannot be entered). Nothing when the program is to
 // run, the game directory named then being the current one.
-std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv);
+// `taken` gets the line the program is to run with.
+std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv,
+                                   CommandLine* taken = nullptr);
 
 #endif  // KAVRO_COMMON_PROGRAM_COMMAND_LINE_H_

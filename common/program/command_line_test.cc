@@ -56,6 +56,33 @@ TEST(ParseCommandLine, ReadsTheArgumentsInOrderUntilOneDecides) {
   }
 }
 
+// The poster's options, anywhere before the directory's "--"; another
+// program does not know them.
+TEST(ParseCommandLine, ThePostersOptionsAreItsOwn) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    bool post, dryRun;
+    std::optional<std::string> directory;
+  } cases[] = {
+      {{"--post"}, Action::kRun, true, false, std::nullopt},
+      {{"--dry-run"}, Action::kRun, false, true, std::nullopt},
+      {{"--post", "--dry-run", "lord"}, Action::kRun, true, true, "lord"},
+      {{"lord", "--dry-run"}, Action::kRun, false, true, "lord"},
+      {{"--", "--post"}, Action::kRun, false, false, "--post"},
+      {{"--posts"}, Action::kUsageError, false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ParseCommandLine(c.arguments, true);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.post, c.post);
+    EXPECT_EQ(line.dryRun, c.dryRun);
+    EXPECT_EQ(line.gameDirectory, c.directory);
+  }
+  EXPECT_EQ(ParseCommandLine({"--post"}).action, Action::kUsageError);
+  EXPECT_EQ(ParseCommandLine({"--dry-run"}).action, Action::kUsageError);
+}
+
 TEST(ParseCommandLine, SaysWhatIsWrong) {
   EXPECT_EQ(ParseCommandLine({"--bogus"}).problem, "unknown option");
   EXPECT_EQ(ParseCommandLine({"a", "b"}).problem, "only one game directory can be named");
@@ -67,7 +94,8 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
   for (const char* name : {"KAVRO", "KAVROCFG"}) {
     SCOPED_TRACE(name);
     const std::string usage = UsageText(name);
-    EXPECT_TRUE(usage.starts_with("Usage: " + std::string(name) + " [GAME-DIRECTORY]\n")) << usage;
+    const std::string options = std::string(name) == "KAVRO" ? " [--post] [--dry-run]" : "";
+    EXPECT_TRUE(usage.starts_with("Usage: " + std::string(name) + options + " [GAME-DIRECTORY]\n")) << usage;
     for (const char* must : {"GAME-DIRECTORY is the LORD directory", "-h, --help", "--version",
                              "Put -- before", "KAVRO.DOC", "Exit status: 0"}) {
       EXPECT_NE(usage.find(must), std::string::npos) << must;
@@ -78,9 +106,16 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
       EXPECT_LE(next - at, 79u) << "a line for an 80-column terminal: " << usage.substr(at, next - at);
     }
   }
-  // Only the configuration program reads answers, so only it can end with 1.
-  EXPECT_NE(UsageText("KAVROCFG").find("1 when a piped"), std::string::npos);
-  EXPECT_EQ(UsageText("KAVRO").find("1 when"), std::string::npos);
+  // Both end with 1 after a failure report; only the configuration program
+  // reads answers that can be refused.
+  EXPECT_NE(UsageText("KAVROCFG").find("1 after a failure report or when a piped"), std::string::npos);
+  EXPECT_NE(UsageText("KAVRO").find("1 after a failure report;"), std::string::npos);
+  EXPECT_EQ(UsageText("KAVRO").find("piped"), std::string::npos);
+  // The poster's own options, and only its.
+  for (const char* option : {"--post", "--dry-run"}) {
+    EXPECT_NE(UsageText("KAVRO").find(option), std::string::npos) << option;
+    EXPECT_EQ(UsageText("KAVROCFG").find(option), std::string::npos) << option;
+  }
 }
 
 // (The system tests hold it against the project's version.)

@@ -8,6 +8,7 @@
 #include "common/console/program_exit.h"
 #include "common/console/text_console.h"
 #include "common/files/fatal_error.h"
+#include "common/program/command_line.h"
 
 // Takes the command line (command_line.h), then runs a program's main
 // routine on a console wired to this process's standard input and output,
@@ -18,6 +19,9 @@
 // for a usage error.
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
                const std::function<void(TextConsole&)>& body);
+// The same for a body that takes the command line's options (KAVRO's).
+int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+               const std::function<void(TextConsole&, const CommandLine&)>& body);
 
 // The program's name as messages give it: the module name without the
 // spaces that fill it.

@@ -11,6 +11,7 @@
 #include "common/program/command_line.h"
 #include "common/program/program.h"
 #include "common/program/steady_clock.h"
+#include "common/terminal/fd_io.h"
 #include "common/terminal/plain_io.h"
 #include "common/windows_console/console_display.h"
 #include "common/windows_console/console_input.h"
@@ -118,13 +119,16 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   session.Leave();
+  // Below the screen, under the shell's next line: what the run logs for
+  // a screen too (a dry run's entry).
+  for (const std::string& line : console.linesBelowTheScreen()) WriteAll(STDOUT_FILENO, line + "\r\n");
   return status;
 }
 
 }  // namespace
 
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&)>& body) {
+               const std::function<void(TextConsole&, const CommandLine&)>& withOptions) {
   // The bytes as they are, as on POSIX: the C runtime's text mode would
   // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
   // the end.
@@ -133,7 +137,11 @@ int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
   ::_setmode(STDERR_FILENO, _O_BINARY);
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
-  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
+  CommandLine line;
+  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv, &line)) {
+    return *status;
+  }
+  const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
   SecureStandardStreams();
   if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
   return RunPlain(moduleName, body);

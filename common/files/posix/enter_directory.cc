@@ -1,5 +1,6 @@
 // EnterDirectory of os_file.h on a POSIX system.
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,4 +18,10 @@ std::optional<std::string> EnterDirectory(const std::string& name) {
     default:
       return std::string(std::strerror(errno));
   }
+}
+
+std::string CurrentDirectory() {
+  char directory[PATH_MAX];
+  if (::getcwd(directory, sizeof directory) == nullptr) return "";
+  return directory;
 }

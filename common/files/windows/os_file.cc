@@ -122,3 +122,44 @@ OpenedFile OpenNewsFile(const std::string& name) {
   opened.file = OsFile(Held(file));
   return opened;
 }
+
+namespace {
+
+// Returns the handle, or INVALID_HANDLE_VALUE with `opened` telling why
+// (or nothing, for a missing file).
+HANDLE LookAt(const std::string& name, OpenedFile& opened) {
+  opened.name = name;
+  Win32Error error = 0;
+  std::string rule;
+  const HANDLE file = OpenGameFile(name, GENERIC_READ, false, error, &rule);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Missing: it reads as empty.
+    if (error != ERROR_FILE_NOT_FOUND || !rule.empty()) opened.error = OpenError(error, rule);
+  }
+  return file;
+}
+
+}  // namespace
+
+OpenedFile LookAtDataFile(const std::string& name) {
+  OpenedFile opened;
+  const HANDLE file = LookAt(name, opened);
+  if (file != INVALID_HANDLE_VALUE) opened.file = OsFile(Held(file));
+  return opened;
+}
+
+OpenedFile LookAtNewsFile(const std::string& name) {
+  OpenedFile opened;
+  const HANDLE file = LookAt(name, opened);
+  if (file != INVALID_HANDLE_VALUE) opened.file = OsFile(Held(file));
+  // A read-only news file fails the run; a dry run says so too.
+  if (opened.file.IsOpen()) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(Handle(opened.file.handle_), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      opened.file = OsFile();
+      opened.error = OpenError(ERROR_ACCESS_DENIED);
+    }
+  }
+  return opened;
+}
