@@ -51,7 +51,14 @@ TEST_F(WindowsProgramTest, ThePosterPostsOverTheMarkOfLOGNOW_TXT) {
   const WindowsRun run = RunKavro();
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  // The last line names the file as it is named on the disk.
+  const std::string outcome = lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
+  EXPECT_TRUE(outcome.starts_with("KAVRO: posted message ") && outcome.find(" to LOGNOW.TXT in ") == 23)
+      << outcome;
   Files after = before;
   after["LOGNOW.TXT"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
   EXPECT_EQ(DirectoryBytes(), after);

@@ -71,6 +71,25 @@ std::optional<OsError> OsFile::Close() {
   return std::nullopt;
 }
 
+namespace {
+
+// The name as the folder spells it (LOGNOW.TXT for lognow.txt), for the
+// poster's log line; the name asked for where Windows does not say.
+std::string NameOnDisk(const std::string& name) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(std::wstring(name.begin(), name.end()).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return name;
+  ::FindClose(search);
+  std::string spelled;
+  for (const wchar_t* c = found.cFileName; *c != L'\0'; ++c) {
+    if (*c > 0x7F) return name;  // only a name of plain letters is spelled again
+    spelled.push_back(static_cast<char>(*c));
+  }
+  return spelled.size() == name.size() ? spelled : name;
+}
+
+}  // namespace
+
 OpenedFile OpenDataFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
@@ -119,6 +138,7 @@ OpenedFile OpenNewsFile(const std::string& name) {
     opened.error = OpenError(error, rule);
     return opened;
   }
+  opened.name = NameOnDisk(name);
   opened.file = OsFile(Held(file));
   return opened;
 }
