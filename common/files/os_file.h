@@ -130,6 +130,10 @@ OpenedFile LookAtNewsFile(const std::string& name);
 // system does not tell it.
 std::string CurrentDirectory();
 
+// The full name of the directory that holds the running program, for the
+// place of its manual; empty when the system does not tell it.
+std::string ProgramDirectory();
+
 // Makes the named directory the current one, as if the program had been
 // started there (a relative name is taken from the current directory).
 // Nothing when it worked, else why not, in the words a one-line message

@@ -63,7 +63,20 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments, boo
   return line;
 }
 
-std::string UsageText(std::string_view programName) {
+std::string ManualPlace(std::string_view programDirectory, std::string_view fromPrograms) {
+  if (programDirectory.empty()) return std::string(fromPrograms);
+  std::string place(programDirectory);
+  while (fromPrograms.starts_with("../")) {
+    const auto slash = place.find_last_of("/\\");
+    if (slash == std::string::npos || slash == 0) break;
+    place.resize(slash);
+    fromPrograms.remove_prefix(3);
+  }
+  const char separator = place.find('\\') != std::string::npos ? '\\' : '/';
+  return place + separator + std::string(fromPrograms);
+}
+
+std::string UsageText(std::string_view programName, std::string_view manual) {
   const std::string name(programName);
   const bool poster = programName != "KAVROCFG";
   std::string text = "Usage: " + name + (poster ? " [--post] [--dry-run]" : "") + " [GAME-DIRECTORY]\n";
@@ -103,12 +116,12 @@ std::string UsageText(std::string_view programName) {
   } else {
     text += "Exit status: 0 at the end; 1 after a failure report; 2 for a usage error.\n";
   }
-  text += "The sysop's manual, KAVRO.DOC, tells the rest.\n";
+  text += "The sysop's manual, " + std::string(manual) + ", tells the rest.\n";
   return text;
 }
 
 std::string VersionText(std::string_view programName) {
-  return std::string(programName) + " " + KAVRO_VERSION + "\n";
+  return std::string(programName) + " " + KAVRO_VERSION_TEXT + "\n";
 }
 
 std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv,
@@ -118,7 +131,7 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
   const CommandLine line = ParseCommandLine(arguments, programName == "KAVRO");
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      Print(stdout, UsageText(programName));
+      Print(stdout, UsageText(programName, ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS)));
       return 0;
     case CommandLine::Action::kVersion:
       Print(stdout, VersionText(programName));

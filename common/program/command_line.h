@@ -33,8 +33,16 @@ struct CommandLine {
 // --dry-run are options (KAVRO's), else unknown ones.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments, bool posterOptions = false);
 
-// The usage that --help prints, for "KAVRO" or "KAVROCFG".
-std::string UsageText(std::string_view programName);
+// The usage that --help prints, for "KAVRO" or "KAVROCFG", naming the
+// sysop's manual by this name.
+std::string UsageText(std::string_view programName, std::string_view manual = "KAVRO.DOC");
+
+// Where this install keeps KAVRO.DOC: `fromPrograms` (the documents'
+// directory as seen from the programs', KAVRO_DOC_FROM_PROGRAMS of the
+// build) taken from the running program's directory, ".." steps resolved:
+// /usr/bin and ../share/doc/kavro/KAVRO.DOC give
+// /usr/share/doc/kavro/KAVRO.DOC. Without a directory, `fromPrograms`.
+std::string ManualPlace(std::string_view programDirectory, std::string_view fromPrograms);
 // What --version prints: the name and the version, one line.
 std::string VersionText(std::string_view programName);
 

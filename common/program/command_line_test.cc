@@ -118,6 +118,19 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
   }
 }
 
+// The manual's place follows the program's: the documents' directory as
+// the build sees it from the programs', under wherever they were installed.
+TEST(ManualPlace, IsTheDocumentsDirectoryBesideTheProgramsOne) {
+  EXPECT_EQ(ManualPlace("/usr/bin", "../share/doc/kavro/KAVRO.DOC"), "/usr/share/doc/kavro/KAVRO.DOC");
+  EXPECT_EQ(ManualPlace("/home/sysop/kavro/bin", "../share/doc/kavro/KAVRO.DOC"),
+            "/home/sysop/kavro/share/doc/kavro/KAVRO.DOC");
+  EXPECT_EQ(ManualPlace("C:\\BBS\\LORD", "KAVRO.DOC"), "C:\\BBS\\LORD\\KAVRO.DOC");
+  EXPECT_EQ(ManualPlace("", "../share/doc/kavro/KAVRO.DOC"), "../share/doc/kavro/KAVRO.DOC");
+  EXPECT_NE(UsageText("KAVRO", "/usr/share/doc/kavro/KAVRO.DOC")
+                .find("The sysop's manual, /usr/share/doc/kavro/KAVRO.DOC, tells the rest."),
+            std::string::npos);
+}
+
 // (The system tests hold it against the project's version.)
 TEST(VersionText, IsTheNameAndADottedVersionOnOneLine) {
   for (const char* name : {"KAVRO", "KAVROCFG"}) {
@@ -125,7 +138,11 @@ TEST(VersionText, IsTheNameAndADottedVersionOnOneLine) {
     ASSERT_TRUE(text.starts_with(std::string(name) + " ")) << text;
     const std::string version = text.substr(std::string(name).size() + 1);
     ASSERT_TRUE(version.ends_with("\n")) << text;
-    EXPECT_EQ(version.find_first_not_of("0123456789."), version.size() - 1) << text;
+    // The one version text, as the exit screen gives it too.
+    EXPECT_EQ(version, std::string(KAVRO_VERSION_TEXT) + "\n");
+    EXPECT_EQ(std::string(KAVRO_VERSION_TEXT).find_first_not_of("0123456789."),
+              std::string(KAVRO_VERSION_TEXT).find(' '))
+        << text;
     EXPECT_NE(version.find('.'), std::string::npos) << text;
   }
 }
