@@ -81,6 +81,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
   console.WriteNumberLine(drawn);
 
   std::string outcome;
+  std::string directory;
   if (options.post || IsHit(drawn, postingChance)) {
     console.SetColor(kHitColor);
     console.WriteLine(kHitLine);
@@ -95,11 +96,13 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     console.WriteLine(poster_texts::kCreditLine);
     console.WriteLine(kLinkageLine);
     outcome = std::string(options.dryRun ? "would post" : "posted") + " message " +
-              static_cast<char>('A' + pick - 1) + " to " + newsLog.fileName() + " in " + CurrentDirectory();
+              static_cast<char>('A' + pick - 1) + " to " + newsLog.fileName() + " in ";
+    // The directory's name as the system gives it, not as code page 437.
+    directory = CurrentDirectory();
     if (options.dryRun) {
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
-      console.WriteLogLine("KAVRO: dry run: " + outcome + ", this entry:", true);
+      console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory + ", this entry:");
       const std::string entry = NewsEntry(config.messages[pick - 1]);
       for (std::size_t at = 0; at < entry.size();) {
         const std::size_t end = entry.find("\r\n", at);
@@ -116,9 +119,9 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
   console.SetColor(kNoticeColor);
   newsLog.Close(kClosingNews);
   if (options.dryRun) {
-    console.WriteLogLine("KAVRO: dry run: " + outcome, true);
+    console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory);
   } else {
-    console.WriteLogLine("KAVRO: " + outcome);
+    console.WriteLogLine("KAVRO: " + outcome, false, directory);
   }
 }
 

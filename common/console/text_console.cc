@@ -71,9 +71,11 @@ void TextConsole::Present() {
   display_.Present(screen_, cursor_);
 }
 
-void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen) {
+void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen, std::string_view asIs) {
   Present();
-  if (!display_.WriteLogLine(text) && belowTheScreen) linesBelowTheScreen_.emplace_back(text);
+  if (!display_.WriteLogLine(text, asIs) && belowTheScreen) {
+    linesBelowTheScreen_.push_back({std::string(text), std::string(asIs)});
+  }
 }
 
 void TextConsole::Pause(std::int64_t micros) {

@@ -55,8 +55,13 @@ class TextConsole {
   // written behind the screen where the output is lines of text, and
   // otherwise kept, with `belowTheScreen`, for whoever ends the program to
   // write below the screen once it has left it.
-  void WriteLogLine(std::string_view text, bool belowTheScreen = false);
-  const std::vector<std::string>& linesBelowTheScreen() const { return linesBelowTheScreen_; }
+  // `asIs` follows the text unchanged (Display::WriteLogLine).
+  void WriteLogLine(std::string_view text, bool belowTheScreen = false, std::string_view asIs = {});
+  struct LogLine {
+    std::string cp437;
+    std::string asIs;
+  };
+  const std::vector<LogLine>& linesBelowTheScreen() const { return linesBelowTheScreen_; }
 
   // Shows the model, then waits about micros microseconds. Ctrl+C meanwhile
   // writes "*Break*" and throws ProgramExit, as at a prompt; a hang-up or
@@ -98,7 +103,7 @@ class TextConsole {
   void SettleTone(bool wait);
 
   Display& display_;
-  std::vector<std::string> linesBelowTheScreen_;
+  std::vector<LogLine> linesBelowTheScreen_;
   KeySource& keys_;
   Clock& clock_;
   Screen screen_;

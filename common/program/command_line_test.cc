@@ -73,7 +73,7 @@ TEST(ParseCommandLine, ThePostersOptionsAreItsOwn) {
       {{"--posts"}, Action::kUsageError, false, false, std::nullopt},
   };
   for (const auto& c : cases) {
-    const CommandLine line = ParseCommandLine(c.arguments, true);
+    const CommandLine line = ParseCommandLine(c.arguments, kThisSystemsConventions, true);
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.post, c.post);
     EXPECT_EQ(line.dryRun, c.dryRun);
@@ -81,6 +81,42 @@ TEST(ParseCommandLine, ThePostersOptionsAreItsOwn) {
   }
   EXPECT_EQ(ParseCommandLine({"--post"}).action, Action::kUsageError);
   EXPECT_EQ(ParseCommandLine({"--dry-run"}).action, Action::kUsageError);
+}
+
+// Windows users ask for help with /?, which no Windows folder can be
+// named; on POSIX "/?" is a directory like any other.
+TEST(ParseCommandLine, TakesSlashQuestionMarkForHelpOnWindowsOnly) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action windows;
+    Action posix;
+    std::optional<std::string> directory;  // where both run
+  } cases[] = {
+      {{"/?"}, Action::kHelp, Action::kRun, "/?"},
+      {{"C:\\BBS\\LORD", "/?"}, Action::kHelp, Action::kUsageError, std::nullopt},
+      {{"/?", "--bogus"}, Action::kHelp, Action::kUsageError, std::nullopt},
+      {{"--version", "/?"}, Action::kVersion, Action::kVersion, std::nullopt},
+      {{"--", "/?"}, Action::kRun, Action::kRun, "/?"},  // an operand after --, on Windows too
+      {{"/h"}, Action::kRun, Action::kRun, "/h"},        // a root-relative name, no option
+      {{"/?x"}, Action::kRun, Action::kRun, "/?x"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) shown += " [" + std::string(a) + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine windows = ParseCommandLine(c.arguments, CommandLineConventions::kWindows);
+    const CommandLine posix = ParseCommandLine(c.arguments, CommandLineConventions::kPosix);
+    EXPECT_EQ(windows.action, c.windows);
+    EXPECT_EQ(posix.action, c.posix);
+    if (c.windows == Action::kRun) {
+      EXPECT_EQ(windows.gameDirectory, c.directory);
+    }
+    if (c.posix == Action::kRun) {
+      EXPECT_EQ(posix.gameDirectory, c.directory);
+    }
+  }
+  EXPECT_EQ(ParseCommandLine({"/?"}).action,
+            kThisSystemsConventions == CommandLineConventions::kWindows ? Action::kHelp : Action::kRun);
 }
 
 TEST(ParseCommandLine, SaysWhatIsWrong) {
@@ -116,6 +152,21 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
     EXPECT_NE(UsageText("KAVRO").find(option), std::string::npos) << option;
     EXPECT_EQ(UsageText("KAVROCFG").find(option), std::string::npos) << option;
   }
+  // The Windows usage names /? too, with the other ways to ask; the POSIX
+  // one does not.
+  for (const char* name : {"KAVRO", "KAVROCFG"}) {
+    const std::string windows = UsageText(name, CommandLineConventions::kWindows);
+    EXPECT_NE(windows.find(std::string(name) + " /? | -h | --help | --version\n"), std::string::npos)
+        << windows;
+    EXPECT_NE(windows.find("\n  /?, -h, --help   show this help and exit\n"), std::string::npos) << windows;
+    const std::string posix = UsageText(name, CommandLineConventions::kPosix);
+    EXPECT_EQ(posix.find("/?"), std::string::npos) << posix;
+    EXPECT_NE(posix.find("\n  -h, --help   show this help and exit\n"), std::string::npos) << posix;
+    for (std::size_t at = 0, next; at < windows.size(); at = next + 1) {
+      next = windows.find('\n', at);
+      EXPECT_LE(next - at, 79u) << windows.substr(at, next - at);
+    }
+  }
 }
 
 // The manual's place follows the program's: the documents' directory as
@@ -126,7 +177,7 @@ TEST(ManualPlace, IsTheDocumentsDirectoryBesideTheProgramsOne) {
             "/home/sysop/kavro/share/doc/kavro/KAVRO.DOC");
   EXPECT_EQ(ManualPlace("C:\\BBS\\LORD", "KAVRO.DOC"), "C:\\BBS\\LORD\\KAVRO.DOC");
   EXPECT_EQ(ManualPlace("", "../share/doc/kavro/KAVRO.DOC"), "../share/doc/kavro/KAVRO.DOC");
-  EXPECT_NE(UsageText("KAVRO", "/usr/share/doc/kavro/KAVRO.DOC")
+  EXPECT_NE(UsageText("KAVRO", kThisSystemsConventions, "/usr/share/doc/kavro/KAVRO.DOC")
                 .find("The sysop's manual, /usr/share/doc/kavro/KAVRO.DOC, tells the rest."),
             std::string::npos);
 }

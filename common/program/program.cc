@@ -101,10 +101,10 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   session.Leave();
   // Below the screen, under the shell's next line: what the run logs for
   // a screen too (a dry run's entry).
-  for (const std::string& line : console.linesBelowTheScreen()) {
+  for (const TextConsole::LogLine& line : console.linesBelowTheScreen()) {
     std::string text;
-    for (const char c : line) text += charset.Glyph(static_cast<std::uint8_t>(c));
-    WriteAll(STDOUT_FILENO, text + "\n");
+    for (const char c : line.cp437) text += charset.Glyph(static_cast<std::uint8_t>(c));
+    WriteAll(STDOUT_FILENO, text + line.asIs + "\n");
   }
   return status;
 }

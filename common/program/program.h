@@ -15,12 +15,19 @@
 // and ends it the one way both programs end: files closed, the failure
 // report if a Failure ended it, the terminal as it was found. moduleName is
 // the name the report gives: "KAVROCFG", or "KAVRO" and three spaces. The
-// exit status: 0; 1 when a scripted answer was refused (RefusedAnswer); 2
-// for a usage error.
-int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+// exit status: 0; 1 after a failure report or when a scripted answer was
+// refused (RefusedAnswer); 2 for a usage error.
+// On Windows the arguments as wmain gets them, in UTF-16, so that a folder
+// named in any script comes through, not only in the ANSI code page's.
+#ifdef _WIN32
+using ProgramArgument = wchar_t;
+#else
+using ProgramArgument = char;
+#endif
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
                const std::function<void(TextConsole&)>& body);
 // The same for a body that takes the command line's options (KAVRO's).
-int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
                const std::function<void(TextConsole&, const CommandLine&)>& body);
 
 // The program's name as messages give it: the module name without the

@@ -94,7 +94,7 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
   return 0;
 }
 
-int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
                const std::function<void(TextConsole&)>& body) {
   return RunProgram(moduleName, argc, argv, [&](TextConsole& console, const CommandLine&) { body(console); });
 }

@@ -172,10 +172,11 @@ void PlainDisplay::StartTone(int, std::int64_t) {
 
 void PlainDisplay::TextAreaScrolling(const Screen& before) { rows_.TextAreaScrolling(before); }
 
-bool PlainDisplay::WriteLogLine(std::string_view cp437) {
+bool PlainDisplay::WriteLogLine(std::string_view cp437, std::string_view asIs) {
   // Behind the screen's last line, in the screen's character set.
   rows_.Finish();
   AppendText(cp437);
+  pending_ += asIs;
   pending_.push_back('\n');
   Flush();
   return true;
