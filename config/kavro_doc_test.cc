@@ -678,6 +678,35 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   EXPECT_EQ(FileBytes("Kavro4.bad"), damaged);
 }
 
+// The manual gives the version as the programs do (--version, the exit
+// screen): the one version text of the build.
+TEST(KavroDoc, GivesTheProgramsVersion) {
+  const std::vector<std::string> version = Claim("The sysop's manual for KAVRO and KAVROCFG, version {*}. ");
+  ASSERT_EQ(version.size(), 1u);
+  EXPECT_EQ(version[0], KAVRO_VERSION_TEXT);
+}
+
+// The examples that ship (the Debian package's systemd units and crontab,
+// the ZIP's batch file and PowerShell script) are the manual's, quoted
+// whole: each line indented by four, the file's lines one after another.
+TEST(KavroDoc, QuotesTheShippedExamplesWhole) {
+  const std::string manual = Manual();
+  for (const char* example : {"examples/kavro.service", "examples/kavro.timer", "examples/kavro.crontab",
+                              "windows/KAVRODAY.BAT", "windows/KAVRODAY.PS1"}) {
+    SCOPED_TRACE(example);
+    std::ifstream in(std::string(KAVRO_PACKAGING_DIR) + "/" + example, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string quoted, line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      quoted += (line.empty() ? "" : "    " + line) + "\r\n";
+    }
+    ASSERT_FALSE(quoted.empty());
+    EXPECT_NE(manual.find("\r\n\r\n" + quoted + "\r\n"), std::string::npos) << "not quoted whole:\n"
+                                                                            << quoted;
+  }
+}
+
 // The manual's account of a board's own build matches the exit screen.
 TEST(KavroDoc, ItsAccountOfTheSupportBoardOptionIsTheExitScreens) {
   const std::vector<std::string> longest = Claim("at most {} characters long, the rest of the row");

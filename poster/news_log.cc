@@ -30,14 +30,15 @@ std::string NewsEntry(std::string_view message) {
   return entry;
 }
 
-NewsLog::NewsLog(Pause pause) : pause_(std::move(pause)) {
+NewsLog::NewsLog(Pause pause, bool changesNothing)
+    : pause_(std::move(pause)), changesNothing_(changesNothing) {
   if (!pause_) {
     pause_ = [](std::int64_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); };
   }
 }
 
 void NewsLog::OpenForAppend(Where where) {
-  OpenedFile opened = OpenNewsFile(kNewsLogFileName);
+  OpenedFile opened = changesNothing_ ? LookAtNewsFile(kNewsLogFileName) : OpenNewsFile(kNewsLogFileName);
   if (opened.error) Fail(*opened.error, opened.name, where);
   file_ = std::move(opened.file);
   fileName_ = opened.name;
@@ -47,6 +48,11 @@ void NewsLog::OpenForAppend(Where where) {
 
 bool NewsLog::FindWritePosition(Where where) {
   std::int64_t size = 0;
+  // A dry run's missing news file is empty.
+  if (!file_.IsOpen()) {
+    writePosition_ = 0;
+    return true;
+  }
   if (const auto error = file_.Size(size)) Fail(*error, fileName_, where);
   writePosition_ = size;
   if (size == 0) return true;
@@ -83,6 +89,11 @@ bool NewsLog::LockForWriting(Where where) {
 
 void NewsLog::AppendEntry(std::string_view message, Where where) {
   const std::string entry = NewsEntry(message);
+  if (changesNothing_) {
+    // Where it would go, as found now; nothing written, no lock.
+    FindWritePosition(where);
+    return;
+  }
   const bool locked = LockForWriting(where);
   // Found again under the lock: since the file was opened another run may
   // have posted, the game may have written or begun the file anew.

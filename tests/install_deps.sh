@@ -33,5 +33,9 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q "${need[@]}"
+# Another apt (a machine's unattended upgrades, a second build) may hold
+# the package manager's lock for minutes: wait for it, up to half an hour,
+# instead of failing at once.
+apt_options=(-o DPkg::Lock::Timeout=1800)
+apt-get "${apt_options[@]}" update -q
+apt-get "${apt_options[@]}" install -y -q "${need[@]}"

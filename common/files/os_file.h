@@ -84,6 +84,8 @@ class OsFile {
  private:
   friend OpenedFile OpenDataFile(const std::string& name);
   friend OpenedFile OpenNewsFile(const std::string& name);
+  friend OpenedFile LookAtDataFile(const std::string& name);
+  friend OpenedFile LookAtNewsFile(const std::string& name);
 
   // Large enough for any system's handle; -1 is no handle on all of them.
   static constexpr std::intptr_t kNoHandle = -1;
@@ -120,6 +122,23 @@ OpenedFile OpenDataFile(const std::string& name);
 // news file. The same rules as for a data file hold for what is opened,
 // and for the name of a file it created.
 OpenedFile OpenNewsFile(const std::string& name);
+
+// The same files for a run that must change nothing (KAVRO --dry-run):
+// opened for reading only, under the same rules, never created. A missing
+// file gives neither a file nor an error: it reads as empty. Where the
+// usual open would be refused for want of writing (a read-only news file,
+// a directory in which a missing file cannot be made), that refusal is
+// given, so that a dry run fails where the run itself would.
+OpenedFile LookAtDataFile(const std::string& name);
+OpenedFile LookAtNewsFile(const std::string& name);
+
+// The current directory's full name, for a log's line; empty when the
+// system does not tell it.
+std::string CurrentDirectory();
+
+// The full name of the directory that holds the running program, for the
+// place of its manual; empty when the system does not tell it.
+std::string ProgramDirectory();
 
 // Makes the named directory the current one, as if the program had been
 // started there (a relative name is taken from the current directory); on

@@ -22,6 +22,18 @@ RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
   return file;
 }
 
+RecordFile LookAtRecordFile(const std::string& name, FailurePlace where) {
+  OpenedFile opened = LookAtDataFile(name);
+  if (opened.error) {
+    FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened.name, *opened.error), where,
+                     (opened.creating ? "create " : "open ") + name);
+  }
+  RecordFile file;
+  file.file_ = std::move(opened.file);
+  file.name_ = name;
+  return file;
+}
+
 FailureCause RecordFile::CauseOf(const OsError& error, bool writing) const {
   // A write to a file that opened only for reading fails for the reason its
   // opening for both was refused (a read-only file, a read-only disk), and
@@ -36,6 +48,8 @@ FailureCause RecordFile::CauseOf(const OsError& error, bool writing) const {
 void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where) {
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(bytes, 0, size);
+  // A file only looked at, which is missing, is empty.
+  if (!file_.IsOpen()) return;
   std::size_t got = 0;
   if (const auto error = file_.ReadAt(Offset(n), bytes, size, got)) {
     FatalErrorInStep(FailureMessage(*error), CauseOf(*error, false), where, Step(n));

@@ -36,6 +36,7 @@ class RecordFile {
 
  private:
   friend RecordFile OpenRecordFile(const std::string& name, FailurePlace where);
+  friend RecordFile LookAtRecordFile(const std::string& name, FailurePlace where);
   static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
   // What the failure report's address tells apart within one call site.
   std::string Step(int n) const;
@@ -55,5 +56,9 @@ class RecordFile {
 // empty when missing; falls back to write-only, then read-only. Sets no
 // sharing restriction and takes no lock (OpenDataFile).
 RecordFile OpenRecordFile(const std::string& name, FailurePlace where = std::source_location::current());
+
+// The same for a run that changes nothing: opened for reading only, never
+// created; a missing file reads as empty (LookAtDataFile).
+RecordFile LookAtRecordFile(const std::string& name, FailurePlace where = std::source_location::current());
 
 #endif  // KAVRO_COMMON_FILES_RECORD_FILE_H_

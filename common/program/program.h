@@ -8,23 +8,27 @@
 #include "common/console/program_exit.h"
 #include "common/console/text_console.h"
 #include "common/files/fatal_error.h"
+#include "common/program/command_line.h"
 
 // Takes the command line (command_line.h), then runs a program's main
 // routine on a console wired to this process's standard input and output,
 // and ends it the one way both programs end: files closed, the failure
 // report if a Failure ended it, the terminal as it was found. moduleName is
 // the name the report gives: "KAVROCFG", or "KAVRO" and three spaces. The
-// exit status: 0; 1 when a scripted answer was refused (RefusedAnswer); 2
-// for a usage error.
-#ifdef _WIN32
+// exit status: 0; 1 after a failure report or when a scripted answer was
+// refused (RefusedAnswer); 2 for a usage error.
 // On Windows the arguments as wmain gets them, in UTF-16, so that a folder
 // named in any script comes through, not only in the ANSI code page's.
-int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv,
-               const std::function<void(TextConsole&)>& body);
+#ifdef _WIN32
+using ProgramArgument = wchar_t;
 #else
-int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&)>& body);
+using ProgramArgument = char;
 #endif
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
+               const std::function<void(TextConsole&)>& body);
+// The same for a body that takes the command line's options (KAVRO's).
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
+               const std::function<void(TextConsole&, const CommandLine&)>& body);
 
 // The program's name as messages give it: the module name without the
 // spaces that fill it.

@@ -94,6 +94,11 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
   return 0;
 }
 
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
+               const std::function<void(TextConsole&)>& body) {
+  return RunProgram(moduleName, argc, argv, [&](TextConsole& console, const CommandLine&) { body(console); });
+}
+
 std::string_view ProgramName(std::string_view moduleName) {
   const std::size_t last = moduleName.find_last_not_of(' ');
   return last == std::string_view::npos ? moduleName : moduleName.substr(0, last + 1);

@@ -51,7 +51,14 @@ TEST_F(WindowsProgramTest, ThePosterPostsOverTheMarkOfLOGNOW_TXT) {
   const WindowsRun run = RunKavro();
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  // The last line names the file as it is named on the disk.
+  const std::string outcome = lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
+  EXPECT_TRUE(outcome.starts_with("KAVRO: posted message ") && outcome.find(" to LOGNOW.TXT in ") == 23)
+      << outcome;
   Files after = before;
   after["LOGNOW.TXT"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
   EXPECT_EQ(DirectoryBytes(), after);
@@ -101,7 +108,7 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--version", dir_.path(), "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(run.output, "KAVRO 1.0\n");
+  EXPECT_EQ(run.output, std::string("KAVRO ") + KAVRO_VERSION_TEXT + "\n");
   run = RunRedirectedWith(KAVROCFG_BINARY, "--help", dir_.path(), "");
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.output.starts_with("Usage: KAVROCFG [GAME-DIRECTORY]")) << run.output;
@@ -162,7 +169,13 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
   const WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "\"" + game + "\"", "C:\\", "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u) << run.output;
-  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  // The last line names the folder as it is, in UTF-8.
+  EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
+  EXPECT_TRUE(lines.back().ends_with(" to lognow.txt in " + game)) << lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
   ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", kMessages},
                                      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},

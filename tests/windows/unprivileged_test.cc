@@ -50,7 +50,11 @@ TEST_F(ReadOnlyFileTest, DataFilesAreReadAndTheFirstChangeIsRefused) {
   WindowsRun run = RunRedirected(KAVRO_BINARY, dir_->path(), "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
   DirectorySnapshot after = before;
   after["lognow.txt"] = Entry("Big news");
   EXPECT_EQ(DirectoryBytes(), after);

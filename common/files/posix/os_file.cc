@@ -183,3 +183,55 @@ OpenedFile OpenNewsFile(const std::string& name) {
   opened.file = OsFile(fd);
   return opened;
 }
+
+namespace {
+
+// Looks at `name` (read-only) and, when it is missing, at whether the
+// directory could take it; writable: whether the file must be writable.
+// Returns the descriptor, or -1 with `opened` telling why (or nothing, for
+// a missing file).
+int LookAt(const std::string& name, bool writable, OpenedFile& opened) {
+  opened.name = name;
+  std::string rule;
+  int fd = OpenGameFile(name, O_RDONLY, 0666, &rule);
+  if (fd < 0 && errno == ENOENT && rule.empty() && writable) {
+    if (auto other = OtherCaseName(name)) {
+      opened.name = *other;
+      fd = OpenGameFile(opened.name, O_RDONLY, 0666, &rule);
+    }
+  }
+  if (fd < 0 && errno == ENOENT && rule.empty()) {
+    // Missing: the run would create it here.
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      opened.error = OpenError(errno);
+      opened.creating = true;
+    }
+    return -1;
+  }
+  if (fd < 0) {
+    opened.error = OpenError(errno, rule);
+    return -1;
+  }
+  if (writable && ::faccessat(AT_FDCWD, opened.name.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    opened.error = OpenError(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+OpenedFile LookAtDataFile(const std::string& name) {
+  OpenedFile opened;
+  const int fd = LookAt(name, false, opened);
+  if (fd >= 0) opened.file = OsFile(fd);
+  return opened;
+}
+
+OpenedFile LookAtNewsFile(const std::string& name) {
+  OpenedFile opened;
+  const int fd = LookAt(name, true, opened);
+  if (fd >= 0) opened.file = OsFile(fd);
+  return opened;
+}

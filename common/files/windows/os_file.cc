@@ -71,6 +71,25 @@ std::optional<OsError> OsFile::Close() {
   return std::nullopt;
 }
 
+namespace {
+
+// The name as the folder spells it (LOGNOW.TXT for lognow.txt), for the
+// poster's log line; the name asked for where Windows does not say.
+std::string NameOnDisk(const std::string& name) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(std::wstring(name.begin(), name.end()).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return name;
+  ::FindClose(search);
+  std::string spelled;
+  for (const wchar_t* c = found.cFileName; *c != L'\0'; ++c) {
+    if (*c > 0x7F) return name;  // only a name of plain letters is spelled again
+    spelled.push_back(static_cast<char>(*c));
+  }
+  return spelled.size() == name.size() ? spelled : name;
+}
+
+}  // namespace
+
 OpenedFile OpenDataFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
@@ -139,6 +158,48 @@ OpenedFile OpenNewsFile(const std::string& name) {
     opened.error = OpenError(error, rule);
     return opened;
   }
+  opened.name = NameOnDisk(name);
   opened.file = OsFile(Held(file));
+  return opened;
+}
+
+namespace {
+
+// Returns the handle, or INVALID_HANDLE_VALUE with `opened` telling why
+// (or nothing, for a missing file).
+HANDLE LookAt(const std::string& name, OpenedFile& opened) {
+  opened.name = name;
+  Win32Error error = 0;
+  std::string rule;
+  const HANDLE file = OpenGameFile(name, GENERIC_READ, false, error, &rule);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Missing: it reads as empty.
+    if (error != ERROR_FILE_NOT_FOUND || !rule.empty()) opened.error = OpenError(error, rule);
+  }
+  return file;
+}
+
+}  // namespace
+
+OpenedFile LookAtDataFile(const std::string& name) {
+  OpenedFile opened;
+  const HANDLE file = LookAt(name, opened);
+  if (file != INVALID_HANDLE_VALUE) opened.file = OsFile(Held(file));
+  return opened;
+}
+
+OpenedFile LookAtNewsFile(const std::string& name) {
+  OpenedFile opened;
+  const HANDLE file = LookAt(name, opened);
+  if (file != INVALID_HANDLE_VALUE) opened.file = OsFile(Held(file));
+  // A read-only news file fails the run; a dry run says so too.
+  if (opened.file.IsOpen()) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(Handle(opened.file.handle_), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      opened.file = OsFile();
+      opened.error = OpenError(ERROR_ACCESS_DENIED);
+    }
+  }
   return opened;
 }
