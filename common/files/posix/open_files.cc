@@ -215,9 +215,11 @@ enum class Outcome { kDone, kLookAgain };
 // every link that such a link leads through. A link of a trusted owner lends
 // nothing to what it leads into: the file at its end is judged in its own
 // directory as the game directory's are. Directories on the way are not
-// held to their owners otherwise: a directory has one name, and only one who
-// may write it can move it into another (rename needs that), so a directory
-// of someone else's cannot be planted on the way.
+// held to their owners otherwise (a root-made directory in the board user's
+// home must keep working): a directory has one name, no second one can be
+// made, and moving it into another directory needs the right to write it
+// (its ".." changes), so a directory of someone else's reaches the way only
+// under a new name in the directory it already was in.
 Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
   result = -1;
   Place place;
@@ -352,7 +354,7 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
     result = Reopen(entry.get(), st, place, component, how & ~(O_CREAT | O_EXCL));
     return Outcome::kDone;
   }
-  // Only ".." components were left: a directory.
+  // The way ended at a directory.
   Fail(EISDIR);
   return Outcome::kDone;
 }
