@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what the build and the tests need and
 # the machine lacks: the compilers and libraries, tmux, libfaketime and
-# libvterm for the terminal tests, util-linux for the fault suite, clang's
+# libvterm for the terminal tests, util-linux and strace for the fault suite
+# (strace records and fails the syncs of a write), clang's
 # libFuzzer for the fuzz targets, clang-format 14 (the one version the
 # format check accepts), what the package check uses (dpkg-dev for cpack's
 # library dependencies, file, mandoc, lintian), and for the tests in real
@@ -20,14 +21,15 @@
 # Does nothing when all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
-  libvterm-dev util-linux clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
+  libvterm-dev util-linux strace clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
   xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
 case "${1:-}" in
   "") ;;
   windows) packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux) ;;
   arm)
     packages=(cmake ninja-build googletest g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user tmux faketime
-      util-linux dpkg-dev file mandoc lintian)
+      util-linux strace dpkg-dev file mandoc lintian xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool
+      x11-apps)
     ;;
   *)
     echo "usage: $0 [windows|arm]" >&2
@@ -53,9 +55,13 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# Another apt (a machine's unattended upgrades, a second build) may hold
+# the package manager's lock for minutes: wait for it, up to half an hour,
+# instead of failing at once.
+apt_options=(-o DPkg::Lock::Timeout=1800)
 if [ ${#need[@]} -ne 0 ]; then
-  apt-get update -q
-  apt-get install -y -q "${need[@]}"
+  apt-get "${apt_options[@]}" update -q
+  apt-get "${apt_options[@]}" install -y -q "${need[@]}"
 fi
 if [ ${#targets[@]} -ne 0 ]; then
   # The package lists of the ARM architectures are read into a directory of
@@ -69,10 +75,10 @@ if [ ${#targets[@]} -ne 0 ]; then
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
   apt=(-o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o APT::Architectures::=arm64
     -o APT::Architectures::=armhf)
-  apt-get "${apt[@]}" update -q
+  apt-get "${apt_options[@]}" "${apt[@]}" update -q
   for target in "${targets[@]}"; do
     arch="${target%%:*}" triplet="${target#*:}"
-    (cd "$work" && apt-get "${apt[@]}" download "libvterm-dev:$arch" "libc6:$arch")
+    (cd "$work" && apt-get "${apt_options[@]}" "${apt[@]}" download "libvterm-dev:$arch" "libc6:$arch")
     for deb in "$work"/libvterm-dev_*_"$arch".deb "$work"/libc6_*_"$arch".deb; do
       dpkg-deb -x "$deb" "$work/$arch"
     done
