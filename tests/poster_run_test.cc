@@ -277,7 +277,7 @@ TEST_F(PosterRunTest, NewsFileOver4GiBGetsTheEntryAtItsEndOrItsMark) {
     }
     const RedirectedRun run = RunKavro();
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
+    EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
     struct stat st {};
     ASSERT_EQ(::stat("lognow.txt", &st), 0);
     const off_t entryAt = kHole + static_cast<off_t>(old.size());

@@ -102,7 +102,13 @@ TEST_F(WindowsProgramTest, ThePosterPostsIntoANewsFileOver4GiB) {
     const WindowsRun run = RunKavro();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(Lines(run.output), PosterLines(true));
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_FALSE(lines.empty());
+    const std::string outcome = lines.back();
+    lines.pop_back();
+    EXPECT_EQ(lines, PosterLines(true));
+    EXPECT_TRUE(outcome.starts_with("KAVRO: posted message ") && outcome.find(" to lognow.txt in ") == 23)
+        << outcome;
 
     file = ::CreateFileW(L"lognow.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
