@@ -21,5 +21,10 @@ find_program(KAVRO_QEMU_PROGRAM ${KAVRO_QEMU} REQUIRED)
 # The C library's character set converters (which the -cross C library
 # lacks: tests/install_deps.sh arm puts the target's in place) are found
 # through GCONV_PATH, where the programs look for them on a board.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KAVRO_QEMU_PROGRAM} -L ${KAVRO_CROSS_ROOT} -E
-                                  GCONV_PATH=${KAVRO_CROSS_ROOT}/lib/gconv)
+set(KAVRO_CROSS_CONVERTERS GCONV_PATH=${KAVRO_CROSS_ROOT}/lib/gconv)
+# A build with tests links its programs with the target's loader and
+# libraries where they are here (top CMakeLists.txt), so the emulator
+# needs no -L: with -L every absolute path is looked up under the target's
+# directory first, "/" itself among them, and the file layer's walk from
+# the root to a link's target would start there.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KAVRO_QEMU_PROGRAM} -E ${KAVRO_CROSS_CONVERTERS})
