@@ -56,16 +56,19 @@ class OsFile {
   // Reads size bytes at offset, again after a short read, until the end of
   // the file: got is less than size only there.
   std::optional<OsError> ReadAt(std::int64_t offset, void* bytes, std::size_t size, std::size_t& got) const;
-  // Writes the bytes at offset in one call. When the file takes fewer than
-  // asked (a full disk: kDiskFull), or the write fails after changing the
-  // file, the bytes it held there and its length are put back first, so a
-  // failed write never leaves a torn record or half a news entry.
+  // Writes the bytes at offset in one call and syncs them to disk before it
+  // returns (fdatasync, FlushFileBuffers), so that what the program says
+  // next is stored survives a power cut. When the file takes fewer than
+  // asked (a full disk or the size limit: kDiskFull), or the write fails
+  // after changing the file, or the sync fails, the bytes it held there and
+  // its length are put back first, so a failed write never leaves a torn
+  // record or half a news entry.
   std::optional<OsError> WriteWholeOrRestore(std::int64_t offset, std::string_view bytes);
   // Writes the bytes at the end of the file as it is at the write, in
   // append mode, so that they land behind whatever another writer appended
   // meanwhile, lock or no lock, and no such writer lands on them. Taken
   // back as above when the file does not take them whole; bytes another
-  // writer appended behind them stay.
+  // writer appended behind them stay. Synced as above.
   std::optional<OsError> AppendWholeOrRestore(std::string_view bytes);
   // A write lock on the whole file, taken without waiting, of the kind that
   // other programs' record locks meet (and a file server passes on).
@@ -104,7 +107,9 @@ struct OpenedFile {
 
 // A data file of the current directory: opened read-write, created empty
 // when missing (created, closed and opened again), else opened for writing
-// only, else for reading only. No sharing restriction, no lock. A
+// only, else for reading only. A file it created has its name synced to
+// disk (the directory) before it is used; a failed sync is a failed write
+// of the file, reported as creating it. No sharing restriction, no lock. A
 // directory, a FIFO, a device or a link that someone else could have
 // planted there is refused (posix/open_files.h tells the rules).
 OpenedFile OpenDataFile(const std::string& name);
@@ -114,7 +119,8 @@ OpenedFile OpenDataFile(const std::string& name);
 // link); one made meanwhile by another program is opened as it is. Where
 // the name is missing and exactly one name of the directory matches it
 // but for case (a game copied from DOS keeps LOGNOW.TXT), that file is the
-// news file. The same rules as for a data file hold for what is opened.
+// news file. The same rules as for a data file hold for what is opened,
+// and for the name of a file it created.
 OpenedFile OpenNewsFile(const std::string& name);
 
 // The same files for a run that must change nothing (KAVRO --dry-run):

@@ -40,6 +40,16 @@ std::optional<std::string> OtherCaseName(const std::string& name) {
   return found;
 }
 
+// Removes the file that fd created by `name` when its new name could not
+// be synced, so that the failure leaves the directory as it was: only
+// while the name is still that file's and the file still empty.
+void TakeBackCreated(int fd, const std::string& name) {
+  struct stat created, now;
+  if (::fstat(fd, &created) != 0 || ::fstatat(AT_FDCWD, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (created.st_dev == now.st_dev && created.st_ino == now.st_ino && now.st_size == 0)
+    ::unlink(name.c_str());
+}
+
 }  // namespace
 
 OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -110,7 +120,19 @@ OpenedFile OpenDataFile(const std::string& name) {
       opened.creating = true;
       return opened;
     }
-    if (created >= 0) ::close(created);
+    if (created >= 0) {
+      // The new name is synced before the file is used: a record stored in
+      // it must not lose its file in a power cut. A failure is a failed
+      // write of the file, which leaves no file.
+      const int error = SyncDirectoryEntries(".");
+      if (error != 0) TakeBackCreated(created, name);
+      ::close(created);
+      if (error != 0) {
+        opened.error = WriteError(error);
+        opened.creating = true;
+        return opened;
+      }
+    }
     fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   }
   if (fd < 0) {
@@ -140,7 +162,18 @@ OpenedFile OpenNewsFile(const std::string& name) {
       // leads nowhere, never makes a file appear elsewhere. Made meanwhile
       // by someone else, the file is opened as it is.
       fd = OpenGameFile(name, O_RDWR | O_CREAT | O_EXCL, 0666, &rule);
-      if (fd < 0 && errno == EEXIST) fd = OpenGameFile(name, O_RDWR, 0666, &rule);
+      if (fd >= 0) {
+        // Synced as a data file's new name is.
+        if (const int error = SyncDirectoryEntries(".")) {
+          TakeBackCreated(fd, name);
+          ::close(fd);
+          opened.error = WriteError(error);
+          opened.creating = true;
+          return opened;
+        }
+      } else if (errno == EEXIST) {
+        fd = OpenGameFile(name, O_RDWR, 0666, &rule);
+      }
     }
   }
   if (fd < 0) {

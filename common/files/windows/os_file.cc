@@ -104,7 +104,18 @@ OpenedFile OpenDataFile(const std::string& name) {
       opened.creating = true;
       return opened;
     }
-    if (created != INVALID_HANDLE_VALUE) ::CloseHandle(created);
+    if (created != INVALID_HANDLE_VALUE) {
+      // Flushed before the file is used, its new entry with it (NTFS
+      // commits the entry with the file's metadata); a failure is a failed
+      // write of the file.
+      const Win32Error flushed = SyncData(created);
+      ::CloseHandle(created);
+      if (flushed != 0) {
+        opened.error = WriteError(flushed);
+        opened.creating = true;
+        return opened;
+      }
+    }
     file = OpenGameFile(name, kReadWrite, false, error, &rule);
   }
   if (file == INVALID_HANDLE_VALUE) {
@@ -131,8 +142,17 @@ OpenedFile OpenNewsFile(const std::string& name) {
     // Created only where the name is; made meanwhile by someone else, the
     // file is opened as it is.
     file = OpenGameFile(name, kReadWrite, true, error, &rule);
-    if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS)
+    if (file != INVALID_HANDLE_VALUE) {
+      // Flushed as a data file's new one is.
+      if (const Win32Error flushed = SyncData(file)) {
+        ::CloseHandle(file);
+        opened.error = WriteError(flushed);
+        opened.creating = true;
+        return opened;
+      }
+    } else if (error == ERROR_FILE_EXISTS) {
       file = OpenGameFile(name, kReadWrite, false, error, &rule);
+    }
   }
   if (file == INVALID_HANDLE_VALUE) {
     opened.error = OpenError(error, rule);
