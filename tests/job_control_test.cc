@@ -41,8 +41,9 @@ PtyOptions ShellOptions(const ScratchDir& dir) {
 }
 
 // The shell's report of the stopped job is in the terminal's own colours:
-// the program left them so before it stopped, its cursor too (the colour
-// it set given back; started in the background it sets none).
+// the program left them so before it stopped, its cursor too (style and
+// colour as the terminal told them; started in the background it sets
+// none).
 void ExpectStoppedInTheShellsColours(const PtySession& s) {
   const int row = RowWith(s.screen(), "Stopped");
   ASSERT_NE(row, 0) << s.screen().Text();
@@ -50,11 +51,7 @@ void ExpectStoppedInTheShellsColours(const PtySession& s) {
   EXPECT_EQ(s.screen().At(row, column).fg, -1);
   EXPECT_EQ(s.screen().At(row, column).bg, -1);
   EXPECT_TRUE(s.screen().cursorVisible());
-  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
-  const std::size_t colour = s.output().rfind("\x1b]12;");
-  if (colour != std::string::npos) {
-    EXPECT_NE(s.output().find("\x1b]112\a", colour), std::string::npos);
-  }
+  EXPECT_EQ(s.screen().cursor(), s.cursorBefore());
 }
 
 TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {

@@ -15,9 +15,12 @@
 // report if a Failure ended it, the terminal as it was found. moduleName is
 // the name the report gives: "KAVROCFG", or "KAVRO" and three spaces. The
 // exit status: 0; 1 when a scripted answer was refused (RefusedAnswer); 2
-// for a usage error.
+// for a usage error. showsCursor: the program takes typed lines (KAVROCFG),
+// and on a terminal it asks at start how the terminal's own cursor looks,
+// so that its cursor can be given back as it was; one that shows none (the
+// poster) changes nothing of it and asks nothing.
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&)>& body);
+               const std::function<void(TextConsole&)>& body, bool showsCursor = true);
 
 // The program's name as messages give it: the module name without the
 // spaces that fill it.

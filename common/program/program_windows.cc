@@ -121,7 +121,7 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
 }  // namespace
 
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&)>& body) {
+               const std::function<void(TextConsole&)>& body, bool /*showsCursor*/) {
   // The bytes as they are, as on POSIX: the C runtime's text mode would
   // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
   // the end.

@@ -67,9 +67,11 @@ void WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 PtySession::PtySession(std::vector<std::string> argv, PtyOptions options)
-    : screen_(options.rows, options.columns) {
+    : screen_(options.rows, options.columns, options.answering) {
   IgnoreBrokenPipes();
   screen_.Feed(options.shownBefore);
+  screen_.TakeAnswers();  // nobody asked yet
+  cursorBefore_ = screen_.cursor();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -130,6 +132,8 @@ void PtySession::Pump() {
     if (n <= 0) return;
     output_.append(buffer, static_cast<size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    // The terminal answers what the program asked, as its input.
+    if (const std::string answers = screen_.TakeAnswers(); !answers.empty()) WriteAll(master_, answers);
   }
 }
 

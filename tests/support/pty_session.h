@@ -69,8 +69,12 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";  // LC_ALL
   std::vector<std::string> env{};  // more NAME=value settings
   // Bytes fed to the emulator before the program starts: what the
-  // terminal showed before (say, a line in row 25 that must stay).
+  // terminal showed before (say, a line in row 25 that must stay, or the
+  // cursor's own style and colour).
   std::string shownBefore{};
+  // What the terminal answers to the program's questions: as xterm does by
+  // default.
+  Answering answering = Answering::kLikeXterm;
   // When set, standard input is a pipe holding these bytes instead of the
   // terminal (standard output and error stay the terminal).
   std::optional<std::string> input{};
@@ -123,6 +127,8 @@ class PtySession {
   std::string Stty() const;
 
   const TerminalScreen& screen() const { return screen_; }
+  // The cursor as the terminal showed it before the program started.
+  const CursorLook& cursorBefore() const { return cursorBefore_; }
   // Every byte the program wrote to the terminal, in order.
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }
@@ -132,6 +138,7 @@ class PtySession {
   bool WaitFor(const std::function<bool()>& done, Millis timeout);
 
   TerminalScreen screen_;
+  CursorLook cursorBefore_;
   std::string output_;
   int master_ = -1;
   int slave_ = -1;

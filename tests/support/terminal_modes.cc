@@ -26,16 +26,10 @@ void ExpectModesRestored(const PtySession& s, const test_support::ScratchDir& di
   ASSERT_TRUE(before.has_value());
   EXPECT_EQ(s.Stty(), *before);
   EXPECT_TRUE(s.screen().cursorVisible());
-  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
-  struct Setting {
-    std::string_view set, back;
-  };
-  for (const Setting& setting :
-       {Setting{"\x1b]12;", "\x1b]112\a"}, Setting{"\x1b[?1036;1039h", "\x1b[?1036;1039r"}}) {
-    const std::size_t set = s.output().rfind(setting.set);
-    if (set != std::string::npos) {
-      EXPECT_NE(s.output().find(setting.back, set), std::string::npos)
-          << testing::PrintToString(std::string(setting.set)) << " not given back";
-    }
+  EXPECT_EQ(s.screen().cursor(), s.cursorBefore());
+  const std::size_t set = s.output().rfind("\x1b[?1036;1039h");
+  if (set != std::string::npos) {
+    EXPECT_NE(s.output().find("\x1b[?1036;1039r", set), std::string::npos)
+        << "the Meta key's mode not given back";
   }
 }
