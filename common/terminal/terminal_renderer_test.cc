@@ -182,20 +182,6 @@ TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
   }
 }
 
-// Whether the terminal's cells beyond the 80x25 screen (columns right of
-// 80 in rows 1-25, the rows below 25) are all blanks on black.
-std::string StaleBeyondTheScreen(const TerminalScreen& term) {
-  for (int r = 1; r <= term.rows(); ++r) {
-    for (int c = r <= kScreenRows ? kScreenColumns + 1 : 1; c <= term.columns(); ++c) {
-      const TerminalCell cell = term.At(r, c);
-      if (cell.ch != U' ' || cell.bg != 0 || cell.blink) {
-        return "row " + std::to_string(r) + " column " + std::to_string(c) + " bg " + std::to_string(cell.bg);
-      }
-    }
-  }
-  return "";
-}
-
 // A larger window is the program's: what the terminal showed beyond the
 // screen is cleared to black at the first paint and after each loss of the
 // screen, and never written otherwise (nor scrolled with the text area);

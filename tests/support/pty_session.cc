@@ -137,6 +137,16 @@ void PtySession::Pump() {
   }
 }
 
+void PtySession::ShownByAnother(std::string_view bytes) {
+  Pump();
+  screen_.Feed(
+      "\x1b"
+      "7" +
+      std::string(bytes) +
+      "\x1b"
+      "8");
+}
+
 bool PtySession::Reap() {
   if (exited_) return true;
   if (::waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;

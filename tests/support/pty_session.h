@@ -102,6 +102,10 @@ class PtySession {
   void Send(std::string_view bytes);
   // Feeds whatever the program wrote so far to the emulator.
   void Pump();
+  // Bytes shown on the terminal by another program (as a message from
+  // write(1) would be), the cursor and the colours then put back as the
+  // program left them (DECSC, DECRC).
+  void ShownByAnother(std::string_view bytes);
 
   // Each returns false when the timeout passed first.
   bool WaitForText(std::string_view utf8, Millis timeout = kDefaultTimeout);

@@ -219,3 +219,16 @@ std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model
   if (mismatches > 8) report += std::to_string(mismatches - 8) + " more cells differ\n";
   return report;
 }
+
+std::string StaleBeyondTheScreen(const TerminalScreen& terminal) {
+  for (int r = 1; r <= terminal.rows(); ++r) {
+    for (int c = r <= kScreenRows ? kScreenColumns + 1 : 1; c <= terminal.columns(); ++c) {
+      const TerminalCell cell = terminal.At(r, c);
+      if (cell.ch != U' ' || cell.bg != 0 || cell.blink) {
+        return "row " + std::to_string(r) + " column " + std::to_string(c) + " shows " + Utf8(cell.ch) +
+               " on background " + std::to_string(cell.bg);
+      }
+    }
+  }
+  return "";
+}

@@ -116,4 +116,10 @@ int AnsiIndexOfPcColor(TextColor color);
 // the empty string when it does, else the first mismatching cells.
 std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
 
+// Whether the terminal's cells beyond the 80x25 screen (the columns right
+// of the 80th in rows 1-25, the rows below the 25th) are all blanks on
+// black, as the PC shows nothing there. Empty when they are, else the first
+// that is not.
+std::string StaleBeyondTheScreen(const TerminalScreen& terminal);
+
 #endif  // KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_
