@@ -179,6 +179,33 @@ TEST(JobControlTest, CtrlZStopsTheProgramAndFgBringsTheTypedLineBack) {
   EXPECT_NE(RowWith(s.screen(), "status 0"), 0) << s.screen().Text();
 }
 
+// Answers piped in, the screen on the terminal: the terminal's own suspend
+// key stops the job (the program with it), and fg brings its screen back.
+TEST(JobControlTest, CtrlZStopsAProgramWhoseAnswersArePipedIn) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(kShell, ShellOptions(dir));
+  ASSERT_TRUE(s.WaitForText("sh>"));
+  s.Send(std::string("set -b; (printf 'a\\nHello\\n'; sleep 30) | ") + KAVROCFG_BINARY + "\r");
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.Contains("A) Hello"); }))
+      << s.screen().Text();
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("\x1a");
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+  ExpectStoppedInTheShellsColours(s);
+  s.Send("fg\r");
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) {
+    return CompareWithModel(t, MenuModel({"Hello"})).empty() && RowWith(t, "Stopped") == 0;
+  })) << s.screen().Text();
+  s.Send(pty_keys::kCtrlC);
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
+      << s.screen().Text();
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("exit\r");
+  EXPECT_TRUE(s.WaitForExit());
+}
+
 // Where no shell could bring the program back (it runs under a shell
 // without job control, or with stop signals ignored), Ctrl+Z is a refused
 // key: a beep, and nothing of it in the line.

@@ -169,6 +169,7 @@ TEST(TerminalQuirksTest, CursorGivenBackAsTheTerminalToldItOnEveryWayOut) {
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), c.then == "\r" ? "Hel" : "Old");  // no answer among the keys
     EXPECT_EQ(s.screen().cursor(), s.cursorBefore());
     EXPECT_EQ(s.output().find("\x1b[0 q"), std::string::npos);
+    EXPECT_EQ(s.InputLeft(), 0);  // no answer left for the shell
     ExpectModesRestored(s, dir);
   }
 

@@ -230,6 +230,12 @@ void PtySession::HangUp() {
   master_ = slave_ = -1;
 }
 
+int PtySession::InputLeft() const {
+  int bytes = 0;
+  if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &bytes) != 0) return -1;
+  return bytes;
+}
+
 std::string PtySession::Stty() const {
   if (slave_ < 0) return "";
   int out[2];

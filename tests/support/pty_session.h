@@ -129,6 +129,9 @@ class PtySession {
   void HangUp();
   // `stty -a` of the terminal, now (also after the program ended).
   std::string Stty() const;
+  // The bytes waiting in the terminal's input for the next program to read
+  // (what a shell would get after the program).
+  int InputLeft() const;
 
   const TerminalScreen& screen() const { return screen_; }
   // The cursor as the terminal showed it before the program started.
