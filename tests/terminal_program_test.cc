@@ -150,14 +150,19 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreen) {
   EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
   EXPECT_EQ(s.screen().RowText(25), "46");  // row 25 keeps what it showed, as on an 80x25 terminal
 
-  s.Resize(30, 100);
-  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return StaleBeyondTheScreen(t).empty(); }));
-  s.Resize(40, 120);  // the rows and columns that come back are the emulator's own blanks
-  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) {
-    return StaleBeyondTheScreen(t).empty() && CompareWithModel(t, MenuModel({"Hello"})).empty();
-  })) << StaleBeyondTheScreen(s.screen());
+  // Each resize waited out: the program has painted anew and waits again.
+  auto resize = [&](int rows, int columns) {
+    const std::size_t before = s.output().size();
+    s.Resize(rows, columns);
+    return s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > before + 1000; }) &&
+           s.WaitForInputWait();
+  };
+  ASSERT_TRUE(resize(30, 100));
+  EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
+  ASSERT_TRUE(resize(40, 120));  // the rows and columns that come back are the emulator's own blanks
+  EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
+  EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
 
-  ASSERT_TRUE(s.WaitForInputWait());
   s.ShownByAnother("\x1b[2;90HMessage from root\x1b[33;5Hwall");
   ASSERT_FALSE(StaleBeyondTheScreen(s.screen()).empty());
   s.Send("\x0c");  // Ctrl+L

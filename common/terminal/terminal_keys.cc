@@ -120,11 +120,10 @@ FoundCursor TerminalKeys::AskCursor() {
     if (session_.WaitForInput(inputFd_, left) != TerminalSession::Event::kReadable) break;
     if (!ReadInput()) gone_ = true;
   }
-  // The device attributes came, or none will in time: any answer from now
-  // on is dropped, all the more one that comes without the others.
-  const bool complete = !awaitingAnswers_;
+  // The device attributes came, or none will in time: what was answered
+  // counts, any answer from now on is dropped.
   awaitingAnswers_ = false;
-  return complete ? answered_ : FoundCursor{};
+  return answered_;
 }
 
 void TerminalKeys::Suspend() {

@@ -33,9 +33,9 @@ class TerminalKeys : public KeySource {
   void WaitForAnyKey();
 
   // Sends the terminal the questions about its cursor and waits for the
-  // answers, up to kAnswerWaitMillis (a terminal may answer nothing);
-  // keys typed meanwhile stay queued. An answer that comes later is
-  // dropped, as the answers always are: none is ever taken for a key.
+  // answers, until the device attributes come or for kAnswerWaitMillis (a
+  // terminal may answer nothing); keys typed meanwhile stay queued. An
+  // answer that comes later is dropped: none is ever taken for a key.
   FoundCursor AskCursor();
   static constexpr int kAnswerWaitMillis = 500;
 
