@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -190,6 +189,16 @@ TEST(TerminalQuirksTest, CursorGivenBackAsTheTerminalToldItOnEveryWayOut) {
   ExpectModesRestored(s, dir);
 }
 
+// Whether the bytes hold a DECSCUSR (CSI, digits, space, q).
+bool SetsCursorStyle(std::string_view bytes) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (bytes.substr(end, 2) == " q") return true;
+  }
+  return false;
+}
+
 // A terminal that does not tell its cursor's style or colour (rxvt tells
 // neither, a terminal may answer nothing at all) gets no sequence that
 // changes either for good, and the program starts all the same, after a
@@ -209,7 +218,7 @@ TEST(TerminalQuirksTest, NoCursorStyleOrColourWhereTheTerminalDoesNotTellItsOwn)
     s.Send("x\r");
     ASSERT_TRUE(s.WaitForExit());
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "pHel");
-    EXPECT_FALSE(std::regex_search(s.output(), std::regex("\x1b\\[[0-9]* q"))) << "a cursor style";
+    EXPECT_FALSE(SetsCursorStyle(s.output())) << "a cursor style";
     EXPECT_EQ(s.output().find("\x1b]12;r"), std::string::npos) << "a cursor colour";
     EXPECT_EQ(s.output().find("\x1b]112"), std::string::npos);
     EXPECT_EQ(s.screen().cursor(), s.cursorBefore());

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -29,7 +29,6 @@ int main(int argc, char** argv) {
   const std::string questions = "\x1bP$q q\x1b\\\x1b]12;?\a\x1b[6n\x1b[c";
   if (::write(tty, questions.data(), questions.size()) != static_cast<ssize_t>(questions.size())) return 1;
   std::string answers;
-  const std::regex attributes("\x1b\\[\\?[0-9;]*c");
   bool complete = false;
   for (int waited = 0; !complete && waited < 3000; waited += 100) {
     pollfd p{tty, POLLIN, 0};
@@ -38,20 +37,38 @@ int main(int argc, char** argv) {
     const ssize_t n = ::read(tty, buffer, sizeof buffer);
     if (n <= 0) break;
     answers.append(buffer, static_cast<std::size_t>(n));
-    complete = std::regex_search(answers, attributes);
+    // The device attributes: CSI ? ... c.
+    const std::size_t at = answers.find("\x1b[?");
+    complete = at != std::string::npos && answers.find('c', at) != std::string::npos;
   }
   ::tcsetattr(tty, TCSANOW, &saved);
 
+  // The text between a start and the first of the ends after it.
+  auto between = [&](std::string_view start, std::string_view ends) -> std::string {
+    const std::size_t at = answers.find(start);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + start.size();
+    const std::size_t end = answers.find_first_of(ends, from);
+    return end == std::string::npos ? "" : answers.substr(from, end - from);
+  };
   std::string report;
-  std::smatch m;
-  if (std::regex_search(answers, m, std::regex("\x1bP[01]\\$r([0-9]+) q\x1b\\\\"))) {
-    report += "style " + m[1].str() + "\n";
+  // DECRPSS: 1 $ r (0 $ r in DEC's own) and the setting, "2 q".
+  for (std::string_view valid : {"\x1bP1$r", "\x1bP0$r"}) {
+    const std::string setting = between(valid, "\x1b");
+    if (setting.size() > 2 && setting.ends_with(" q"))
+      report += "style " + setting.substr(0, setting.size() - 2) + "\n";
   }
-  if (std::regex_search(answers, m, std::regex("\x1b\\]12;([^\a\x1b]*)(\a|\x1b\\\\)"))) {
-    report += "colour " + m[1].str() + "\n";
+  if (const std::string colour = between("\x1b]12;", std::string_view("\a\x1b", 2)); !colour.empty()) {
+    report += "colour " + colour + "\n";
   }
-  if (std::regex_search(answers, m, std::regex("\x1b\\[([0-9]+);([0-9]+)R"))) {
-    report += "place " + m[1].str() + " " + m[2].str() + "\n";
+  // The cursor's place: CSI row ; column R, after the questions' other answers.
+  for (std::size_t at = answers.find("\x1b["); at != std::string::npos; at = answers.find("\x1b[", at + 1)) {
+    int row = 0, column = 0;
+    char final = 0;
+    if (std::sscanf(answers.c_str() + at, "\x1b[%d;%d%c", &row, &column, &final) == 3 && final == 'R') {
+      report += "place " + std::to_string(row) + " " + std::to_string(column) + "\n";
+      break;
+    }
   }
   if (!complete) report += "incomplete\n";
   const std::string aside = std::string(argv[1]) + ".part";
