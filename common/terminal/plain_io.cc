@@ -138,18 +138,8 @@ PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell, CharsetOf chars
     : fd_(fd),
       bell_(bell),
       charset_(charset),
-      rows_(
-          [this](std::string_view cp437) {
-            for (char c : cp437) {
-              const auto byte = static_cast<std::uint8_t>(c);
-              if (byte >= 0x20 && byte < 0x7F) {
-                pending_.push_back(c);  // the same in every character set
-              } else {
-                pending_ += charset_().Glyph(byte);
-              }
-            }
-          },
-          [this] { pending_.push_back('\n'); }, answersShown) {}
+      rows_([this](std::string_view cp437) { AppendText(cp437); }, [this] { pending_.push_back('\n'); },
+            answersShown) {}
 
 void PlainDisplay::Present(const Screen& screen, const CursorState& cursor) {
   rows_.Present(screen, cursor);
@@ -182,9 +172,30 @@ void PlainDisplay::StartTone(int, std::int64_t) {
 
 void PlainDisplay::TextAreaScrolling(const Screen& before) { rows_.TextAreaScrolling(before); }
 
+bool PlainDisplay::WriteLogLine(std::string_view cp437, std::string_view asIs) {
+  // Behind the screen's last line, in the screen's character set.
+  rows_.Finish();
+  AppendText(cp437);
+  pending_ += asIs;
+  pending_.push_back('\n');
+  Flush();
+  return true;
+}
+
 void PlainDisplay::Finish() {
   rows_.Finish();
   Flush();
+}
+
+void PlainDisplay::AppendText(std::string_view cp437) {
+  for (char c : cp437) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      pending_.push_back(c);  // the same in every character set
+    } else {
+      pending_ += charset_().Glyph(byte);
+    }
+  }
 }
 
 void PlainDisplay::Flush() {

@@ -102,11 +102,14 @@ class PlainDisplay : public Display {
   void AnswerTaken(const Screen& screen, const CursorState& cursor) override;
   void TextAreaScrolling(const Screen& before) override;
   void TextAreaCleared() override { rows_.TextAreaCleared(); }
+  bool WriteLogLine(std::string_view cp437, std::string_view asIs) override;
   // What is still to go out, the last line ended: before a failure report
   // and at the end.
   void Finish();
 
  private:
+  // Code page 437 text into the pending bytes, in the output's character set.
+  void AppendText(std::string_view cp437);
   void Flush();
 
   int fd_;
