@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console/console_io.h"
 #include "common/console/plain_rows.h"
@@ -120,6 +121,12 @@ class PlainDisplay : public Display {
   CharsetOf charset_;
   std::string pending_;
   PlainRows rows_;
+  // Written behind the screen when it finishes (WriteLogLine).
+  struct LogLine {
+    std::string cp437;
+    std::string asIs;
+  };
+  std::vector<LogLine> logLines_;
 };
 
 // Standard input is a terminal that echoes what is typed, and standard
