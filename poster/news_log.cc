@@ -34,7 +34,6 @@ void NewsLog::OpenForAppend(Where where) {
   OpenedFile opened = OpenNewsFile(kNewsLogFileName);
   if (opened.error) FatalError(FailureMessage(*opened.error), where);
   file_ = std::move(opened.file);
-  fileName_ = opened.name;
 
   FindWritePosition(where);
 }

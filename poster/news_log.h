@@ -70,10 +70,6 @@ class NewsLog {
   // Writes nothing more.
   void Close(Where where = std::source_location::current());
 
-  const std::string& fileName() const { return fileName_; }
-  // Where the entry goes, as last found.
-  std::int64_t writePosition() const { return writePosition_; }
-
  private:
   // Sets writePosition_; true when it is the end of the file (no mark).
   bool FindWritePosition(Where where);
@@ -83,7 +79,6 @@ class NewsLog {
 
   Pause pause_;
   OsFile file_;
-  std::string fileName_;
   std::int64_t writePosition_ = 0;
 };
 

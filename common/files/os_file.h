@@ -3,8 +3,7 @@
 
 // The operating system's file services as the file layer uses them: the
 // one header through which RecordFile, NewsConfig and NewsLog reach the
-// system. The POSIX version lives in posix/; another system's goes beside
-// it, with this header.
+// system. The POSIX version lives in posix/, the Windows one in windows/.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-// Why the operating system refused: its own code (errno here) and the kind
-// of refusal. The failure report's message is chosen from the kind alone
-// (FailureMessage, os_errors.h), so that every system's codes come to the
-// same messages.
+// Why the operating system refused: its own code (errno on POSIX,
+// GetLastError's value on Windows) and the kind of refusal. The failure
+// report's message is chosen from the kind alone (FailureMessage,
+// os_errors.h), so that every system's codes come to the same messages.
 struct OsError {
   enum class Kind {
     kHeldElsewhere,   // another program holds the file: a sharing or lock refusal
@@ -40,8 +39,6 @@ class OsFile {
   OsFile(const OsFile&) = delete;
   OsFile& operator=(const OsFile&) = delete;
   ~OsFile();
-
-  bool IsOpen() const { return handle_ != kNoHandle; }
 
   // The file's length in bytes.
   std::optional<OsError> Size(std::int64_t& size) const;

@@ -31,8 +31,6 @@ class RecordFile {
   void WriteTextRecord(int n, std::string_view text, FailurePlace where = std::source_location::current());
   void WriteNumberRecord(int n, float value, FailurePlace where = std::source_location::current());
 
-  const std::string& name() const { return name_; }
-
  private:
   friend RecordFile OpenRecordFile(const std::string& name, FailurePlace where);
   static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
