@@ -104,7 +104,6 @@ class MenuDirectory {
 void BM_MainMenuBytes(benchmark::State& state) {
   MenuDirectory directory(state.range(0) != 0);
   ConfigProgramSettings config;
-  config.OpenDataFiles();
   std::size_t firstPaint = 0, repaint = 0, typed = 0;
   for (auto _ : state) {
     CountingDisplay display;

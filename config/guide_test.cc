@@ -156,10 +156,10 @@ std::vector<std::string> GoOnAnswers(std::string opening) {
 
 class Guide : public testing::Test {
  protected:
-  void SetUp() override { OpenFiles(); }
+  void SetUp() override { config.LoadSettings(); }
+  // As a new start of the program finds them.
   void OpenFiles() {
     config = ConfigProgramSettings{};
-    config.OpenDataFiles();
     config.LoadSettings();
   }
 

@@ -478,7 +478,6 @@ TEST(KavroDoc, TheFixedTextsItCorrectsAreTheProgramsOwnWords) {
     config_test::Rig rig;
     rig.keys.Answer(std::vector<std::string>(20, ""));
     ConfigProgramSettings config;
-    config.OpenDataFiles();
     ASSERT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
     config_test::Rig chance;
     chance.keys.Answer({"2"});
@@ -710,13 +709,11 @@ TEST(KavroDoc, TwoCopiesOfKavrocfgShowWhatItSaysTheyShow) {
   rig.keys.Answer({"", "z"});  // the menu again, then Z; the input ends at the name
   rig.keys.Meanwhile(0, [] {
     ConfigProgramSettings other;
-    other.OpenDataFiles();
     other.SaveMessage(1, "new one");
     other.SavePostingChance(7);
     other.SaveSysopName("New Sam");
   });
   ConfigProgramSettings config;
-  config.OpenDataFiles();
   config.LoadSettings();
   EXPECT_THROW(RunMainMenu(rig.console, config), ProgramExit);
   ASSERT_EQ(rig.keys.waits.size(), 3u);

@@ -39,8 +39,7 @@ constexpr FailurePlace kClosingNews{"posting_run.cc", 73};
 }  // namespace
 
 void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
-  PosterSettings config;
-  config.OpenDataFiles(kOpeningDataFiles);
+  PosterSettings config(kOpeningDataFiles);
   config.LoadPostingChance(kReadingChance);
   const float postingChance = config.postingChance;
 

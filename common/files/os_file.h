@@ -2,7 +2,7 @@
 #define KAVRO_COMMON_FILES_OS_FILE_H_
 
 // The operating system's file services as the file layer uses them: the
-// one header through which RecordFile, NewsConfig and NewsLog reach the
+// one header through which RecordFile, the settings and NewsLog reach the
 // system. The POSIX version lives in posix/, the Windows one in windows/.
 
 #include <cstddef>
