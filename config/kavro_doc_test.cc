@@ -37,6 +37,7 @@
 #include "poster/time_of_day.h"
 #include "tests/support/config_test_rig.h"
 #include "tests/support/expected_menu.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
@@ -744,7 +745,7 @@ TEST(KavroDoc, TheStatusesAfterASignalWithoutTheScreenAreTheShells) {
     const test_support::RedirectedRun run = test_support::RunRedirectedWatching(
         {KAVRO_BINARY}, dir.path(), [&](pid_t pid, const std::string& output) {
           // It has said that it posts and sleeps between its tries.
-          if (output.find("Random ANsi Coming Up!") == std::string::npos) return false;
+          if (output.find(poster_test::HitLine()) == std::string::npos) return false;
           if (test_support::ProcessState(pid) != 'S') return false;
           ::kill(pid, sig);
           return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/expected_poster.h"
 #include "tests/support/terminal_bytes.h"
 #include "tests/support/terminal_screen.h"
 
@@ -416,7 +417,7 @@ TEST(TerminalRendererTest, BlanksGoOutWithBlinkOff) {
   Screen screen = BlankScreen();
   Write(screen, 4, 1, "The Random Number was: ", 14);
   Write(screen, 4, 24, " 2 ", 27);
-  Write(screen, 5, 1, "Random ANsi Coming Up!", 20);
+  Write(screen, 5, 1, poster_test::HitLine(), 20);
   Write(screen, 6, 1, "   ", 20);
   Write(screen, 7, 1, "x x", 20);
   show(screen);

@@ -13,6 +13,7 @@
 
 #include "common/files/windows/file_lock.h"
 #include "tests/support/expected_menu.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -212,7 +213,7 @@ TEST_F(ConsoleProgramTest, ThePostersBlinkingTextBlinksWhileItWaitsForALock) {
       ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 0, lengthHigh, &range));
 
   ConsoleRun run(KAVRO_BINARY, dir_.path());
-  ASSERT_TRUE(run.WaitForText("Random ANsi Coming Up!"));
+  ASSERT_TRUE(run.WaitForText(poster_test::HitLine()));
   std::set<int> number, hit, label;
   const auto end = std::chrono::steady_clock::now() + 1200ms;
   while (std::chrono::steady_clock::now() < end) {

@@ -197,7 +197,7 @@ TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritte
   EXPECT_EQ(run.exitCode, 0u);
   const PlainReport report = SplitReport(run.output);
   std::vector<std::string> shown = PosterLines(true);
-  shown.resize(5);  // up to "Random ANsi Coming Up!"
+  shown.resize(poster_test::HitLineRow());
   EXPECT_EQ(report.screen, shown);
   EXPECT_EQ(report.report, "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
   // The wait for the lock, not a refusal at once (a guard, not a measure).
