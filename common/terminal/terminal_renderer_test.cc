@@ -250,8 +250,9 @@ TEST(TerminalRendererTest, CharacterAfterColumn80IsPlacedExplicitly) {
   }
 }
 
-// Many small changes of every kind, each rendered onto what the previous
-// ones left, on terminals of several sizes.
+// Many small changes of every kind (new glyphs, new colours under the same
+// glyphs, scrolls, clears), each rendered onto what the previous ones
+// left, on terminals of several sizes.
 TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
   struct Size {
     int rows, columns;
@@ -262,17 +263,31 @@ TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     RenderedTerminal t(size.rows, size.columns);
     Screen screen = BlankScreen();
+    struct {
+      int row = 1, column = 1, length = 0;
+    } written;  // the cells of the last glyphs written
     for (int step = 0; step < 300; ++step) {
       const int what = pick(0, 9);
       if (what == 0) {
         screen.ScrollTextArea();
       } else if (what == 1 && step % 7 == 0) {
         screen.ClearTextArea();
+      } else if (what == 2 || what == 3) {
+        // The cells of the glyphs last written (or what a scroll or a
+        // clear left there since) keep their glyphs and take another
+        // colour, often one that differs in one bit only: brightness,
+        // blink, one of the three colour bits.
+        const int bit = 1 << pick(0, 4);
+        for (int c = written.column; c < written.column + written.length; ++c) {
+          Cell& cell = screen.At(written.row, c);
+          cell.color = static_cast<TextColor>(what == 2 ? cell.color ^ bit : pick(0, 31));
+        }
       } else {
         const int row = pick(1, kTextRows);
         const int column = pick(1, kScreenColumns);
         const TextColor color = static_cast<TextColor>(pick(0, 31));
-        for (int c = column; c <= std::min(kScreenColumns, column + pick(0, 12)); ++c) {
+        written = {row, column, std::min(kScreenColumns, column + pick(0, 12)) - column + 1};
+        for (int c = column; c < column + written.length; ++c) {
           screen.At(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 255)), color};
         }
       }
