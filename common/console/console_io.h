@@ -35,7 +35,8 @@ class Display {
   // poster's wait for a lock); a display that writes the screen out as
   // lines of text writes it now, as at a wait for an answer.
   virtual void Pausing(const Screen& screen, const CursorState& cursor) { Present(screen, cursor); }
-  // A refused key.
+  // A refused key: one the line editor refuses, or a Key::kRefused, which
+  // a key source hands on like any other key for the console to answer.
   virtual void Beep() = 0;
   // A tone starts sounding for the given time; it stops then, at StopTone or
   // when the next starts. (The console stops it when the time is up, for

@@ -206,8 +206,9 @@ void TextConsole::RefusedKey(const KeyEvent& key) {
   // The line is not taken: it is the one after those taken so far.
   throw RefusedAnswer{
       answersTaken_ + 1, "Key refused",
-      control ? "an answer cannot hold control characters"
-              : "an answer holds at most " + std::to_string(LineEditor::kMaxLength) + " characters"};
+      key.key == Key::kRefused ? "an answer holds only characters of code page 437"
+      : control                ? "an answer cannot hold control characters"
+                : "an answer holds at most " + std::to_string(LineEditor::kMaxLength) + " characters"};
 }
 
 std::string TextConsole::ReadText(std::string_view prompt) {

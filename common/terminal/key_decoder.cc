@@ -88,7 +88,7 @@ DecodedKey WithAlt(const DecodedKey& key) {
     default:
       break;
   }
-  return {{Key::kUnknown, 0}};  // neither refused nor a redraw: nothing at all
+  return {{Key::kUnknown, 0}};  // nothing at all
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void KeyDecoder::TimeOut(std::vector<DecodedKey>& out) {
       Emit({{Key::kEscape, 0}}, out);
       break;
     case State::kUtf8:
-      Emit({{Key::kUnknown, 0}, true}, out);
+      Emit({{Key::kRefused, 0}}, out);
       break;
     default:
       Emit({{Key::kUnknown, 0}}, out);
@@ -137,7 +137,7 @@ void KeyDecoder::Complete(std::vector<DecodedKey>& out) {
 
 // A byte that cannot belong to the sequence: what came so far is swallowed.
 void KeyDecoder::Abandon(std::vector<DecodedKey>& out) {
-  Emit({{Key::kUnknown, 0}, state_ == State::kUtf8}, out);
+  Emit({{state_ == State::kUtf8 ? Key::kRefused : Key::kUnknown, 0}}, out);
   state_ = State::kGround;
   sequence_.clear();
 }
@@ -222,7 +222,7 @@ void KeyDecoder::Byte(std::uint8_t b, std::vector<DecodedKey>& out) {
         if (byte) {
           Emit({{Key::kCharacter, *byte}}, out);
         } else {
-          Emit({{Key::kUnknown, 0}, true}, out);
+          Emit({{Key::kRefused, 0}}, out);
         }
         return;
       }
@@ -253,12 +253,12 @@ void KeyDecoder::Ground(std::uint8_t b, std::vector<DecodedKey>& out) {
     if (auto byte = charset_.TypedByte(b)) {
       Emit({{Key::kCharacter, *byte}}, out);
     } else {
-      Emit({{Key::kUnknown, 0}, true}, out);
+      Emit({{Key::kRefused, 0}}, out);
     }
     return;
   }
   if (!utf8_.Start(b)) {
-    Emit({{Key::kUnknown, 0}, true}, out);
+    Emit({{Key::kRefused, 0}}, out);
     return;
   }
   state_ = State::kUtf8;
@@ -287,7 +287,7 @@ void KeyDecoder::Control(std::uint8_t b, std::vector<DecodedKey>& out) {
       Emit({{Key::kCtrlEnd, 0}}, out);
       return;
     case 0x0C:
-      Emit({{Key::kUnknown, 0}, false, true}, out);
+      Emit({{Key::kUnknown, 0}, true}, out);
       return;
     default:
       Emit({{Key::kUnknown, 0}}, out);

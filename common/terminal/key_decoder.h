@@ -23,9 +23,6 @@ std::span<const KeySequence> KnownKeySequences();
 
 struct DecodedKey {
   KeyEvent event;
-  // A typed character that code page 437 lacks (or a broken UTF-8
-  // sequence): refused with a beep; event is kUnknown.
-  bool refused = false;
   // Ctrl+L: the user asks for the screen to be painted anew; event is kUnknown.
   bool redraw = false;
   bool operator==(const DecodedKey&) const = default;

@@ -11,7 +11,7 @@ namespace {
 
 DecodedKey K(Key key) { return {{key, 0}}; }
 DecodedKey Ch(std::uint8_t ch) { return {{Key::kCharacter, ch}}; }
-const DecodedKey kRefused{{Key::kUnknown, 0}, true};
+const DecodedKey kRefused{{Key::kRefused, 0}};
 const DecodedKey kSwallowed = K(Key::kUnknown);
 
 std::vector<DecodedKey> Decode(KeyDecoder& decoder, std::string_view bytes) {
@@ -349,7 +349,7 @@ TEST(KeyDecoderTest, MapsControlBytes) {
   KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
   // CR LF is one Enter (a telnet client's newline); LF alone is one too.
   EXPECT_EQ(Decode(decoder, "\r\n\n\r\r"), std::vector<DecodedKey>(4, K(Key::kEnter)));
-  const DecodedKey redraw{{Key::kUnknown, 0}, false, true};
+  const DecodedKey redraw{{Key::kUnknown, 0}, true};
   EXPECT_EQ(Decode(decoder, std::string("\x00\x01\x1a\x1c\x0c", 5)),
             (std::vector<DecodedKey>{kSwallowed, kSwallowed, kSwallowed, kSwallowed, redraw}));
   EXPECT_EQ(Decode(decoder, " ~"), (std::vector<DecodedKey>{Ch(' '), Ch('~')}));

@@ -124,9 +124,7 @@ KeyEvent TerminalKeys::NextKey() {
     if (!queue_.empty()) {
       const DecodedKey key = queue_.front();
       queue_.pop_front();
-      if (key.refused) {
-        display_.Beep();
-      } else if (key.redraw) {
+      if (key.redraw) {
         display_.Refresh(true);
       } else if (key.event.key != Key::kUnknown) {
         return key.event;

@@ -13,11 +13,10 @@
 
 // Keys from a terminal in raw mode, through the key decoder. A lone Esc is
 // told from the start of a sequence by a short wait for more bytes. While
-// it waits it also repaints after a resize, beeps for a refused character,
-// stops and continues the program, and ends it on a hang-up or a
-// termination signal. The keys are read only in the foreground: a program
-// in the background stops until the shell brings it there (fg), then takes
-// the terminal and paints anew.
+// it waits it also repaints after a resize, stops and continues the
+// program, and ends it on a hang-up or a termination signal. The keys are read only in the foreground: a
+// program in the background stops until the shell brings it there (fg), then takes the terminal and paints
+// anew.
 class TerminalKeys : public KeySource {
  public:
   static constexpr int kEscapeTimeoutMillis = 50;

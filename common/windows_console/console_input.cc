@@ -61,7 +61,6 @@ void ConsoleKeys::ReadRecords(bool anyKeyPress) {
     }
     const ConsoleKey translated = TranslateKey(key);
     if (translated.redraw) display_.Refresh();
-    if (translated.refused) display_.Beep();
     if (translated.event.key == Key::kUnknown) continue;
     const int repeats = std::clamp<int>(key.wRepeatCount, 1, 255);
     for (int n = 0; n < repeats; ++n) queue_.push_back(translated.event);

@@ -12,8 +12,8 @@
 
 // Keys from the console's input records. The wait for a key is where the
 // program idles: it also waits for the Break and hang-up events of the
-// control handler, wakes to show or hide blinking text, repaints after the
-// window changes size, and beeps for a refused character.
+// control handler, wakes to show or hide blinking text, and repaints after
+// the window changes size.
 class ConsoleKeys : public KeySource {
  public:
   ConsoleKeys(ConsoleSession& session, ConsoleDisplay& display);

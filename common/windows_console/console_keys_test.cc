@@ -17,7 +17,7 @@ KEY_EVENT_RECORD Down(WORD vk, wchar_t ch = 0, DWORD state = 0) {
 
 ConsoleKey Is(Key key, std::uint8_t ch = 0) { return {{key, ch}}; }
 const ConsoleKey kNothing{};
-const ConsoleKey kRefused{{Key::kUnknown, 0}, true};
+const ConsoleKey kRefused{{Key::kRefused, 0}};
 
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED;
 constexpr DWORD kAlt = LEFT_ALT_PRESSED;
@@ -56,7 +56,7 @@ TEST(ConsoleKeys, EachRecordIsItsKey) {
       {"Alt+x is ignored", Down('X', L'x', kAlt), kNothing},
       {"Ctrl+C", Down('C', 0x03, kCtrl), Is(Key::kBreak)},
       {"Ctrl+Break passed on as a key", Down(VK_CANCEL, 0x03, kCtrl), Is(Key::kBreak)},
-      {"Ctrl+L", Down('L', 0x0C, kCtrl), {{Key::kUnknown, 0}, false, true}},
+      {"Ctrl+L", Down('L', 0x0C, kCtrl), {{Key::kUnknown, 0}, true}},
       {"a", Down('A', L'a'), Is(Key::kCharacter, 'a')},
       {"A with Shift", Down('A', L'A', SHIFT_PRESSED), Is(Key::kCharacter, 'A')},
       {"space", Down(VK_SPACE, L' '), Is(Key::kCharacter, ' ')},
@@ -82,7 +82,6 @@ TEST(ConsoleKeys, EachRecordIsItsKey) {
     const ConsoleKey key = TranslateKey(c.record);
     EXPECT_EQ(key.event.key, c.key.event.key);
     EXPECT_EQ(int{key.event.ch}, int{c.key.event.ch});
-    EXPECT_EQ(key.refused, c.key.refused);
     EXPECT_EQ(key.redraw, c.key.redraw);
   }
 }

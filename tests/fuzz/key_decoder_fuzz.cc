@@ -24,11 +24,11 @@ void Check(bool condition) {
 }
 
 // A key event carries a character only when it is one; only an unknown
-// key is refused or asks for a redraw.
+// key asks for a redraw.
 void CheckWellFormed(const std::vector<DecodedKey>& keys) {
   for (const DecodedKey& k : keys) {
     if (k.event.key != Key::kCharacter) Check(k.event.ch == 0);
-    if (k.refused || k.redraw) Check(k.event.key == Key::kUnknown);
+    if (k.redraw) Check(k.event.key == Key::kUnknown);
     Check(k.event.key != Key::kEndOfInput && k.event.key != Key::kHangUp);
   }
 }
