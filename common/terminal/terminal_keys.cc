@@ -26,15 +26,29 @@ int MillisUntil(Deadline deadline) {
   return static_cast<int>(std::min<decltype(millis)>(millis, 1'000'000));
 }
 
-// A stop signal or a continue that Wait reported: the terminal given back
-// before the program stops, and taken again once it is continued (in the
-// foreground only: TerminalDisplay::Resume).
-void JobControl(TerminalSession& session, TerminalDisplay& display, TerminalSession::Event event) {
-  if (event == TerminalSession::Event::kStop) {
-    display.Pause();
-    session.Stop();
+// A resize, a stop signal or a continue that Wait reported, answered: the
+// screen painted anew for the new size; the terminal given back before the
+// program stops, and taken again once it is continued (in the foreground
+// only: TerminalDisplay::Resume). False for any other event. With resizes
+// false (the failure report's wait, which repaints nothing) a resize is
+// taken and left unanswered.
+bool AnswerScreenEvent(TerminalSession& session, TerminalDisplay& display, TerminalSession::Event event,
+                       bool resizes = true) {
+  switch (event) {
+    case TerminalSession::Event::kResize:
+      if (resizes) display.Refresh(false);
+      return true;
+    case TerminalSession::Event::kStop:
+      display.Pause();
+      session.Stop();
+      display.Resume();
+      return true;
+    case TerminalSession::Event::kContinued:
+      display.Resume();
+      return true;
+    default:
+      return false;
   }
-  display.Resume();
 }
 
 // Waits about micros microseconds for input on the descriptor that
@@ -50,20 +64,8 @@ std::optional<KeyEvent> WaitAbout(
     const int left = MillisUntil(deadline);
     if (left < 0) return std::nullopt;
     const TerminalSession::Event event = session.Wait(input(), left);
-    switch (event) {
-      case TerminalSession::Event::kTimeout:
-        break;
-      case TerminalSession::Event::kResize:
-        display.Refresh(false);
-        break;
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(session, display, event);
-        break;
-      default:
-        if (const std::optional<KeyEvent> end = onEvent(event)) return end;
-        break;
-    }
+    if (event == TerminalSession::Event::kTimeout || AnswerScreenEvent(session, display, event)) continue;
+    if (const std::optional<KeyEvent> end = onEvent(event)) return end;
   }
 }
 
@@ -139,6 +141,7 @@ KeyEvent TerminalKeys::NextKey() {
     // unfinished by them waits for the rest.
     const bool pending = decoder_.Pending();
     const TerminalSession::Event event = session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1);
+    if (AnswerScreenEvent(session_, display_, event)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable:
         if (!ReadInput()) gone_ = true;
@@ -148,16 +151,8 @@ KeyEvent TerminalKeys::NextKey() {
         decoder_.TimeOut(decoded_);
         queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
         break;
-      case TerminalSession::Event::kResize:
-        display_.Refresh(false);
-        break;
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(session_, display_, event);
-        break;
-      case TerminalSession::Event::kInterrupt:
-      case TerminalSession::Event::kHangUp:
-        break;  // told at the top
+      default:
+        break;  // an interrupt or a hang-up: told at the top
     }
   }
 }
@@ -211,6 +206,7 @@ void TerminalKeys::WaitForAnyKey() {
   decoder_.Discard();
   while (!gone_) {
     const TerminalSession::Event event = session_.Wait(inputFd_, -1);
+    if (AnswerScreenEvent(session_, display_, event, false)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable: {
         if (!session_.held()) {
@@ -223,10 +219,6 @@ void TerminalKeys::WaitForAnyKey() {
         if (n < 0 && errno == EINTR) continue;
         return;
       }
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(session_, display_, event);
-        break;
       case TerminalSession::Event::kHangUp:
       case TerminalSession::Event::kInterrupt:
         return;
@@ -240,21 +232,15 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
                                                   int fd) {
   for (;;) {
     const TerminalSession::Event event = session.Wait(fd, -1);
+    if (AnswerScreenEvent(session, display, event)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable:
         return std::nullopt;
-      case TerminalSession::Event::kResize:
-        display.Refresh(false);
-        break;
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(session, display, event);
-        break;
       case TerminalSession::Event::kInterrupt:
         return KeyEvent{Key::kBreak, 0};
       case TerminalSession::Event::kHangUp:
         return KeyEvent{Key::kHangUp, 0};
-      case TerminalSession::Event::kTimeout:
+      default:
         break;
     }
   }
