@@ -66,8 +66,8 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   // held signals come through, so that Ctrl+C or a termination signal
   // ends the program while it waits for them.
   const bool keyboard = ::isatty(STDIN_FILENO);
-  TerminalSession session(
-      STDOUT_FILENO, keyboard ? TerminalSession::Keys::kFromTerminal : TerminalSession::Keys::kFromElsewhere);
+  TerminalSession session(STDOUT_FILENO, keyboard ? TerminalSession::Keys::kFromTerminal
+                                                  : TerminalSession::Keys::kFromRedirectedInput);
   TerminalRenderer renderer(charset, traits);
   TerminalDisplay display(session, renderer);
   std::optional<TerminalKeys> terminalKeys;

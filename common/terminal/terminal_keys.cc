@@ -112,16 +112,14 @@ KeyEvent TerminalKeys::NextKey() {
     if (gone_) return {Key::kHangUp, 0};
     // A signal that came while the program worked (or while it repainted
     // for a key typed ahead) ends it before the next key is taken.
-    switch (session_.EndRequest()) {
-      case TerminalSession::Event::kHangUp:
+    if (const std::optional<TerminalSession::Event> end = session_.EndRequest()) {
+      if (*end == TerminalSession::Event::kHangUp) {
         gone_ = true;
         continue;
-      case TerminalSession::Event::kInterrupt:
-        queue_.clear();
-        decoder_.Discard();
-        return {Key::kBreak, 0};
-      default:
-        break;
+      }
+      queue_.clear();  // an interrupt
+      decoder_.Discard();
+      return {Key::kBreak, 0};
     }
     if (!queue_.empty()) {
       const DecodedKey key = queue_.front();
@@ -198,7 +196,7 @@ std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
 }
 
 void TerminalKeys::WaitForAnyKey() {
-  while (!session_.held() && !gone_ && session_.EndRequest() == TerminalSession::Event::kReadable) {
+  while (!session_.held() && !gone_ && !session_.EndRequest()) {
     HoldTerminal();
   }
   ::tcflush(inputFd_, TCIFLUSH);
