@@ -92,7 +92,7 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
   SteadyClock clock;
   TonePlayer tones;
   ConsoleDisplay display(session, clock, tones);
-  std::optional<ConsoleKeys> consoleKeys;
+  std::optional<ConsoleInput> consoleKeys;
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
       keyboard ? static_cast<KeySource&>(consoleKeys.emplace(session, display))

@@ -37,10 +37,10 @@ DWORD WaitOnce(ConsoleSession& session, ConsoleDisplay& display, HANDLE extra, s
 
 }  // namespace
 
-ConsoleKeys::ConsoleKeys(ConsoleSession& session, ConsoleDisplay& display)
+ConsoleInput::ConsoleInput(ConsoleSession& session, ConsoleDisplay& display)
     : session_(session), display_(display) {}
 
-void ConsoleKeys::ReadRecords(bool anyKeyPress) {
+void ConsoleInput::ReadRecords(bool anyKeyPress) {
   INPUT_RECORD records[64];
   DWORD count = 0;
   if (!::ReadConsoleInputW(session_.input(), records, 64, &count)) {
@@ -67,7 +67,7 @@ void ConsoleKeys::ReadRecords(bool anyKeyPress) {
   }
 }
 
-std::optional<KeyEvent> ConsoleKeys::Wait(bool input, std::int64_t micros) {
+std::optional<KeyEvent> ConsoleInput::Wait(bool input, std::int64_t micros) {
   const std::int64_t deadline = micros < 0 ? -1 : NowMicros() + micros;
   for (;;) {
     if (const std::optional<KeyEvent> key = EventKey(session_)) return key;
@@ -79,7 +79,7 @@ std::optional<KeyEvent> ConsoleKeys::Wait(bool input, std::int64_t micros) {
   }
 }
 
-KeyEvent ConsoleKeys::NextKey() {
+KeyEvent ConsoleInput::NextKey() {
   for (;;) {
     if (const std::optional<KeyEvent> key = EventKey(session_)) return *key;
     if (!queue_.empty()) {
@@ -92,11 +92,11 @@ KeyEvent ConsoleKeys::NextKey() {
   }
 }
 
-std::optional<KeyEvent> ConsoleKeys::Pause(std::int64_t micros) {
+std::optional<KeyEvent> ConsoleInput::Pause(std::int64_t micros) {
   return Wait(false, std::max<std::int64_t>(0, micros));
 }
 
-void ConsoleKeys::WaitForAnyKey() {
+void ConsoleInput::WaitForAnyKey() {
   ::FlushConsoleInputBuffer(session_.input());
   // A Ctrl+C that came before is typed ahead as well (a terminal's would
   // be a byte of the input); a hang-up still ends the wait.

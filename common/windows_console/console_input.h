@@ -14,9 +14,9 @@
 // program idles: it also waits for the Break and hang-up events of the
 // control handler, wakes to show or hide blinking text, and repaints after
 // the window changes size.
-class ConsoleKeys : public KeySource {
+class ConsoleInput : public KeySource {
  public:
-  ConsoleKeys(ConsoleSession& session, ConsoleDisplay& display);
+  ConsoleInput(ConsoleSession& session, ConsoleDisplay& display);
 
   KeyEvent NextKey() override;
   // Keys typed meanwhile stay in the console's input for NextKey.

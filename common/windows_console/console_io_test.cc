@@ -87,7 +87,7 @@ class ConsoleIoTest : public testing::Test {
   TonePlayer tones_{[](unsigned, unsigned) {}};
   std::optional<ConsoleSession> session_;
   std::optional<ConsoleDisplay> display_;
-  std::optional<ConsoleKeys> keys_;
+  std::optional<ConsoleInput> keys_;
 };
 
 // The model's cells land in the window's top-left corner, glyph and colour;

@@ -25,7 +25,7 @@ constexpr DWORD kAltGr = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED;
 
 // Every key of the line editor, as Windows' console gives it and as Wine's
 // gives it in a terminal.
-TEST(ConsoleKeys, EachRecordIsItsKey) {
+TEST(TranslateKey, EachRecordIsItsKey) {
   const struct {
     const char* what;
     KEY_EVENT_RECORD record;
@@ -88,7 +88,7 @@ TEST(ConsoleKeys, EachRecordIsItsKey) {
 
 // A character typed as Alt and its number on the keypad: the digits'
 // keys are nothing, the release of Alt brings the character.
-TEST(ConsoleKeys, AltAndANumberOnTheKeypadTypeTheCharacter) {
+TEST(TranslateKey, AltAndANumberOnTheKeypadTypeTheCharacter) {
   EXPECT_EQ(TranslateKey(Down(VK_NUMPAD1, 0, kAlt | NUMLOCK_ON)), kNothing);
   KEY_EVENT_RECORD altUp = Down(VK_MENU, 0x00E9, NUMLOCK_ON);  // Alt+130
   altUp.bKeyDown = FALSE;
@@ -102,7 +102,7 @@ TEST(ConsoleKeys, AltAndANumberOnTheKeypadTypeTheCharacter) {
 }
 
 // Any key going down ends the report's wait; a modifier alone does not.
-TEST(ConsoleKeys, KeyPresses) {
+TEST(TranslateKey, KeyPresses) {
   EXPECT_TRUE(IsKeyPress(Down('A', L'a')));
   EXPECT_TRUE(IsKeyPress(Down(VK_F5)));
   EXPECT_TRUE(IsKeyPress(Down(VK_RETURN, L'\r')));
@@ -114,7 +114,7 @@ TEST(ConsoleKeys, KeyPresses) {
 }
 
 // Only a key going down counts: its release is nothing.
-TEST(ConsoleKeys, AKeyReleasedIsNothing) {
+TEST(TranslateKey, AKeyReleasedIsNothing) {
   for (const KEY_EVENT_RECORD& down : {Down(VK_RETURN, L'\r'), Down('A', L'a'), Down(VK_END, 0, kCtrl)}) {
     KEY_EVENT_RECORD up = down;
     up.bKeyDown = FALSE;
