@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/console/console_io.h"
 #include "common/console/screen.h"
 
 // The screen written out as lines of text, for output that is no screen (a
@@ -36,16 +37,17 @@ class PlainRows {
 
   // The Display seam's calls, as the console makes them.
   void Present(const Screen& screen, const CursorState& cursor);
-  void AnswerTaken(const Screen& screen, const CursorState& cursor);
-  void TextAreaScrolling(const Screen& before);
-  void TextAreaCleared();
-  // Before a pause: written out as at a wait.
-  void Pausing(const Screen& screen);
+  void Notice(Display::Moment moment, const Screen& screen, const CursorState& cursor);
   // At the end, and before a failure report: the last screen presented
   // written out, the open line ended.
   void Finish();
 
  private:
+  void AnswerTaken(const Screen& screen, const CursorState& cursor);
+  void TextAreaScrolling(const Screen& before);
+  void TextAreaCleared();
+  // Before a delay: written out as at a wait.
+  void Delaying(const Screen& screen);
   bool Changed(const Screen& screen, int row) const;
   // Writes the rows 1 to `last` that are to go out; at a wait (cursor given)
   // the cursor's row is left open. finishing: an open row is ended even

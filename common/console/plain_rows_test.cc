@@ -110,8 +110,7 @@ TEST(PlainRows, AnAnswerThatTheTerminalShowsIsNotWrittenAgain) {
    public:
     RowsDisplay(Clock& clock, PlainRows& rows) : RecordingDisplay(clock), rows_(rows) {}
     void Present(const Screen& s, const CursorState& c) override { rows_.Present(s, c); }
-    void AnswerTaken(const Screen& s, const CursorState& c) override { rows_.AnswerTaken(s, c); }
-    void TextAreaCleared() override { rows_.TextAreaCleared(); }
+    void Notice(Moment m, const Screen& s, const CursorState& c) override { rows_.Notice(m, s, c); }
 
    private:
     PlainRows& rows_;

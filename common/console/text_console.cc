@@ -14,7 +14,7 @@ TextConsole::TextConsole(Display& display, KeySource& keys, Clock& clock)
 
 void TextConsole::ClearScreen() {
   screen_.ClearTextArea();
-  display_.TextAreaCleared();
+  display_.Notice(Display::Moment::kCleared, screen_, cursor_);
   cursor_.row = 1;
   cursor_.column = 1;
 }
@@ -27,7 +27,7 @@ void TextConsole::MoveCursor(int row, std::optional<int> column) {
 }
 
 void TextConsole::ScrollTextArea() {
-  display_.TextAreaScrolling(screen_);
+  display_.Notice(Display::Moment::kScrolling, screen_, cursor_);
   screen_.ScrollTextArea();
 }
 
@@ -73,7 +73,7 @@ void TextConsole::Present() {
 
 void TextConsole::Pause(std::int64_t micros) {
   SettleTone(false);
-  display_.Pausing(screen_, cursor_);
+  display_.Notice(Display::Moment::kDelaying, screen_, cursor_);
   const std::optional<KeyEvent> end = keys_.Pause(micros);
   if (!end) return;
   if (end->key == Key::kBreak) {
@@ -177,7 +177,7 @@ std::string TextConsole::ReadLine(std::string_view prompt) {
           throw ProgramExit{};
         }
         ++answersTaken_;
-        display_.AnswerTaken(screen_, cursor_);
+        display_.Notice(Display::Moment::kAnswerTaken, screen_, cursor_);
         LineEnd();
         return line;
       }

@@ -156,14 +156,10 @@ void PlainDisplay::Present(const Screen& screen, const CursorState& cursor) {
   Flush();
 }
 
-void PlainDisplay::Pausing(const Screen& screen, const CursorState&) {
-  rows_.Pausing(screen);
-  Flush();
-}
-
-void PlainDisplay::AnswerTaken(const Screen& screen, const CursorState& cursor) {
-  rows_.AnswerTaken(screen, cursor);
-  Flush();
+void PlainDisplay::Notice(Moment moment, const Screen& screen, const CursorState& cursor) {
+  rows_.Notice(moment, screen, cursor);
+  // A clear or a scroll is followed by more before anything is waited for.
+  if (moment == Moment::kAnswerTaken || moment == Moment::kDelaying) Flush();
 }
 
 void PlainDisplay::Beep() {
@@ -179,8 +175,6 @@ void PlainDisplay::StartTone(int, std::int64_t) {
   pending_.push_back('\a');
   Flush();
 }
-
-void PlainDisplay::TextAreaScrolling(const Screen& before) { rows_.TextAreaScrolling(before); }
 
 void PlainDisplay::Finish() {
   rows_.Finish();

@@ -94,14 +94,11 @@ class PlainDisplay : public Display {
   PlainDisplay(int fd, bool answersShown, bool bell = false, CharsetOf charset = &Charset::FromEnvironment);
   ~PlainDisplay() override { Finish(); }
   void Present(const Screen& screen, const CursorState& cursor) override;
-  void Pausing(const Screen& screen, const CursorState& cursor) override;
   void Beep() override;
   void StartTone(int frequency, std::int64_t micros) override;
   void StopTone() override { toneRun_ = false; }
   bool PlaysTones() const override { return bell_; }
-  void AnswerTaken(const Screen& screen, const CursorState& cursor) override;
-  void TextAreaScrolling(const Screen& before) override;
-  void TextAreaCleared() override { rows_.TextAreaCleared(); }
+  void Notice(Moment moment, const Screen& screen, const CursorState& cursor) override;
   // What is still to go out, the last line ended: before a failure report
   // and at the end.
   void Finish();

@@ -81,19 +81,12 @@ class RecordingDisplay : public Display {
     ++presents;
     plain_.Present(screen, cursor);
   }
-  void Pausing(const Screen& screen, const CursorState& cursor) override {
-    Present(screen, cursor);
-    plain_.Pausing(screen);
+  void Notice(Moment moment, const Screen& screen, const CursorState& cursor) override {
+    if (moment == Moment::kDelaying) Present(screen, cursor);
+    if (moment == Moment::kAnswerTaken) ++answers;
+    if (moment == Moment::kScrolling) ++scrolls;
+    plain_.Notice(moment, screen, cursor);
   }
-  void AnswerTaken(const Screen& screen, const CursorState& cursor) override {
-    ++answers;
-    plain_.AnswerTaken(screen, cursor);
-  }
-  void TextAreaScrolling(const Screen& before) override {
-    ++scrolls;
-    plain_.TextAreaScrolling(before);
-  }
-  void TextAreaCleared() override { plain_.TextAreaCleared(); }
   void Beep() override { ++beeps; }
   void StartTone(int frequency, std::int64_t micros) override {
     tones.push_back({clock_.NowMicros(), frequency, micros});
