@@ -52,7 +52,7 @@ class NotingKeys : public KeySource {
     script.pop_front();
     return key;
   }
-  std::optional<KeyEvent> Pause(std::int64_t) override { return std::nullopt; }
+  std::optional<KeyEvent> Delay(std::int64_t) override { return std::nullopt; }
   std::deque<KeyEvent> script;
   std::vector<std::size_t> marks;
 

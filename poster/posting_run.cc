@@ -56,7 +56,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
   // Opened before the draw, so a missing news file exists after every run.
   // While another program holds the file the run waits on the console, so
   // that Ctrl+C or a hang-up still ends it at once.
-  NewsLog newsLog([&console](std::int64_t micros) { console.Pause(micros); });
+  NewsLog newsLog([&console](std::int64_t micros) { console.Delay(micros); });
   newsLog.OpenForAppend(kOpeningNews);
 
   const float drawn = DrawNumber(random.NextValue(), postingChance);

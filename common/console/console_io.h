@@ -22,14 +22,14 @@ class KeySource {
   // interrupt signal), with kHangUp for a terminal gone or a hang-up or
   // termination signal. Nothing when the time has passed. Other keys
   // typed meanwhile stay for NextKey.
-  virtual std::optional<KeyEvent> Pause(std::int64_t micros) = 0;
+  virtual std::optional<KeyEvent> Delay(std::int64_t micros) = 0;
 };
 
 class Display {
  public:
   virtual ~Display() = default;
   // Brings what the user sees up to date with the model. Called whenever
-  // the program is about to wait (for a key, a tone, a pause, the end).
+  // the program is about to wait (for a key, a tone, a delay, the end).
   virtual void Present(const Screen& screen, const CursorState& cursor) = 0;
   // A refused key: one the line editor refuses, or a Key::kRefused, which
   // a key source hands on like any other key for the console to answer.

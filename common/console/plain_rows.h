@@ -11,7 +11,7 @@
 // The screen written out as lines of text, for output that is no screen (a
 // file, a pipe, a terminal that cannot place its cursor), so that what goes
 // out reads as the screen reads. Whenever the program waits for an answer
-// (or pauses), and at the end, the rows of the text area that changed
+// (or waits a while without them), and at the end, the rows of the text area that changed
 // since the last time go out in row order, trailing blanks cut; a screen
 // cleared and drawn anew changes every row it draws, so each screen comes
 // out whole. A row drawn over in place (the menu's letters, drawn twice)

@@ -141,12 +141,12 @@ TEST(PlainRows, ALineNotTakenEndsAsTheScreenShowsIt) {
   }
 }
 
-// What a pause shows goes out before it, as at a wait: the poster's lock
+// What a delay shows goes out before it, as at a wait: the poster's lock
 // wait shows its screen in a log.
-TEST(PlainRows, APauseShowsTheScreenFirst) {
+TEST(PlainRows, ADelayShowsTheScreenFirst) {
   FakeConsole f;
   f.console.WriteLine("Waiting for the lock");
-  f.console.Pause(1000);
+  f.console.Delay(1000);
   EXPECT_EQ(f.display.Transcript(), "Waiting for the lock\n");
   f.console.WriteLine("done");
   f.console.Present();

@@ -71,10 +71,10 @@ void TextConsole::Present() {
   display_.Present(screen_, cursor_);
 }
 
-void TextConsole::Pause(std::int64_t micros) {
+void TextConsole::Delay(std::int64_t micros) {
   SettleTone(false);
   display_.Notice(Display::Moment::kDelaying, screen_, cursor_);
-  const std::optional<KeyEvent> end = keys_.Pause(micros);
+  const std::optional<KeyEvent> end = keys_.Delay(micros);
   if (!end) return;
   if (end->key == Key::kBreak) {
     WriteUnfitted("*Break*");

@@ -77,7 +77,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
                : plainKeys.emplace(
                      STDIN_FILENO, false,
                      [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
-                     [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); });
+                     [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); });
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);

@@ -46,7 +46,7 @@ class LineModeKeys : public KeySource {
   KeyEvent NextKey() override {
     return input_.NextKey([this] { return keys_.NextKey(); });
   }
-  std::optional<KeyEvent> Pause(std::int64_t micros) override { return keys_.Pause(micros); }
+  std::optional<KeyEvent> Delay(std::int64_t micros) override { return keys_.Delay(micros); }
 
  private:
   PlainKeys& keys_;
@@ -98,7 +98,7 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
       keyboard ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
                : plainKeys.emplace(
                      STDIN_FILENO, false, [&] { return WaitForInputFromElsewhere(session, display, input); },
-                     [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); },
+                     [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); },
                      &RedirectedCharset);
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);

@@ -22,16 +22,16 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 void PlainKeys::Interrupt() { g_interrupted = true; }
 
-PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, PauseWait pause,
+PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, DelayWait delay,
                      CharsetOf charset)
     : fd_(fd),
       lineModeTerminal_(lineModeTerminal),
       waitForInput_(std::move(waitForInput)),
-      pause_(std::move(pause)),
+      delay_(std::move(delay)),
       charset_(charset) {}
 
-std::optional<KeyEvent> PlainKeys::Pause(std::int64_t micros) {
-  if (pause_) return pause_(micros);
+std::optional<KeyEvent> PlainKeys::Delay(std::int64_t micros) {
+  if (delay_) return delay_(micros);
   if (micros < 0) micros = 0;
   timespec left{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
   for (;;) {

@@ -28,8 +28,8 @@
 // cursor key's sequence never lands in the answer).
 //
 // waitForInput, when given, is called before each read: the caller's wait,
-// which may end the input with a key of its own (a signal's). pause, when
-// given, is the caller's wait of that kind for Pause; without it Pause
+// which may end the input with a key of its own (a signal's). delay, when
+// given, is the caller's wait of that kind for Delay; without it Delay
 // sleeps, and comes back early only for Ctrl+C taken as the Break key (see
 // TakeInterruptAsBreak): other signals keep their own course, which for a
 // termination signal is to end the program at once.
@@ -41,19 +41,19 @@ using CharsetOf = const Charset& (*)();
 class PlainKeys : public KeySource {
  public:
   using WaitForInput = std::function<std::optional<KeyEvent>()>;
-  using PauseWait = std::function<std::optional<KeyEvent>(std::int64_t micros)>;
-  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr, PauseWait pause = nullptr,
+  using DelayWait = std::function<std::optional<KeyEvent>(std::int64_t micros)>;
+  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr, DelayWait delay = nullptr,
             CharsetOf charset = &Charset::FromEnvironment);
   KeyEvent NextKey() override;
   // Reads nothing: what comes meanwhile is there for NextKey.
-  std::optional<KeyEvent> Pause(std::int64_t micros) override;
+  std::optional<KeyEvent> Delay(std::int64_t micros) override;
   // Standard input is a terminal left in its own line mode (standard output
   // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
   // is taken as the Break key. Lasts for the rest of the program.
   // (plain_terminal.cc: POSIX signals.)
   static void TakeInterruptAsBreak();
   // Ctrl+C came, to be taken as the Break key: the wait for the next key or
-  // a pause ends with it. Safe in a signal handler and on any thread.
+  // a delay ends with it. Safe in a signal handler and on any thread.
   static void Interrupt();
 
  private:
@@ -65,7 +65,7 @@ class PlainKeys : public KeySource {
   int fd_;
   bool lineModeTerminal_;
   WaitForInput waitForInput_;
-  PauseWait pause_;
+  DelayWait delay_;
   CharsetOf charset_;
   bool ended_ = false;
   // Made at the first byte that asks for the locale's character set.

@@ -3,7 +3,7 @@
 TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalRenderer& renderer)
     : session_(session), renderer_(renderer) {
   // Started in the background, the terminal is the shell's: the start's
-  // sequences (a hidden cursor, its colour) wait until Resume takes it.
+  // sequences (a hidden cursor, its colour) wait until TakeTerminalBack takes it.
   if (session_.held()) Send(renderer_.Start());
 }
 
@@ -58,7 +58,7 @@ void TerminalDisplay::Release(bool endLine) {
   session_.SetEmergencyBytes({});
 }
 
-void TerminalDisplay::Pause() {
+void TerminalDisplay::GiveTerminalBack() {
   // Once given back, the terminal is the shell's: the program, continued
   // in the background and about to stop again, writes nothing there.
   if (!released_ && !givenBack_) {
@@ -70,7 +70,7 @@ void TerminalDisplay::Pause() {
   session_.GiveBack();
 }
 
-void TerminalDisplay::Resume() {
+void TerminalDisplay::TakeTerminalBack() {
   if (!session_.Take()) {
     // In the background the shell may write anything meanwhile: the next
     // screen is painted whole.

@@ -29,7 +29,7 @@ int MillisUntil(Deadline deadline) {
 // A resize, a stop signal or a continue that Wait reported, answered: the
 // screen painted anew for the new size; the terminal given back before the
 // program stops, and taken again once it is continued (in the foreground
-// only: TerminalDisplay::Resume). False for any other event. With resizes
+// only: TerminalDisplay::TakeTerminalBack). False for any other event. With resizes
 // false (the failure report's wait, which repaints nothing) a resize is
 // taken and left unanswered.
 bool AnswerScreenEvent(TerminalSession& session, TerminalDisplay& display, TerminalSession::Event event,
@@ -39,12 +39,12 @@ bool AnswerScreenEvent(TerminalSession& session, TerminalDisplay& display, Termi
       if (resizes) display.Refresh(false);
       return true;
     case TerminalSession::Event::kStop:
-      display.Pause();
+      display.GiveTerminalBack();
       session.Stop();
-      display.Resume();
+      display.TakeTerminalBack();
       return true;
     case TerminalSession::Event::kContinued:
-      display.Resume();
+      display.TakeTerminalBack();
       return true;
     default:
       return false;
@@ -89,15 +89,15 @@ bool TerminalKeys::ReadInput() {
 
 void TerminalKeys::HoldTerminal() {
   if (session_.InForeground()) {
-    display_.Resume();
+    display_.TakeTerminalBack();
     return;
   }
   // A read from the background would stop the program with the terminal
   // as the program left it: the shell's text in its colours.
-  display_.Pause();
+  display_.GiveTerminalBack();
   switch (session_.WaitForForeground()) {
     case TerminalSession::Event::kReadable:
-      display_.Resume();
+      display_.TakeTerminalBack();
       break;
     case TerminalSession::Event::kHangUp:
       gone_ = true;
@@ -155,9 +155,9 @@ KeyEvent TerminalKeys::NextKey() {
   }
 }
 
-std::optional<KeyEvent> TerminalKeys::EndOfPause() {
+std::optional<KeyEvent> TerminalKeys::EndOfDelay() {
   if (gone_) return KeyEvent{Key::kHangUp, 0};
-  // A Ctrl+C typed before the pause ends it as well: it was to end the
+  // A Ctrl+C typed before the delay ends it as well: it was to end the
   // program at the next key anyway.
   for (const DecodedKey& key : queue_) {
     if (key.event.key == Key::kBreak) {
@@ -169,8 +169,8 @@ std::optional<KeyEvent> TerminalKeys::EndOfPause() {
   return std::nullopt;
 }
 
-std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
-  if (const std::optional<KeyEvent> end = EndOfPause()) return end;
+std::optional<KeyEvent> TerminalKeys::Delay(std::int64_t micros) {
+  if (const std::optional<KeyEvent> end = EndOfDelay()) return end;
   return WaitAbout(
       session_, display_, micros,
       // Out of the foreground the terminal's input is not the program's to
@@ -191,7 +191,7 @@ std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
           default:
             break;
         }
-        return EndOfPause();
+        return EndOfDelay();
       });
 }
 
@@ -244,7 +244,7 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
   }
 }
 
-std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+std::optional<KeyEvent> DelayFromElsewhere(TerminalSession& session, TerminalDisplay& display,
                                            std::int64_t micros) {
   // No input to watch: the keys are not the terminal's.
   return WaitAbout(

@@ -24,9 +24,9 @@ class TerminalKeys : public KeySource {
   TerminalKeys(TerminalSession& session, int inputFd, Charset charset, TerminalDisplay& display);
 
   KeyEvent NextKey() override;
-  // Keys read meanwhile stay queued, but for Ctrl+C, which ends the pause
+  // Keys read meanwhile stay queued, but for Ctrl+C, which ends the delay
   // and drops them. Repaints after a resize or a stop meanwhile.
-  std::optional<KeyEvent> Pause(std::int64_t micros) override;
+  std::optional<KeyEvent> Delay(std::int64_t micros) override;
   // For the failure report: drops keys typed ahead, then waits for one
   // key press, whatever it is, or for the end of the terminal.
   void WaitForAnyKey();
@@ -36,8 +36,8 @@ class TerminalKeys : public KeySource {
   bool ReadInput();
   // The terminal's modes the program's, once it is in the foreground.
   void HoldTerminal();
-  // The key that ends a pause at once: a hang-up, or a Ctrl+C read.
-  std::optional<KeyEvent> EndOfPause();
+  // The key that ends a delay at once: a hang-up, or a Ctrl+C read.
+  std::optional<KeyEvent> EndOfDelay();
 
   TerminalSession& session_;
   int inputFd_;
@@ -58,10 +58,10 @@ class TerminalKeys : public KeySource {
 // interrupt, Ctrl+C on the terminal included; kHangUp).
 std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd);
 
-// The same keys' pause: waits about micros microseconds for nothing but the
+// The same keys' delay: waits about micros microseconds for nothing but the
 // held signals, repainting as above; returns early with the key a signal
 // stands for, nothing when the time has passed.
-std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+std::optional<KeyEvent> DelayFromElsewhere(TerminalSession& session, TerminalDisplay& display,
                                            std::int64_t micros);
 
 #endif  // KAVRO_COMMON_TERMINAL_TERMINAL_KEYS_H_

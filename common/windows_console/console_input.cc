@@ -92,7 +92,7 @@ KeyEvent ConsoleInput::NextKey() {
   }
 }
 
-std::optional<KeyEvent> ConsoleInput::Pause(std::int64_t micros) {
+std::optional<KeyEvent> ConsoleInput::Delay(std::int64_t micros) {
   return Wait(false, std::max<std::int64_t>(0, micros));
 }
 
@@ -124,7 +124,7 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(ConsoleSession& session, Conso
   }
 }
 
-std::optional<KeyEvent> PauseFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
+std::optional<KeyEvent> DelayFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
                                            std::int64_t micros) {
   const std::int64_t deadline = NowMicros() + std::max<std::int64_t>(0, micros);
   for (;;) {

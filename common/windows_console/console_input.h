@@ -20,7 +20,7 @@ class ConsoleInput : public KeySource {
 
   KeyEvent NextKey() override;
   // Keys typed meanwhile stay in the console's input for NextKey.
-  std::optional<KeyEvent> Pause(std::int64_t micros) override;
+  std::optional<KeyEvent> Delay(std::int64_t micros) override;
   // For the failure report: drops the keys typed ahead (a Ctrl+C among
   // them), then waits for one key press, whatever it is, or for the end of
   // the program.
@@ -40,12 +40,12 @@ class ConsoleInput : public KeySource {
 };
 
 // For answers that come from elsewhere while the screen is the console's
-// (a pipe into the program): the wait before each read and the pause, for
+// (a pipe into the program): the wait before each read and the delay, for
 // the Break and hang-up events and the blink. A pipe cannot be waited on
 // with the events, so it is looked at every few milliseconds.
 std::optional<KeyEvent> WaitForInputFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
                                                   HANDLE input);
-std::optional<KeyEvent> PauseFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
+std::optional<KeyEvent> DelayFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
                                            std::int64_t micros);
 
 #endif  // KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_INPUT_H_

@@ -40,10 +40,10 @@ class ScriptedKeys : public KeySource {
     return k;
   }
   bool Exhausted() const { return keys_.empty(); }
-  // A Break or hang-up next in the script comes during the pause; any
-  // other key stays for NextKey. Each pause is noted.
-  std::optional<KeyEvent> Pause(std::int64_t micros) override {
-    pauses.push_back(micros);
+  // A Break or hang-up next in the script comes during the delay; any
+  // other key stays for NextKey. Each delay is noted.
+  std::optional<KeyEvent> Delay(std::int64_t micros) override {
+    delays.push_back(micros);
     if (keys_.empty() || (keys_.front().key != Key::kBreak && keys_.front().key != Key::kHangUp)) {
       return std::nullopt;
     }
@@ -51,7 +51,7 @@ class ScriptedKeys : public KeySource {
     keys_.pop_front();
     return k;
   }
-  std::vector<std::int64_t> pauses;
+  std::vector<std::int64_t> delays;
 
  private:
   std::deque<KeyEvent> keys_;
