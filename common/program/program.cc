@@ -37,9 +37,9 @@ bool ScreenTerminal(int fd) { return ::isatty(fd) && TermName() != "dumb"; }
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
   if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
-  PlainKeys keys(STDIN_FILENO, lineModeTerminal);
-  PlainDisplay display(STDOUT_FILENO, AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO),
-                       ::isatty(STDOUT_FILENO));
+  PlainKeys keys(STDIN_FILENO, {.lineModeTerminal = lineModeTerminal});
+  PlainDisplay display(STDOUT_FILENO, {.answersShown = AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO),
+                                       .bell = ::isatty(STDOUT_FILENO) != 0});
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!lineModeTerminal);
@@ -73,11 +73,14 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   std::optional<TerminalKeys> terminalKeys;
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
-      keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
-               : plainKeys.emplace(
-                     STDIN_FILENO, false,
-                     [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
-                     [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); });
+      keyboard
+          ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
+          : plainKeys.emplace(
+                STDIN_FILENO,
+                PlainKeysOptions{
+                    .waitForInput = [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
+                    .delay =
+                        [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); }});
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);

@@ -58,13 +58,12 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
   std::optional<ConsoleLineInput> lineInput;
   if (lineModeConsole) lineInput.emplace(&PlainKeys::Interrupt);
-  PlainKeys plainKeys(STDIN_FILENO, false, nullptr, nullptr,
-                      lineModeConsole ? &LineModeCharset : &RedirectedCharset);
+  PlainKeys plainKeys(STDIN_FILENO, {.charset = lineModeConsole ? &LineModeCharset : &RedirectedCharset});
   std::optional<LineModeKeys> lineKeys;
   if (lineModeConsole) lineKeys.emplace(plainKeys, *lineInput);
   KeySource& keys = lineModeConsole ? static_cast<KeySource&>(*lineKeys) : plainKeys;
   // The output goes elsewhere: the console shows only what is typed.
-  PlainDisplay display(STDOUT_FILENO, false, false, &RedirectedCharset);
+  PlainDisplay display(STDOUT_FILENO, {.charset = &RedirectedCharset});
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!lineModeConsole);
@@ -95,11 +94,15 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
   std::optional<ConsoleInput> consoleKeys;
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
-      keyboard ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
-               : plainKeys.emplace(
-                     STDIN_FILENO, false, [&] { return WaitForInputFromElsewhere(session, display, input); },
-                     [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); },
-                     &RedirectedCharset);
+      keyboard
+          ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
+          : plainKeys.emplace(
+                STDIN_FILENO,
+                PlainKeysOptions{
+                    .waitForInput = [&] { return WaitForInputFromElsewhere(session, display, input); },
+                    .delay =
+                        [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); },
+                    .charset = &RedirectedCharset});
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);
   FailureEnd end;

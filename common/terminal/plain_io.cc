@@ -22,16 +22,10 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 void PlainKeys::Interrupt() { g_interrupted = true; }
 
-PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, DelayWait delay,
-                     CharsetOf charset)
-    : fd_(fd),
-      lineModeTerminal_(lineModeTerminal),
-      waitForInput_(std::move(waitForInput)),
-      delay_(std::move(delay)),
-      charset_(charset) {}
+PlainKeys::PlainKeys(int fd, PlainKeysOptions options) : fd_(fd), options_(std::move(options)) {}
 
 std::optional<KeyEvent> PlainKeys::Delay(std::int64_t micros) {
-  if (delay_) return delay_(micros);
+  if (options_.delay) return options_.delay(micros);
   if (micros < 0) micros = 0;
   timespec left{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
   for (;;) {
@@ -79,7 +73,7 @@ void PlainKeys::TakePiped(std::uint8_t b) {
   }
   // A script's text is UTF-8 where the locale says so, and also where it
   // says nothing but ASCII (the C locale of cron and of services).
-  const Charset& charset = charset_();
+  const Charset& charset = options_.charset();
   if (b >= 0x80 && (charset.utf8() || charset.ascii()) && utf8_.Start(b)) {
     utf8Bytes_.push_back(static_cast<char>(b));
     return;
@@ -88,11 +82,11 @@ void PlainKeys::TakePiped(std::uint8_t b) {
 }
 
 void PlainKeys::Take(std::string_view bytes) {
-  if (!lineModeTerminal_) {
+  if (!options_.lineModeTerminal) {
     for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
     return;
   }
-  if (!decoder_) decoder_.emplace(charset_(), KeyDecoder::Escape::kKeyOfItsOwn);
+  if (!decoder_) decoder_.emplace(options_.charset(), KeyDecoder::Escape::kKeyOfItsOwn);
   std::vector<DecodedKey> decoded;
   decoder_->Feed(bytes, decoded);
   for (const DecodedKey& k : decoded) {
@@ -121,8 +115,8 @@ KeyEvent PlainKeys::NextKey() {
       return key;
     }
     if (ended_) return {Key::kEndOfInput, 0};
-    if (waitForInput_) {
-      if (const std::optional<KeyEvent> key = waitForInput_()) return *key;
+    if (options_.waitForInput) {
+      if (const std::optional<KeyEvent> key = options_.waitForInput()) return *key;
     }
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -134,10 +128,10 @@ KeyEvent PlainKeys::NextKey() {
   }
 }
 
-PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell, CharsetOf charset)
+PlainDisplay::PlainDisplay(int fd, const PlainDisplayOptions& options)
     : fd_(fd),
-      bell_(bell),
-      charset_(charset),
+      bell_(options.bell),
+      charset_(options.charset),
       rows_(
           [this](std::string_view cp437) {
             for (char c : cp437) {
@@ -149,7 +143,7 @@ PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell, CharsetOf chars
               }
             }
           },
-          [this] { pending_.push_back('\n'); }, answersShown) {}
+          [this] { pending_.push_back('\n'); }, options.answersShown) {}
 
 void PlainDisplay::Present(const Screen& screen, const CursorState& cursor) {
   rows_.Present(screen, cursor);

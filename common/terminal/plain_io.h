@@ -17,33 +17,34 @@
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys but Tab, which puts spaces up to the
 // next multiple of 8 as typed), the last one also without its line end.
-// The end of the input ends the program, as Ctrl+C would. When the locale's character set is UTF-8 or ASCII
-// (the C locale), a UTF-8 character that code page 437 has is taken as its byte (é as 0x82) and one it lacks
-// is dropped; bytes that are not UTF-8 are taken as they are, so that a script written in code page 437 still
-// works.
-//
-// lineModeTerminal: the input is a terminal in its own line mode, which
-// edits the line itself but passes on what the other keys send: that goes
-// through the key decoder, and only characters, Tab and Enter are kept (a
-// cursor key's sequence never lands in the answer).
-//
-// waitForInput, when given, is called before each read: the caller's wait,
-// which may end the input with a key of its own (a signal's). delay, when
-// given, is the caller's wait of that kind for Delay; without it Delay
-// sleeps, and comes back early only for Ctrl+C taken as the Break key (see
-// TakeInterruptAsBreak): other signals keep their own course, which for a
-// termination signal is to end the program at once.
-//
-// The character set is asked of `charset` (the locale's, by default) only
-// when a byte needs it.
+// The end of the input ends the program, as Ctrl+C would. When the
+// character set is UTF-8 or ASCII (the C locale), a UTF-8 character that
+// code page 437 has is taken as its byte (é as 0x82) and one it lacks is
+// dropped; bytes that are not UTF-8 are taken as they are, so that a
+// script written in code page 437 still works.
 using CharsetOf = const Charset& (*)();
+
+struct PlainKeysOptions {
+  // The input is a terminal in its own line mode, which edits the line
+  // itself but passes on what the other keys send: that goes through the
+  // key decoder, and only characters, Tab and Enter are kept (a cursor
+  // key's sequence never lands in the answer).
+  bool lineModeTerminal = false;
+  // When given, called before each read: the caller's wait, which may end
+  // the input with a key of its own (a signal's).
+  std::function<std::optional<KeyEvent>()> waitForInput = nullptr;
+  // When given, the caller's wait of that kind for Delay; without it Delay
+  // sleeps, and comes back early only for Ctrl+C taken as the Break key
+  // (see TakeInterruptAsBreak): other signals keep their own course, which
+  // for a termination signal is to end the program at once.
+  std::function<std::optional<KeyEvent>(std::int64_t micros)> delay = nullptr;
+  // The character set, asked for only when a byte needs it.
+  CharsetOf charset = &Charset::FromEnvironment;
+};
 
 class PlainKeys : public KeySource {
  public:
-  using WaitForInput = std::function<std::optional<KeyEvent>()>;
-  using DelayWait = std::function<std::optional<KeyEvent>(std::int64_t micros)>;
-  PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput = nullptr, DelayWait delay = nullptr,
-            CharsetOf charset = &Charset::FromEnvironment);
+  PlainKeys(int fd, PlainKeysOptions options);
   KeyEvent NextKey() override;
   // Reads nothing: what comes meanwhile is there for NextKey.
   std::optional<KeyEvent> Delay(std::int64_t micros) override;
@@ -63,10 +64,7 @@ class PlainKeys : public KeySource {
   void Ended();
 
   int fd_;
-  bool lineModeTerminal_;
-  WaitForInput waitForInput_;
-  DelayWait delay_;
-  CharsetOf charset_;
+  PlainKeysOptions options_;
   bool ended_ = false;
   // Made at the first byte that asks for the locale's character set.
   std::optional<KeyDecoder> decoder_;
@@ -80,18 +78,26 @@ class PlainKeys : public KeySource {
 
 // Standard output that is not a terminal, or a terminal that cannot place
 // its cursor: the screen as lines of text (PlainRows tells which), each
-// byte as its glyph in the locale's character set, so that not even a
-// stored escape sequence goes out as one.
-//
-// answersShown: standard input is this same terminal in its own line mode,
-// which shows each answer as it is typed (AnswersShownByTerminal).
-// bell: the output is a terminal (TERM=dumb), whose bell can be heard: a
-// refused key rings it, and so does a run of tones played back to back,
-// once, as the bell has no pitch; the tones are waited for as on any
-// terminal. Into a file or a pipe nothing rings, and no tone is waited for.
+// byte as its glyph in the character set, so that not even a stored escape
+// sequence goes out as one.
+struct PlainDisplayOptions {
+  // Standard input is this same terminal in its own line mode, which shows
+  // each answer as it is typed (AnswersShownByTerminal).
+  bool answersShown = false;
+  // The output is a terminal (TERM=dumb), whose bell can be heard: a
+  // refused key rings it, and so does a run of tones played back to back,
+  // once, as the bell has no pitch; the tones are waited for as on any
+  // terminal. Into a file or a pipe nothing rings, and no tone is waited
+  // for.
+  bool bell = false;
+  // The character set, asked for at the first byte that is not printable
+  // ASCII: the poster, which writes none, never pays for it.
+  CharsetOf charset = &Charset::FromEnvironment;
+};
+
 class PlainDisplay : public Display {
  public:
-  PlainDisplay(int fd, bool answersShown, bool bell = false, CharsetOf charset = &Charset::FromEnvironment);
+  PlainDisplay(int fd, const PlainDisplayOptions& options);
   ~PlainDisplay() override { Finish(); }
   void Present(const Screen& screen, const CursorState& cursor) override;
   void Beep() override;
@@ -109,8 +115,6 @@ class PlainDisplay : public Display {
   int fd_;
   bool bell_;
   bool toneRun_ = false;  // a tone rang the bell, and no tone has stopped since
-  // The locale's character set is asked at the first byte that is not
-  // printable ASCII: the poster, which writes none, never pays for it.
   CharsetOf charset_;
   std::string pending_;
   PlainRows rows_;
