@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/files/news_config.h"
+#include "common/terminal/locale_charset.h"
 #include "common/terminal/terminal_renderer.h"
 #include "config/main_menu.h"
 #include "tests/support/fake_console_io.h"
@@ -37,7 +38,7 @@ class CountingDisplay : public Display {
   }
   void StopTone() override {}
 
-  TerminalRenderer renderer{Charset::ForCodeset("UTF-8"), {}};
+  TerminalRenderer renderer{CharsetForCodeset("UTF-8"), {}};
   std::size_t bytes = 0;
 };
 

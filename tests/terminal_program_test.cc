@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/console/program_exit.h"
-#include "common/terminal/charset.h"
+#include "common/terminal/locale_charset.h"
 #include "tests/support/config_on_terminal.h"
 #include "tests/support/expected_poster.h"
 #include "tests/support/fake_console_io.h"
@@ -665,7 +665,7 @@ TEST(TerminalProgramTest, WithoutUtf8TheGlyphsAreLookalikes) {
   PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .locale = "C"});
   ASSERT_TRUE(s.WaitForInputWait());
   for (char c : s.output()) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
-  const Charset ascii = Charset::ForCodeset("ANSI_X3.4-1968");
+  const Charset ascii = CharsetForCodeset("ANSI_X3.4-1968");
   const std::vector<std::string> messages = AllByteMessages();
   for (int k = 0; k < 7; ++k) {
     std::string expected = std::string(1, static_cast<char>('A' + k)) + ") ";

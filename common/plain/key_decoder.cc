@@ -1,4 +1,4 @@
-#include "common/terminal/key_decoder.h"
+#include "common/plain/key_decoder.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_TERMINAL_KEY_DECODER_H_
-#define KAVRO_COMMON_TERMINAL_KEY_DECODER_H_
+#ifndef KAVRO_COMMON_PLAIN_KEY_DECODER_H_
+#define KAVRO_COMMON_PLAIN_KEY_DECODER_H_
 
 #include <cstdint>
 #include <span>
@@ -9,7 +9,7 @@
 
 #include "common/console/keys.h"
 #include "common/console/utf8_decoder.h"
-#include "common/terminal/charset.h"
+#include "common/plain/charset.h"
 
 // One escape sequence of the decoder's table and the key it stands for.
 struct KeySequence {
@@ -81,4 +81,4 @@ class KeyDecoder {
   Utf8Decoder utf8_;
 };
 
-#endif  // KAVRO_COMMON_TERMINAL_KEY_DECODER_H_
+#endif  // KAVRO_COMMON_PLAIN_KEY_DECODER_H_

@@ -1,4 +1,4 @@
-#include "common/terminal/key_decoder.h"
+#include "common/plain/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::vector<DecodedKey> Decode(KeyDecoder& decoder, std::string_view bytes) {
 // must come out as itself: nothing of the sequence may leak into the line.
 // A lone Esc is followed by the wait that tells it (else ESC x is Alt+x).
 void ExpectDecodes(const std::string& bytes, const DecodedKey& key, const std::string& what) {
-  const Charset utf8 = Charset::ForCodeset("UTF-8");
+  const Charset utf8 = Charset::Utf8();
   {
     KeyDecoder decoder(utf8);
     std::vector<DecodedKey> out = Decode(decoder, bytes);
@@ -275,7 +275,7 @@ TEST(KeyDecoderTest, SwallowsUnknownSequencesWhole) {
 }
 
 TEST(KeyDecoderTest, TellsALoneEscFromASequenceByTheTimeout) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "\x1b"), std::vector<DecodedKey>{});
   EXPECT_TRUE(decoder.Pending());
   std::vector<DecodedKey> out;
@@ -299,7 +299,7 @@ TEST(KeyDecoderTest, TellsALoneEscFromASequenceByTheTimeout) {
 }
 
 TEST(KeyDecoderTest, AltWithEscAndWithBrokenKeys) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   std::vector<DecodedKey> out;
   // Alt+Esc (ESC ESC) erases the line as Esc does, after the wait.
   EXPECT_EQ(Decode(decoder, "\x1b\x1b"), std::vector<DecodedKey>{});
@@ -331,7 +331,7 @@ TEST(KeyDecoderTest, AltWithEscAndWithBrokenKeys) {
 // A terminal in its own line mode hands the line over whole, with no wait
 // between an Esc and what was typed after it.
 TEST(KeyDecoderTest, InLineModeEscAndTheNextCharacterAreTwoKeys) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"), KeyDecoder::Escape::kKeyOfItsOwn);
+  KeyDecoder decoder(Charset::Utf8(), KeyDecoder::Escape::kKeyOfItsOwn);
   EXPECT_EQ(Decode(decoder,
                    "\x1b"
                    "b\x1b\xc3\xa9\x1b\x1b[D"),
@@ -340,13 +340,13 @@ TEST(KeyDecoderTest, InLineModeEscAndTheNextCharacterAreTwoKeys) {
 }
 
 TEST(KeyDecoderTest, AControlByteBreaksOffASequence) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "\x1b[1\r"), (std::vector<DecodedKey>{kSwallowed, K(Key::kEnter)}));
   EXPECT_EQ(Decode(decoder, "\x1bO\x7f"), (std::vector<DecodedKey>{kSwallowed, K(Key::kBackspace)}));
 }
 
 TEST(KeyDecoderTest, MapsControlBytes) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   // CR LF is one Enter (a telnet client's newline); LF alone is one too.
   EXPECT_EQ(Decode(decoder, "\r\n\n\r\r"), std::vector<DecodedKey>(4, K(Key::kEnter)));
   const DecodedKey redraw{{Key::kUnknown, 0}, true};
@@ -356,7 +356,7 @@ TEST(KeyDecoderTest, MapsControlBytes) {
 }
 
 TEST(KeyDecoderTest, TakesUtf8CharactersAsTheirCodePage437Bytes) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "é£░☺⌂\u00a0"),
             (std::vector<DecodedKey>{Ch(0x82), Ch(0x9C), Ch(0xB0), Ch(0x01), Ch(0x7F), Ch(0xFF)}));
   // Not in code page 437, or not UTF-8 at all: refused, one beep each.
@@ -369,20 +369,14 @@ TEST(KeyDecoderTest, TakesUtf8CharactersAsTheirCodePage437Bytes) {
   EXPECT_EQ(out, std::vector<DecodedKey>{kRefused});
 }
 
+// (Sets that a converter tells: locale_charset_test.cc.)
 TEST(KeyDecoderTest, TakesBytesOfSingleByteCharacterSets) {
-  KeyDecoder cp437(Charset::ForCodeset("IBM437"));
+  KeyDecoder cp437(Charset::Cp437());
   EXPECT_EQ(Decode(cp437, "\x82\xb0\xff"), (std::vector<DecodedKey>{Ch(0x82), Ch(0xB0), Ch(0xFF)}));
-  KeyDecoder latin1(Charset::ForCodeset("ISO-8859-1"));
-  EXPECT_EQ(Decode(latin1, "\xe9\xa4"), (std::vector<DecodedKey>{Ch(0x82), kRefused}));
-  KeyDecoder ascii(Charset::ForCodeset("ANSI_X3.4-1968"));
-  EXPECT_EQ(Decode(ascii,
-                   "\x82"
-                   "a"),
-            (std::vector<DecodedKey>{kRefused, Ch('a')}));
 }
 
 TEST(KeyDecoderTest, DiscardForgetsABegunSequence) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "\x1b[1;5"), std::vector<DecodedKey>{});
   decoder.Discard();
   EXPECT_FALSE(decoder.Pending());

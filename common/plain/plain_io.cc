@@ -1,4 +1,4 @@
-#include "common/terminal/plain_io.h"
+#include "common/plain/plain_io.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/console/cp437.h"
-#include "common/terminal/fd_io.h"
+#include "common/plain/fd_io.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 void PlainKeys::Interrupt() { g_interrupted = true; }
 
-PlainKeys::PlainKeys(int fd, PlainKeysOptions options) : fd_(fd), options_(std::move(options)) {}
+PlainKeys::PlainKeys(int fd, CharsetOf charset, PlainKeysOptions options)
+    : fd_(fd), charset_(charset), options_(std::move(options)) {}
 
 std::optional<KeyEvent> PlainKeys::Delay(std::int64_t micros) {
   if (options_.delay) return options_.delay(micros);
@@ -73,7 +74,7 @@ void PlainKeys::TakePiped(std::uint8_t b) {
   }
   // A script's text is UTF-8 where the locale says so, and also where it
   // says nothing but ASCII (the C locale of cron and of services).
-  const Charset& charset = options_.charset();
+  const Charset& charset = charset_();
   if (b >= 0x80 && (charset.utf8() || charset.ascii()) && utf8_.Start(b)) {
     utf8Bytes_.push_back(static_cast<char>(b));
     return;
@@ -86,7 +87,7 @@ void PlainKeys::Take(std::string_view bytes) {
     for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
     return;
   }
-  if (!decoder_) decoder_.emplace(options_.charset(), KeyDecoder::Escape::kKeyOfItsOwn);
+  if (!decoder_) decoder_.emplace(charset_(), KeyDecoder::Escape::kKeyOfItsOwn);
   std::vector<DecodedKey> decoded;
   decoder_->Feed(bytes, decoded);
   for (const DecodedKey& k : decoded) {
@@ -128,10 +129,10 @@ KeyEvent PlainKeys::NextKey() {
   }
 }
 
-PlainDisplay::PlainDisplay(int fd, const PlainDisplayOptions& options)
+PlainDisplay::PlainDisplay(int fd, CharsetOf charset, const PlainDisplayOptions& options)
     : fd_(fd),
       bell_(options.bell),
-      charset_(options.charset),
+      charset_(charset),
       rows_(
           [this](std::string_view cp437) {
             for (char c : cp437) {

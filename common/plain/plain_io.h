@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_TERMINAL_PLAIN_IO_H_
-#define KAVRO_COMMON_TERMINAL_PLAIN_IO_H_
+#ifndef KAVRO_COMMON_PLAIN_PLAIN_IO_H_
+#define KAVRO_COMMON_PLAIN_PLAIN_IO_H_
 
 #include <cstdint>
 #include <deque>
@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "common/console/console_io.h"
-#include "common/console/plain_rows.h"
 #include "common/console/utf8_decoder.h"
-#include "common/terminal/charset.h"
-#include "common/terminal/key_decoder.h"
+#include "common/plain/charset.h"
+#include "common/plain/key_decoder.h"
+#include "common/plain/plain_rows.h"
 
 // Standard input that is not a terminal: each line is one typed answer,
 // taken as it stands (no editing keys but Tab, which puts spaces up to the
@@ -35,26 +35,22 @@ struct PlainKeysOptions {
   std::function<std::optional<KeyEvent>()> waitForInput = nullptr;
   // When given, the caller's wait of that kind for Delay; without it Delay
   // sleeps, and comes back early only for Ctrl+C taken as the Break key
-  // (see TakeInterruptAsBreak): other signals keep their own course, which
+  // (Interrupt): other signals keep their own course, which
   // for a termination signal is to end the program at once.
   std::function<std::optional<KeyEvent>(std::int64_t micros)> delay = nullptr;
-  // The character set, asked for only when a byte needs it.
-  CharsetOf charset = &Charset::FromEnvironment;
 };
 
 class PlainKeys : public KeySource {
  public:
-  PlainKeys(int fd, PlainKeysOptions options);
+  // The character set is asked for only when a byte needs it.
+  PlainKeys(int fd, CharsetOf charset, PlainKeysOptions options = {});
   KeyEvent NextKey() override;
   // Reads nothing: what comes meanwhile is there for NextKey.
   std::optional<KeyEvent> Delay(std::int64_t micros) override;
-  // Standard input is a terminal left in its own line mode (standard output
-  // is not one): Ctrl+C, which the terminal turns into an interrupt signal,
-  // is taken as the Break key. Lasts for the rest of the program.
-  // (plain_terminal.cc: POSIX signals.)
-  static void TakeInterruptAsBreak();
-  // Ctrl+C came, to be taken as the Break key: the wait for the next key or
-  // a delay ends with it. Safe in a signal handler and on any thread.
+  // Ctrl+C came, to be taken as the Break key (a POSIX interrupt signal's
+  // handler, a Windows console's control handler): the wait for the next
+  // key or a delay ends with it. Safe in a signal handler and on any
+  // thread.
   static void Interrupt();
 
  private:
@@ -64,6 +60,7 @@ class PlainKeys : public KeySource {
   void Ended();
 
   int fd_;
+  CharsetOf charset_;
   PlainKeysOptions options_;
   bool ended_ = false;
   // Made at the first byte that asks for the locale's character set.
@@ -82,7 +79,7 @@ class PlainKeys : public KeySource {
 // sequence goes out as one.
 struct PlainDisplayOptions {
   // Standard input is this same terminal in its own line mode, which shows
-  // each answer as it is typed (AnswersShownByTerminal).
+  // each answer as it is typed.
   bool answersShown = false;
   // The output is a terminal (TERM=dumb), whose bell can be heard: a
   // refused key rings it, and so does a run of tones played back to back,
@@ -90,14 +87,13 @@ struct PlainDisplayOptions {
   // terminal. Into a file or a pipe nothing rings, and no tone is waited
   // for.
   bool bell = false;
-  // The character set, asked for at the first byte that is not printable
-  // ASCII: the poster, which writes none, never pays for it.
-  CharsetOf charset = &Charset::FromEnvironment;
 };
 
 class PlainDisplay : public Display {
  public:
-  PlainDisplay(int fd, const PlainDisplayOptions& options);
+  // The character set is asked for at the first byte that is not
+  // printable ASCII: the poster, which writes none, never pays for it.
+  PlainDisplay(int fd, CharsetOf charset, const PlainDisplayOptions& options = {});
   ~PlainDisplay() override { Finish(); }
   void Present(const Screen& screen, const CursorState& cursor) override;
   void Beep() override;
@@ -120,9 +116,4 @@ class PlainDisplay : public Display {
   PlainRows rows_;
 };
 
-// Standard input is a terminal that echoes what is typed, and standard
-// output is that terminal too: an answer shows there as it is typed.
-// (plain_terminal.cc: termios.)
-bool AnswersShownByTerminal(int in, int out);
-
-#endif  // KAVRO_COMMON_TERMINAL_PLAIN_IO_H_
+#endif  // KAVRO_COMMON_PLAIN_PLAIN_IO_H_

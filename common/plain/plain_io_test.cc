@@ -1,4 +1,4 @@
-#include "common/terminal/plain_io.h"
+#include "common/plain/plain_io.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,7 +27,7 @@ TEST(PlainDisplay, RingsTheBellOnATerminalOnlyOnceForARunOfTones) {
     SCOPED_TRACE(bell ? "a terminal" : "a file");
     CapturedStdout out;
     {
-      PlainDisplay display(STDOUT_FILENO, {.bell = bell, .charset = &Utf8});
+      PlainDisplay display(STDOUT_FILENO, &Utf8, {.bell = bell});
       EXPECT_EQ(display.PlaysTones(), bell);
       display.Beep();
       for (int frequency : {50, 100, 150, 250}) display.StartTone(frequency, 85'000);
@@ -58,7 +58,7 @@ std::vector<KeyEvent> KeysOf(const std::string& bytes, bool lineModeTerminal, Ch
   ::close(fds[1]);
   std::vector<KeyEvent> keys;
   if (written) {
-    PlainKeys source(fds[0], {.lineModeTerminal = lineModeTerminal, .charset = charset});
+    PlainKeys source(fds[0], charset, {.lineModeTerminal = lineModeTerminal});
     for (KeyEvent key = source.NextKey(); key.key != Key::kEndOfInput && keys.size() < 64;
          key = source.NextKey())
       keys.push_back(key);

@@ -1,4 +1,4 @@
-#include "common/console/plain_rows.h"
+#include "common/plain/plain_rows.h"
 
 #include <algorithm>
 #include <array>

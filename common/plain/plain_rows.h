@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_CONSOLE_PLAIN_ROWS_H_
-#define KAVRO_COMMON_CONSOLE_PLAIN_ROWS_H_
+#ifndef KAVRO_COMMON_PLAIN_PLAIN_ROWS_H_
+#define KAVRO_COMMON_PLAIN_PLAIN_ROWS_H_
 
 #include <functional>
 #include <string>
@@ -76,4 +76,4 @@ class PlainRows {
   std::string openText_;
 };
 
-#endif  // KAVRO_COMMON_CONSOLE_PLAIN_ROWS_H_
+#endif  // KAVRO_COMMON_PLAIN_PLAIN_ROWS_H_

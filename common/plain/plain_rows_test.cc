@@ -1,6 +1,6 @@
 // PlainRows through the console, as redirected output gets the screens:
 // the fake display feeds it every call of the Display seam.
-#include "common/console/plain_rows.h"
+#include "common/plain/plain_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "common/plain/plain_io.h"
 #include "common/program/command_line.h"
 #include "common/program/steady_clock.h"
-#include "common/terminal/plain_io.h"
+#include "common/terminal/locale_charset.h"
+#include "common/terminal/plain_terminal.h"
 #include "common/terminal/standard_streams.h"
 #include "common/terminal/terminal_display.h"
 #include "common/terminal/terminal_keys.h"
@@ -36,10 +38,11 @@ bool ScreenTerminal(int fd) { return ::isatty(fd) && TermName() != "dumb"; }
 
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
-  if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
-  PlainKeys keys(STDIN_FILENO, {.lineModeTerminal = lineModeTerminal});
-  PlainDisplay display(STDOUT_FILENO, {.answersShown = AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO),
-                                       .bell = ::isatty(STDOUT_FILENO) != 0});
+  if (lineModeTerminal) TakeInterruptAsBreak();
+  PlainKeys keys(STDIN_FILENO, &LocaleCharset, {.lineModeTerminal = lineModeTerminal});
+  PlainDisplay display(STDOUT_FILENO, &LocaleCharset,
+                       {.answersShown = AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO),
+                        .bell = ::isatty(STDOUT_FILENO) != 0});
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!lineModeTerminal);
@@ -57,7 +60,7 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
 }
 
 int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
-  const Charset& charset = Charset::FromEnvironment();
+  const Charset& charset = LocaleCharset();
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
   // Keys from the keyboard when standard input is the terminal (once the
@@ -76,7 +79,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
       keyboard
           ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
           : plainKeys.emplace(
-                STDIN_FILENO,
+                STDIN_FILENO, &LocaleCharset,
                 PlainKeysOptions{
                     .waitForInput = [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
                     .delay =

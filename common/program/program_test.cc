@@ -8,7 +8,7 @@
 
 #include "common/console/program_exit.h"
 #include "common/files/record_file.h"
-#include "common/terminal/fd_io.h"
+#include "common/plain/fd_io.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/failures.h"
 #include "tests/support/fake_console_io.h"

@@ -8,10 +8,10 @@
 
 #include <optional>
 
+#include "common/plain/plain_io.h"
 #include "common/program/command_line.h"
 #include "common/program/program.h"
 #include "common/program/steady_clock.h"
-#include "common/terminal/plain_io.h"
 #include "common/windows_console/console_display.h"
 #include "common/windows_console/console_input.h"
 #include "common/windows_console/console_session.h"
@@ -58,12 +58,12 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
   std::optional<ConsoleLineInput> lineInput;
   if (lineModeConsole) lineInput.emplace(&PlainKeys::Interrupt);
-  PlainKeys plainKeys(STDIN_FILENO, {.charset = lineModeConsole ? &LineModeCharset : &RedirectedCharset});
+  PlainKeys plainKeys(STDIN_FILENO, lineModeConsole ? &LineModeCharset : &RedirectedCharset);
   std::optional<LineModeKeys> lineKeys;
   if (lineModeConsole) lineKeys.emplace(plainKeys, *lineInput);
   KeySource& keys = lineModeConsole ? static_cast<KeySource&>(*lineKeys) : plainKeys;
   // The output goes elsewhere: the console shows only what is typed.
-  PlainDisplay display(STDOUT_FILENO, {.charset = &RedirectedCharset});
+  PlainDisplay display(STDOUT_FILENO, &RedirectedCharset);
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!lineModeConsole);
@@ -97,12 +97,11 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
       keyboard
           ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
           : plainKeys.emplace(
-                STDIN_FILENO,
+                STDIN_FILENO, &RedirectedCharset,
                 PlainKeysOptions{
                     .waitForInput = [&] { return WaitForInputFromElsewhere(session, display, input); },
                     .delay =
-                        [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); },
-                    .charset = &RedirectedCharset});
+                        [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); }});
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);
   FailureEnd end;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/console/console_io.h"
-#include "common/terminal/key_decoder.h"
+#include "common/plain/key_decoder.h"
 #include "common/terminal/terminal_display.h"
 #include "common/terminal/terminal_session.h"
 

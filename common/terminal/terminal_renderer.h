@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/console/screen.h"
-#include "common/terminal/charset.h"
+#include "common/plain/charset.h"
 
 // What the renderer may assume of the terminal beyond ECMA-48.
 struct TerminalTraits {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/terminal/locale_charset.h"
 #include "tests/support/expected_poster.h"
 #include "tests/support/terminal_bytes.h"
 #include "tests/support/terminal_screen.h"
@@ -19,7 +20,7 @@ class RenderedTerminal {
  public:
   explicit RenderedTerminal(int rows = 25, int columns = 80, std::string_view codeset = "UTF-8",
                             TerminalTraits traits = {})
-      : term(rows, columns), renderer(Charset::ForCodeset(codeset), traits) {
+      : term(rows, columns), renderer(CharsetForCodeset(codeset), traits) {
     renderer.SetSize(rows, columns);
     Send(renderer.Start());
   }
@@ -95,7 +96,7 @@ TEST(TerminalRendererTest, StoredEscapeSequenceIsShownNotObeyed) {
 TEST(TerminalRendererTest, WithoutUtf8NoByteGoesOutAsAControlCharacter) {
   for (std::string_view codeset : {"ANSI_X3.4-1968", "IBM437", "ISO-8859-1", "KOI8-R"}) {
     SCOPED_TRACE(codeset);
-    TerminalRenderer renderer(Charset::ForCodeset(codeset), {});
+    TerminalRenderer renderer(CharsetForCodeset(codeset), {});
     const std::string out = renderer.Render(AllBytesScreen(), {});
     // Outside the renderer's own CSI sequences only printable bytes and the
     // moves CR and LF.
@@ -167,7 +168,7 @@ TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
   RenderedTerminal t(25, 80, "ANSI_X3.4-1968");
   const Screen screen = AllBytesScreen();
   t.Show(screen);
-  const Charset ascii = Charset::ForCodeset("ANSI_X3.4-1968");
+  const Charset ascii = CharsetForCodeset("ANSI_X3.4-1968");
   for (int r = 1; r <= kTextRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
       const std::uint8_t b = screen.At(r, c).ch;
@@ -536,7 +537,7 @@ TEST(TerminalRendererTest, LookForWhatOthersWrite) {
 TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
   const std::string set = "\x1b[?1036;1039s\x1b[?1036;1039h\x1b]12;rgb:aa/aa/aa\a";
   const std::string back = "\x1b[?1036;1039r\x1b]112\a";
-  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
+  TerminalRenderer xterm(CharsetForCodeset("UTF-8"), {});
   const std::string start = xterm.Start();
   EXPECT_NE(start.find(set), std::string::npos) << start;
   EXPECT_NE(xterm.EmergencyFinish().find(back), std::string::npos);
@@ -546,13 +547,13 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
   // Given back once; never set (a program in the background, which leaves
   // the terminal to the shell), nothing to give back.
   EXPECT_EQ(xterm.Finish({2, 1}).find("1036"), std::string::npos);
-  TerminalRenderer background(Charset::ForCodeset("UTF-8"), {});
+  TerminalRenderer background(CharsetForCodeset("UTF-8"), {});
   const std::string shown = background.Render(BlankScreen(), {}) + background.LookForOthers();
   const std::string ends = background.EmergencyFinish() + background.Finish({2, 1});
   EXPECT_EQ(ends.find("\x1b]"), std::string::npos) << ends;
   EXPECT_EQ(ends.find("1036"), std::string::npos) << ends;
 
-  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  TerminalRenderer linux(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
   std::string all = linux.Start() + linux.Render(BlankScreen(), {1, 1, true, false}) +
                     linux.EmergencyFinish() + linux.Finish({2, 1});
   EXPECT_EQ(all.find("\x1b]"), std::string::npos);
@@ -560,8 +561,8 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
 }
 
 TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
-  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
-  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  TerminalRenderer xterm(CharsetForCodeset("UTF-8"), {});
+  TerminalRenderer linux(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
   EXPECT_EQ(xterm.Tone(523, 56642), "\a");
   EXPECT_EQ(xterm.Bell(), "\a");
   // The length to the nearest millisecond: a tone of one tick lasts 56.64 ms.
@@ -587,7 +588,7 @@ TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
 // A bell has no pitch: a run of tones back to back rings it once, the next
 // run once again; a refused key still rings. The Linux console sounds each.
 TEST(TerminalRendererTest, ARunOfTonesRingsTheBellOnce) {
-  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
+  TerminalRenderer xterm(CharsetForCodeset("UTF-8"), {});
   std::string run;
   for (int pitch : {50, 100, 150, 250}) run += xterm.Tone(pitch, 56642);
   EXPECT_EQ(run, "\a");
@@ -596,7 +597,7 @@ TEST(TerminalRendererTest, ARunOfTonesRingsTheBellOnce) {
   xterm.ToneStopped();
   EXPECT_EQ(xterm.Tone(50, 56642) + xterm.Tone(100, 56642), "\a");
 
-  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  TerminalRenderer linux(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
   int bells = 0;
   for (int pitch : {50, 100, 150, 250}) bells += linux.Tone(pitch, 56642).ends_with("\a");
   EXPECT_EQ(bells, 4);

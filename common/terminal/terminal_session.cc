@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/terminal/fd_io.h"
+#include "common/plain/fd_io.h"
 
 namespace {
 

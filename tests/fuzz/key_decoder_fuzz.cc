@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/terminal/charset.h"
-#include "common/terminal/key_decoder.h"
+#include "common/plain/key_decoder.h"
+#include "common/terminal/locale_charset.h"
 
 namespace {
 
 Charset CharsetFor(std::uint8_t selector) {
   constexpr std::string_view kCodesets[] = {"UTF-8", "IBM437", "ISO-8859-1", "ANSI_X3.4-1968"};
-  return Charset::ForCodeset(kCodesets[selector % 4]);
+  return CharsetForCodeset(kCodesets[selector % 4]);
 }
 
 void Check(bool condition) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/console/console_io.h"
-#include "common/console/plain_rows.h"
 #include "common/console/text_console.h"
+#include "common/plain/plain_rows.h"
 
 class ScriptedKeys : public KeySource {
  public:
