@@ -29,7 +29,7 @@ set(folders common/console common/plain common/terminal common/windows_console c
 set(uses_common/console "")
 set(uses_common/plain common/console)
 set(uses_common/terminal common/console common/plain)
-set(uses_common/windows_console common/console)
+set(uses_common/windows_console common/console common/plain)
 set(uses_common/files "")
 set(uses_common/files/posix common/files)
 set(uses_common/files/windows common/files)

@@ -76,14 +76,9 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   std::optional<TerminalKeys> terminalKeys;
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
-      keyboard
-          ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
-          : plainKeys.emplace(
-                STDIN_FILENO, &LocaleCharset,
-                PlainKeysOptions{
-                    .waitForInput = [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
-                    .delay =
-                        [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); }});
+      keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
+               : plainKeys.emplace(STDIN_FILENO, &LocaleCharset,
+                                   WaitsOfKeysFromElsewhere(session, display, STDIN_FILENO));
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);

@@ -93,15 +93,9 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
   ConsoleDisplay display(session, clock, tones);
   std::optional<ConsoleInput> consoleKeys;
   std::optional<PlainKeys> plainKeys;
-  KeySource& keys =
-      keyboard
-          ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
-          : plainKeys.emplace(
-                STDIN_FILENO, &RedirectedCharset,
-                PlainKeysOptions{
-                    .waitForInput = [&] { return WaitForInputFromElsewhere(session, display, input); },
-                    .delay =
-                        [&](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); }});
+  KeySource& keys = keyboard ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
+                             : plainKeys.emplace(STDIN_FILENO, &RedirectedCharset,
+                                                 WaitsOfKeysFromElsewhere(session, display, input));
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);
   FailureEnd end;

@@ -260,3 +260,10 @@ std::optional<KeyEvent> DelayFromElsewhere(TerminalSession& session, TerminalDis
         }
       });
 }
+
+PlainKeysOptions WaitsOfKeysFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd) {
+  return {
+      .waitForInput = [&session, &display, fd] { return WaitForInputFromElsewhere(session, display, fd); },
+      .delay = [&session,
+                &display](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); }};
+}

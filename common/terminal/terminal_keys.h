@@ -8,6 +8,7 @@
 
 #include "common/console/console_io.h"
 #include "common/plain/key_decoder.h"
+#include "common/plain/plain_io.h"
 #include "common/terminal/terminal_display.h"
 #include "common/terminal/terminal_session.h"
 
@@ -53,9 +54,8 @@ class TerminalKeys : public KeySource {
 // come through. Repaints after a resize, stops when asked to and paints
 // anew when continued in the foreground (in the background it goes on,
 // needing no keys from the terminal, and paints its next screen whole);
-// returns once
-// fd has input (nothing) or with the key a signal stands for (kBreak for an
-// interrupt, Ctrl+C on the terminal included; kHangUp).
+// returns once fd has input (nothing) or with the key a signal stands for
+// (kBreak for an interrupt, Ctrl+C on the terminal included; kHangUp).
 std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd);
 
 // The same keys' delay: waits about micros microseconds for nothing but the
@@ -63,5 +63,8 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
 // stands for, nothing when the time has passed.
 std::optional<KeyEvent> DelayFromElsewhere(TerminalSession& session, TerminalDisplay& display,
                                            std::int64_t micros);
+
+// The two waits above as plain keys take them.
+PlainKeysOptions WaitsOfKeysFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd);
 
 #endif  // KAVRO_COMMON_TERMINAL_TERMINAL_KEYS_H_

@@ -134,3 +134,10 @@ std::optional<KeyEvent> DelayFromElsewhere(ConsoleSession& session, ConsoleDispl
     display.UpdateBlink();
   }
 }
+
+PlainKeysOptions WaitsOfKeysFromElsewhere(ConsoleSession& session, ConsoleDisplay& display, HANDLE input) {
+  return {.waitForInput = [&session, &display,
+                           input] { return WaitForInputFromElsewhere(session, display, input); },
+          .delay = [&session,
+                    &display](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); }};
+}

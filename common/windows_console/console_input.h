@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/console/console_io.h"
+#include "common/plain/plain_io.h"
 #include "common/windows_console/console_display.h"
 #include "common/windows_console/console_keys.h"
 #include "common/windows_console/console_session.h"
@@ -47,5 +48,7 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(ConsoleSession& session, Conso
                                                   HANDLE input);
 std::optional<KeyEvent> DelayFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
                                            std::int64_t micros);
+// The two waits above as plain keys take them.
+PlainKeysOptions WaitsOfKeysFromElsewhere(ConsoleSession& session, ConsoleDisplay& display, HANDLE input);
 
 #endif  // KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_INPUT_H_
