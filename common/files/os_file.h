@@ -102,9 +102,10 @@ OpenedFile OpenDataFile(const std::string& name);
 OpenedFile OpenNewsFile(const std::string& name);
 
 // Makes the named directory the current one, as if the program had been
-// started there (a relative name is taken from the current directory).
-// Nothing when it worked, else why not, in the words a one-line message
-// gives it: "No such directory", "Not a directory", or the system's own.
+// started there (a relative name is taken from the current directory); on
+// Windows the name is UTF-8. Nothing when it worked, else why not, in the
+// words a one-line message gives it: "No such directory", "Not a
+// directory", or the system's own.
 std::optional<std::string> EnterDirectory(const std::string& name);
 
 #endif  // KAVRO_COMMON_FILES_OS_FILE_H_

@@ -1,7 +1,5 @@
 #include "common/program/command_line.h"
 
-#include <cstdio>
-
 #include "common/files/os_file.h"
 
 namespace {
@@ -16,13 +14,6 @@ CommandLine UsageError(std::string_view argument, std::string problem) {
   return line;
 }
 
-// Through the C library's streams, which every system has; flushed at
-// once, as the program ends right after.
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
-
 void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
   std::string line(programName);
   line += ": ";
@@ -30,15 +21,20 @@ void Complain(std::string_view programName, std::string_view argument, std::stri
   line += ": ";
   line += problem;
   line += "\n";
-  Print(stderr, line);
+  WriteStandardText(StandardStream::kError, line);
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
+                             CommandLineConventions conventions) {
   CommandLine line;
   bool optionsEnded = false;
   for (std::string_view argument : arguments) {
+    if (!optionsEnded && conventions == CommandLineConventions::kWindows && argument == "/?") {
+      line.action = CommandLine::Action::kHelp;
+      return line;
+    }
     if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
       if (argument == "--") {
         optionsEnded = true;
@@ -59,10 +55,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   return line;
 }
 
-std::string UsageText(std::string_view programName) {
+std::string UsageText(std::string_view programName, CommandLineConventions conventions) {
+  const bool windows = conventions == CommandLineConventions::kWindows;
   const std::string name(programName);
   std::string text = "Usage: " + name + " [GAME-DIRECTORY]\n";
-  text += "       " + name + " -h | --help | --version\n";
+  text += "       " + name + (windows ? " /? | -h | --help | --version\n" : " -h | --help | --version\n");
   if (programName == "KAVROCFG") {
     text +=
         "Writes the seven news messages that KAVRO posts, the chance it posts\n"
@@ -77,10 +74,12 @@ std::string UsageText(std::string_view programName) {
       "GAME-DIRECTORY is the LORD directory to work in, as if the program had\n"
       "been started there; without it the program works in the current one.\n"
       "Put -- before a name that begins with -.\n"
-      "\n"
-      "  -h, --help   show this help and exit\n"
-      "  --version    show the version and exit\n"
       "\n";
+  text += windows ? "  /?, -h, --help   show this help and exit\n"
+                    "  --version        show the version and exit\n"
+                  : "  -h, --help   show this help and exit\n"
+                    "  --version    show the version and exit\n";
+  text += "\n";
   if (programName == "KAVROCFG") {
     text +=
         "With standard input not a terminal each line is one typed answer and the\n"
@@ -104,10 +103,10 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
   const CommandLine line = ParseCommandLine(arguments);
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      Print(stdout, UsageText(programName));
+      WriteStandardText(StandardStream::kOutput, UsageText(programName));
       return 0;
     case CommandLine::Action::kVersion:
-      Print(stdout, VersionText(programName));
+      WriteStandardText(StandardStream::kOutput, VersionText(programName));
       return 0;
     case CommandLine::Action::kUsageError:
       Complain(programName, line.argument,

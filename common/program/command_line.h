@@ -9,10 +9,14 @@
 // The command line both programs take:
 //   NAME [GAME-DIRECTORY]
 //   NAME -h | --help | --version
+// and on Windows also NAME /?, the way Windows users ask for help (a "?"
+// can stand in no Windows file name, so it never hides a folder).
 // Arguments are read in order and the first that decides ends the reading:
-// -h or --help, --version, an unknown option or a second operand. "--" ends
-// the options, so that a directory may be named "-x"; a lone "-" is an
-// operand. No option takes a value and none may be abbreviated or joined.
+// -h or --help (/? on Windows), --version, an unknown option or a second
+// operand. "--" ends the options, so that a directory may be named "-x"; a
+// lone "-" is an operand. No option takes a value and none may be
+// abbreviated or joined. On Windows the arguments are UTF-8 here, from
+// the system's UTF-16 command line, so that any folder name comes through.
 struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
@@ -23,11 +27,22 @@ struct CommandLine {
   std::string problem;
 };
 
+// Whose conventions the command line follows: the system built for, unless
+// a test asks for the other's.
+enum class CommandLineConventions { kPosix, kWindows };
+#ifdef _WIN32
+constexpr CommandLineConventions kThisSystemsConventions = CommandLineConventions::kWindows;
+#else
+constexpr CommandLineConventions kThisSystemsConventions = CommandLineConventions::kPosix;
+#endif
+
 // The arguments after the program's own name.
-CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
+                             CommandLineConventions conventions = kThisSystemsConventions);
 
 // The usage that --help prints, for "KAVRO" or "KAVROCFG".
-std::string UsageText(std::string_view programName);
+std::string UsageText(std::string_view programName,
+                      CommandLineConventions conventions = kThisSystemsConventions);
 // What --version prints: the name and the version, one line.
 std::string VersionText(std::string_view programName);
 
@@ -38,5 +53,13 @@ std::string VersionText(std::string_view programName);
 // a game directory that cannot be entered). Nothing when the program is to
 // run, the game directory named then being the current one.
 std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv);
+
+// Where the program layer's own text goes: the usage, the version, the
+// one-line messages. WriteStandardText writes UTF-8 text there the way
+// the system takes it: as bytes on POSIX; on Windows with WriteConsoleW
+// to a console (whatever its code page, a folder's name shows as it is)
+// and as UTF-8 bytes when redirected (standard_text*.cc).
+enum class StandardStream { kOutput, kError };
+void WriteStandardText(StandardStream stream, std::string_view text);
 
 #endif  // KAVRO_COMMON_PROGRAM_COMMAND_LINE_H_

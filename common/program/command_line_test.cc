@@ -56,6 +56,42 @@ TEST(ParseCommandLine, ReadsTheArgumentsInOrderUntilOneDecides) {
   }
 }
 
+// Windows users ask for help with /?, which no Windows folder can be
+// named; on POSIX "/?" is a directory like any other.
+TEST(ParseCommandLine, TakesSlashQuestionMarkForHelpOnWindowsOnly) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action windows;
+    Action posix;
+    std::optional<std::string> directory;  // where both run
+  } cases[] = {
+      {{"/?"}, Action::kHelp, Action::kRun, "/?"},
+      {{"C:\\BBS\\LORD", "/?"}, Action::kHelp, Action::kUsageError, std::nullopt},
+      {{"/?", "--bogus"}, Action::kHelp, Action::kUsageError, std::nullopt},
+      {{"--version", "/?"}, Action::kVersion, Action::kVersion, std::nullopt},
+      {{"--", "/?"}, Action::kRun, Action::kRun, "/?"},  // an operand after --, on Windows too
+      {{"/h"}, Action::kRun, Action::kRun, "/h"},        // a root-relative name, no option
+      {{"/?x"}, Action::kRun, Action::kRun, "/?x"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) shown += " [" + std::string(a) + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine windows = ParseCommandLine(c.arguments, CommandLineConventions::kWindows);
+    const CommandLine posix = ParseCommandLine(c.arguments, CommandLineConventions::kPosix);
+    EXPECT_EQ(windows.action, c.windows);
+    EXPECT_EQ(posix.action, c.posix);
+    if (c.windows == Action::kRun) {
+      EXPECT_EQ(windows.gameDirectory, c.directory);
+    }
+    if (c.posix == Action::kRun) {
+      EXPECT_EQ(posix.gameDirectory, c.directory);
+    }
+  }
+  EXPECT_EQ(ParseCommandLine({"/?"}).action,
+            kThisSystemsConventions == CommandLineConventions::kWindows ? Action::kHelp : Action::kRun);
+}
+
 TEST(ParseCommandLine, SaysWhatIsWrong) {
   EXPECT_EQ(ParseCommandLine({"--bogus"}).problem, "unknown option");
   EXPECT_EQ(ParseCommandLine({"a", "b"}).problem, "only one game directory can be named");
@@ -76,6 +112,21 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
     for (std::size_t at = 0, next; at < usage.size(); at = next + 1) {
       next = usage.find('\n', at);
       EXPECT_LE(next - at, 79u) << "a line for an 80-column terminal: " << usage.substr(at, next - at);
+    }
+  }
+  // The Windows usage names /? too, with the other ways to ask; the POSIX
+  // one does not.
+  for (const char* name : {"KAVRO", "KAVROCFG"}) {
+    const std::string windows = UsageText(name, CommandLineConventions::kWindows);
+    EXPECT_NE(windows.find(std::string(name) + " /? | -h | --help | --version\n"), std::string::npos)
+        << windows;
+    EXPECT_NE(windows.find("\n  /?, -h, --help   show this help and exit\n"), std::string::npos) << windows;
+    const std::string posix = UsageText(name, CommandLineConventions::kPosix);
+    EXPECT_EQ(posix.find("/?"), std::string::npos) << posix;
+    EXPECT_NE(posix.find("\n  -h, --help   show this help and exit\n"), std::string::npos) << posix;
+    for (std::size_t at = 0, next; at < windows.size(); at = next + 1) {
+      next = windows.find('\n', at);
+      EXPECT_LE(next - at, 79u) << windows.substr(at, next - at);
     }
   }
   // Only the configuration program reads answers, so only it can end with 1.

@@ -16,8 +16,15 @@
 // the name the report gives: "KAVROCFG", or "KAVRO" and three spaces. The
 // exit status: 0; 1 when a scripted answer was refused (RefusedAnswer); 2
 // for a usage error.
+#ifdef _WIN32
+// On Windows the arguments as wmain gets them, in UTF-16, so that a folder
+// named in any script comes through, not only in the ANSI code page's.
+int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv,
+               const std::function<void(TextConsole&)>& body);
+#else
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
                const std::function<void(TextConsole&)>& body);
+#endif
 
 // The program's name as messages give it: the module name without the
 // spaces that fill it.

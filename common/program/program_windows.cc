@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/plain/plain_io.h"
 #include "common/program/command_line.h"
@@ -52,6 +54,17 @@ class LineModeKeys : public KeySource {
   PlainKeys& keys_;
   ConsoleLineInput& input_;
 };
+
+// An argument as the command line layer takes it. (A name that is no
+// valid UTF-16, an unpaired surrogate, cannot be any folder's.)
+std::string Utf8(const wchar_t* argument) {
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return std::string();
+  std::string text(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, argument, -1, text.data(), length, nullptr, nullptr);
+  text.pop_back();  // the terminating NUL
+  return text;
+}
 
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   // Answers typed into the console's own line mode: Ctrl+C is Break there.
@@ -116,7 +129,7 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
 
 }  // namespace
 
-int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
+int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv,
                const std::function<void(TextConsole&)>& body) {
   // The bytes as they are, as on POSIX: the C runtime's text mode would
   // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
@@ -126,7 +139,13 @@ int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
   ::_setmode(STDERR_FILENO, _O_BINARY);
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
-  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  if (const std::optional<int> status =
+          TakeCommandLine(ProgramName(moduleName), static_cast<int>(pointers.size()), pointers.data()))
+    return *status;
   SecureStandardStreams();
   if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
   return RunPlain(moduleName, body);

@@ -3,8 +3,9 @@
 # tests, then cpack -G ZIP) and checks what a sysop gets: in one folder
 # exactly KAVRO.EXE, KAVROCFG.EXE, KAVRO.DOC and README.TXT; both
 # documents with CR LF line ends; the programs stripped, and needing no
-# DLL beyond Windows' own (everything else is linked in). Prints the
-# programs' sizes and the DLLs they name.
+# DLL beyond Windows' own (everything else is linked in), each with its
+# version resource kept. Prints the programs' sizes and the DLLs they
+# name.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
@@ -62,6 +63,8 @@ for program in KAVRO KAVROCFG; do
     [[ "$dll" =~ $own ]] || problem "$program.EXE needs $dll"
   done <<<"$dlls"
   if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then problem "$program.EXE is not stripped"; fi
+  # Explorer's Properties, Details (tests/windows/version_resource_test.cc reads it back).
+  if ! x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.rsrc'; then problem "$program.EXE has no version resource"; fi
   echo "$program.EXE: $(stat -c %s "$exe") bytes; DLLs: $(echo $dlls)"
 done
 [ $problems -eq 0 ] && echo "$zip: checked"

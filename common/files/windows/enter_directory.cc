@@ -7,11 +7,13 @@
 #include "common/files/os_file.h"
 
 std::optional<std::string> EnterDirectory(const std::string& name) {
-  // The name as the command line gives it, in the ANSI code page.
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  // The name as the command line layer gives it: UTF-8, from the
+  // program's UTF-16 command line.
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
   if (length > 0) {
-    ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
   }
   if (!wide.empty() && ::SetCurrentDirectoryW(wide.c_str())) return std::nullopt;
   const DWORD error = wide.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError();
