@@ -10,6 +10,7 @@
 
 #include "config/product_texts.h"
 #include "tests/support/config_test_rig.h"
+#include "tests/support/expected_guide.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
@@ -27,9 +28,8 @@ using test_support::SetFileBytes;
 using test_support::PutRow;
 using test_support::ScreenFile;
 
-// The question and the pages, in the order the guide shows them.
-const ScreenFile& Question() { return ScreenFile::Named("guide_question"); }
-const ScreenFile& Page(int n) { return ScreenFile::Named("guide_page" + std::to_string(n)); }
+using guide_test::Page;
+using guide_test::Question;
 
 // The screen when the page's row `last` is the last written: its rows up
 // to there, scrolled up once they pass the text area; row 25 is bottom's.

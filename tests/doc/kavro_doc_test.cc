@@ -36,6 +36,7 @@
 #include "poster/random_source.h"
 #include "poster/time_of_day.h"
 #include "tests/support/config_test_rig.h"
+#include "tests/support/expected_guide.h"
 #include "tests/support/expected_menu.h"
 #include "tests/support/expected_poster.h"
 #include "tests/support/failures.h"
@@ -294,6 +295,18 @@ TEST(KavroDoc, NamesWhatTheProgramsShowAndUse) {
 // it asks "Press Return" as often as the manual says, and the script has
 // just the lines it needs: H at the menu, one for the question, one for
 // each wait, and X.
+// How many of the guide's wait prompts the output shows, each kind of
+// prompt counted once however many pages ask it.
+std::size_t PromptsIn(const std::string& output) {
+  const std::vector<std::string> all = guide_test::PagePrompts();
+  std::vector<std::string> kinds;
+  for (const std::string& prompt : all)
+    if (std::find(kinds.begin(), kinds.end(), prompt) == kinds.end()) kinds.push_back(prompt);
+  std::size_t count = 0;
+  for (const std::string& prompt : kinds) count += Count(output, prompt);
+  return count;
+}
+
 TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReadsItToItsEnd) {
   const std::vector<std::string> claim = Claim("ask \"Press Return\" {} times");
   ASSERT_EQ(claim.size(), 1u);
@@ -306,11 +319,11 @@ TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReadsItToItsEnd
     ScratchDir dir;
     const ShellRun run = RunShell(script);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "Press Return? ") + Count(run.output, "Press Return.? "), waits)
-        << run.output;
-    const std::size_t lastWait = run.output.rfind("Press Return.? ");
+    EXPECT_EQ(PromptsIn(run.output), waits) << run.output;
+    const std::size_t lastWait = run.output.rfind(guide_test::PagePrompts().back());
     ASSERT_NE(lastWait, std::string::npos);
-    EXPECT_NE(run.output.find("Z) Enter your Name.", lastWait), std::string::npos)
+    EXPECT_NE(run.output.find(config_test::MenuFile().Tagged("tail").back().text, lastWait),
+              std::string::npos)
         << "no menu after the guide";
     EXPECT_EQ(FileBytes("Kavro2.Dat"), TextRecord("JUICY!!")) << "the guide was not read to its end";
   }
@@ -322,8 +335,7 @@ TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReadsItToItsEnd
     shorter.erase(shorter.rfind("\\nx\\n"), 5);
     const ShellRun run = RunShell(shorter);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "Press Return? ") + Count(run.output, "Press Return.? "), waits)
-        << run.output;
+    EXPECT_EQ(PromptsIn(run.output), waits) << run.output;
     EXPECT_EQ(FileBytes("Kavro2.Dat"), "") << run.output;
   }
 }

@@ -265,7 +265,7 @@ TEST_F(ConsoleProgramTest, AnswersTypedIntoTheConsolesLineModeWithTheOutputElsew
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_EQ(FirstText("KAVRO.DAT"), "Caf\x82 \xB3\xC4\x82!");
-  EXPECT_NE(run.Output().find("#   Message"), std::string::npos) << run.Output();
+  EXPECT_NE(run.Output().find(config_test::MenuFile().At(3).text), std::string::npos) << run.Output();
   EXPECT_EQ(run.Output().find('\x1b'), std::string::npos) << "no escape sequence in plain text";
   EXPECT_EQ(run.StateNow().inputCodePage, run.StateBefore().inputCodePage) << "the code page given back";
 }
