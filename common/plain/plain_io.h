@@ -14,14 +14,8 @@
 #include "common/plain/key_decoder.h"
 #include "common/plain/plain_rows.h"
 
-// Standard input that is not a terminal: each line is one typed answer,
-// taken as it stands (no editing keys but Tab, which puts spaces up to the
-// next multiple of 8 as typed), the last one also without its line end.
-// The end of the input ends the program, as Ctrl+C would. When the
-// character set is UTF-8 or ASCII (the C locale), a UTF-8 character that
-// code page 437 has is taken as its byte (é as 0x82) and one it lacks is
-// dropped; bytes that are not UTF-8 are taken as they are, so that a
-// script written in code page 437 still works.
+// The character set of the streams, asked for only when a byte needs it
+// (building one may take a converter a while).
 using CharsetOf = const Charset& (*)();
 
 struct PlainKeysOptions {
@@ -35,11 +29,19 @@ struct PlainKeysOptions {
   std::function<std::optional<KeyEvent>()> waitForInput = nullptr;
   // When given, the caller's wait of that kind for Delay; without it Delay
   // sleeps, and comes back early only for Ctrl+C taken as the Break key
-  // (Interrupt): other signals keep their own course, which
-  // for a termination signal is to end the program at once.
+  // (Interrupt): other signals keep their own course, which for a
+  // termination signal is to end the program at once.
   std::function<std::optional<KeyEvent>(std::int64_t micros)> delay = nullptr;
 };
 
+// Standard input that is not a terminal: each line is one typed answer,
+// taken as it stands (no editing keys but Tab, which puts spaces up to the
+// next multiple of 8 as typed), the last one also without its line end.
+// The end of the input ends the program, as Ctrl+C would. When the
+// character set is UTF-8 or ASCII (the C locale), a UTF-8 character that
+// code page 437 has is taken as its byte (é as 0x82) and one it lacks is
+// dropped; bytes that are not UTF-8 are taken as they are, so that a
+// script written in code page 437 still works.
 class PlainKeys : public KeySource {
  public:
   // The character set is asked for only when a byte needs it.
@@ -73,10 +75,6 @@ class PlainKeys : public KeySource {
   bool lineBegun_ = false;
 };
 
-// Standard output that is not a terminal, or a terminal that cannot place
-// its cursor: the screen as lines of text (PlainRows tells which), each
-// byte as its glyph in the character set, so that not even a stored escape
-// sequence goes out as one.
 struct PlainDisplayOptions {
   // Standard input is this same terminal in its own line mode, which shows
   // each answer as it is typed.
@@ -89,6 +87,10 @@ struct PlainDisplayOptions {
   bool bell = false;
 };
 
+// Standard output that is not a terminal, or a terminal that cannot place
+// its cursor: the screen as lines of text (PlainRows tells which), each
+// byte as its glyph in the character set, so that not even a stored escape
+// sequence goes out as one.
 class PlainDisplay : public Display {
  public:
   // The character set is asked for at the first byte that is not
