@@ -2,7 +2,8 @@
 // KAVRO against: open the two data files and the news file, read the
 // chance, the seven messages and the news file's tail, write the screen
 // lines, lock the news file, read its tail again under the lock, write one
-// entry (over the mark the benchmark's news file ends in), unlock, close.
+// entry (over the mark the benchmark's news file ends in), sync it, unlock,
+// close.
 // Plain system calls, no C++ runtime.
 
 #include <fcntl.h>
@@ -73,6 +74,8 @@ int main() {
   position = WritePosition(news);
   if (position < 0) return 1;
   if (pwrite(news, entry, size, position) != static_cast<ssize_t>(size)) return 1;
+  // Synced before the lock goes back, as a stored entry must be.
+  if (fdatasync(news) != 0) return 1;
   lock.l_type = F_UNLCK;
   fcntl(news, F_OFD_SETLK, &lock);
 

@@ -1,9 +1,17 @@
 #include "common/program/program.h"
 #include "poster/posting_run.h"
 
+namespace {
+
+void RunWithOptions(TextConsole& console, const CommandLine& line) {
+  RunPoster(console, PosterOptions{line.post, line.dryRun});
+}
+
+}  // namespace
+
 // On Windows the command line in UTF-16 (wmain, linked with -municode).
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return RunProgram("KAVRO   ", argc, argv, RunPoster); }
+int wmain(int argc, wchar_t** argv) { return RunProgram("KAVRO   ", argc, argv, RunWithOptions); }
 #else
-int main(int argc, char** argv) { return RunProgram("KAVRO   ", argc, argv, RunPoster); }
+int main(int argc, char** argv) { return RunProgram("KAVRO   ", argc, argv, RunWithOptions); }
 #endif

@@ -610,13 +610,13 @@ TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
   EXPECT_FALSE(s.exited());
   s.Send("q");
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.exitCode(), 1);
   ExpectModesRestored(s, dir);
 
   // With the answers piped in there is no one to hit a key.
   PtySession piped({KAVROCFG_BINARY}, {.directory = dir.path(), .input = ""});
   ASSERT_TRUE(piped.WaitForExit());
-  EXPECT_EQ(piped.exitCode(), 0);
+  EXPECT_EQ(piped.exitCode(), 1);
   EXPECT_TRUE(piped.screen().Contains("Bad record length in module KAVROCFG"));
   EXPECT_FALSE(piped.screen().Contains("Hit any key"));
 }
@@ -636,7 +636,7 @@ TEST(TerminalProgramTest, FailureBeforeTheFirstScreenReportsUnderTheShellsLines)
   EXPECT_EQ(s.screen().RowText(5), "Hit any key to return to system");
   s.Send(pty_keys::kDown);  // a whole sequence is one key
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.exitCode(), 1);
   EXPECT_EQ(s.screen().cursorRow(), 6);
 }
 

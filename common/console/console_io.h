@@ -67,6 +67,12 @@ class Display {
   virtual void Notice(Moment moment, const Screen& screen, const CursorState& cursor) {
     if (moment == Moment::kDelaying) Present(screen, cursor);
   }
+  // A line for a log kept of the run, not a part of the screen (the
+  // poster's outcome): code page 437 text, then text already in the
+  // output's own character set (a directory's name, as the system gives
+  // it). A display that writes the screen out as lines of text writes it
+  // behind them and says so; a screen never shows it (false).
+  virtual bool WriteLogLine(std::string_view /*cp437*/, std::string_view /*asIs*/) { return false; }
 };
 
 class Clock {

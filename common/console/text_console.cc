@@ -71,6 +71,13 @@ void TextConsole::Present() {
   display_.Present(screen_, cursor_);
 }
 
+void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen, std::string_view asIs) {
+  Present();
+  if (!display_.WriteLogLine(text, asIs) && belowTheScreen) {
+    linesBelowTheScreen_.push_back({std::string(text), std::string(asIs)});
+  }
+}
+
 void TextConsole::Delay(std::int64_t micros) {
   SettleTone(false);
   display_.Notice(Display::Moment::kDelaying, screen_, cursor_);

@@ -45,9 +45,9 @@ void ConfigProgramSettings::SaveGuideMarker(std::string_view text, Where where) 
   guideMarkerFile_.WriteTextRecord(1, guideMarker, where);
 }
 
-PosterSettings::PosterSettings(Where where)
-    : messagesFile_(OpenRecordFile(kMessagesFileName, where)),
-      postingChanceFile_(OpenRecordFile(kPostingChanceFileName, where)) {}
+PosterSettings::PosterSettings(Opening open, Where where)
+    : messagesFile_(open(kMessagesFileName, where)),
+      postingChanceFile_(open(kPostingChanceFileName, where)) {}
 
 void PosterSettings::LoadPostingChance(Where where) {
   postingChance = postingChanceFile_.ReadNumberRecord(1, where);

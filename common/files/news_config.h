@@ -64,7 +64,13 @@ class PosterSettings {
   using Where = FailurePlace;
 
   // Opens KAVRO.DAT, then Kavro3.dat, creating each empty when missing.
-  explicit PosterSettings(Where where = std::source_location::current());
+  explicit PosterSettings(Where where = std::source_location::current())
+      : PosterSettings(&OpenRecordFile, where) {}
+  // The same for a dry run, which changes nothing: for reading only,
+  // nothing created (LookAtRecordFile).
+  static PosterSettings LookingAt(Where where = std::source_location::current()) {
+    return PosterSettings(&LookAtRecordFile, where);
+  }
 
   void LoadPostingChance(Where where = std::source_location::current());
   void LoadMessages(Where where = std::source_location::current());
@@ -73,6 +79,9 @@ class PosterSettings {
   float postingChance = 0;
 
  private:
+  using Opening = RecordFile (*)(const std::string& name, FailurePlace where);
+  PosterSettings(Opening open, Where where);
+
   // Opened in the order they are declared.
   RecordFile messagesFile_;
   RecordFile postingChanceFile_;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console/console_io.h"
 #include "common/console/utf8_decoder.h"
@@ -103,11 +104,14 @@ class PlainDisplay : public Display {
   void StopTone() override { toneRun_ = false; }
   bool PlaysTones() const override { return bell_; }
   void Notice(Moment moment, const Screen& screen, const CursorState& cursor) override;
+  bool WriteLogLine(std::string_view cp437, std::string_view asIs) override;
   // What is still to go out, the last line ended: before a failure report
   // and at the end.
   void Finish();
 
  private:
+  // Code page 437 text into the pending bytes, in the output's character set.
+  void AppendText(std::string_view cp437);
   void Flush();
 
   int fd_;
@@ -116,6 +120,12 @@ class PlainDisplay : public Display {
   CharsetOf charset_;
   std::string pending_;
   PlainRows rows_;
+  // Written behind the screen when it finishes (WriteLogLine).
+  struct LogLine {
+    std::string cp437;
+    std::string asIs;
+  };
+  std::vector<LogLine> logLines_;
 };
 
 #endif  // KAVRO_COMMON_PLAIN_PLAIN_IO_H_

@@ -56,6 +56,33 @@ TEST(ParseCommandLine, ReadsTheArgumentsInOrderUntilOneDecides) {
   }
 }
 
+// The poster's options, anywhere before the directory's "--"; another
+// program does not know them.
+TEST(ParseCommandLine, ThePostersOptionsAreItsOwn) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    bool post, dryRun;
+    std::optional<std::string> directory;
+  } cases[] = {
+      {{"--post"}, Action::kRun, true, false, std::nullopt},
+      {{"--dry-run"}, Action::kRun, false, true, std::nullopt},
+      {{"--post", "--dry-run", "lord"}, Action::kRun, true, true, "lord"},
+      {{"lord", "--dry-run"}, Action::kRun, false, true, "lord"},
+      {{"--", "--post"}, Action::kRun, false, false, "--post"},
+      {{"--posts"}, Action::kUsageError, false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ParseCommandLine(c.arguments, kThisSystemsConventions, true);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.post, c.post);
+    EXPECT_EQ(line.dryRun, c.dryRun);
+    EXPECT_EQ(line.gameDirectory, c.directory);
+  }
+  EXPECT_EQ(ParseCommandLine({"--post"}).action, Action::kUsageError);
+  EXPECT_EQ(ParseCommandLine({"--dry-run"}).action, Action::kUsageError);
+}
+
 // Windows users ask for help with /?, which no Windows folder can be
 // named; on POSIX "/?" is a directory like any other.
 TEST(ParseCommandLine, TakesSlashQuestionMarkForHelpOnWindowsOnly) {
@@ -103,7 +130,8 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
   for (const char* name : {"KAVRO", "KAVROCFG"}) {
     SCOPED_TRACE(name);
     const std::string usage = UsageText(name);
-    EXPECT_TRUE(usage.starts_with("Usage: " + std::string(name) + " [GAME-DIRECTORY]\n")) << usage;
+    const std::string options = std::string(name) == "KAVRO" ? " [--post] [--dry-run]" : "";
+    EXPECT_TRUE(usage.starts_with("Usage: " + std::string(name) + options + " [GAME-DIRECTORY]\n")) << usage;
     for (const char* must : {"GAME-DIRECTORY is the LORD directory", "-h, --help", "--version",
                              "Put -- before", "KAVRO.DOC", "Exit status: 0"}) {
       EXPECT_NE(usage.find(must), std::string::npos) << must;
@@ -113,6 +141,16 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
       next = usage.find('\n', at);
       EXPECT_LE(next - at, 79u) << "a line for an 80-column terminal: " << usage.substr(at, next - at);
     }
+  }
+  // Both end with 1 after a failure report; only the configuration program
+  // reads answers that can be refused.
+  EXPECT_NE(UsageText("KAVROCFG").find("1 after a failure report or when a piped"), std::string::npos);
+  EXPECT_NE(UsageText("KAVRO").find("1 after a failure report;"), std::string::npos);
+  EXPECT_EQ(UsageText("KAVRO").find("piped"), std::string::npos);
+  // The poster's own options, and only its.
+  for (const char* option : {"--post", "--dry-run"}) {
+    EXPECT_NE(UsageText("KAVRO").find(option), std::string::npos) << option;
+    EXPECT_EQ(UsageText("KAVROCFG").find(option), std::string::npos) << option;
   }
   // The Windows usage names /? too, with the other ways to ask; the POSIX
   // one does not.
@@ -129,9 +167,19 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
       EXPECT_LE(next - at, 79u) << windows.substr(at, next - at);
     }
   }
-  // Only the configuration program reads answers, so only it can end with 1.
-  EXPECT_NE(UsageText("KAVROCFG").find("1 when a piped"), std::string::npos);
-  EXPECT_EQ(UsageText("KAVRO").find("1 when"), std::string::npos);
+}
+
+// The manual's place follows the program's: the documents' directory as
+// the build sees it from the programs', under wherever they were installed.
+TEST(ManualPlace, IsTheDocumentsDirectoryBesideTheProgramsOne) {
+  EXPECT_EQ(ManualPlace("/usr/bin", "../share/doc/kavro/KAVRO.DOC"), "/usr/share/doc/kavro/KAVRO.DOC");
+  EXPECT_EQ(ManualPlace("/home/sysop/kavro/bin", "../share/doc/kavro/KAVRO.DOC"),
+            "/home/sysop/kavro/share/doc/kavro/KAVRO.DOC");
+  EXPECT_EQ(ManualPlace("C:\\BBS\\LORD", "KAVRO.DOC"), "C:\\BBS\\LORD\\KAVRO.DOC");
+  EXPECT_EQ(ManualPlace("", "../share/doc/kavro/KAVRO.DOC"), "../share/doc/kavro/KAVRO.DOC");
+  EXPECT_NE(UsageText("KAVRO", kThisSystemsConventions, "/usr/share/doc/kavro/KAVRO.DOC")
+                .find("The sysop's manual, /usr/share/doc/kavro/KAVRO.DOC, tells the rest."),
+            std::string::npos);
 }
 
 // (The system tests hold it against the project's version.)
@@ -141,7 +189,11 @@ TEST(VersionText, IsTheNameAndADottedVersionOnOneLine) {
     ASSERT_TRUE(text.starts_with(std::string(name) + " ")) << text;
     const std::string version = text.substr(std::string(name).size() + 1);
     ASSERT_TRUE(version.ends_with("\n")) << text;
-    EXPECT_EQ(version.find_first_not_of("0123456789."), version.size() - 1) << text;
+    // The one version text, as the exit screen gives it too.
+    EXPECT_EQ(version, std::string(KAVRO_VERSION_TEXT) + "\n");
+    EXPECT_EQ(std::string(KAVRO_VERSION_TEXT).find_first_not_of("0123456789."),
+              std::string(KAVRO_VERSION_TEXT).find(' '))
+        << text;
     EXPECT_NE(version.find('.'), std::string::npos) << text;
   }
 }

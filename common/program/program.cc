@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "common/plain/fd_io.h"
 #include "common/plain/plain_io.h"
 #include "common/program/command_line.h"
 #include "common/program/steady_clock.h"
@@ -88,6 +89,9 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
     display.Release();
   };
   end.leaveTerminal = [&] { session.Leave(); };
+  // Standard error into a log or a pipe while the screen is on the
+  // terminal (`KAVRO 2>>errors.log`): the log learns of the failure too.
+  end.reportsOnStandardError = !::isatty(STDERR_FILENO);
   end.asksForKey = keyboard;
   end.waitForKey = [&] {
     std::this_thread::sleep_for(kReportPause);
@@ -96,16 +100,27 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   session.Leave();
+  // Below the screen, under the shell's next line: what the run logs for
+  // a screen too (a dry run's entry).
+  for (const TextConsole::LogLine& line : console.linesBelowTheScreen()) {
+    std::string text;
+    for (const char c : line.cp437) text += charset.Glyph(static_cast<std::uint8_t>(c));
+    WriteAll(STDOUT_FILENO, text + line.asIs + "\n");
+  }
   return status;
 }
 
 }  // namespace
 
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&)>& body) {
+               const std::function<void(TextConsole&, const CommandLine&)>& withOptions) {
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
-  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
+  CommandLine line;
+  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv, &line)) {
+    return *status;
+  }
+  const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
   // Before any file is opened, so that no data file takes a closed
   // stream's number.
   SecureStandardStreams();

@@ -116,6 +116,9 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
     console.Present();
     display.Release();
   };
+  // Standard error into a log or a pipe while the screen is on the console
+  // (`KAVRO 2>>ERRORS.LOG`): the log learns of the failure too.
+  end.reportsOnStandardError = !IsConsole(::GetStdHandle(STD_ERROR_HANDLE));
   end.asksForKey = keyboard;
   end.waitForKey = [&] {
     ::Sleep(kReportPauseMillis);
@@ -124,13 +127,21 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   session.Leave();
+  // Below the screen, under the shell's next line: what the run logs for
+  // a screen too (a dry run's entry).
+  for (const TextConsole::LogLine& line : console.linesBelowTheScreen()) {
+    std::string text;
+    for (const char c : line.cp437) text += RedirectedCharset().Glyph(static_cast<std::uint8_t>(c));
+    // UTF-8 text, shown as it is whatever the console's code page.
+    WriteStandardText(StandardStream::kOutput, text + line.asIs + "\r\n");
+  }
   return status;
 }
 
 }  // namespace
 
 int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv,
-               const std::function<void(TextConsole&)>& body) {
+               const std::function<void(TextConsole&, const CommandLine&)>& withOptions) {
   // The bytes as they are, as on POSIX: the C runtime's text mode would
   // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
   // the end.
@@ -143,9 +154,11 @@ int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv
   for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  CommandLine line;
   if (const std::optional<int> status =
-          TakeCommandLine(ProgramName(moduleName), static_cast<int>(pointers.size()), pointers.data()))
+          TakeCommandLine(ProgramName(moduleName), static_cast<int>(pointers.size()), pointers.data(), &line))
     return *status;
+  const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
   SecureStandardStreams();
   if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
   return RunPlain(moduleName, body);

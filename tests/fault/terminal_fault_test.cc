@@ -148,7 +148,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
     s.Send("q");
   }
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.exitCode(), 1);
   if (c.redirected == Redirected::kOutput) {
     const std::optional<std::string> written = test_support::FileBytes(output);
     ASSERT_TRUE(written.has_value());
@@ -249,7 +249,8 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   ASSERT_TRUE(s.WaitForInputWait());
   TakeWayOut(s, way.way);
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exitCode(), 0);
+  // Whatever ends the wait after a failure report, the run failed.
+  EXPECT_EQ(s.exitCode(), prompt.start == Start::kDamaged ? 1 : 0);
   EXPECT_EQ(s.termSignal(), 0);
   // Ctrl+C breaks a typed line; for the key wait it is just a key.
   if (way.way == WayOut::kCtrlC && prompt.start != Start::kDamaged) {

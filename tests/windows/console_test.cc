@@ -193,7 +193,7 @@ TEST_F(ConsoleProgramTest, AFailureInTheConsoleWaitsForOneKey) {
   EXPECT_FALSE(run.Exited());
   run.Press(VK_SPACE, 0, L' ');
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_EQ(run.ExitCode(), 1u);
   EXPECT_EQ(FileBytes("KAVRO.DAT"), DamagedTextRecord(200));
   ExpectGivenBack(run);
 }
@@ -235,7 +235,7 @@ TEST_F(ConsoleProgramTest, ThePostersBlinkingTextBlinksWhileItWaitsForALock) {
   std::this_thread::sleep_for(700ms);
   run.Press(VK_RETURN, 0, L'\r');
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_EQ(run.ExitCode(), 1u);
   EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n\x1A");
   ExpectGivenBack(run);
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Windows ZIP as the README says (a Release cross-build without
 # tests, then cpack -G ZIP) and checks what a sysop gets: in one folder
-# exactly KAVRO.EXE, KAVROCFG.EXE, KAVRO.DOC and README.TXT; both
-# documents with CR LF line ends; the programs stripped, and needing no
-# DLL beyond Windows' own (everything else is linked in), each with its
-# version resource kept. Prints the programs' sizes and the DLLs they
-# name.
+# exactly KAVRO.EXE, KAVROCFG.EXE, KAVRO.DOC, README.TXT and the daily
+# run's KAVRODAY.BAT and KAVRODAY.PS1; all four texts with CR LF line
+# ends; the programs stripped, and needing no DLL beyond Windows' own
+# (everything else is linked in), each with its version resource kept.
+# Prints the programs' sizes and the DLLs they name.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
@@ -43,10 +43,11 @@ problem() {
   problems=1
 }
 folder="$(basename "$zip" .zip)"
-expected="$(printf '%s\n' "$folder/KAVRO.DOC" "$folder/KAVRO.EXE" "$folder/KAVROCFG.EXE" "$folder/README.TXT")"
+expected="$(printf '%s\n' "$folder/KAVRO.DOC" "$folder/KAVRO.EXE" "$folder/KAVRODAY.BAT" "$folder/KAVRODAY.PS1" \
+  "$folder/KAVROCFG.EXE" "$folder/README.TXT" | sort)"
 found="$(cd "$unpacked" && find . -type f | sed 's|^\./||' | sort)"
 [ "$found" = "$expected" ] || problem "holds"$'\n'"$found"$'\n'"instead of"$'\n'"$expected"
-for doc in KAVRO.DOC README.TXT; do
+for doc in KAVRO.DOC README.TXT KAVRODAY.BAT KAVRODAY.PS1; do
   file="$unpacked/$folder/$doc"
   [ -f "$file" ] || continue
   if grep -q $'[^\r]$' "$file" || grep -q '^$' "$file"; then problem "$doc has lines that do not end in CR LF"; fi

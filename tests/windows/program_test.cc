@@ -52,7 +52,14 @@ TEST_F(WindowsProgramTest, ThePosterPostsOverTheMarkOfLOGNOW_TXT) {
   const WindowsRun run = RunKavro();
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  // The last line names the file as it is named on the disk.
+  const std::string outcome = lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
+  EXPECT_TRUE(outcome.starts_with("KAVRO: posted message ") && outcome.find(" to LOGNOW.TXT in ") == 23)
+      << outcome;
   Files after = before;
   after["LOGNOW.TXT"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
   EXPECT_EQ(DirectoryBytes(), after);
@@ -102,7 +109,7 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--version", dir_.path(), "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(run.output, "KAVRO 1.0\n");
+  EXPECT_EQ(run.output, std::string("KAVRO ") + KAVRO_VERSION_TEXT + "\n");
   run = RunRedirectedWith(KAVROCFG_BINARY, "--help", dir_.path(), "");
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.output.starts_with("Usage: KAVROCFG [GAME-DIRECTORY]")) << run.output;
@@ -163,7 +170,13 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
   const WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "\"" + game + "\"", "C:\\", "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u) << run.output;
-  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  // The last line names the folder as it is, in UTF-8.
+  EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
+  EXPECT_TRUE(lines.back().ends_with(" to lognow.txt in " + game)) << lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
   ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", kMessages},
                                      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
@@ -291,10 +304,14 @@ TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
   for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
   const WindowsRun run = RunKavrocfg("x\r\n");
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(SplitReport(run.output).report,
             "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n")
       << run.output;
+  // Standard error, a pipe of its own, learns which record is damaged.
+  EXPECT_EQ(WithoutAddress(run.errors),
+            "KAVROCFG: KAVRO.DAT: record 1 gives a length of 200, above 126: a damaged record - "
+            "Bad record length in module KAVROCFG at address XXXX:XXXX\n");
   Files after = before;
   after["Kavro3.dat"] = after["Kavro4.dat"] = "";
   EXPECT_EQ(DirectoryBytes(), after);
@@ -310,7 +327,7 @@ TEST_F(WindowsProgramTest, ALogOfBothStreamsHoldsTheReportOnce) {
     SCOPED_TRACE(redirection == Redirection::kOneLog ? "a log file" : "a pipe");
     const WindowsRun run = RunRedirected(KAVROCFG_BINARY, dir_.path(), "", redirection);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 1u);
     const std::string report = "Bad record length in module KAVROCFG at address ";
     const std::size_t first = run.output.find(report);
     ASSERT_NE(first, std::string::npos) << run.output;
@@ -327,8 +344,13 @@ TEST_F(WindowsProgramTest, AFileHeldByAnotherProgramIsPermissionDenied) {
   const WindowsRun run = RunKavro();
   ::CloseHandle(held);
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(WithoutAddress(run.output), "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
+  // The file, then Windows' own words for the sharing violation.
+  EXPECT_TRUE(run.errors.starts_with("KAVRO: Kavro3.dat: ")) << run.errors;
+  EXPECT_TRUE(
+      WithoutAddress(run.errors).ends_with(" - Permission denied in module KAVRO    at address XXXX:XXXX\n"))
+      << run.errors;
   EXPECT_EQ(DirectoryBytes(), before);
 }
 
@@ -353,12 +375,16 @@ TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritte
   ::UnlockFileEx(other, 0, 0, kLengthHigh, &range);
   ::CloseHandle(other);
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   const PlainReport report = SplitReport(run.output);
   std::vector<std::string> shown = PosterLines(true);
   shown.resize(poster_test::HitLineRow());
   EXPECT_EQ(report.screen, shown);
   EXPECT_EQ(report.report, "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
+  EXPECT_TRUE(run.errors.starts_with("KAVRO: lognow.txt: ")) << run.errors;
+  EXPECT_NE(run.errors.find(" (held by another program's lock for 2 s) - Permission denied in module KAVRO "),
+            std::string::npos)
+      << run.errors;
   // The wait for the lock, not a refusal at once (a guard, not a measure).
   EXPECT_GE(waited, std::chrono::milliseconds(1500));
   EXPECT_EQ(DirectoryBytes(), before);

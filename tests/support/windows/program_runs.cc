@@ -85,7 +85,7 @@ namespace {
 WindowsRun Run(std::string_view program, std::string_view arguments, const std::string& directory,
                std::string_view input, Redirection redirection, std::chrono::milliseconds timeout) {
   HANDLE childInput = nullptr, childOutput = nullptr;
-  Pipe in{}, out{};
+  Pipe in{}, out{}, err{};
   const std::wstring log = WindowsPath(directory + "/kavro-run.log");
   const std::wstring answers = WindowsPath(directory + "/kavro-answers.txt");
   if (redirection == Redirection::kAnswersFile) {
@@ -118,6 +118,10 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
   }
   HANDLE error = redirection == Redirection::kOneLog ? childOutput : ::GetStdHandle(STD_ERROR_HANDLE);
   HANDLE errorCopy = nullptr;
+  if (redirection == Redirection::kPipes) {
+    err = MakePipe(false);
+    error = err.write;
+  }
   if (redirection == Redirection::kOnePipe || redirection == Redirection::kAnswersFile) {
     // A handle of its own to the same pipe, as a command prompt's 2>&1 makes.
     if (!::DuplicateHandle(::GetCurrentProcess(), childOutput, ::GetCurrentProcess(), &errorCopy, 0, TRUE,
@@ -144,15 +148,17 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
   ::CloseHandle(childInput);
   ::CloseHandle(childOutput);
   if (errorCopy != nullptr) ::CloseHandle(errorCopy);
+  if (err.write != nullptr) ::CloseHandle(err.write);
   if (!started) {
     if (in.write != nullptr) ::CloseHandle(in.write);
     if (out.read != nullptr) ::CloseHandle(out.read);
+    if (err.read != nullptr) ::CloseHandle(err.read);
     throw std::runtime_error("CreateProcessW failed: " + std::to_string(why));
   }
   ::CloseHandle(process.hThread);
 
   WindowsRun run;
-  std::thread writer, reader;
+  std::thread writer, reader, errorReader;
   if (redirection == Redirection::kAnswersFile) {
     reader = std::thread([&] {
       char buffer[4096];
@@ -175,6 +181,14 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
         run.output.append(buffer, got);
     });
   }
+  if (err.read != nullptr) {
+    errorReader = std::thread([&] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (::ReadFile(err.read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        run.errors.append(buffer, got);
+    });
+  }
   run.finished =
       ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
   if (!run.finished) ::TerminateProcess(process.hProcess, 1);
@@ -184,7 +198,9 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
   ::CloseHandle(process.hProcess);
   if (writer.joinable()) writer.join();
   if (reader.joinable()) reader.join();
+  if (errorReader.joinable()) errorReader.join();
   if (out.read != nullptr) ::CloseHandle(out.read);
+  if (err.read != nullptr) ::CloseHandle(err.read);
   if (redirection == Redirection::kAnswersFile) ::DeleteFileW(answers.c_str());
   if (redirection == Redirection::kOneLog) {
     const HANDLE written = ::CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,

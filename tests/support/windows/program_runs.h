@@ -22,8 +22,10 @@ std::wstring WindowsPath(std::string_view path);
 
 // How the streams are left to the program by whoever starts it.
 enum class Redirection {
-  kPipes,  // input from the given bytes through a pipe that then ends, output into a pipe that is read
-  kNul,    // both on NUL, as a scheduler's task with no console has them
+  // input from the given bytes through a pipe that then ends, output and
+  // error each into a pipe that is read
+  kPipes,
+  kNul,  // both on NUL, as a scheduler's task with no console has them
   // input from NUL, standard output and error into one log file, as
   // `KAVRO > LOG.TXT 2>&1` in a batch file (the log's bytes are the output)
   kOneLog,
@@ -38,6 +40,7 @@ enum class Redirection {
 
 struct WindowsRun {
   std::string output;  // all of standard output (nothing with kNul)
+  std::string errors;  // all of standard error, with kPipes (its own pipe then)
   bool finished = false;
   unsigned long exitCode = ~0ul;  // when it finished
 };
