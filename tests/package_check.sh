@@ -126,7 +126,15 @@ done
 if command -v makewhatis >/dev/null || [ -x /usr/sbin/makewhatis ]; then
   PATH="$PATH:/usr/sbin" makewhatis "$root/man" || fail "makewhatis could not index the manual pages"
 fi
-lint=$(cd "$root/man/man1" && MANPATH="$root/man" mandoc -T lint KAVRO.1 KAVROCFG.1 2>&1) || true
+# What mandoc says of the machine's own database (its pages installed,
+# this package's among them, but the database not made again) is no fault
+# of the pages, and nor is the footer that names the product and version
+# on purpose (.Os KAVRO 1.0 A): both are left out, nothing else.
+lint_pages() {
+  (cd "$root/man/man1" && MANPATH="$root/man" mandoc -T lint KAVRO.1 KAVROCFG.1 2>&1) |
+    grep -v -e 'outdated mandoc\.db lacks' -e "STYLE: operating system explicitly specified: Os KAVRO " || true
+}
+lint=$(lint_pages)
 [ -z "$lint" ] || fail "mandoc -T lint on the manual pages:"$'\n'"$lint"
 
 # The examples a sysop copies: systemd takes the units once their
@@ -195,7 +203,7 @@ if [ "${KAVRO_CHECK_README_INSTALL:-}" = 1 ]; then
   [ "$(dpkg-query -W -f '${Status} ${Version}' kavro 2>/dev/null)" = "install ok installed $version" ] ||
     fail "the README's lines did not leave kavro $version installed"
   [ "$(/usr/bin/KAVRO --version 2>&1)" = "KAVRO $version_text" ] || fail "the installed KAVRO is not $version_text"
-  lint=$(cd "$root/man/man1" && MANPATH="$root/man" mandoc -T lint KAVRO.1 KAVROCFG.1 2>&1) || true
+  lint=$(lint_pages)
   [ -z "$lint" ] || fail "mandoc -T lint with the package installed:"$'\n'"$lint"
 fi
 
@@ -203,5 +211,6 @@ if [ "$failures" -ne 0 ]; then
   echo "package check: $failures problem(s) with $deb" >&2
   exit 1
 fi
-echo "package check: $deb holds the programs (stripped), both manual pages, KAVRO.DOC, the README," \
-  "the copyright and the changelog; lintian reports no error; both programs start and say their version"
+echo "package check: $deb, made by the README's lines, holds the programs (stripped), both manual pages," \
+  "KAVRO.DOC, the README, the copyright, the changelog and the daily run's examples (units verified);" \
+  "lintian reports no error; both programs start and say their version"

@@ -71,7 +71,8 @@ class Display {
   // poster's outcome): code page 437 text, then text already in the
   // output's own character set (a directory's name, as the system gives
   // it). A display that writes the screen out as lines of text writes it
-  // behind them and says so; a screen never shows it (false).
+  // behind the screen's last line when it finishes, and says so; a screen
+  // never shows it (false).
   virtual bool WriteLogLine(std::string_view /*cp437*/, std::string_view /*asIs*/) { return false; }
 };
 

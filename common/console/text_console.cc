@@ -72,7 +72,6 @@ void TextConsole::Present() {
 }
 
 void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen, std::string_view asIs) {
-  Present();
   if (!display_.WriteLogLine(text, asIs) && belowTheScreen) {
     linesBelowTheScreen_.push_back({std::string(text), std::string(asIs)});
   }

@@ -264,4 +264,25 @@ TEST(FileSizeLimitTest, APostingRunBeyondTheLimitSaysDiskFull) {
   }
 }
 
+// A log that has already grown past the size limit: the run posts, and its
+// screen, which no longer fits into the log, is lost as output into a closed
+// pipe is, without SIGXFSZ ending the program in the middle of it.
+TEST(FileSizeLimitTest, OutputIntoALogPastTheLimitEndsNoRun) {
+  FaultPlace place;
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
+  PosterFiles(place.game());
+  place.game().Write("lognow.txt", "old news\r\n");
+  const std::string log(8192, 'x');
+  place.game().Write("KAVRO.LOG", log);
+  DirectorySnapshot expected = test_support::DirectoryBytes(place.game().path);
+  expected["lognow.txt"] = "old news\r\n" + Entry(kSameMessage);
+  std::vector<std::string> argv = {"prlimit", "--fsize=4096", "sh", "-c", "exec \"$@\" >>KAVRO.LOG", "sh"};
+  for (const std::string& arg : place.Command(Program::kPoster)) argv.push_back(arg);
+  const RedirectedRun run = RunRedirected(argv, place.game().path, "");
+  ASSERT_TRUE(run.finished) << run.errors;
+  EXPECT_EQ(run.termSignal, 0) << "ended by signal " << run.termSignal;
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
+}
+
 }  // namespace

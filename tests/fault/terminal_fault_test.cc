@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <random>
@@ -36,7 +38,8 @@ using test_support::RunRedirected;
 
 // --- A failure report on a terminal ----------------------------------------
 
-enum class Redirected { kNothing, kInput, kOutput };
+// kError: only standard error, into a log (`KAVRO 2>>errors.log`).
+enum class Redirected { kNothing, kInput, kOutput, kError };
 
 struct TerminalFailure {
   const char* name;
@@ -98,6 +101,19 @@ const TerminalFailure kFailures[] = {
      Redirected::kNothing,
      {},
      User::kNobody},
+    // The screen on the terminal, standard error into a log: the report and
+    // its key wait on the screen as ever, the log learns the file and why.
+    {"PosterWithReadOnlyNewsFileAndErrorsToALog",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Write("lognow.txt", kOldNews, 0444);
+     },
+     {},
+     "Path/File access error",
+     Redirected::kError,
+     {},
+     User::kNobody},
     {"PosterFailingWithOutputToAFile",
      Program::kPoster,
      [](const Game& g) {
@@ -130,8 +146,11 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   for (std::string_view k : c.keys) typed += k;
   if (c.redirected == Redirected::kInput) options.input = typed;
   const std::string output = place.scratch().PathOf("output");
+  const std::string errors = place.scratch().PathOf("errors");
   PtySession s(NotingModes(place.scratch(), place.Command(c.program),
-                           c.redirected == Redirected::kOutput ? " > '" + output + "'" : ""),
+                           c.redirected == Redirected::kOutput  ? " > '" + output + "'"
+                           : c.redirected == Redirected::kError ? " 2> '" + errors + "'"
+                                                                : ""),
                options);
   if (c.redirected != Redirected::kInput) {
     for (std::string_view k : c.keys) {
@@ -140,7 +159,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
     }
   }
 
-  if (c.redirected == Redirected::kNothing) {
+  if (c.redirected == Redirected::kNothing || c.redirected == Redirected::kError) {
     ASSERT_TRUE(s.WaitForText("Hit any key to return to system")) << s.screen().Text();
     ASSERT_TRUE(s.WaitForInputWait());
     EXPECT_TRUE(s.screen().Contains(report)) << s.screen().Text();
@@ -158,6 +177,14 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   } else if (c.redirected == Redirected::kInput) {
     EXPECT_TRUE(s.screen().Contains(report)) << s.screen().Text();
     EXPECT_FALSE(s.screen().Contains("Hit any key"));
+  } else if (c.redirected == Redirected::kError) {
+    const std::optional<std::string> logged = test_support::FileBytes(errors);
+    ASSERT_TRUE(logged.has_value());
+    const std::string cause = std::string(ModuleName(c.program)).substr(0, 5) +
+                              ": lognow.txt: " + std::strerror(EACCES) + " - " + report;
+    EXPECT_TRUE(logged->starts_with(cause)) << *logged;
+    EXPECT_TRUE(logged->ends_with("\n")) << *logged;
+    EXPECT_EQ(logged->find('\x1b'), std::string::npos) << "escape sequences into the log";
   }
   EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
   ExpectModesRestored(s, place.scratch());
