@@ -13,5 +13,6 @@ void RunWithOptions(TextConsole& console, const CommandLine& line) {
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) { return RunProgram("KAVRO   ", argc, argv, RunWithOptions); }
 #else
-int main(int argc, char** argv) { return RunProgram("KAVRO   ", argc, argv, RunWithOptions); }
+// The poster shows no cursor: the terminal's is left as it is, unasked.
+int main(int argc, char** argv) { return RunProgram("KAVRO   ", argc, argv, RunWithOptions, false); }
 #endif

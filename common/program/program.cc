@@ -60,7 +60,8 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   return status;
 }
 
-int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body,
+                  bool showsCursor) {
   const Charset& charset = LocaleCharset();
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
@@ -80,6 +81,12 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
       keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
                : plainKeys.emplace(STDIN_FILENO, &LocaleCharset,
                                    WaitsOfKeysFromElsewhere(session, display, STDIN_FILENO));
+  // Only the keyboard's terminal is asked: its answers come among the keys.
+  // Answers piped in leave the cursor as it is.
+  if (showsCursor && keyboard && !traits.linuxConsole) {
+    display.AskCursorWith([&] { return terminalKeys->AskCursor(); });
+  }
+  display.Begin();
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);
@@ -113,7 +120,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
 }  // namespace
 
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&, const CommandLine&)>& withOptions) {
+               const std::function<void(TextConsole&, const CommandLine&)>& withOptions, bool showsCursor) {
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
   CommandLine line;
@@ -124,6 +131,6 @@ int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
   // Before any file is opened, so that no data file takes a closed
   // stream's number.
   SecureStandardStreams();
-  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(moduleName, body);
+  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(moduleName, body, showsCursor);
   return RunPlain(moduleName, body);
 }

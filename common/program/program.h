@@ -24,11 +24,16 @@ using ProgramArgument = wchar_t;
 #else
 using ProgramArgument = char;
 #endif
+// showsCursor: the program takes typed lines (KAVROCFG), and on a POSIX
+// terminal it asks at start how the terminal's own cursor looks, so that
+// its cursor can be given back as it was; one that shows none (the poster)
+// changes nothing of it and asks nothing. (A Windows console's cursor is
+// the console's to give back.)
 int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
-               const std::function<void(TextConsole&)>& body);
+               const std::function<void(TextConsole&)>& body, bool showsCursor = true);
 // The same for a body that takes the command line's options (KAVRO's).
 int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
-               const std::function<void(TextConsole&, const CommandLine&)>& body);
+               const std::function<void(TextConsole&, const CommandLine&)>& body, bool showsCursor = true);
 
 // The program's name as messages give it: the module name without the
 // spaces that fill it.

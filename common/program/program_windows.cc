@@ -141,7 +141,8 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
 }  // namespace
 
 int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv,
-               const std::function<void(TextConsole&, const CommandLine&)>& withOptions) {
+               const std::function<void(TextConsole&, const CommandLine&)>& withOptions,
+               bool /*showsCursor*/) {
   // The bytes as they are, as on POSIX: the C runtime's text mode would
   // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
   // the end.

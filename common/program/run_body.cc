@@ -95,8 +95,9 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
 }
 
 int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
-               const std::function<void(TextConsole&)>& body) {
-  return RunProgram(moduleName, argc, argv, [&](TextConsole& console, const CommandLine&) { body(console); });
+               const std::function<void(TextConsole&)>& body, bool showsCursor) {
+  return RunProgram(
+      moduleName, argc, argv, [&](TextConsole& console, const CommandLine&) { body(console); }, showsCursor);
 }
 
 std::string_view ProgramName(std::string_view moduleName) {

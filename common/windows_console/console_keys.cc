@@ -109,7 +109,7 @@ ConsoleKey TranslateKey(const KEY_EVENT_RECORD& record) {
     case 0x0B:  // Ctrl+K, for keyboards without Ctrl+End
       return Is(Key::kCtrlEnd);
     case 0x0C:
-      return {{Key::kUnknown, 0}, true};
+      return {.event = {Key::kUnknown, 0}, .redraw = true};
     case 0x0D:
       return Is(Key::kEnter);
     case 0x08:

@@ -56,7 +56,7 @@ TEST(TranslateKey, EachRecordIsItsKey) {
       {"Alt+x is ignored", Down('X', L'x', kAlt), kNothing},
       {"Ctrl+C", Down('C', 0x03, kCtrl), Is(Key::kBreak)},
       {"Ctrl+Break passed on as a key", Down(VK_CANCEL, 0x03, kCtrl), Is(Key::kBreak)},
-      {"Ctrl+L", Down('L', 0x0C, kCtrl), {{Key::kUnknown, 0}, true}},
+      {"Ctrl+L", Down('L', 0x0C, kCtrl), {.event = {Key::kUnknown, 0}, .redraw = true}},
       {"a", Down('A', L'a'), Is(Key::kCharacter, 'a')},
       {"A with Shift", Down('A', L'A', SHIFT_PRESSED), Is(Key::kCharacter, 'A')},
       {"space", Down(VK_SPACE, L' '), Is(Key::kCharacter, ' ')},
