@@ -203,31 +203,17 @@ std::string TerminalRenderer::Horizontal(int row, int fromColumn, int toColumn, 
   return best;
 }
 
-void TerminalRenderer::Reprinted(int row, int fromColumn, int toColumn, const Screen& screen) {
-  for (int c = fromColumn; c < toColumn; ++c) {
-    const Cell& cell = screen.At(row, c);
-    shown_[row - 1][c - 1] = {cell.ch, cell.color, true};
-  }
-}
-
 void TerminalRenderer::MoveTo(int row, int column, const Screen* screen, std::string& out) {
   if (cursorKnown_ && !wrapPending_ && cursorRow_ == row && cursorColumn_ == column) return;
   std::string best = Cup(row, column);
-  bool reprint = false;
-  int fromColumn = 1;
   if (cursorKnown_) {
     // With a wrap pending only a carriage return is sure to behave the
     // same everywhere: it goes to column 1 of the same row.
-    fromColumn = wrapPending_ ? 1 : cursorColumn_;
+    const int fromColumn = wrapPending_ ? 1 : cursorColumn_;
     std::string relative = (wrapPending_ ? "\r" : "") + Vertical(cursorRow_, row);
-    const std::string along = Horizontal(row, fromColumn, column, screen);
-    relative += along;
-    if (relative.size() < best.size()) {
-      best = relative;
-      reprint = column > fromColumn && !along.empty() && along[0] != '\x1b';
-    }
+    relative += Horizontal(row, fromColumn, column, screen);
+    if (relative.size() < best.size()) best = relative;
   }
-  if (reprint) Reprinted(row, fromColumn, column, *screen);
   out += best;
   cursorKnown_ = true;
   wrapPending_ = false;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/console/screen.h"
-#include "common/terminal/charset.h"
+#include "common/plain/charset.h"
 
 // What the renderer may assume of the terminal beyond ECMA-48.
 struct TerminalTraits {
@@ -118,8 +118,6 @@ class TerminalRenderer {
 
   // Whether anything was rendered yet.
   bool rendered() const { return rendered_; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
 
  private:
   struct Shown {
@@ -143,7 +141,6 @@ class TerminalRenderer {
   void MoveTo(int row, int column, const Screen* screen, std::string& out);
   std::string Vertical(int fromRow, int toRow) const;
   std::string Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const;
-  void Reprinted(int row, int fromColumn, int toColumn, const Screen& screen);
   void ShowCursor(const CursorState& cursor, std::string& out);
   // Where the terminal's cursor stands for the model's.
   void CursorPlace(const CursorState& cursor, bool atEnd, int& row, int& column) const;

@@ -1,11 +1,10 @@
-#ifndef KAVRO_COMMON_TERMINAL_CHARSET_H_
-#define KAVRO_COMMON_TERMINAL_CHARSET_H_
+#ifndef KAVRO_COMMON_PLAIN_CHARSET_H_
+#define KAVRO_COMMON_PLAIN_CHARSET_H_
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 // How code page 437 bytes meet the character set of the user's terminal
 // (or of redirected output): what to write for each byte, and which byte a
@@ -14,23 +13,23 @@
 // the Linux console takes as CSI: a lookalike); elsewhere the glyph in the
 // local character set, or an ASCII lookalike. No byte is ever written as a
 // control character, C1 controls (0x80-0x9F in 8-bit sets) included.
+//
+// The two sets that need no converter are here; the locale's, which a
+// POSIX system's converter tells, are common/terminal/locale_charset.h's.
 class Charset {
  public:
-  // UTF-8, which needs no converter (charset_utf8.cc, also where there is
-  // no iconv: the redirected streams of the Windows programs).
+  // UTF-8 (also the redirected streams of the Windows programs).
   static Charset Utf8();
-  // Code page 437 itself, which needs no converter either: as
-  // ForCodeset("IBM437") gives it, each byte its own glyph (those that a
-  // terminal would take as controls as lookalikes) and typed as itself.
-  // The Windows console's own line mode gives typed answers in it.
+  // Code page 437 itself: as a converter gives it for "IBM437", each byte
+  // its own glyph (those that a terminal would take as controls as
+  // lookalikes) and typed as itself. The Windows console's own line mode
+  // gives typed answers in it.
   static Charset Cp437();
-  // For a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "IBM437",
-  // "ISO-8859-1", "ANSI_X3.4-1968").
-  static Charset ForCodeset(std::string_view codeset);
-  // For the character set of the locale the environment names, found on
-  // first use (building its tables takes a few hundred conversions) and
-  // kept for the rest of the run.
-  static const Charset& FromEnvironment();
+  // Another single-byte character set, as a converter finds it: what to
+  // write for each byte, and the code page 437 byte that each byte read
+  // from the keyboard stands for (-1: none).
+  static Charset SingleByte(bool ascii, const std::array<std::string, 256>& glyphs,
+                            const std::array<std::int16_t, 256>& typed);
 
   bool utf8() const { return utf8_; }
   // Plain ASCII, as in the C and POSIX locales.
@@ -51,4 +50,4 @@ class Charset {
   std::array<std::int16_t, 256> typed_{};  // -1 where refused
 };
 
-#endif  // KAVRO_COMMON_TERMINAL_CHARSET_H_
+#endif  // KAVRO_COMMON_PLAIN_CHARSET_H_

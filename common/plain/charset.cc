@@ -1,5 +1,6 @@
+#include "common/plain/charset.h"
+
 #include "common/console/cp437.h"
-#include "common/terminal/charset.h"
 
 Charset Charset::Utf8() {
   Charset charset;
@@ -20,6 +21,16 @@ Charset Charset::Cp437() {
     charset.glyphs_[b] = std::string(1, control ? Cp437AsciiLookalike(byte) : static_cast<char>(byte));
     charset.typed_[b] = (b >= 0x20 && b != 0x7F) ? static_cast<std::int16_t>(b) : -1;
   }
+  return charset;
+}
+
+Charset Charset::SingleByte(bool ascii, const std::array<std::string, 256>& glyphs,
+                            const std::array<std::int16_t, 256>& typed) {
+  Charset charset;
+  charset.utf8_ = false;
+  charset.ascii_ = ascii;
+  charset.glyphs_ = glyphs;
+  charset.typed_ = typed;
   return charset;
 }
 

@@ -1,4 +1,4 @@
-#include "common/terminal/charset.h"
+#include "common/terminal/locale_charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -78,40 +78,42 @@ bool HasControlByte(std::string_view bytes, bool cp437) {
 
 }  // namespace
 
-Charset Charset::ForCodeset(std::string_view codeset) {
-  Charset charset = Utf8();
-  charset.utf8_ = IsUtf8Name(codeset);
-  charset.ascii_ = IsAsciiName(codeset);
-  if (charset.utf8_) return charset;
+Charset CharsetForCodeset(std::string_view codeset) {
+  const Charset utf8 = Charset::Utf8();
+  if (IsUtf8Name(codeset)) return utf8;
 
   const std::string name(codeset);
   const bool cp437 = IsCp437Name(codeset);
   Converter toLocal(name.c_str(), "UTF-8");
   Converter fromLocal("UTF-32LE", name.c_str());
+  std::array<std::string, 256> glyphs;
+  std::array<std::int16_t, 256> typed;
   for (int b = 0; b < 256; ++b) {
-    std::optional<std::string> local = toLocal.Convert(charset.glyphs_[b]);
+    const auto byte = static_cast<std::uint8_t>(b);
+    typed[b] = utf8.TypedByte(byte) ? static_cast<std::int16_t>(*utf8.TypedByte(byte)) : -1;
+    std::optional<std::string> local = toLocal.Convert(utf8.Glyph(byte));
     if (local && !local->empty() && !HasControlByte(*local, cp437)) {
-      charset.glyphs_[b] = *local;
+      glyphs[b] = *local;
     } else {
-      charset.glyphs_[b] = std::string(1, Cp437AsciiLookalike(static_cast<std::uint8_t>(b)));
+      glyphs[b] = std::string(1, Cp437AsciiLookalike(byte));
     }
     if (b < 0x80) continue;
     std::optional<std::string> wide = fromLocal.Convert(std::string(1, static_cast<char>(b)));
     if (!wide || wide->size() != 4) continue;
     const auto* u = reinterpret_cast<const unsigned char*>(wide->data());
     const char32_t ch = u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<char32_t>(u[3]) << 24);
-    if (auto cp = Cp437ByteOf(ch)) charset.typed_[b] = *cp;
+    if (auto cp = Cp437ByteOf(ch)) typed[b] = *cp;
   }
-  return charset;
+  return Charset::SingleByte(IsAsciiName(codeset), glyphs, typed);
 }
 
-const Charset& Charset::FromEnvironment() {
+const Charset& LocaleCharset() {
   static const Charset charset = [] {
     locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return ForCodeset("ANSI_X3.4-1968");
+    if (locale == static_cast<locale_t>(nullptr)) return CharsetForCodeset("ANSI_X3.4-1968");
     std::string codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
-    return ForCodeset(codeset);
+    return CharsetForCodeset(codeset);
   }();
   return charset;
 }
