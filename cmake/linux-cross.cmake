@@ -1,11 +1,11 @@
 # What the two ARM toolchain files share: Debian's cross compilers for
 # KAVRO_CROSS_TRIPLET, the target's libraries and headers under
 # /usr/KAVRO_CROSS_TRIPLET (where Debian's -cross packages put them), and
-# the target's programs run here by qemu-user with that directory as their
-# root for the dynamic loader and libraries (-L). binfmt_misc may be
-# missing, so nothing counts on the kernel to start a target program: CTest
-# puts the emulator in front of every test program, and the tests that
-# start the real programs go through launchers that do the same.
+# the target's programs run here by qemu-user. binfmt_misc may be missing,
+# so nothing counts on the kernel to start a target program: CTest puts the
+# emulator in front of every test program, and the tests that start the
+# real programs go through launchers that do the same. (A packed program,
+# which names the board's loader, runs here with -L at that directory.)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${KAVRO_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${KAVRO_CROSS_TRIPLET}-g++)
