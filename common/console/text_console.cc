@@ -1,7 +1,6 @@
 #include "common/console/text_console.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "common/console/field_parser.h"
@@ -242,7 +241,14 @@ std::int64_t TextConsole::ToneMicros(float duration) {
   constexpr std::int64_t kLimit = 65535;
   const double ticks = static_cast<double>(duration);
   std::int64_t m = 0;
-  if (ticks > 0) m = ticks * 22 >= kLimit ? kLimit : std::llround(ticks * 22);
+  if (ticks > 0 && ticks * 22 >= kLimit) {
+    m = kLimit;
+  } else if (ticks > 0) {
+    // Rounded half up by hand: the exact fraction decides, and the poster
+    // needs no maths library for it.
+    m = static_cast<std::int64_t>(ticks * 22);
+    if (ticks * 22 - static_cast<double>(m) >= 0.5) ++m;
+  }
   const std::int64_t k = std::min(m + m / 2, kLimit);
   constexpr std::int64_t kTimerHz = 1'193'182;
   return (k * 2048 * 1'000'000 + kTimerHz / 2) / kTimerHz;

@@ -5,6 +5,9 @@
 #include <locale.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "common/console/cp437.h"
 
@@ -79,36 +82,65 @@ bool HasControlByte(std::string_view bytes, bool cp437) {
 }  // namespace
 
 Charset Charset::ForCodeset(std::string_view codeset) {
-  Charset charset = Utf8();
-  charset.utf8_ = IsUtf8Name(codeset);
-  charset.ascii_ = IsAsciiName(codeset);
-  if (charset.utf8_) return charset;
+  if (IsUtf8Name(codeset)) return Utf8();
+  auto tables = std::make_shared<Tables>();
+  tables->ascii = IsAsciiName(codeset);
 
   const std::string name(codeset);
   const bool cp437 = IsCp437Name(codeset);
   Converter toLocal(name.c_str(), "UTF-8");
   Converter fromLocal("UTF-32LE", name.c_str());
+  const Charset utf8 = Utf8();
   for (int b = 0; b < 256; ++b) {
-    std::optional<std::string> local = toLocal.Convert(charset.glyphs_[b]);
-    if (local && !local->empty() && !HasControlByte(*local, cp437)) {
-      charset.glyphs_[b] = *local;
+    const auto byte = static_cast<std::uint8_t>(b);
+    std::optional<std::string> local = toLocal.Convert(utf8.Glyph(byte));
+    Tables::Bytes& glyph = tables->glyphs[b];
+    if (local && !local->empty() && local->size() <= sizeof glyph.text && !HasControlByte(*local, cp437)) {
+      local->copy(glyph.text, local->size());
+      glyph.size = static_cast<std::uint8_t>(local->size());
     } else {
-      charset.glyphs_[b] = std::string(1, Cp437AsciiLookalike(static_cast<std::uint8_t>(b)));
+      glyph.text[0] = Cp437AsciiLookalike(byte);
+      glyph.size = 1;
     }
+    tables->blank[b] = glyph.size == 1 && glyph.text[0] == ' ';
+    tables->typed[b] = utf8.tables_->typed[b];
     if (b < 0x80) continue;
     std::optional<std::string> wide = fromLocal.Convert(std::string(1, static_cast<char>(b)));
     if (!wide || wide->size() != 4) continue;
     const auto* u = reinterpret_cast<const unsigned char*>(wide->data());
     const char32_t ch = u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<char32_t>(u[3]) << 24);
-    if (auto cp = Cp437ByteOf(ch)) charset.typed_[b] = *cp;
+    if (auto cp = Cp437ByteOf(ch)) tables->typed[b] = *cp;
   }
-  return charset;
+  return Charset(std::shared_ptr<const Tables>(std::move(tables)));
+}
+
+std::optional<Charset> Charset::ForLocaleName(std::string_view name) {
+  if (name == "C" || name == "POSIX") return Ascii();
+  // language[_territory][.codeset][@modifier]; a path names locale files,
+  // whose codeset only they can tell.
+  if (name.find('/') != std::string_view::npos) return std::nullopt;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  if (IsUtf8Name(codeset)) return Utf8();
+  return std::nullopt;
 }
 
 const Charset& Charset::FromEnvironment() {
   static const Charset charset = [] {
+    // The locale's name as setlocale(LC_CTYPE, "") finds it; none is C.
+    std::string_view name = "C";
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        name = value;
+        break;
+      }
+    }
+    if (std::optional<Charset> named = ForLocaleName(name)) return *named;
     locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return ForCodeset("ANSI_X3.4-1968");
+    if (locale == static_cast<locale_t>(nullptr)) return Ascii();
     std::string codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
     return ForCodeset(codeset);

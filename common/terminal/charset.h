@@ -3,9 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
+#include <utility>
 
 // How code page 437 bytes meet the character set of the user's terminal
 // (or of redirected output): what to write for each byte, and which byte a
@@ -14,8 +15,25 @@
 // the Linux console takes as CSI: a lookalike); elsewhere the glyph in the
 // local character set, or an ASCII lookalike. No byte is ever written as a
 // control character, C1 controls (0x80-0x9F in 8-bit sets) included.
+//
+// A Charset is a handle on its tables, cheap to copy: those of UTF-8,
+// ASCII and code page 437 are built when the program is compiled, and one
+// made by a converter is shared by every copy.
 class Charset {
  public:
+  // The tables of one character set.
+  struct Tables {
+    struct Bytes {
+      char text[7] = {};
+      std::uint8_t size = 0;
+    };
+    std::array<Bytes, 256> glyphs{};
+    std::array<bool, 256> blank{};
+    std::array<std::int16_t, 256> typed{};  // -1 where refused
+    bool utf8 = false;
+    bool ascii = false;
+  };
+
   // UTF-8, which needs no converter (charset_utf8.cc, also where there is
   // no iconv: the redirected streams of the Windows programs).
   static Charset Utf8();
@@ -24,31 +42,44 @@ class Charset {
   // terminal would take as controls as lookalikes) and typed as itself.
   // The Windows console's own line mode gives typed answers in it.
   static Charset Cp437();
+  // ASCII, as in the C and POSIX locales, without a converter: as
+  // ForCodeset("ANSI_X3.4-1968") gives it.
+  static Charset Ascii();
   // For a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "IBM437",
   // "ISO-8859-1", "ANSI_X3.4-1968").
   static Charset ForCodeset(std::string_view codeset);
-  // For the character set of the locale the environment names, found on
-  // first use (building its tables takes a few hundred conversions) and
-  // kept for the rest of the run.
+  // For the locale that the environment names for characters (LC_ALL,
+  // LC_CTYPE, LANG, the first one set), found on first use and kept for
+  // the rest of the run. Where the name says the character set, as
+  // "C.UTF-8", "en_GB.utf8", "C" and "POSIX" do, that is taken without
+  // loading the locale (as terminal multiplexers do); otherwise the
+  // locale's own codeset, through a converter (building its tables takes a
+  // few hundred conversions).
   static const Charset& FromEnvironment();
+  // The character set that a locale's name says by itself, if it does.
+  static std::optional<Charset> ForLocaleName(std::string_view name);
 
-  bool utf8() const { return utf8_; }
+  bool utf8() const { return tables_->utf8; }
   // Plain ASCII, as in the C and POSIX locales.
-  bool ascii() const { return ascii_; }
+  bool ascii() const { return tables_->ascii; }
   // What to write to show the byte; never empty, never a control character.
-  const std::string& Glyph(std::uint8_t byte) const { return glyphs_[byte]; }
+  std::string_view Glyph(std::uint8_t byte) const {
+    const Tables::Bytes& glyph = tables_->glyphs[byte];
+    return {glyph.text, glyph.size};
+  }
   // The byte shows as a plain space.
-  bool IsBlank(std::uint8_t byte) const { return glyphs_[byte] == " "; }
+  bool IsBlank(std::uint8_t byte) const { return tables_->blank[byte]; }
   // In a single-byte character set: the code page 437 byte that a byte
   // read from the keyboard stands for, if code page 437 has the character.
   // (UTF-8 input is decoded by the key decoder.)
   std::optional<std::uint8_t> TypedByte(std::uint8_t byte) const;
 
  private:
-  bool utf8_ = true;
-  bool ascii_ = false;
-  std::array<std::string, 256> glyphs_;
-  std::array<std::int16_t, 256> typed_{};  // -1 where refused
+  explicit Charset(const Tables& tables) : tables_(&tables) {}
+  explicit Charset(std::shared_ptr<const Tables> owned) : owned_(std::move(owned)), tables_(owned_.get()) {}
+
+  std::shared_ptr<const Tables> owned_;  // empty for the built-in tables
+  const Tables* tables_;
 };
 
 #endif  // KAVRO_COMMON_TERMINAL_CHARSET_H_
