@@ -263,7 +263,9 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
   // Ctrl+L: the whole screen painted anew, blanks included.
   const std::size_t sent = s.output().size();
   s.Send("\x0c");
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > sent + 1920; }));
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
+    return PaintsTheWholeTextArea(std::string_view(s.output()).substr(sent));
+  }));
   s.Send(pty_keys::kEnter);  // not a command: the menu again
   EXPECT_TRUE(
       s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, MenuModel(messages)).empty(); }));

@@ -169,3 +169,21 @@ std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model
   if (mismatches > 8) report += std::to_string(mismatches - 8) + " more cells differ\n";
   return report;
 }
+
+bool PaintsTheWholeTextArea(std::string_view bytes) {
+  constexpr char32_t kMark = U'\u00A4';  // ¤, which code page 437 lacks
+  TerminalScreen terminal(kScreenRows, kScreenColumns);
+  std::string marks;
+  for (int r = 1; r <= kTextRows; ++r) {
+    marks += "\x1b[" + std::to_string(r) + "H";
+    for (int c = 1; c <= kScreenColumns; ++c) marks += Utf8(kMark);
+  }
+  terminal.Feed(marks + "\x1b[H");
+  terminal.Feed(bytes);
+  for (int r = 1; r <= kTextRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      if (terminal.At(r, c).ch == kMark) return false;
+    }
+  }
+  return true;
+}

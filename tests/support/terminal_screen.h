@@ -87,4 +87,10 @@ int AnsiIndexOfPcColor(TextColor color);
 // the empty string when it does, else the first mismatching cells.
 std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
 
+// Whether the bytes paint every cell of rows 1-24 of an 80x25 terminal,
+// written or erased, as a repaint of the whole screen does: fed to a
+// terminal whose text area is full of a character that no screen shows,
+// they leave none of it.
+bool PaintsTheWholeTextArea(std::string_view bytes);
+
 #endif  // KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_
