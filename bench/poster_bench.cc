@@ -8,13 +8,22 @@
 //                      exec to exit, counted by single-stepping (no hardware
 //                      counters needed), and the peak resident set of the
 //                      program's own image (VmHWM at exit)
+//   SideBySide         all of it in one run, with the ratios to the minimal
+//                      program: the posting run to /dev/null and through a
+//                      pseudo-terminal of 80x25 (TERM=xterm, LANG=C.UTF-8),
+//                      a run that does not post there, and the bytes the
+//                      terminal gets
 //
-// Every run posts: the chance is 1, the news file holds 4 KiB of old news
-// ending in an end-of-file mark, and is put back before each run.
+// Every run posts but the one that says it does not: the chance is 1 (a
+// billion for that one, which draws a number below it all but never), the
+// news file holds 4 KiB of old news ending in an end-of-file mark, and is
+// put back before each run. Every program gets the same small environment.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,7 +50,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 class GameDirectory {
  public:
-  GameDirectory() {
+  explicit GameDirectory(float chance = 1) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kavro-bench.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -55,7 +64,6 @@ class GameDirectory {
       messages += text;
     }
     WriteFile(path_ + "/KAVRO.DAT", messages);
-    const float chance = 1;
     char bytes[4];
     std::memcpy(bytes, &chance, sizeof bytes);
     WriteFile(path_ + "/Kavro3.dat", std::string(bytes, 4));
@@ -77,15 +85,67 @@ class GameDirectory {
   std::string news_;
 };
 
-// In the child: the game directory, no terminal, then the program.
-[[noreturn]] void ExecInGame(const char* binary, const std::string& dir) {
-  const int null = ::open("/dev/null", O_RDWR);
-  if (null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-  ::dup2(null, STDIN_FILENO);
-  ::dup2(null, STDOUT_FILENO);
-  ::execl(binary, binary, static_cast<char*>(nullptr));
+// The environment of every program run: the loader's start-up reads all
+// of it, so each gets the same.
+char* const* Environment() {
+  static std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/");
+  static char* environment[] = {const_cast<char*>("TERM=xterm"), const_cast<char*>("LANG=C.UTF-8"),
+                                const_cast<char*>("PATH=/usr/bin:/bin"), home.data(), nullptr};
+  return environment;
+}
+
+// In the child: the game directory, the terminal (a pseudo-terminal's
+// other side, which becomes the controlling terminal of a new session) or
+// none, then the program.
+[[noreturn]] void ExecInGame(const char* binary, const std::string& dir, const char* terminal = nullptr) {
+  int fd;
+  if (terminal != nullptr) {
+    ::setsid();
+    fd = ::open(terminal, O_RDWR);
+    if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+  } else {
+    fd = ::open("/dev/null", O_RDWR);
+  }
+  if (fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+  ::dup2(fd, STDIN_FILENO);
+  ::dup2(fd, STDOUT_FILENO);
+  ::execle(binary, binary, static_cast<char*>(nullptr), Environment());
   ::_exit(127);
 }
+
+// A pseudo-terminal of 80x25, its master side here.
+class Pty {
+ public:
+  Pty() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+      throw std::runtime_error("no pty");
+    name_ = ::ptsname(master_);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+  ~Pty() { ::close(master_); }
+  int master() const { return master_; }
+  const char* name() const { return name_.c_str(); }
+  // What the program wrote so far, waiting up to millis for the first byte.
+  std::string Read(int millis) {
+    std::string out;
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, out.empty() ? millis : 0) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  std::string name_;
+};
 
 void BM_PosterRun(benchmark::State& state, const char* binary) {
   GameDirectory game;
@@ -131,12 +191,12 @@ struct Footprint {
   bool ok = false;
 };
 
-Footprint MeasureFootprint(const char* binary, const std::string& dir) {
+Footprint MeasureFootprint(const char* binary, const std::string& dir, const char* terminal = nullptr) {
   Footprint result;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    ExecInGame(binary, dir);
+    ExecInGame(binary, dir, terminal);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);  // stopped at the exec
@@ -177,6 +237,76 @@ void BM_PosterFootprint(benchmark::State& state, const char* binary) {
   state.counters["peak_rss_KiB"] = static_cast<double>(footprint.peakKiB);
 }
 
+// A run through the pseudo-terminal: its footprint and what the terminal got.
+struct TerminalRun {
+  Footprint footprint;
+  std::string output;
+};
+
+TerminalRun RunOnTerminal(const char* binary, const std::string& dir) {
+  Pty pty;
+  TerminalRun run;
+  run.footprint = MeasureFootprint(binary, dir, pty.name());
+  run.output = pty.Read(100);
+  return run;
+}
+
+void BM_SideBySide(benchmark::State& state) {
+  GameDirectory game;
+  GameDirectory missing(1e9f);
+  Footprint kavroNull, baselineNull;
+  TerminalRun kavroTerminal, baselineTerminal, notPosting;
+  for (auto _ : state) {
+    game.Reset();
+    kavroNull = MeasureFootprint(KAVRO_BINARY, game.path());
+    game.Reset();
+    baselineNull = MeasureFootprint(POSTER_BASELINE_BINARY, game.path());
+    game.Reset();
+    kavroTerminal = RunOnTerminal(KAVRO_BINARY, game.path());
+    game.Reset();
+    baselineTerminal = RunOnTerminal(POSTER_BASELINE_BINARY, game.path());
+    missing.Reset();
+    notPosting = RunOnTerminal(KAVRO_BINARY, missing.path());
+  }
+  for (const Footprint* f : {&kavroNull, &baselineNull, &kavroTerminal.footprint, &baselineTerminal.footprint,
+                             &notPosting.footprint}) {
+    if (!f->ok) {
+      state.SkipWithError("a program failed under ptrace");
+      return;
+    }
+  }
+  auto ratio = [](const Footprint& a, const Footprint& b) {
+    return static_cast<double>(a.instructions) / static_cast<double>(b.instructions);
+  };
+  state.counters["null_instructions"] = static_cast<double>(kavroNull.instructions);
+  state.counters["null_minimal"] = static_cast<double>(baselineNull.instructions);
+  state.counters["null_ratio"] = ratio(kavroNull, baselineNull);
+  state.counters["null_peak_KiB"] = static_cast<double>(kavroNull.peakKiB);
+  state.counters["pty_instructions"] = static_cast<double>(kavroTerminal.footprint.instructions);
+  state.counters["pty_minimal"] = static_cast<double>(baselineTerminal.footprint.instructions);
+  state.counters["pty_ratio"] = ratio(kavroTerminal.footprint, baselineTerminal.footprint);
+  state.counters["pty_peak_KiB"] = static_cast<double>(kavroTerminal.footprint.peakKiB);
+  state.counters["pty_bytes"] = static_cast<double>(kavroTerminal.output.size());
+  state.counters["miss_instructions"] = static_cast<double>(notPosting.footprint.instructions);
+  state.counters["miss_ratio"] = ratio(notPosting.footprint, baselineTerminal.footprint);
+  state.counters["miss_bytes"] = static_cast<double>(notPosting.output.size());
+  std::fprintf(stderr,
+               "posting run, to /dev/null:       %9llu instructions, %.2fx the minimal %llu, peak %ld KiB\n"
+               "posting run, to a terminal:      %9llu instructions, %.2fx the minimal %llu, peak %ld KiB, "
+               "%zu bytes (the minimal: the same %zu)\n"
+               "not posting, to a terminal:      %9llu instructions, %.2fx, peak %ld KiB, %zu bytes\n",
+               static_cast<unsigned long long>(kavroNull.instructions), ratio(kavroNull, baselineNull),
+               static_cast<unsigned long long>(baselineNull.instructions), kavroNull.peakKiB,
+               static_cast<unsigned long long>(kavroTerminal.footprint.instructions),
+               ratio(kavroTerminal.footprint, baselineTerminal.footprint),
+               static_cast<unsigned long long>(baselineTerminal.footprint.instructions),
+               kavroTerminal.footprint.peakKiB, kavroTerminal.output.size(), baselineTerminal.output.size(),
+               static_cast<unsigned long long>(notPosting.footprint.instructions),
+               ratio(notPosting.footprint, baselineTerminal.footprint), notPosting.footprint.peakKiB,
+               notPosting.output.size());
+}
+
+BENCHMARK(BM_SideBySide)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PosterRun, kavro, KAVRO_BINARY)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PosterRun, baseline, POSTER_BASELINE_BINARY)
     ->UseRealTime()
