@@ -140,13 +140,18 @@ PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell, CharsetOf chars
       charset_(charset),
       rows_(
           [this](std::string_view cp437) {
-            for (char c : cp437) {
-              const auto byte = static_cast<std::uint8_t>(c);
-              if (byte >= 0x20 && byte < 0x7F) {
-                pending_.push_back(c);  // the same in every character set
-              } else {
-                pending_ += charset_().Glyph(byte);
-              }
+            while (!cp437.empty()) {
+              // Printable ASCII is the same in every character set: a run
+              // of it goes out as it is.
+              std::size_t ascii = 0;
+              while (ascii < cp437.size() && static_cast<std::uint8_t>(cp437[ascii]) >= 0x20 &&
+                     static_cast<std::uint8_t>(cp437[ascii]) < 0x7F)
+                ++ascii;
+              pending_.append(cp437.substr(0, ascii));
+              cp437.remove_prefix(ascii);
+              if (cp437.empty()) break;
+              pending_ += charset_().Glyph(static_cast<std::uint8_t>(cp437[0]));
+              cp437.remove_prefix(1);
             }
           },
           [this] { pending_.push_back('\n'); }, answersShown) {}

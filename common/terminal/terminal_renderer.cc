@@ -49,6 +49,7 @@ const Seq& Shortest(const Seq& a, const Seq& b) { return b.size() < a.size() ? b
 TerminalRenderer::TerminalRenderer(Charset charset, TerminalTraits traits)
     : charset_(std::move(charset)), traits_(traits) {
   for (auto& row : shown_) row.fill(Shown{' ', kUnknown});
+  rowUnknown_.fill(true);
 }
 
 std::string TerminalRenderer::Start() {
@@ -73,6 +74,7 @@ void TerminalRenderer::SetSize(int rows, int columns) {
 
 void TerminalRenderer::Invalidate() {
   for (auto& row : shown_) row.fill(Shown{' ', kUnknown});
+  rowUnknown_.fill(true);
   anyKnown_ = false;
   // Before the first screen row 25 shows what it showed, as it should.
   if (rendered_) clearLastRow_ = true;
@@ -153,9 +155,14 @@ void TerminalRenderer::Scroll(int lines, std::string& out) {
     out += "\x1b[r";  // homes the cursor too
     cursorRow_ = cursorColumn_ = 1;
   }
-  for (int r = 0; r + lines < rows; ++r) shown_[r] = shown_[r + lines];
-  for (int r = rows - lines; r < rows; ++r)
+  for (int r = 0; r + lines < rows; ++r) {
+    shown_[r] = shown_[r + lines];
+    rowUnknown_[r] = rowUnknown_[r + lines];
+  }
+  for (int r = rows - lines; r < rows; ++r) {
     shown_[r].fill(Shown{' ', kUnknown});  // erased in an unknown colour
+    rowUnknown_[r] = true;
+  }
 }
 
 void TerminalRenderer::SetPen(TextColor color, std::string& out) {
@@ -293,15 +300,26 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
   const ShownRow& shown = shown_[row - 1];
   int paintTo = columns;
   if (traits_.backColorErase) {
-    int blanks = columns;
-    while (blanks >= 1 && charset_.IsBlank(screen.At(row, blanks).ch)) --blanks;
-    ++blanks;      // the first of the blanks that end the row
+    // A row as ClearScreen leaves it is blank throughout.
+    static const ShownRow kClearedRow{};
+    int blanks = 1;
+    if (std::memcmp(&screen.At(row, 1), kClearedRow.data(),
+                    sizeof(Cell) * static_cast<std::size_t>(columns)) != 0) {
+      blanks = columns;
+      while (blanks >= 1 && charset_.IsBlank(screen.At(row, blanks).ch)) --blanks;
+      ++blanks;  // the first of the blanks that end the row
+    }
     int from = 0;  // the first of them that the terminal does not show
     int unshown = 0;
-    for (int c = blanks; c <= columns; ++c) {
-      if (SameLook(screen.At(row, c), shown[c - 1])) continue;
-      if (from == 0) from = c;
-      ++unshown;
+    if (rowUnknown_[row - 1]) {
+      from = blanks <= columns ? blanks : 0;
+      unshown = columns - blanks + 1;
+    } else {
+      for (int c = blanks; c <= columns; ++c) {
+        if (SameLook(screen.At(row, c), shown[c - 1])) continue;
+        if (from == 0) from = c;
+        ++unshown;
+      }
     }
     if (from != 0 && unshown > static_cast<int>(Erase(columns - from + 1, columns < columns_).size()))
       paintTo = from - 1;
@@ -334,6 +352,7 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
     out.append(run, length);
   }
   if (paintTo < columns) EraseRest(screen, row, paintTo + 1, out);
+  rowUnknown_[row - 1] = false;
 }
 
 // Erases from the column to the screen's last in black; the cursor stays.
@@ -342,7 +361,7 @@ void TerminalRenderer::EraseRest(const Screen& screen, int row, int column, std:
   MoveTo(row, column, &screen, out);
   BlankPen(screen.At(row, column).color, out);
   out += Erase(columns - column + 1, columns < columns_);
-  for (int c = column; c <= columns; ++c) shown_[row - 1][c - 1] = screen.At(row, c);
+  std::copy(&screen.At(row, column), &screen.At(row, columns) + 1, &shown_[row - 1][column - 1]);
   anyKnown_ = true;
 }
 

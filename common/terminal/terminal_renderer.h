@@ -172,6 +172,8 @@ class TerminalRenderer {
   int columns_ = kScreenColumns;
   std::array<ShownRow, kTextRows> shown_;
   bool anyKnown_ = false;  // some cell of shown_ is known
+  // No cell of the row is known (some are where this is false).
+  std::array<bool, kTextRows> rowUnknown_{};
 
   bool cursorKnown_ = false;
   bool wrapPending_ = false;  // a character was written in the terminal's last column
