@@ -11,8 +11,11 @@
 //   SideBySide         all of it in one run, with the ratios to the minimal
 //                      program: the posting run to /dev/null and through a
 //                      pseudo-terminal of 80x25 (TERM=xterm, LANG=C.UTF-8),
-//                      a run that does not post there, and the bytes the
-//                      terminal gets
+//                      a run that does not post there, the bytes the
+//                      terminal gets, and the instructions of one key typed
+//                      in KAVROCFG (at the main menu's prompt, the average
+//                      of 32 keys, each typed once the echo of the one
+//                      before is there and the program waits again)
 //
 // Every run posts but the one that says it does not: the chance is 1 (a
 // billion for that one, which draws a number below it all but never), the
@@ -31,12 +34,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -251,11 +258,96 @@ TerminalRun RunOnTerminal(const char* binary, const std::string& dir) {
   return run;
 }
 
+// Counts the instructions of a running program from now to its exit,
+// single-stepping it; steps: the count so far, for another thread.
+void CountFromNow(pid_t pid, std::atomic<std::uint64_t>& steps) {
+  if (::ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_EXITKILL)) != 0) return;
+  ::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::uint64_t count = 0;
+  int signal = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SINGLESTEP, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal))) != 0)
+      break;
+    signal = 0;
+    if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (WSTOPSIG(status) == SIGTRAP) {
+      steps.store(++count, std::memory_order_relaxed);
+    } else {
+      signal = WSTOPSIG(status);
+    }
+  }
+}
+
+// Keys typed at KAVROCFG's menu prompt, one at a time: each once the echo
+// of the one before is there and the program has gone back to waiting (no
+// instruction counted for a while). The program runs freely until it waits
+// at the prompt (its menu's tones would take long single-stepped), and is
+// counted from there; the tracer runs on a thread of its own, as it waits
+// for every step. Negative where the program did not get that far.
+double InstructionsPerKey(int keys) {
+  // A configuration whose guide has been read: KAVROCFG starts at its menu.
+  const GameDirectory game;
+  const std::string dir = game.path() + "/config";
+  if (::mkdir(dir.c_str(), 0755) != 0) return -1;
+  std::string marker(
+      "\x04\x00"
+      "done",
+      6);
+  marker.resize(128, '\0');
+  WriteFile(dir + "/Kavro2.Dat", marker);
+  Pty pty;
+  const pid_t pid = ::fork();
+  if (pid == 0) ExecInGame(KAVROCFG_BINARY, dir, pty.name());
+  std::string shown;
+  // The cursor is shown only while a line is typed.
+  constexpr std::string_view kCursorShown = "\x1b[?25h";
+  for (int i = 0; i < 1000 && shown.find(kCursorShown) == std::string::npos; ++i) shown += pty.Read(10);
+  for (std::string more = "-"; !more.empty();) {
+    more = pty.Read(300);
+    shown += more;
+  }
+  const bool atPrompt = shown.find(kCursorShown) != std::string::npos;
+  std::atomic<std::uint64_t> steps{0};
+  std::thread tracer([&] { CountFromNow(pid, steps); });
+  // Reads what comes until no instruction was counted for quietMillis.
+  auto settle = [&](int quietMillis) {
+    std::uint64_t last = steps.load();
+    for (int quiet = 0; quiet < quietMillis; quiet += 10) {
+      shown += pty.Read(10);
+      const std::uint64_t now = steps.load();
+      if (now != last) quiet = 0;
+      last = now;
+    }
+    return last;
+  };
+  const std::uint64_t before = settle(300);
+  int typed = 0;
+  for (; atPrompt && typed < keys; ++typed) {
+    const auto echoes = std::count(shown.begin(), shown.end(), 'w');
+    if (::write(pty.master(), "w", 1) != 1) break;
+    for (int i = 0; i < 3000 && std::count(shown.begin(), shown.end(), 'w') == echoes; ++i)
+      shown += pty.Read(10);
+    settle(100);
+  }
+  const std::uint64_t after = settle(300);
+  // Ctrl+C ends it. Only the tracer waits for it meanwhile: a wait here
+  // would take the tracer's stops.
+  if (::write(pty.master(), "\x03", 1) != 1) ::kill(pid, SIGKILL);
+  tracer.join();
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  if (!atPrompt || typed != keys) return -1;
+  return static_cast<double>(after - before) / keys;
+}
+
 void BM_SideBySide(benchmark::State& state) {
   GameDirectory game;
   GameDirectory missing(1e9f);
   Footprint kavroNull, baselineNull;
   TerminalRun kavroTerminal, baselineTerminal, notPosting;
+  double perKey = 0;
   for (auto _ : state) {
     game.Reset();
     kavroNull = MeasureFootprint(KAVRO_BINARY, game.path());
@@ -267,6 +359,7 @@ void BM_SideBySide(benchmark::State& state) {
     baselineTerminal = RunOnTerminal(POSTER_BASELINE_BINARY, game.path());
     missing.Reset();
     notPosting = RunOnTerminal(KAVRO_BINARY, missing.path());
+    perKey = InstructionsPerKey(32);
   }
   for (const Footprint* f : {&kavroNull, &baselineNull, &kavroTerminal.footprint, &baselineTerminal.footprint,
                              &notPosting.footprint}) {
@@ -290,11 +383,13 @@ void BM_SideBySide(benchmark::State& state) {
   state.counters["miss_instructions"] = static_cast<double>(notPosting.footprint.instructions);
   state.counters["miss_ratio"] = ratio(notPosting.footprint, baselineTerminal.footprint);
   state.counters["miss_bytes"] = static_cast<double>(notPosting.output.size());
+  state.counters["key_instructions"] = perKey;
   std::fprintf(stderr,
                "posting run, to /dev/null:       %9llu instructions, %.2fx the minimal %llu, peak %ld KiB\n"
                "posting run, to a terminal:      %9llu instructions, %.2fx the minimal %llu, peak %ld KiB, "
                "%zu bytes (the minimal: the same %zu)\n"
-               "not posting, to a terminal:      %9llu instructions, %.2fx, peak %ld KiB, %zu bytes\n",
+               "not posting, to a terminal:      %9llu instructions, %.2fx, peak %ld KiB, %zu bytes\n"
+               "KAVROCFG, a key typed:           %9.0f instructions\n",
                static_cast<unsigned long long>(kavroNull.instructions), ratio(kavroNull, baselineNull),
                static_cast<unsigned long long>(baselineNull.instructions), kavroNull.peakKiB,
                static_cast<unsigned long long>(kavroTerminal.footprint.instructions),
@@ -303,7 +398,7 @@ void BM_SideBySide(benchmark::State& state) {
                kavroTerminal.footprint.peakKiB, kavroTerminal.output.size(), baselineTerminal.output.size(),
                static_cast<unsigned long long>(notPosting.footprint.instructions),
                ratio(notPosting.footprint, baselineTerminal.footprint), notPosting.footprint.peakKiB,
-               notPosting.output.size());
+               notPosting.output.size(), perKey);
 }
 
 BENCHMARK(BM_SideBySide)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
