@@ -4,7 +4,6 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,7 +17,8 @@ namespace {
 std::string PlainName(std::string_view codeset) {
   std::string name;
   for (char c : codeset) {
-    if (c != '-' && c != '_') name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    // ASCII only, as codeset names are, and without the locale's tables.
+    if (c != '-' && c != '_') name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
   return name;
 }

@@ -154,7 +154,10 @@ PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell, CharsetOf chars
               cp437.remove_prefix(1);
             }
           },
-          [this] { pending_.push_back('\n'); }, answersShown) {}
+          [this] { pending_.push_back('\n'); }, answersShown) {
+  // A screen's lines at once, without growing on the way.
+  pending_.reserve(2 * kScreenColumns * kTextRows);
+}
 
 void PlainDisplay::Present(const Screen& screen, const CursorState& cursor) {
   rows_.Present(screen, cursor);

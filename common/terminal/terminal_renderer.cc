@@ -58,7 +58,7 @@ std::string TerminalRenderer::Start() {
   cursorVisible_ = false;
   std::string out = "\x1b[?1l\x1b>\x1b[?25l";
   if (!traits_.linuxConsole) {
-    out += "\x1b[?" + std::string(kEscapeOnMetaModes) + "s\x1b[?" + std::string(kEscapeOnMetaModes) + "h";
+    out.append("\x1b[?").append(kEscapeOnMetaModes).append("s\x1b[?").append(kEscapeOnMetaModes).append("h");
     out += kCursorColor;
   }
   return out;
@@ -238,6 +238,15 @@ void TerminalRenderer::Reprinted(int row, int fromColumn, int toColumn, const Sc
 
 void TerminalRenderer::MoveTo(int row, int column, const Screen* screen, std::string& out) {
   if (cursorKnown_ && !wrapPending_ && cursorRow_ == row && cursorColumn_ == column) return;
+  if (cursorKnown_ && traits_.lineFeedMoves && row == cursorRow_ + 1 && column == 1) {
+    // The move of most paints, to the start of the next row: what the
+    // search below finds, found at once.
+    out += wrapPending_ ? "\r\n" : cursorColumn_ == 1 ? "\n" : "\n\r";
+    wrapPending_ = false;
+    cursorRow_ = row;
+    cursorColumn_ = 1;
+    return;
+  }
   Seq best = Cup(row, column);
   bool reprint = false;
   int fromColumn = 1;
