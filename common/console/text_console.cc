@@ -40,14 +40,18 @@ void TextConsole::LineEnd() {
   cursor_.column = 1;
 }
 
-void TextConsole::PutChar(std::uint8_t ch) {
-  if (cursor_.column > kScreenColumns) LineEnd();
-  screen_.At(cursor_.row, cursor_.column) = Cell{ch, color_};
-  ++cursor_.column;
-}
-
 void TextConsole::WriteUnfitted(std::string_view text) {
-  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+  // Character by character at the cursor, wrapping at column 81: a row's
+  // worth at a time.
+  while (!text.empty()) {
+    if (cursor_.column > kScreenColumns) LineEnd();
+    const std::size_t room = static_cast<std::size_t>(kScreenColumns - cursor_.column + 1);
+    const std::size_t count = std::min(room, text.size());
+    Cell* cells = &screen_.At(cursor_.row, cursor_.column);
+    for (std::size_t i = 0; i < count; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), color_};
+    cursor_.column += static_cast<int>(count);
+    text.remove_prefix(count);
+  }
 }
 
 void TextConsole::WriteText(std::string_view text) {
