@@ -2,9 +2,9 @@
 // KAVRO against: open the two data files and the news file, read the
 // chance, the seven messages and the news file's tail, write the screen
 // lines, lock the news file, read its tail again under the lock, write one
-// entry (over the mark the benchmark's news file ends in), unlock, close;
-// on a terminal, the screen painted as KAVRO paints it on an xterm, in raw
-// mode. Plain system calls, no C++ runtime.
+// entry (over the mark the benchmark's news file ends in), sync it, unlock,
+// close; on a terminal, the screen painted as KAVRO paints it on an xterm,
+// in raw mode. Plain system calls, no C++ runtime.
 
 #include <fcntl.h>
 #include <string.h>
@@ -79,6 +79,8 @@ int main() {
   position = WritePosition(news);
   if (position < 0) return 1;
   if (pwrite(news, entry, size, position) != static_cast<ssize_t>(size)) return 1;
+  // Synced before the lock goes back, as a stored entry must be.
+  if (fdatasync(news) != 0) return 1;
   lock.l_type = F_UNLCK;
   fcntl(news, F_OFD_SETLK, &lock);
 
@@ -88,8 +90,8 @@ int main() {
   if (!terminal && write(STDOUT_FILENO, kNotice, sizeof kNotice - 1) < 0) return 1;
   if (terminal) {
     static const char kPainted[] =
-        "\x1b[?1l\x1b>\x1b[?25l\x1b[?1036;1039s\x1b[?1036;1039h\x1b]12;rgb:aa/aa/"
-        "aa\a\x1b[H\x1b[0;40;92mKAVRO - Maitenance File\x1b[K\n"
+        "\x1b[?1l\x1b>\x1b[?25l\x1b[?1036;1039s\x1b[?1036;1039h\x1b[H\x1b[0;40;92mKAVRO - Maitenance "
+        "File\x1b[K\n"
         "\r\x1b[22;32m-Put this File in Your START.BAT file!-\x1b[K\n"
         "\rAfter the Lord Directory has been called.\x1b[K\n"
         "\r\x1b[93mThe Random Number was:  \x1b[96;5m1\x1b[25m\x1b[K\n"
@@ -98,7 +100,7 @@ int main() {
         "\rUpgrade Created: Feburary 1, 1996\x1b[K\n\rWritten by the KAVRO project\x1b[K\n"
         "\rInitiating Upgraded Linkage System\x1b[K\n\r\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n"
         "\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n"
-        "\x1b[K\x1b[10H\x1b[0m\x1b[?25h\x1b[?1036;1039r\x1b]112\a";
+        "\x1b[K\x1b[10H\x1b[0m\x1b[?25h\x1b[?1036;1039r";
     // In raw mode, as KAVRO holds the terminal: a line feed only moves down.
     termios saved;
     if (tcgetattr(STDOUT_FILENO, &saved) != 0) return 1;

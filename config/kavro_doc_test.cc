@@ -664,8 +664,11 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   run = RunShell("printf 'x\\n' | KAVROCFG");
   EXPECT_EQ(test_support::WithoutAddress(run.output),
             "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
-  // The output is no terminal: the report reaches standard error too.
+  // The output is no terminal: standard error learns which record is
+  // damaged, then the report.
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(test_support::WithoutAddress(run.errors),
+            "KAVROCFG: Kavro4.dat: record 1 gives a length of 200, above 126: a damaged record - "
             "Bad record length in module KAVROCFG at address XXXX:XXXX\n");
   const std::vector<std::string> move = Claim("file away ({*}) and start KAVROCFG again");
   ASSERT_EQ(move.size(), 1u);
@@ -673,6 +676,35 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   EXPECT_NE(run.output.find("Thanks for using"), std::string::npos) << run.output;
   EXPECT_EQ(FileBytes("Kavro4.dat"), "");
   EXPECT_EQ(FileBytes("Kavro4.bad"), damaged);
+}
+
+// The manual gives the version as the programs do (--version, the exit
+// screen): the one version text of the build.
+TEST(KavroDoc, GivesTheProgramsVersion) {
+  const std::vector<std::string> version = Claim("The sysop's manual for KAVRO and KAVROCFG, version {*}. ");
+  ASSERT_EQ(version.size(), 1u);
+  EXPECT_EQ(version[0], KAVRO_VERSION_TEXT);
+}
+
+// The examples that ship (the Debian package's systemd units and crontab,
+// the ZIP's batch file and PowerShell script) are the manual's, quoted
+// whole: each line indented by four, the file's lines one after another.
+TEST(KavroDoc, QuotesTheShippedExamplesWhole) {
+  const std::string manual = Manual();
+  for (const char* example : {"examples/kavro.service", "examples/kavro.timer", "examples/kavro.crontab",
+                              "windows/KAVRODAY.BAT", "windows/KAVRODAY.PS1"}) {
+    SCOPED_TRACE(example);
+    std::ifstream in(std::string(KAVRO_PACKAGING_DIR) + "/" + example, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string quoted, line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      quoted += (line.empty() ? "" : "    " + line) + "\r\n";
+    }
+    ASSERT_FALSE(quoted.empty());
+    EXPECT_NE(manual.find("\r\n\r\n" + quoted + "\r\n"), std::string::npos) << "not quoted whole:\n"
+                                                                            << quoted;
+  }
 }
 
 // The manual's account of a board's own build matches the exit screen.

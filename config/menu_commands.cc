@@ -59,7 +59,7 @@ void ShowExitScreen(TextConsole& console) {
   console.SetColor(7);
   console.WriteLine(product_texts::SupportLine());
   console.SetColor(15);
-  console.WriteLine("Version 1.0 A");
+  console.WriteLine("Version " KAVRO_VERSION_TEXT);
   console.SetColor(12);
   console.WriteLine(kRule);
   console.SetColor(9);

@@ -1,6 +1,7 @@
 #include "poster/news_log.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -13,6 +14,11 @@ constexpr char kEndOfFileMark = 0x1A;
 // Only the tail of the file is searched for the mark.
 constexpr std::int64_t kMarkSearchLength = 128;
 
+// Ends the run with the report for a refusal on the news file.
+[[noreturn]] void Fail(const OsError& error, const std::string& fileName, const FailurePlace& where) {
+  FatalError(FailureMessage(error), CauseOf(fileName, error), where);
+}
+
 }  // namespace
 
 std::string NewsEntry(std::string_view message) {
@@ -24,15 +30,16 @@ std::string NewsEntry(std::string_view message) {
   return entry;
 }
 
-NewsLog::NewsLog(Pause pause) : pause_(std::move(pause)) {
+NewsLog::NewsLog(Pause pause, bool changesNothing)
+    : pause_(std::move(pause)), changesNothing_(changesNothing) {
   if (!pause_) {
     pause_ = [](std::int64_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); };
   }
 }
 
 void NewsLog::OpenForAppend(Where where) {
-  OpenedFile opened = OpenNewsFile(kNewsLogFileName);
-  if (opened.error) FatalError(FailureMessage(*opened.error), where);
+  OpenedFile opened = changesNothing_ ? LookAtNewsFile(kNewsLogFileName) : OpenNewsFile(kNewsLogFileName);
+  if (opened.error) Fail(*opened.error, opened.name, where);
   file_ = std::move(opened.file);
   fileName_ = opened.name;
 
@@ -41,14 +48,19 @@ void NewsLog::OpenForAppend(Where where) {
 
 bool NewsLog::FindWritePosition(Where where) {
   std::int64_t size = 0;
-  if (const auto error = file_.Size(size)) FatalError(FailureMessage(*error), where);
+  // A dry run's missing news file is empty.
+  if (!file_.IsOpen()) {
+    writePosition_ = 0;
+    return true;
+  }
+  if (const auto error = file_.Size(size)) Fail(*error, fileName_, where);
   writePosition_ = size;
   if (size == 0) return true;
   const std::int64_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
   char tail[kMarkSearchLength];
   std::size_t got = 0;
   if (const auto error = file_.ReadAt(start, tail, static_cast<std::size_t>(size - start), got)) {
-    FatalError(FailureMessage(*error), where);
+    Fail(*error, fileName_, where);
   }
   for (std::size_t i = 0; i < got; ++i) {
     if (tail[i] == kEndOfFileMark) {
@@ -61,18 +73,27 @@ bool NewsLog::FindWritePosition(Where where) {
 
 bool NewsLog::LockForWriting(Where where) {
   for (std::int64_t waited = 0;; waited += kLockRetryMicros) {
-    const std::optional<OsError> error = file_.TryLockForWriting();
+    std::optional<OsError> error = file_.TryLockForWriting();
     if (!error) return true;
     if (error->kind != OsError::Kind::kHeldElsewhere) return false;
     // Nothing has been written: the run ends as for any write that
     // another program's lock refuses.
-    if (waited >= kLockWaitMicros) FatalError(FailureMessage(*error), where);
+    if (waited >= kLockWaitMicros) {
+      error->rule =
+          "held by another program's lock for " + std::to_string(kLockWaitMicros / 1'000'000) + " s";
+      Fail(*error, fileName_, where);
+    }
     pause_(kLockRetryMicros);
   }
 }
 
 void NewsLog::AppendEntry(std::string_view message, Where where) {
   const std::string entry = NewsEntry(message);
+  if (changesNothing_) {
+    // Where it would go, as found now; nothing written, no lock.
+    FindWritePosition(where);
+    return;
+  }
   const bool locked = LockForWriting(where);
   // Found again under the lock: since the file was opened another run may
   // have posted, the game may have written or begun the file anew.
@@ -80,11 +101,11 @@ void NewsLog::AppendEntry(std::string_view message, Where where) {
   const std::optional<OsError> error =
       atEnd ? file_.AppendWholeOrRestore(entry) : file_.WriteWholeOrRestore(writePosition_, entry);
   if (locked) file_.Unlock();
-  if (error) FatalError(FailureMessage(*error), where);
+  if (error) Fail(*error, fileName_, where);
 }
 
 void NewsLog::Close(Where where) {
   // Every byte went to the file at the write; a file system that reports a
   // failed write only at the close still gets its report.
-  if (const auto error = file_.Close()) FatalError(FailureMessage(*error), where);
+  if (const auto error = file_.Close()) Fail(*error, fileName_, where);
 }

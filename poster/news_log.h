@@ -48,8 +48,10 @@ class NewsLog {
   static constexpr std::int64_t kLockWaitMicros = 2'000'000;
 
   // pause: the wait between two tries for the lock; a plain sleep when none
-  // is given.
-  explicit NewsLog(Pause pause = nullptr);
+  // is given. changesNothing: a dry run's news file, only looked at (read
+  // only, never created, never locked), to which AppendEntry writes
+  // nothing.
+  explicit NewsLog(Pause pause = nullptr, bool changesNothing = false);
 
   // Opens lognow.txt read-write, creating it when missing, and finds the
   // write position: the first end-of-file mark (0x1A) among the last 128
@@ -82,6 +84,7 @@ class NewsLog {
   bool LockForWriting(Where where);
 
   Pause pause_;
+  bool changesNothing_;
   OsFile file_;
   std::string fileName_;
   std::int64_t writePosition_ = 0;

@@ -1,9 +1,12 @@
 #include "poster/posting_run.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "common/console/number_format.h"
 #include "common/files/news_config.h"
+#include "common/files/os_file.h"
 #include "poster/news_log.h"
 #include "poster/poster_texts.h"
 #include "poster/random_source.h"
@@ -36,11 +39,22 @@ constexpr FailurePlace kReadingMessages{"posting_run.cc", 63};
 constexpr FailurePlace kPostingEntry{"posting_run.cc", 65};  // the lock's wait and the write
 constexpr FailurePlace kClosingNews{"posting_run.cc", 73};
 
+// A number as the screen writes it, without the space behind it; the one
+// before it (or its "-") is kept as the gap after the word before.
+std::string Trimmed(std::string number) {
+  while (!number.empty() && number.back() == ' ') number.pop_back();
+  return number;
+}
+
 }  // namespace
 
-void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
+void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptions& options) {
   PosterSettings config;
-  config.OpenDataFiles(kOpeningDataFiles);
+  if (options.dryRun) {
+    config.LookAtDataFiles(kOpeningDataFiles);
+  } else {
+    config.OpenDataFiles(kOpeningDataFiles);
+  }
   config.LoadPostingChance(kReadingChance);
   const float postingChance = config.postingChance;
 
@@ -57,7 +71,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
   // Opened before the draw, so a missing news file exists after every run.
   // While another program holds the file the run waits on the console, so
   // that Ctrl+C or a hang-up still ends it at once.
-  NewsLog newsLog([&console](std::int64_t micros) { console.Pause(micros); });
+  NewsLog newsLog([&console](std::int64_t micros) { console.Pause(micros); }, options.dryRun);
   newsLog.OpenForAppend(kOpeningNews);
 
   const float drawn = DrawNumber(random.NextValue(), postingChance);
@@ -66,7 +80,9 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
   console.SetColor(kNumberColor);
   console.WriteNumberLine(drawn);
 
-  if (IsHit(drawn, postingChance)) {
+  std::string outcome;
+  std::string directory;
+  if (options.post || IsHit(drawn, postingChance)) {
     console.SetColor(kHitColor);
     console.WriteLine(kHitLine);
     console.SetColor(kNoticeColor);
@@ -79,13 +95,37 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock) {
     console.WriteLine(kUpgradeDateLine);
     console.WriteLine(poster_texts::kCreditLine);
     console.WriteLine(kLinkageLine);
+    outcome = std::string(options.dryRun ? "would post" : "posted") + " message " +
+              static_cast<char>('A' + pick - 1) + " to " + newsLog.fileName() + " in ";
+    // The directory's name as the system gives it, not as code page 437.
+    directory = CurrentDirectory();
+    if (options.dryRun) {
+      console.SetColor(kNoticeColor);
+      newsLog.Close(kClosingNews);
+      console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory + ", this entry:");
+      const std::string entry = NewsEntry(config.messages[pick - 1]);
+      for (std::size_t at = 0; at < entry.size();) {
+        const std::size_t end = entry.find("\r\n", at);
+        console.WriteLogLine(std::string_view(entry).substr(at, end - at), true);
+        at = end + 2;
+      }
+      return;
+    }
+  } else {
+    outcome = "drew" + Trimmed(FormatNumber(drawn)) + " against a chance of" +
+              Trimmed(FormatNumber(postingChance)) + ": nothing posted";
   }
 
   console.SetColor(kNoticeColor);
   newsLog.Close(kClosingNews);
+  if (options.dryRun) {
+    console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory);
+  } else {
+    console.WriteLogLine("KAVRO: " + outcome, false, directory);
+  }
 }
 
-void RunPoster(TextConsole& console) {
+void RunPoster(TextConsole& console, const PosterOptions& options) {
   SystemTimeOfDay clock;
-  RunPosterAt(console, clock);
+  RunPosterAt(console, clock, options);
 }

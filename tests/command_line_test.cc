@@ -59,7 +59,9 @@ TEST(CommandLineTest, HelpAndVersionPrintBeforeAnyFileIsTouched) {
       if (version) {
         EXPECT_EQ(run.output, std::string(program.name) + " " + KAVRO_PROJECT_VERSION + "\n");
       } else {
-        EXPECT_TRUE(run.output.starts_with("Usage: " + std::string(program.name) + " [GAME-DIRECTORY]\n"))
+        EXPECT_TRUE(run.output.starts_with(
+            "Usage: " + std::string(program.name) +
+            (std::string(program.name) == "KAVRO" ? " [--post] [--dry-run]" : "") + " [GAME-DIRECTORY]\n"))
             << run.output;
         EXPECT_NE(run.output.find("KAVRO.DOC"), std::string::npos) << run.output;
       }

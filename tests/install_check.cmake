@@ -4,10 +4,11 @@
 # else is installed. Run with cmake -P and
 #   -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DGZIP=<gzip>
 #   -DREADELF=<readelf> -DBINDIR=<bin dir> -DMANDIR=<man dir> -DDOCDIR=<doc dir>
+#   -DKAVRO_VERSION_TEXT=<the version as the programs give it>
 # where the three directories are relative to the prefix, as GNUInstallDirs
 # gives them.
 cmake_minimum_required(VERSION 3.25)
-foreach(var BUILD_DIR SOURCE_DIR GZIP READELF BINDIR MANDIR DOCDIR)
+foreach(var BUILD_DIR SOURCE_DIR GZIP READELF BINDIR MANDIR DOCDIR KAVRO_VERSION_TEXT)
   if("${${var}}" STREQUAL "")
     message(FATAL_ERROR "install check: ${var} not given")
   endif()
@@ -39,7 +40,8 @@ endif()
 
 set(expected
     "${BINDIR}/KAVRO" "${BINDIR}/KAVROCFG" "${MANDIR}/man1/KAVRO.1.gz" "${MANDIR}/man1/KAVROCFG.1.gz"
-    "${DOCDIR}/KAVRO.DOC" "${DOCDIR}/README.md" "${DOCDIR}/copyright" "${DOCDIR}/changelog.gz")
+    "${DOCDIR}/KAVRO.DOC" "${DOCDIR}/README.md" "${DOCDIR}/copyright" "${DOCDIR}/changelog.gz"
+    "${DOCDIR}/examples/kavro.service" "${DOCDIR}/examples/kavro.timer" "${DOCDIR}/examples/kavro.crontab")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
 foreach(path ${installed})
   if(NOT path IN_LIST expected)
@@ -82,20 +84,44 @@ foreach(name KAVRO.DOC README.md)
   endif()
 endforeach()
 
-# The compressed files hold their sources unchanged.
-foreach(pair "man/KAVRO.1=${MANDIR}/man1/KAVRO.1.gz" "man/KAVROCFG.1=${MANDIR}/man1/KAVROCFG.1.gz"
-             "packaging/changelog=${DOCDIR}/changelog.gz")
+# The compressed files hold their sources: the changelog unchanged, the
+# manual pages with the install's own place of KAVRO.DOC, under the prefix
+# given to the install, and the version filled in.
+set(KAVRO_DOC_PATH "${prefix}/${DOCDIR}/KAVRO.DOC")
+foreach(page KAVRO.1 KAVROCFG.1)
+  configure_file("${SOURCE_DIR}/man/${page}" "${prefix}-expected/${page}" @ONLY)
+  file(READ "${SOURCE_DIR}/man/${page}" text)
+  string(FIND "${text}" "@KAVRO_DOC_PATH@" at)
+  if(at LESS 0)
+    list(APPEND problems "man/${page} does not name KAVRO.DOC's place")
+  endif()
+endforeach()
+foreach(pair "${prefix}-expected/KAVRO.1=${MANDIR}/man1/KAVRO.1.gz"
+             "${prefix}-expected/KAVROCFG.1=${MANDIR}/man1/KAVROCFG.1.gz" "packaging/changelog=${DOCDIR}/changelog.gz")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 path)
   if(EXISTS "${prefix}/${path}")
     execute_process(COMMAND "${GZIP}" -dc "${prefix}/${path}" RESULT_VARIABLE rc OUTPUT_VARIABLE unpacked)
-    file(READ "${SOURCE_DIR}/${source}" text)
+    if(IS_ABSOLUTE "${source}")
+      file(READ "${source}" text)
+    else()
+      file(READ "${SOURCE_DIR}/${source}" text)
+    endif()
     if(NOT rc EQUAL 0)
       list(APPEND problems "${path} is not a gzip file")
     elseif(NOT unpacked STREQUAL text)
       list(APPEND problems "${path} does not hold ${source}")
     endif()
+  endif()
+endforeach()
+
+# --help names the manual where this install put it, under --prefix.
+foreach(program KAVRO KAVROCFG)
+  execute_process(COMMAND "${prefix}/${BINDIR}/${program}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE usage)
+  string(FIND "${usage}" "The sysop's manual, ${prefix}/${DOCDIR}/KAVRO.DOC, tells the rest." at)
+  if(NOT rc EQUAL 0 OR at LESS 0)
+    list(APPEND problems "${program} --help does not name ${prefix}/${DOCDIR}/KAVRO.DOC: ${usage}")
   endif()
 endforeach()
 
@@ -120,7 +146,7 @@ if(EXISTS "${copyright}")
   endforeach()
 endif()
 
-file(REMOVE_RECURSE "${prefix}")
+file(REMOVE_RECURSE "${prefix}" "${prefix}-expected")
 if(problems)
   list(JOIN problems "\n  " text)
   message(FATAL_ERROR "install check:\n  ${text}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what the build and the tests need and
 # the machine lacks: the compilers and libraries, tmux, libfaketime and
-# libvterm for the terminal tests, util-linux for the fault suite, clang's
+# libvterm for the terminal tests, util-linux and strace for the fault suite
+# (strace records and fails the syncs of a write), clang's
 # libFuzzer for the fuzz targets, clang-format 14 (the one version the
 # format check accepts), what the package check uses (dpkg-dev for cpack's
 # library dependencies, file, mandoc, lintian), and for the tests in real
@@ -12,7 +13,7 @@
 # Does nothing when all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
-  libvterm-dev util-linux clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
+  libvterm-dev util-linux strace clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
   lld xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
 case "${1:-}" in
   "") ;;
@@ -32,5 +33,9 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q "${need[@]}"
+# Another apt (a machine's unattended upgrades, a second build) may hold
+# the package manager's lock for minutes: wait for it, up to half an hour,
+# instead of failing at once.
+apt_options=(-o DPkg::Lock::Timeout=1800)
+apt-get "${apt_options[@]}" update -q
+apt-get "${apt_options[@]}" install -y -q "${need[@]}"

@@ -41,8 +41,9 @@ PtyOptions ShellOptions(const ScratchDir& dir) {
 }
 
 // The shell's report of the stopped job is in the terminal's own colours:
-// the program left them so before it stopped, its cursor too (the colour
-// it set given back; started in the background it sets none).
+// the program left them so before it stopped, its cursor too (style and
+// colour as the terminal told them; started in the background it sets
+// none).
 void ExpectStoppedInTheShellsColours(const PtySession& s) {
   const int row = RowWith(s.screen(), "Stopped");
   ASSERT_NE(row, 0) << s.screen().Text();
@@ -50,11 +51,7 @@ void ExpectStoppedInTheShellsColours(const PtySession& s) {
   EXPECT_EQ(s.screen().At(row, column).fg, -1);
   EXPECT_EQ(s.screen().At(row, column).bg, -1);
   EXPECT_TRUE(s.screen().cursorVisible());
-  EXPECT_EQ(s.screen().cursorShape(), CursorShape::kBlock);
-  const std::size_t colour = s.output().rfind("\x1b]12;");
-  if (colour != std::string::npos) {
-    EXPECT_NE(s.output().find("\x1b]112\a", colour), std::string::npos);
-  }
+  EXPECT_EQ(s.screen().cursor(), s.cursorBefore());
 }
 
 TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
@@ -102,14 +99,17 @@ TEST(JobControlTest, StartedInTheBackgroundTheProgramTakesTheTerminalAfterFg) {
 }
 
 // After fg, the line "? Hel" typed before the stop stands on its row
-// again with the cursor behind it; typing "lo" and Enter stores "Hello",
-// X ends the program and the shell's prompt comes back.
+// again with the cursor behind it, nothing of the shell's left in the
+// window (in a larger window, beside and under the screen too); typing
+// "lo" and Enter stores "Hello", X ends the program and the shell's prompt
+// comes back.
 void ExpectTheTypedLineAgainAfterFg(PtySession& s, const ScratchDir& dir, int typedRow) {
   s.Send("fg\r");
   ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
     return t.RowText(typedRow) == "? Hel" && RowWith(t, "Stopped") == 0 && RowWith(t, "sh>") == 0 &&
-           t.cursorRow() == typedRow && t.cursorColumn() == 6;
-  })) << s.screen().Text();
+           t.cursorRow() == typedRow && t.cursorColumn() == 6 && StaleBeyondTheScreen(t).empty();
+  })) << s.screen().Text()
+      << StaleBeyondTheScreen(s.screen());
   EXPECT_EQ(s.screen().RowText(25), "");
   s.Send("lo\r");
   ASSERT_TRUE(s.WaitForText("A) Hello"));
@@ -138,6 +138,119 @@ void StopWhileTypingMessageA(PtySession& s, const ScratchDir& dir, pid_t& pid, i
   typedRow = RowWith(s.screen(), "? Hel");
   ::kill(pid, SIGTSTP);
   ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+}
+
+// Ctrl+Z typed, as the terminal's suspend key would stop any program: the
+// shell reports the job stopped, in its own colours, below the typed line,
+// and fg brings the screen back with the line still there.
+TEST(JobControlTest, CtrlZStopsTheProgramAndFgBringsTheTypedLineBack) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  // A 120x40 window full of the shell's lines.
+  PtyOptions options = ShellOptions(dir);
+  options.rows = 40;
+  options.columns = 120;
+  PtySession s(kShell, options);
+  ASSERT_TRUE(s.WaitForText("sh>"));
+  s.Send("seq 1 60\r");
+  ASSERT_TRUE(
+      s.WaitUntil([](const TerminalScreen& t) { return t.RowText(39) == "60" && t.RowText(40) == "sh>"; }));
+  // Behind a shell of the job's own, which must stop with it for the shell
+  // with job control to see the job stopped.
+  s.Send(std::string("set -b; sh -c 'echo $$ > pid; \"$0\"; echo \"status $?\"' ") + KAVROCFG_BINARY + "\r");
+  ASSERT_TRUE(
+      s.WaitUntil([](const TerminalScreen& t) { return CompareWithModel(t, MenuModel({"Old"})).empty(); }));
+  s.Send("a\r");
+  ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+  s.Send("Hel");
+  ASSERT_TRUE(s.WaitForText("? Hel"));
+  const int typedRow = RowWith(s.screen(), "? Hel");
+  const int bells = s.screen().bells();
+  s.Send("\x1a");  // Ctrl+Z
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+  const pid_t pid = std::stoi(dir.Read("pid").value_or("0"));
+  EXPECT_TRUE(Stopped(pid));
+  EXPECT_EQ(s.screen().bells(), bells);
+  ExpectStoppedInTheShellsColours(s);
+  EXPECT_GT(RowWith(s.screen(), "Stopped"), typedRow);
+
+  ExpectTheTypedLineAgainAfterFg(s, dir, typedRow);
+  EXPECT_NE(RowWith(s.screen(), "status 0"), 0) << s.screen().Text();
+}
+
+// Answers piped in, the screen on the terminal: the terminal's own suspend
+// key stops the job (the program with it), and fg brings its screen back.
+TEST(JobControlTest, CtrlZStopsAProgramWhoseAnswersArePipedIn) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s(kShell, ShellOptions(dir));
+  ASSERT_TRUE(s.WaitForText("sh>"));
+  s.Send(std::string("set -b; (printf 'a\\nHello\\n'; sleep 30) | ") + KAVROCFG_BINARY + "\r");
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.Contains("A) Hello"); }))
+      << s.screen().Text();
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("\x1a");
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.screen().Text();
+  ExpectStoppedInTheShellsColours(s);
+  s.Send("fg\r");
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) {
+    return CompareWithModel(t, MenuModel({"Hello"})).empty() && RowWith(t, "Stopped") == 0;
+  })) << s.screen().Text();
+  s.Send(pty_keys::kCtrlC);
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
+      << s.screen().Text();
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+  s.Send("exit\r");
+  EXPECT_TRUE(s.WaitForExit());
+}
+
+// Where no shell could bring the program back (it runs under a shell
+// without job control, or with stop signals ignored), Ctrl+Z is a refused
+// key: a beep, and nothing of it in the line.
+TEST(JobControlTest, CtrlZWithoutJobControlIsARefusedKey) {
+  if (::access(kShell[0].c_str(), X_OK) != 0) SKIP_CASE("bash is not installed");
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;  // run in the terminal
+    std::string typed;                 // at the shell, to start the program
+  };
+  const std::vector<Case> cases = {
+      {"the program leads the session", {KAVROCFG_BINARY}, ""},
+      {"an interactive shell without job control", kShell, std::string("set +m; ") + KAVROCFG_BINARY + "\r"},
+      {"stop signals ignored", kShell, std::string("(trap '' TSTP; exec ") + KAVROCFG_BINARY + ")\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s(c.command, ShellOptions(dir));
+    if (!c.typed.empty()) {
+      ASSERT_TRUE(s.WaitForText("sh>"));
+      s.Send(c.typed);
+    }
+    ASSERT_TRUE(
+        s.WaitUntil([](const TerminalScreen& t) { return CompareWithModel(t, MenuModel({"Old"})).empty(); }));
+    s.Send("a\r");
+    ASSERT_TRUE(s.WaitForText("Enter new Message now!"));
+    s.Send("Hel");
+    ASSERT_TRUE(s.WaitForText("? Hel"));
+    const int bells = s.screen().bells();
+    s.Send("\x1a");
+    ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) { return t.bells() == bells + 1; }));
+    s.Send("lo\r");
+    ASSERT_TRUE(s.WaitForText("A) Hello")) << s.screen().Text();
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello");
+    EXPECT_EQ(RowWith(s.screen(), "Stopped"), 0);
+    s.Send("x\r");
+    ASSERT_TRUE(s.WaitForText("Thanks for using this fine product!"));
+    if (!c.typed.empty()) {
+      ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }));
+      s.Send("exit\r");
+    }
+    EXPECT_TRUE(s.WaitForExit());
+  }
 }
 
 TEST(JobControlTest, StopSignalGivesTheTerminalBackAndFgTakesItAgain) {

@@ -10,16 +10,13 @@ cd "$(dirname "$0")/.."
 # A check whose tool is missing would pass unseen (lintian's output is only
 # searched for errors): each must be there.
 missing=()
-for tool in cpack dpkg dpkg-deb file gzip mandoc lintian; do
+for tool in cpack dpkg dpkg-deb file git gzip mandoc lintian; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ "${#missing[@]}" -ne 0 ]; then
   echo "package check: not installed: ${missing[*]} (tests/install_deps.sh installs them)" >&2
   exit 1
 fi
-build=build-package
-generator=()
-if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 quietly() {
   local out
   if ! out=$("$@" 2>&1); then
@@ -28,11 +25,32 @@ quietly() {
     exit 1
   fi
 }
-quietly cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DKAVRO_BUILD_TESTS=OFF \
-  -DKAVRO_BUILD_BENCHMARKS=OFF
-quietly cmake --build "$build" -j "$(nproc)"
-rm -f "$build"/*.deb
-quietly cpack -G DEB --config "$build/CPackConfig.cmake" -B "$build"
+
+# The package is made by the README's own lines, as a sysop types them
+# one after the other in a fresh clone: of the work tree as it stands
+# (git stash create: its tracked files, changes included, without touching
+# it), in a scratch directory.
+readme_lines=$(sed -n '/make a package instead/,/^It holds/s/^    //p' README.md)
+make_line=$(sed -n 1p <<<"$readme_lines")
+install_line=$(sed -n 2p <<<"$readme_lines")
+case "$install_line" in
+  "sudo apt install ./build-deb/kavro_"*.deb) ;;
+  *)
+    echo "package check: the README's package lines are not the two it should have:"$'\n'"$readme_lines" >&2
+    exit 1
+    ;;
+esac
+clones=$(mktemp -d "${TMPDIR:-/tmp}/kavro-clone.XXXXXX")
+trap 'rm -rf "$clones"' EXIT
+clone="$clones/kavro"
+quietly git clone -q --no-local . "$clone"
+snapshot=$(git stash create)
+if [ -n "$snapshot" ]; then
+  quietly git -C "$clone" fetch -q "$PWD" "$snapshot"
+  quietly git -C "$clone" checkout -q FETCH_HEAD
+fi
+(cd "$clone" && quietly bash -euo pipefail -c "$make_line")
+build="$clone/build-deb"
 
 failures=0
 fail() {
@@ -41,6 +59,7 @@ fail() {
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version_text=$(sed -n 's/^KAVRO_VERSION_TEXT:INTERNAL=//p' "$build/CMakeCache.txt")
 deb="$build/kavro_${version}_$(dpkg --print-architecture).deb"
 if [ ! -f "$deb" ]; then
   echo "package check: cpack made no $deb (made: $(cd "$build" && ls ./*.deb 2>/dev/null))" >&2
@@ -60,7 +79,8 @@ case "$(field Depends)" in libc6*) ;; *) fail "Depends '$(field Depends)' was no
 # Exactly these files: no test or benchmark program rides along.
 want=(./usr/bin/KAVRO ./usr/bin/KAVROCFG ./usr/share/doc/kavro/KAVRO.DOC ./usr/share/doc/kavro/README.md
   ./usr/share/doc/kavro/changelog.gz ./usr/share/doc/kavro/copyright ./usr/share/man/man1/KAVRO.1.gz
-  ./usr/share/man/man1/KAVROCFG.1.gz)
+  ./usr/share/man/man1/KAVROCFG.1.gz ./usr/share/doc/kavro/examples/kavro.service
+  ./usr/share/doc/kavro/examples/kavro.timer ./usr/share/doc/kavro/examples/kavro.crontab)
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)
 expected=$(printf '%s\n' "${want[@]}" | sort)
@@ -70,7 +90,7 @@ if [ "$files" != "$expected" ]; then
 fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/kavro-package.XXXXXX")
-trap 'rm -rf "$root"' EXIT
+trap 'rm -rf "$root" "$clones"' EXIT
 dpkg-deb -x "$deb" "$root/pkg"
 
 for program in KAVRO KAVROCFG; do
@@ -95,14 +115,49 @@ else
   done
 fi
 
-# Side by side, as mandoc looks for the page that each one refers to in
-# the directory it runs in.
-mkdir "$root/man"
+# In a manual tree of their own, with its own mandoc.db, as the only tree
+# mandoc looks in for the pages they refer to: the machine's manual pages
+# and their database (outdated once the package is installed, say) do not
+# count, only the pages' own faults do.
+mkdir -p "$root/man/man1"
 for page in KAVRO KAVROCFG; do
-  gzip -dc "$root/pkg/usr/share/man/man1/$page.1.gz" >"$root/man/$page.1"
+  gzip -dc "$root/pkg/usr/share/man/man1/$page.1.gz" >"$root/man/man1/$page.1"
 done
-lint=$(cd "$root/man" && mandoc -T lint KAVRO.1 KAVROCFG.1 2>&1) || true
+if command -v makewhatis >/dev/null || [ -x /usr/sbin/makewhatis ]; then
+  PATH="$PATH:/usr/sbin" makewhatis "$root/man" || fail "makewhatis could not index the manual pages"
+fi
+# What mandoc says of the machine's own database (its pages installed,
+# this package's among them, but the database not made again) is no fault
+# of the pages, and nor is the footer that names the product and version
+# on purpose (.Os KAVRO 1.0 A): both are left out, nothing else.
+lint_pages() {
+  (cd "$root/man/man1" && MANPATH="$root/man" mandoc -T lint KAVRO.1 KAVROCFG.1 2>&1) |
+    grep -v -e 'outdated mandoc\.db lacks' -e "STYLE: operating system explicitly specified: Os KAVRO " || true
+}
+lint=$(lint_pages)
 [ -z "$lint" ] || fail "mandoc -T lint on the manual pages:"$'\n'"$lint"
+
+# The examples a sysop copies: systemd takes the units once their
+# placeholders are filled (a user that exists, a directory that does), and
+# the crontab's lines are the ones KAVRO.DOC gives.
+examples="$root/pkg/usr/share/doc/kavro/examples"
+if command -v systemd-analyze >/dev/null; then
+  units="$root/units"
+  mkdir -p "$units" "$root/lord"
+  for unit in kavro.service kavro.timer; do
+    sed -e "s|@BBS_USER@|daemon|g" -e "s|@GAME_DIR@|$root/lord|g" \
+      -e "s|/usr/bin/KAVRO|$root/pkg/usr/bin/KAVRO|g" "$examples/$unit" >"$units/$unit"
+    grep -q '@[A-Z_]*@' "$units/$unit" && fail "$unit has a placeholder the check does not know"
+  done
+  verify=$(cd "$units" && SYSTEMD_LOG_LEVEL=notice systemd-analyze verify --man=no \
+    "$units/kavro.service" "$units/kavro.timer" 2>&1) || fail "systemd-analyze verify on the examples:"$'\n'"$verify"
+  [ -z "$verify" ] || fail "systemd-analyze verify says of the examples:"$'\n'"$verify"
+else
+  echo "package check: systemd-analyze is not installed; the example units are not verified" >&2
+fi
+for example in kavro.service kavro.crontab; do
+  grep -q '@[A-Z_]*@' "$examples/$example" || fail "$example marks no placeholder"
+done
 
 lintian_output=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
 if [ -n "$lintian_output" ]; then echo "$lintian_output"; fi
@@ -121,7 +176,7 @@ grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO showed no draw
 status=0
 (cd "$game" && printf 'a\nHello\nx\n' | "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "KAVROCFG ended with status $status"
-grep -q "Version 1.0 A" "$root/kavrocfg.out" || fail "KAVROCFG showed no exit screen: $(tail -5 "$root/kavrocfg.out")"
+grep -q "Version $version_text" "$root/kavrocfg.out" || fail "KAVROCFG showed no exit screen: $(tail -5 "$root/kavrocfg.out")"
 grep -q "^A) Hello$" "$root/kavrocfg.out" || fail "KAVROCFG's menu showed no message A: $(cat "$root/kavrocfg.out")"
 # --version says the project's version and touches no file.
 empty="$root/empty"
@@ -130,13 +185,32 @@ for program in KAVRO KAVROCFG; do
   status=0
   out=$(cd "$empty" && "$root/pkg/usr/bin/$program" --version 2>&1) || status=$?
   [ "$status" -eq 0 ] || fail "$program --version ended with status $status"
-  [ "$out" = "$program $version" ] || fail "$program --version printed '$out', not '$program $version'"
+  [ "$out" = "$program $version_text" ] || fail "$program --version printed '$out', not '$program $version_text'"
   [ -z "$(ls -A "$empty")" ] || fail "$program --version left files: $(ls -A "$empty")"
 done
+
+# The README's second line installs the package: only where asked to
+# (KAVRO_CHECK_README_INSTALL=1, as root, on a machine that may keep it), as
+# typed but for sudo where root has none. The manual pages must lint as
+# cleanly with the package installed, whatever the machine's mandoc.db.
+if [ "${KAVRO_CHECK_README_INSTALL:-}" = 1 ]; then
+  line=$install_line
+  if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then line=${line#sudo }; fi
+  status=0
+  out=$(cd "$clone" && DEBIAN_FRONTEND=noninteractive bash -c "$line -y -o DPkg::Lock::Timeout=1800" 2>&1) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "the README's '$install_line' failed:"$'\n'"$out"
+  [ "$(dpkg-query -W -f '${Status} ${Version}' kavro 2>/dev/null)" = "install ok installed $version" ] ||
+    fail "the README's lines did not leave kavro $version installed"
+  [ "$(/usr/bin/KAVRO --version 2>&1)" = "KAVRO $version_text" ] || fail "the installed KAVRO is not $version_text"
+  lint=$(lint_pages)
+  [ -z "$lint" ] || fail "mandoc -T lint with the package installed:"$'\n'"$lint"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "package check: $failures problem(s) with $deb" >&2
   exit 1
 fi
-echo "package check: $deb holds the programs (stripped), both manual pages, KAVRO.DOC, the README," \
-  "the copyright and the changelog; lintian reports no error; both programs start and say their version"
+echo "package check: $deb, made by the README's lines, holds the programs (stripped), both manual pages," \
+  "KAVRO.DOC, the README, the copyright, the changelog and the daily run's examples (units verified);" \
+  "lintian reports no error; both programs start and say their version"

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,31 @@ std::vector<std::string> ScreenLines(const std::string& number, bool hit) {
   return lines;
 }
 
+// The last line of plain output, which says what the run did: on a hit
+// which message went into which file in which directory (the current
+// one); pick 0: any message, as a random pick gives it.
+std::string PostedLine(int pick, const std::string& file = "lognow.txt") {
+  char cwd[4096];
+  const std::string directory = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+  return "KAVRO: posted message " + std::string(1, pick == 0 ? '?' : static_cast<char>('A' + pick - 1)) +
+         " to " + file + " in " + directory;
+}
+
+// The screen's lines and the outcome line; a '?' in `outcome` stands for
+// any one character (the letter of a random pick).
+testing::AssertionResult ShowsRun(const std::string& output, const std::vector<std::string>& screen,
+                                  const std::string& outcome) {
+  std::vector<std::string> lines = Lines(output);
+  if (lines.empty()) return testing::AssertionFailure() << "nothing written";
+  const std::string last = lines.back();
+  lines.pop_back();
+  if (lines != screen) return testing::AssertionFailure() << "the screen differs:\n" << output;
+  bool same = last.size() == outcome.size();
+  for (size_t i = 0; same && i < last.size(); ++i) same = outcome[i] == '?' || outcome[i] == last[i];
+  if (!same) return testing::AssertionFailure() << "last line \"" << last << "\", not \"" << outcome << "\"";
+  return testing::AssertionSuccess();
+}
+
 // The scratch directory is the game directory.
 class PosterRunTest : public testing::Test {
  protected:
@@ -208,7 +234,7 @@ class PosterRunTest : public testing::Test {
 TEST_F(PosterRunTest, FirstRunCreatesOnlyItsTwoDataFilesAndTheNewsFile) {
   const RedirectedRun run = RunKavro();
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
+  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
 }
 
@@ -222,7 +248,7 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
   // The current directory named as the game directory is the same.
   const RedirectedRun run = RunKavro({"."});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
+  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
   Files after = before;
   after["lognow.txt"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
   EXPECT_EQ(DirectoryBytes(), after);
@@ -238,9 +264,10 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     float chance;
     std::string shown;
     int posted;  // 0 for none
+    std::string chanceShown = "";
   };
   const Case cases[] = {
-      {"noon, chance 10", "2026-01-01 12:00:00", 10, " 6", 0},
+      {"noon, chance 10", "2026-01-01 12:00:00", 10, " 6", 0, " 10"},
       {"noon, chance 2", "2026-01-01 12:00:00", 2, " 2", 4},
       {"midnight, chance 3", "2026-01-02 00:00:00", 3, " 3", 3},
   };
@@ -256,7 +283,10 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     const RedirectedRun run = RunKavro(
         {}, {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + c.fakeTime, "TZ=UTC0", asanOptions});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(Lines(run.output), ScreenLines(c.shown, c.posted != 0));
+    EXPECT_TRUE(ShowsRun(run.output, ScreenLines(c.shown, c.posted != 0),
+                         c.posted != 0 ? PostedLine(c.posted)
+                                       : "KAVRO: drew" + c.shown + " against a chance of" + c.chanceShown +
+                                             ": nothing posted"));
     EXPECT_EQ(FileBytes("lognow.txt"), c.posted != 0 ? Entry(messages[c.posted - 1]) : "");
   }
 }
@@ -283,7 +313,7 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     }
     const std::vector<std::string> kavro = {KAVRO_BINARY};
     const RedirectedRun run = RunRedirected(c.asNobody ? test_support::AsNobody(kavro) : kavro, ".", "");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     // The report follows the three opening lines; nothing is drawn.
     const std::string opening = "\r\nPath/File access error in module KAVRO    at address ";
     const size_t at = run.output.find(opening);
@@ -329,7 +359,7 @@ TEST_F(PosterRunTest, ManyRunsAtOnceBesideTheGameLoseNothing) {
     for (const RedirectedRun& run : runs) {
       EXPECT_TRUE(run.finished) << run.output;
       EXPECT_EQ(run.exitCode, 0) << run.output;
-      EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true)) << run.output;
+      EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
     }
     const std::string news = FileBytes("lognow.txt").value_or("");
     ASSERT_TRUE(news.starts_with(oldNews));
@@ -360,7 +390,7 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   ASSERT_TRUE(other.held());
   const RedirectedRun run = RunKavro();
   other.Release();
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   const std::string opening = "\r\nPermission denied in module KAVRO    at address ";
   const size_t at = run.output.find(opening);
   ASSERT_NE(at, std::string::npos) << run.output;
@@ -369,7 +399,96 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   EXPECT_EQ(Lines(run.output.substr(0, at)), shown);
   EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
   EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
+  // A log or a journal learns which file, why, and by which rule.
+  EXPECT_EQ(run.errors, "KAVRO: lognow.txt: " + std::string(std::strerror(EAGAIN)) +
+                            " (held by another program's lock for 2 s) - " +
+                            run.output.substr(at + 2, run.output.size() - at - 4) + "\n");
   EXPECT_EQ(DirectoryBytes(), before);
+}
+
+// --post posts whatever the chance: one entry, even where the chance makes
+// a hit all but impossible, and the screen of a hit.
+TEST_F(PosterRunTest, PostPostsOnceWhateverTheChance) {
+  const std::vector<std::string> messages = {"News A", "News B", "News C", "News D",
+                                             "News E", "News F", "News G"};
+  const Files before = {{"KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile)},
+                        {"Kavro3.dat", ChanceRecord(1e9f, Layout::kLastEndsFile)},
+                        {"lognow.txt", "Old news\r\n"}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  const RedirectedRun run = RunKavro({"--post"});
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 10u) << run.output;
+  EXPECT_EQ(lines[4], "Random ANsi Coming Up!");
+  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(lines[3].substr(23), true), PostedLine(0)));
+  // The message the outcome names is the one appended, once.
+  const int pick = lines.back()[std::string("KAVRO: posted message ").size()] - 'A' + 1;
+  ASSERT_GE(pick, 1);
+  ASSERT_LE(pick, 7);
+  Files after = before;
+  after["lognow.txt"] = "Old news\r\n" + Entry(messages[static_cast<size_t>(pick - 1)]);
+  EXPECT_EQ(DirectoryBytes(), after);
+  // Without it, the same chance gives no post; the last line says so.
+  SetFileBytes("lognow.txt", "Old news\r\n");
+  const RedirectedRun miss = RunKavro();
+  EXPECT_EQ(miss.exitCode, 0);
+  const std::vector<std::string> missLines = Lines(miss.output);
+  ASSERT_EQ(missLines.size(), 5u) << miss.output;
+  EXPECT_EQ(missLines[4],
+            "KAVRO: drew" + missLines[3].substr(23) + " against a chance of 1E+09: nothing posted");
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
+}
+
+// A dry run, with --post or without, in an empty directory and in a game's
+// full one: no file created or changed, no lock taken (another program's
+// read lock on the news file, which a write lock would wait for and fail
+// on, is not even met), and the entry a post would append is printed.
+TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
+  const Files full = {
+      {"KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile)},
+      {"Kavro3.dat", ChanceRecord(1e9f, Layout::kLastEndsFile)},
+      {"lognow.txt", "Old news\r\n\x1A"}};
+  const std::vector<std::string> entryLines = {
+      "KAVRO: dry run: would post message ? to lognow.txt in " +
+          PostedLine(0).substr(std::string("KAVRO: posted message ? to "
+                                           "lognow.txt in ")
+                                   .size()) +
+          ", this entry:",
+      "", ""};
+  for (const bool empty : {true, false}) {
+    for (const bool post : {false, true}) {
+      SCOPED_TRACE(std::string(empty ? "empty directory" : "full game directory") + (post ? ", --post" : ""));
+      for (const char* name : {"KAVRO.DAT", "Kavro3.dat", "lognow.txt"}) ::unlink(name);
+      if (!empty) {
+        for (const auto& [name, bytes] : full) SetFileBytes(name, bytes);
+      }
+      const Files before = DirectoryBytes();
+      std::optional<test_support::LockHeldElsewhere> reader;
+      if (!empty) reader.emplace("lognow.txt", F_RDLCK);
+      std::vector<std::string> arguments = {"--dry-run"};
+      if (post) arguments.insert(arguments.begin(), "--post");
+      const RedirectedRun run = RunKavro(arguments);
+      reader.reset();
+      EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+      EXPECT_EQ(DirectoryBytes(), before);
+      const std::vector<std::string> lines = Lines(run.output);
+      // An empty directory reads as chance 0: every run is a hit there.
+      const bool hit = empty || post;
+      if (!hit) {
+        ASSERT_EQ(lines.size(), 5u) << run.output;
+        EXPECT_EQ(lines[4], "KAVRO: dry run: drew" + lines[3].substr(23) +
+                                " against a chance of 1E+09: nothing posted");
+        continue;
+      }
+      ASSERT_EQ(lines.size(), 12u) << run.output;
+      const std::string message = empty ? "" : "Big news";
+      std::string withoutEntry;
+      for (size_t k = 0; k < 10; ++k) withoutEntry += lines[k] + "\n";
+      EXPECT_TRUE(ShowsRun(withoutEntry, ScreenLines(lines[3].substr(23), true), entryLines[0]));
+      EXPECT_EQ(lines[10], message.empty() ? "" : "  " + message);  // without its trailing blanks
+      EXPECT_EQ(lines[11], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
+    }
+  }
 }
 
 TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {
@@ -391,7 +510,7 @@ TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {
       });
   EXPECT_EQ(newsWhileWaiting, "`2Yesterday's news\r\n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Lines(run.output), ScreenLines(" 1", true));
+  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
   EXPECT_EQ(FileBytes("lognow.txt"), "`2Yesterday's news\r\n" + Entry("Big news"));
 }
 

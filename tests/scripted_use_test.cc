@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,8 +190,8 @@ TEST(ScriptedUseTest, RedirectedOutputOfTheMenuIsItsRows) {
 }
 
 // A failure with the output redirected (a start-up script's log, or
-// nowhere) reaches standard error too, as one line; the status stays 0.
-// On a terminal it is said once.
+// nowhere) reaches standard error too, as one line that names the file and
+// the reason; the status is 1. On a terminal it is said once.
 TEST(ScriptedUseTest, AFailureWithOutputRedirectedReachesStandardError) {
   for (const bool poster : {true, false}) {
     SCOPED_TRACE(poster ? "KAVRO" : "KAVROCFG");
@@ -198,12 +200,16 @@ TEST(ScriptedUseTest, AFailureWithOutputRedirectedReachesStandardError) {
     const std::string module = poster ? "KAVRO   " : "KAVROCFG";
     const RedirectedRun run = RunRedirected({poster ? KAVRO_BINARY : KAVROCFG_BINARY}, dir.path(), "x\n");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     const std::string line = "Path/File access error in module " + module + " at address ";
-    EXPECT_TRUE(run.errors.starts_with(line)) << run.errors;
-    EXPECT_EQ(run.errors.size(), line.size() + 10) << run.errors;  // the address and a line end
+    const std::string cause = std::string(poster ? "KAVRO: lognow.txt: " : "KAVROCFG: Kavro4.dat: ") +
+                              std::strerror(EISDIR) + " - ";
+    EXPECT_TRUE(run.errors.starts_with(cause + line)) << run.errors;
+    EXPECT_EQ(run.errors.size(), cause.size() + line.size() + 10)
+        << run.errors;  // the address and a line end
     EXPECT_TRUE(run.errors.ends_with("\n"));
-    EXPECT_NE(run.output.find("\r\n" + run.errors.substr(0, run.errors.size() - 1) + "\r\n"),
+    EXPECT_NE(run.output.find("\r\n" + run.errors.substr(cause.size(), run.errors.size() - cause.size() - 1) +
+                              "\r\n"),
               std::string::npos)
         << "the same report on standard output: " << run.output;
 
@@ -224,12 +230,13 @@ TEST(ScriptedUseTest, AFailureReportIsWrittenOnceWhereOutputAndErrorAreOneFile) 
     const char* name;
     std::string command;  // for sh -c, its standard output and error read by the test
     std::size_t reports;  // in them and in the log together
+    int status;           // the shell's: a pipeline's is its last command's
   } cases[] = {
-      {"one file", "exec " + kavro + " > log 2>&1", 1},
-      {"the same file opened twice", "exec " + kavro + " > log 2>> log", 1},
-      {"one pipe", kavro + " 2>&1 | cat", 1},
+      {"one file", "exec " + kavro + " > log 2>&1", 1, 1},
+      {"the same file opened twice", "exec " + kavro + " > log 2>> log", 1, 1},
+      {"one pipe", kavro + " 2>&1 | cat", 1, 0},
       // Apart, each gets its own.
-      {"a pipe and a file", "exec " + kavro + " 2> log", 2},
+      {"a pipe and a file", "exec " + kavro + " 2> log", 2, 1},
   };
   const std::string line = "Path/File access error in module KAVRO    at address 535B:0031";
   for (const auto& c : cases) {
@@ -238,7 +245,7 @@ TEST(ScriptedUseTest, AFailureReportIsWrittenOnceWhereOutputAndErrorAreOneFile) 
     ASSERT_EQ(::mkdir(dir.PathOf("lognow.txt").c_str(), 0755), 0);
     const RedirectedRun run = RunRedirected({"/bin/sh", "-c", c.command}, dir.path(), "");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, c.status);
     const std::string all = run.output + run.errors + test_support::FileBytes(dir.PathOf("log")).value_or("");
     std::size_t reports = 0;
     for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++reports;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,42 +68,143 @@ TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSeque
   EXPECT_EQ(s.exitCode(), 0);
 }
 
-// tmux as the terminal: what it shows, with colours, equals the model.
-TEST(TerminalProgramTest, MainMenuInTmux) {
-  ScratchDir dir;
-  PrepareConfig(dir, {"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"});
-  const std::string server = "kavro-test-" + std::to_string(::getpid());
-  auto tmux = [&](const std::string& args) {
+// A tmux server of the test's own, with one window.
+class Tmux {
+ public:
+  Tmux() : server_("kavro-test-" + std::to_string(::getpid())) {}
+  ~Tmux() { Run("kill-server"); }
+  std::string Run(const std::string& args) const {
     std::string out;
-    FILE* p = ::popen(("tmux -L " + server + " -f /dev/null " + args + " 2>/dev/null").c_str(), "r");
+    FILE* p = ::popen(("tmux -L " + server_ + " -f /dev/null " + args + " 2>/dev/null").c_str(), "r");
     if (!p) return out;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
     ::pclose(p);
     return out;
-  };
+  }
+  // The window as tmux shows it, colours included, in an emulator of its size.
+  std::unique_ptr<TerminalScreen> Shown(int rows, int columns) const {
+    std::string capture = Run("capture-pane -p -e -N -t 0");
+    auto shown = std::make_unique<TerminalScreen>(rows, columns);
+    std::string fed;
+    if (!capture.empty() && capture.back() == '\n')
+      capture.pop_back();  // a line feed on the last row would scroll
+    for (char c : capture) {
+      if (c == '\n') fed += "\r";
+      fed += c;
+    }
+    shown->Feed(fed);
+    return shown;
+  }
+  // Until the menu shows, its tones played and the cursor shown.
+  bool WaitForMenu() const {
+    std::string capture;
+    for (int i = 0; i < 400 && capture.find("Z) Enter your Name.") == std::string::npos; ++i) {
+      ::usleep(25'000);
+      capture = Run("capture-pane -p -t 0");
+    }
+    ::usleep(300'000);
+    return capture.find("Z) Enter your Name.") != std::string::npos;
+  }
+
+ private:
+  std::string server_;
+};
+
+// tmux as the terminal: what it shows, with colours, equals the model.
+TEST(TerminalProgramTest, MainMenuInTmux) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"});
   if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
-  tmux("new-session -d -x 80 -y 25 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
-       KAVROCFG_BINARY + "; sleep 60'");
-  std::string capture;
-  for (int i = 0; i < 400 && capture.find("Z) Enter your Name.") == std::string::npos; ++i) {
-    ::usleep(25'000);
-    capture = tmux("capture-pane -p -e -N -t 0");
-  }
-  ::usleep(300'000);  // the tones end, the cursor is shown
-  capture = tmux("capture-pane -p -e -N -t 0");
-  const std::string cursor = tmux("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'");
-  tmux("kill-server");
-  TerminalScreen shown(25, 80);
-  std::string fed;
-  if (!capture.empty() && capture.back() == '\n') capture.pop_back();  // a line feed on row 25 would scroll
-  for (char c : capture) {
-    if (c == '\n') fed += "\r";
-    fed += c;
-  }
-  shown.Feed(fed);
-  EXPECT_EQ(CompareWithModel(shown, MenuModel({"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"})), "") << capture;
+  Tmux tmux;
+  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
+           KAVROCFG_BINARY + "; sleep 60'");
+  ASSERT_TRUE(tmux.WaitForMenu());
+  const auto shown = tmux.Shown(25, 80);
+  const std::string cursor = tmux.Run("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'");
+  EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"})), "")
+      << shown->Text();
   EXPECT_EQ(cursor, "17 2 1\n");
+}
+
+// What a 120x40 window shows after `seq 1 60`: "22" to "60", the cursor on
+// the last row.
+std::string SeqOneToSixty() {
+  std::string lines;
+  for (int i = 1; i <= 60; ++i) lines += std::to_string(i) + "\r\n";
+  return lines;
+}
+
+// A window larger than 80x25 is the program's: nothing the shell left there
+// shows beside or under the menu, after a resize, or after Ctrl+L (here
+// after another program wrote there); the screen stays top left, and at the
+// end the prompt comes below it with nothing stale between.
+TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreen) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Hello"});
+  PtySession s({KAVROCFG_BINARY},
+               {.directory = dir.path(), .rows = 40, .columns = 120, .shownBefore = SeqOneToSixty()});
+  ASSERT_EQ(s.screen().RowText(26), "47");
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
+  EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
+  EXPECT_EQ(s.screen().RowText(25), "46");  // row 25 keeps what it showed, as on an 80x25 terminal
+
+  // Each resize waited out: the program has painted anew and waits again.
+  auto resize = [&](int rows, int columns) {
+    const std::size_t before = s.output().size();
+    s.Resize(rows, columns);
+    return s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > before + 1000; }) &&
+           s.WaitForInputWait();
+  };
+  ASSERT_TRUE(resize(30, 100));
+  EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
+  ASSERT_TRUE(resize(40, 120));  // the rows and columns that come back are the emulator's own blanks
+  EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
+  EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
+
+  s.ShownByAnother("\x1b[2;90HMessage from root\x1b[33;5Hwall");
+  ASSERT_FALSE(StaleBeyondTheScreen(s.screen()).empty());
+  s.Send("\x0c");  // Ctrl+L
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) {
+    return StaleBeyondTheScreen(t).empty() && CompareWithModel(t, MenuModel({"Hello"})).empty();
+  })) << StaleBeyondTheScreen(s.screen());
+  EXPECT_EQ(s.screen().cursorRow(), 18);
+  EXPECT_EQ(s.screen().cursorColumn(), 3);
+
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  int last = 24;
+  while (last > 1 && s.screen().RowText(last).empty()) --last;
+  EXPECT_EQ(s.screen().cursorRow(), last + 1);
+  EXPECT_EQ(s.screen().cursorColumn(), 1);
+  for (int r = last + 1; r <= 40; ++r) EXPECT_EQ(s.screen().RowText(r), "") << "row " << r;
+}
+
+// The same in tmux, which keeps its own copy of the window: nothing of the
+// shell's lines beside or under the menu, after a resize and after Ctrl+L.
+TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreenInTmux) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Hello"});
+  if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
+  Tmux tmux;
+  tmux.Run("new-session -d -x 120 -y 40 -c " + dir.path() +
+           " 'seq 1 60; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
+  ASSERT_TRUE(tmux.WaitForMenu());
+  auto expectClean = [&](const char* when) {
+    const auto shown = tmux.Shown(40, 120);
+    EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello"})), "") << when << "\n" << shown->Text();
+    EXPECT_EQ(StaleBeyondTheScreen(*shown), "") << when << "\n" << shown->Text();
+  };
+  expectClean("at the start");
+  tmux.Run("resize-window -t 0 -x 100 -y 30");
+  ::usleep(300'000);
+  tmux.Run("resize-window -t 0 -x 120 -y 40");
+  ::usleep(300'000);
+  expectClean("after a resize");
+  tmux.Run("send-keys -t 0 C-l");
+  ::usleep(300'000);
+  expectClean("after Ctrl+L");
 }
 
 TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
@@ -353,6 +455,34 @@ TEST(TerminalProgramTest, MessageTypedWithEditingKeysIsStoredAsItsBytes) {
   s.Send(pty_keys::kEnter);
   ASSERT_TRUE(s.WaitForText("A) Hello wérld"));
   EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Hello w\x82rld");
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+}
+
+// st in the keypad's normal mode sends Insert, Delete and Ctrl+End as the
+// editing functions it would obey itself: each has its effect.
+TEST(TerminalProgramTest, StsEditingKeysHaveTheirEffect) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = "st-256color"});
+  ASSERT_TRUE(OpenMessageA(s));
+  s.Send("bcdefgh");
+  s.Send(pty_keys::kHome);
+  s.Send("\x1b[4h");  // Insert: a block cursor, and the next letter goes in
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.cursorShape() == CursorShape::kBlock; }));
+  s.Send("a");
+  s.Send(pty_keys::kRight);
+  s.Send("\x1b[P");  // Delete: the c goes
+  s.Send(pty_keys::kRight);
+  s.Send(pty_keys::kRight);
+  s.Send("\x1b[J");  // Ctrl+End: f, g and h go
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(3) == "? abde"; }))
+      << s.screen().RowText(3);
+  const int bells = s.screen().bells();
+  s.Send(pty_keys::kEnter);
+  ASSERT_TRUE(s.WaitForText("A) abde"));
+  EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "abde");
+  EXPECT_EQ(s.screen().bells(), bells + 1);  // the menu's tones; no key was refused
   s.Send("x\r");
   ASSERT_TRUE(s.WaitForExit());
 }
@@ -610,13 +740,13 @@ TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
   EXPECT_FALSE(s.exited());
   s.Send("q");
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.exitCode(), 1);
   ExpectModesRestored(s, dir);
 
   // With the answers piped in there is no one to hit a key.
   PtySession piped({KAVROCFG_BINARY}, {.directory = dir.path(), .input = ""});
   ASSERT_TRUE(piped.WaitForExit());
-  EXPECT_EQ(piped.exitCode(), 0);
+  EXPECT_EQ(piped.exitCode(), 1);
   EXPECT_TRUE(piped.screen().Contains("Bad record length in module KAVROCFG"));
   EXPECT_FALSE(piped.screen().Contains("Hit any key"));
 }
@@ -636,7 +766,7 @@ TEST(TerminalProgramTest, FailureBeforeTheFirstScreenReportsUnderTheShellsLines)
   EXPECT_EQ(s.screen().RowText(5), "Hit any key to return to system");
   s.Send(pty_keys::kDown);  // a whole sequence is one key
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.exitCode(), 1);
   EXPECT_EQ(s.screen().cursorRow(), 6);
 }
 

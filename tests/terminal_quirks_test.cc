@@ -6,6 +6,7 @@
 // screen unless the program gives it a colour.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_bytes.h"
+#include "tests/support/terminal_modes.h"
 #include "tests/support/terminal_screen.h"
 
 namespace {
@@ -102,27 +104,137 @@ TEST(TerminalQuirksTest, Row25IsClearedOnceAfterCtrlLAndAfterAResize) {
   ASSERT_TRUE(s.WaitForExit());
 }
 
-// The cursor's colour, and xterm's Meta mode, where the terminal takes
-// them; the Linux console would show the text of these sequences.
-TEST(TerminalQuirksTest, CursorColourWhileTheProgramRunsButNotOnTheLinuxConsole) {
+// xterm's Meta mode where the terminal takes it; the Linux console would
+// show the text of this sequence, and of the questions for the cursor.
+TEST(TerminalQuirksTest, MetaKeyModeWhileTheProgramRunsButNotOnTheLinuxConsole) {
   for (const std::string term : {"xterm-256color", "rxvt-unicode-256color", "tmux-256color", "linux"}) {
     SCOPED_TRACE(term);
     ScratchDir dir;
     PrepareConfig(dir, {"Hello"});
     PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .term = term});
     ASSERT_TRUE(s.WaitForInputWait());
-    const std::size_t set = s.output().find("\x1b]12;rgb:aa/aa/aa\a");
+    const std::size_t set = s.output().find("\x1b[?1036;1039h");
     s.Send("x\r");
     ASSERT_TRUE(s.WaitForExit());
     if (term == "linux") {
       EXPECT_EQ(s.output().find("\x1b]"), std::string::npos);
+      EXPECT_EQ(s.output().find("\x1bP"), std::string::npos);
       EXPECT_EQ(s.output().find("1036"), std::string::npos);
     } else {
       ASSERT_NE(set, std::string::npos);
-      EXPECT_NE(s.output().find("\x1b]112\a", set), std::string::npos);
       EXPECT_NE(s.output().find("\x1b[?1036;1039r", set), std::string::npos);
     }
   }
+}
+
+// A steady block cursor of the user's colour, in a terminal that tells
+// both (as xterm does): the program's light grey cursor and its shapes
+// while it runs, and the user's cursor exactly as it was after every way
+// out. No answer was ever taken for a key, none is left for the shell.
+TEST(TerminalQuirksTest, CursorGivenBackAsTheTerminalToldItOnEveryWayOut) {
+  const std::string userCursor = "\x1b[2 q\x1b]12;rgb:1234/5678/9abc\a";
+  struct Case {
+    const char* name;
+    std::string_view then;  // typed at message A's prompt after "Hel"
+    int signal;
+  };
+  const Case cases[] = {
+      {"a normal end", "\r", 0},
+      {"Ctrl+C", pty_keys::kCtrlC, 0},
+      {"termination", "", SIGTERM},
+      {"a crash", "", SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path(), .shownBefore = userCursor});
+    ASSERT_TRUE(s.cursorBefore() == (CursorLook{CursorShape::kBlock, false, "rgb:1234/5678/9abc"}));
+    ASSERT_TRUE(OpenMessageA(s));
+    ASSERT_TRUE(s.WaitForInputWait());
+    EXPECT_EQ(s.screen().cursor(), (CursorLook{CursorShape::kUnderline, true, "rgb:aa/aa/aa"}));
+    s.Send("Hel");
+    s.Send(pty_keys::kInsert);
+    ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.cursorShape() == CursorShape::kBlock; }));
+    s.Send(c.then);
+    if (c.signal) {
+      ASSERT_TRUE(s.WaitForInputWait());
+      s.Signal(c.signal);
+    } else if (c.then == "\r") {
+      ASSERT_TRUE(s.WaitForText("A) Hel"));
+      s.Send("x\r");
+    }
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), c.then == "\r" ? "Hel" : "Old");  // no answer among the keys
+    EXPECT_EQ(s.screen().cursor(), s.cursorBefore());
+    EXPECT_EQ(s.output().find("\x1b[0 q"), std::string::npos);
+    EXPECT_EQ(s.InputLeft(), 0);  // no answer left for the shell
+    ExpectModesRestored(s, dir);
+  }
+
+  // The failure report, before the first screen and at the menu, ended
+  // by a key.
+  ScratchDir dir;
+  dir.Write("Kavro2.Dat", TextRecords({"done"}, Layout::kPadded));
+  std::string bad = TextRecords({"x"}, Layout::kPadded);
+  bad[0] = static_cast<char>(200);  // longer than a record can hold
+  dir.Write("KAVRO.DAT", bad);
+  PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path(), .shownBefore = userCursor});
+  ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(s.screen().cursor(), s.cursorBefore());
+  s.Send("q");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.screen().cursor(), s.cursorBefore());
+  ExpectModesRestored(s, dir);
+}
+
+// Whether the bytes hold a DECSCUSR (CSI, digits, space, q).
+bool SetsCursorStyle(std::string_view bytes) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (bytes.substr(end, 2) == " q") return true;
+  }
+  return false;
+}
+
+// A terminal that does not tell its cursor's style or colour (rxvt tells
+// neither, a terminal may answer nothing at all) gets no sequence that
+// changes either for good, and the program starts all the same, after a
+// bounded wait. The poster, which shows no cursor, asks nothing.
+TEST(TerminalQuirksTest, NoCursorStyleOrColourWhereTheTerminalDoesNotTellItsOwn) {
+  for (const Answering answering : {Answering::kAttributesOnly, Answering::kNothing}) {
+    SCOPED_TRACE(answering == Answering::kNothing ? "no answer" : "device attributes only");
+    ScratchDir dir;
+    PrepareConfig(dir, {"Old"});
+    PtySession s(NotingModes(dir, {KAVROCFG_BINARY}), {.directory = dir.path(), .answering = answering});
+    ASSERT_TRUE(OpenMessageA(s));
+    s.Send("Hel");
+    s.Send(pty_keys::kHome);
+    s.Send(pty_keys::kInsert);
+    s.Send("p\r");
+    ASSERT_TRUE(s.WaitForText("A) pHel"));
+    s.Send("x\r");
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "pHel");
+    EXPECT_FALSE(SetsCursorStyle(s.output())) << "a cursor style";
+    EXPECT_EQ(s.output().find("\x1b]12;r"), std::string::npos) << "a cursor colour";
+    EXPECT_EQ(s.output().find("\x1b]112"), std::string::npos);
+    EXPECT_EQ(s.screen().cursor(), s.cursorBefore());
+    ExpectModesRestored(s, dir);
+  }
+
+  ScratchDir dir;
+  dir.Write("KAVRO.DAT", TextRecords({"News"}, Layout::kPadded));
+  dir.Write("Kavro3.dat", ChanceRecord(1, Layout::kPadded));
+  PtySession poster({KAVRO_BINARY}, {.directory = dir.path(), .answering = Answering::kNothing});
+  ASSERT_TRUE(poster.WaitForExit());
+  EXPECT_EQ(poster.exitCode(), 0);
+  EXPECT_EQ(poster.output().find("\x1bP"), std::string::npos);
+  EXPECT_EQ(poster.output().find("\x1b]"), std::string::npos);
+  EXPECT_EQ(poster.output().find("\x1b[c"), std::string::npos);
+  EXPECT_EQ(poster.output().find(" q"), std::string::npos);
 }
 
 }  // namespace

@@ -58,6 +58,13 @@ class Display {
   virtual void TextAreaScrolling(const Screen& /*before*/) {}
   // The text area was cleared: a new screen begins.
   virtual void TextAreaCleared() {}
+  // A line for a log kept of the run, not a part of the screen (the
+  // poster's outcome): code page 437 text, then text already in the
+  // output's own character set (a directory's name, as the system gives
+  // it). A display that writes the screen out as lines of text writes it
+  // behind the screen's last line when it finishes, and says so; a screen
+  // never shows it (false).
+  virtual bool WriteLogLine(std::string_view /*cp437*/, std::string_view /*asIs*/) { return false; }
 };
 
 class Clock {

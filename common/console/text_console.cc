@@ -74,6 +74,12 @@ void TextConsole::Present() {
   display_.Present(screen_, cursor_);
 }
 
+void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen, std::string_view asIs) {
+  if (!display_.WriteLogLine(text, asIs) && belowTheScreen) {
+    linesBelowTheScreen_.push_back({std::string(text), std::string(asIs)});
+  }
+}
+
 void TextConsole::Pause(std::int64_t micros) {
   SettleTone(false);
   display_.Pausing(screen_, cursor_);

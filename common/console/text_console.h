@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console/console_io.h"
 #include "common/console/screen.h"
@@ -50,6 +51,18 @@ class TextConsole {
   // Shows the model now (before a pause, a failure report, the end).
   void Present();
 
+  // A line for a log of the run, beside the screen (Display::WriteLogLine):
+  // written behind the screen where the output is lines of text, and
+  // otherwise kept, with `belowTheScreen`, for whoever ends the program to
+  // write below the screen once it has left it.
+  // `asIs` follows the text unchanged (Display::WriteLogLine).
+  void WriteLogLine(std::string_view text, bool belowTheScreen = false, std::string_view asIs = {});
+  struct LogLine {
+    std::string cp437;
+    std::string asIs;
+  };
+  const std::vector<LogLine>& linesBelowTheScreen() const { return linesBelowTheScreen_; }
+
   // Shows the model, then waits about micros microseconds. Ctrl+C meanwhile
   // writes "*Break*" and throws ProgramExit, as at a prompt; a hang-up or
   // termination signal throws it without writing anything.
@@ -88,6 +101,7 @@ class TextConsole {
   void SettleTone(bool wait);
 
   Display& display_;
+  std::vector<LogLine> linesBelowTheScreen_;
   KeySource& keys_;
   Clock& clock_;
   Screen screen_;

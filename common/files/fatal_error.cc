@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -40,10 +41,17 @@ std::string FailureAddress(const FailurePlace& where, std::string_view step) {
   return buffer;
 }
 
-void FatalError(std::string_view message, FailurePlace where) {
-  throw Failure{std::string(message), FailureAddress(where)};
+void FatalError(std::string_view message, FailurePlace where) { FatalError(message, FailureCause{}, where); }
+
+void FatalError(std::string_view message, FailureCause cause, FailurePlace where) {
+  throw Failure{std::string(message), FailureAddress(where), std::move(cause)};
 }
 
 void FatalErrorInStep(std::string_view message, const FailurePlace& where, std::string_view step) {
-  throw Failure{std::string(message), FailureAddress(where, step)};
+  FatalErrorInStep(message, FailureCause{}, where, step);
+}
+
+void FatalErrorInStep(std::string_view message, FailureCause cause, const FailurePlace& where,
+                      std::string_view step) {
+  throw Failure{std::string(message), FailureAddress(where, step), std::move(cause)};
 }

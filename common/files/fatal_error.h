@@ -22,23 +22,42 @@ struct FailurePlace {
   std::uint_least32_t line;
 };
 
+// What a sysop needs beyond the report's message to act on a failure, for
+// the line that standard error gets when it is a log, a journal or a pipe:
+// the file as the program opened it, the operating system's own words for
+// its refusal, and, where the program refused by a rule of its own (a lock
+// held too long, a link or a second name it does not trust, a damaged
+// record, a text too long for its record), that rule in a few words. Any
+// of them may be empty. The screen's report never shows them.
+struct FailureCause {
+  std::string file;    // "lognow.txt", "KAVRO.DAT", as opened
+  std::string reason;  // strerror's or FormatMessageW's words
+  std::string rule;    // "held by another program's lock for 2 s", ...
+};
+
 // What ends a program when an operation fails: the failure report's
-// message and the failing step's address. FatalError throws it; the
-// program's top (RunProgram) catches it once every file has been closed by
-// its owner on the way up, writes the report and ends with status 0.
+// message and the failing step's address, and the cause behind them.
+// FatalError throws it; the program's top (RunProgram) catches it once
+// every file has been closed by its owner on the way up, writes the report
+// and ends with status 1.
 struct Failure {
   std::string message;  // "Disk full", "Bad record length", ...
   std::string address;  // "XXXX:XXXX", as FailureAddress gives it
+  FailureCause cause;
 };
 
 // The one failure path of both programs: throws the Failure with the
-// message and the address of the caller's place.
+// message, the address of the caller's place and the cause, if known.
 [[noreturn]] void FatalError(std::string_view message, FailurePlace where = std::source_location::current());
+[[noreturn]] void FatalError(std::string_view message, FailureCause cause,
+                             FailurePlace where = std::source_location::current());
 
 // The same, for an operation that runs several steps from one call site
 // (opening four files, reading seven records): step names the one that
 // failed, so that each gets an address of its own.
 [[noreturn]] void FatalErrorInStep(std::string_view message, const FailurePlace& where,
+                                   std::string_view step);
+[[noreturn]] void FatalErrorInStep(std::string_view message, FailureCause cause, const FailurePlace& where,
                                    std::string_view step);
 
 // Stable identification of a failing step, as four hex digits, ':', four:

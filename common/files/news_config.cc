@@ -3,11 +3,12 @@
 // Each operation hands its caller's place on to the record layer, so that a
 // failure report names the step of the program that failed.
 
-void NewsConfig::OpenDataFiles(DataFileSet which, Where where) {
-  messagesFile_ = OpenRecordFile(kMessagesFileName, where);
-  if (which == DataFileSet::kConfigProgram) guideMarkerFile_ = OpenRecordFile(kGuideMarkerFileName, where);
-  postingChanceFile_ = OpenRecordFile(kPostingChanceFileName, where);
-  if (which == DataFileSet::kConfigProgram) sysopNameFile_ = OpenRecordFile(kSysopNameFileName, where);
+void NewsConfig::OpenDataFiles(DataFileSet which, Where where, bool lookOnly) {
+  const auto open = lookOnly ? &LookAtRecordFile : &OpenRecordFile;
+  messagesFile_ = open(kMessagesFileName, where);
+  if (which == DataFileSet::kConfigProgram) guideMarkerFile_ = open(kGuideMarkerFileName, where);
+  postingChanceFile_ = open(kPostingChanceFileName, where);
+  if (which == DataFileSet::kConfigProgram) sysopNameFile_ = open(kSysopNameFileName, where);
 }
 
 void NewsConfig::LoadSettings(Where where) {

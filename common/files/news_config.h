@@ -38,7 +38,8 @@ class NewsConfig {
 
   NewsConfig() = default;
 
-  void OpenDataFiles(DataFileSet which, Where where);
+  // lookOnly: for a run that changes nothing (LookAtRecordFile).
+  void OpenDataFiles(DataFileSet which, Where where, bool lookOnly = false);
   void LoadSettings(Where where = std::source_location::current());
   void LoadPostingChance(Where where = std::source_location::current());
   void LoadMessages(Where where = std::source_location::current());
@@ -80,6 +81,10 @@ class PosterSettings : public NewsConfig {
   // KAVRO.DAT, then Kavro3.dat.
   void OpenDataFiles(Where where = std::source_location::current()) {
     NewsConfig::OpenDataFiles(DataFileSet::kPoster, where);
+  }
+  // The same for a dry run: read only, nothing created.
+  void LookAtDataFiles(Where where = std::source_location::current()) {
+    NewsConfig::OpenDataFiles(DataFileSet::kPoster, where, true);
   }
   using NewsConfig::LoadMessages;
   using NewsConfig::LoadPostingChance;

@@ -13,3 +13,7 @@ std::string_view FailureMessage(const OsError& error) {
   }
   return "Path/File access error";
 }
+
+FailureCause CauseOf(std::string_view fileName, const OsError& error) {
+  return FailureCause{std::string(fileName), SystemReason(error), error.rule};
+}

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "common/files/fatal_error.h"
 #include "common/files/os_file.h"
 
 // The one place where the operating system's refusals become the messages
@@ -10,5 +11,10 @@
 // the file, "Too many files" when no further entry fits, "Disk full",
 // "Path/File access error" for anything else.
 std::string_view FailureMessage(const OsError& error);
+
+// The cause a failure on the named file (as the program opened it) reports
+// beside its message: the system's reason and the rule, if any, that
+// refused.
+FailureCause CauseOf(std::string_view fileName, const OsError& error);
 
 #endif  // KAVRO_COMMON_FILES_OS_ERRORS_H_

@@ -18,7 +18,7 @@ TEST(OsErrors, EachKindGivesItsMessageWhateverTheCode) {
   for (const auto& c : cases) {
     for (const int code : {0, 1, 28, 32, 112}) {
       SCOPED_TRACE(std::string(c.message) + ", code " + std::to_string(code));
-      EXPECT_EQ(FailureMessage({code, c.kind}), c.message);
+      EXPECT_EQ(FailureMessage({code, c.kind, {}}), c.message);
     }
   }
 }

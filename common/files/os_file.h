@@ -15,7 +15,10 @@
 // Why the operating system refused: its own code (errno here) and the kind
 // of refusal. The failure report's message is chosen from the kind alone
 // (FailureMessage, os_errors.h), so that every system's codes come to the
-// same messages.
+// same messages. Where the file layer itself refused by one of its rules
+// (a link or a second name it does not trust, a lock held too long), the
+// code is the one it refused with and `rule` says which rule, in a few
+// words, for the diagnostic line (FailureCause); else it is empty.
 struct OsError {
   enum class Kind {
     kHeldElsewhere,   // another program holds the file: a sharing or lock refusal
@@ -25,7 +28,12 @@ struct OsError {
   };
   int code = 0;
   Kind kind = Kind::kOther;
+  std::string rule;
 };
+
+// The operating system's own words for the refusal's code (strerror,
+// FormatMessageW), one line without a full stop.
+std::string SystemReason(const OsError& error);
 
 struct OpenedFile;
 
@@ -48,16 +56,19 @@ class OsFile {
   // Reads size bytes at offset, again after a short read, until the end of
   // the file: got is less than size only there.
   std::optional<OsError> ReadAt(std::int64_t offset, void* bytes, std::size_t size, std::size_t& got) const;
-  // Writes the bytes at offset in one call. When the file takes fewer than
-  // asked (a full disk: kDiskFull), or the write fails after changing the
-  // file, the bytes it held there and its length are put back first, so a
-  // failed write never leaves a torn record or half a news entry.
+  // Writes the bytes at offset in one call and syncs them to disk before it
+  // returns (fdatasync, FlushFileBuffers), so that what the program says
+  // next is stored survives a power cut. When the file takes fewer than
+  // asked (a full disk or the size limit: kDiskFull), or the write fails
+  // after changing the file, or the sync fails, the bytes it held there and
+  // its length are put back first, so a failed write never leaves a torn
+  // record or half a news entry.
   std::optional<OsError> WriteWholeOrRestore(std::int64_t offset, std::string_view bytes);
   // Writes the bytes at the end of the file as it is at the write, in
   // append mode, so that they land behind whatever another writer appended
   // meanwhile, lock or no lock, and no such writer lands on them. Taken
   // back as above when the file does not take them whole; bytes another
-  // writer appended behind them stay.
+  // writer appended behind them stay. Synced as above.
   std::optional<OsError> AppendWholeOrRestore(std::string_view bytes);
   // A write lock on the whole file, taken without waiting, of the kind that
   // other programs' record locks meet (and a file server passes on).
@@ -73,6 +84,8 @@ class OsFile {
  private:
   friend OpenedFile OpenDataFile(const std::string& name);
   friend OpenedFile OpenNewsFile(const std::string& name);
+  friend OpenedFile LookAtDataFile(const std::string& name);
+  friend OpenedFile LookAtNewsFile(const std::string& name);
 
   // Large enough for any system's handle; -1 is no handle on all of them.
   static constexpr std::intptr_t kNoHandle = -1;
@@ -86,12 +99,17 @@ struct OpenedFile {
   OsFile file;
   std::optional<OsError> error;
   bool creating = false;  // the error came from creating the missing file
-  std::string name;       // the name the file was opened by
+  // A data file opened for writing only or for reading only: why opening
+  // it for both was refused, which is why a read or a write of it fails.
+  std::optional<OsError> bothRefused;
+  std::string name;  // the name the file was opened by
 };
 
 // A data file of the current directory: opened read-write, created empty
 // when missing (created, closed and opened again), else opened for writing
-// only, else for reading only. No sharing restriction, no lock. A
+// only, else for reading only. A file it created has its name synced to
+// disk (the directory) before it is used; a failed sync is a failed write
+// of the file, reported as creating it. No sharing restriction, no lock. A
 // directory, a FIFO, a device or a link that someone else could have
 // planted there is refused (posix/open_files.h tells the rules).
 OpenedFile OpenDataFile(const std::string& name);
@@ -101,13 +119,32 @@ OpenedFile OpenDataFile(const std::string& name);
 // link); one made meanwhile by another program is opened as it is. Where
 // the name is missing and exactly one name of the directory matches it
 // but for case (a game copied from DOS keeps LOGNOW.TXT), that file is the
-// news file. The same rules as for a data file hold for what is opened.
+// news file. The same rules as for a data file hold for what is opened,
+// and for the name of a file it created.
 OpenedFile OpenNewsFile(const std::string& name);
 
+// The same files for a run that must change nothing (KAVRO --dry-run):
+// opened for reading only, under the same rules, never created. A missing
+// file gives neither a file nor an error: it reads as empty. Where the
+// usual open would be refused for want of writing (a read-only news file,
+// a directory in which a missing file cannot be made), that refusal is
+// given, so that a dry run fails where the run itself would.
+OpenedFile LookAtDataFile(const std::string& name);
+OpenedFile LookAtNewsFile(const std::string& name);
+
+// The current directory's full name, for a log's line; empty when the
+// system does not tell it.
+std::string CurrentDirectory();
+
+// The full name of the directory that holds the running program, for the
+// place of its manual; empty when the system does not tell it.
+std::string ProgramDirectory();
+
 // Makes the named directory the current one, as if the program had been
-// started there (a relative name is taken from the current directory).
-// Nothing when it worked, else why not, in the words a one-line message
-// gives it: "No such directory", "Not a directory", or the system's own.
+// started there (a relative name is taken from the current directory); on
+// Windows the name is UTF-8. Nothing when it worked, else why not, in the
+// words a one-line message gives it: "No such directory", "Not a
+// directory", or the system's own.
 std::optional<std::string> EnterDirectory(const std::string& name);
 
 #endif  // KAVRO_COMMON_FILES_OS_FILE_H_

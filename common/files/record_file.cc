@@ -12,7 +12,21 @@ std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_
 RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
   OpenedFile opened = OpenDataFile(name);
   if (opened.error) {
-    FatalErrorInStep(FailureMessage(*opened.error), where, (opened.creating ? "create " : "open ") + name);
+    FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened.name, *opened.error), where,
+                     (opened.creating ? "create " : "open ") + name);
+  }
+  RecordFile file;
+  file.file_ = std::move(opened.file);
+  file.name_ = name;
+  file.bothRefused_ = std::move(opened.bothRefused);
+  return file;
+}
+
+RecordFile LookAtRecordFile(const std::string& name, FailurePlace where) {
+  OpenedFile opened = LookAtDataFile(name);
+  if (opened.error) {
+    FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened.name, *opened.error), where,
+                     (opened.creating ? "create " : "open ") + name);
   }
   RecordFile file;
   file.file_ = std::move(opened.file);
@@ -20,12 +34,25 @@ RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
   return file;
 }
 
+FailureCause RecordFile::CauseOf(const OsError& error, bool writing) const {
+  // A write to a file that opened only for reading fails for the reason its
+  // opening for both was refused (a read-only file, a read-only disk), and
+  // so does a read of one that opened only for writing.
+  if (!bothRefused_ || error.kind != OsError::Kind::kOther) return ::CauseOf(name_, error);
+  FailureCause cause = ::CauseOf(name_, *bothRefused_);
+  const std::string oneWay = writing ? "opened for reading only" : "opened for writing only";
+  cause.rule = cause.rule.empty() ? oneWay : cause.rule + "; " + oneWay;
+  return cause;
+}
+
 void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where) {
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(bytes, 0, size);
+  // A file only looked at, which is missing, is empty.
+  if (!file_.IsOpen()) return;
   std::size_t got = 0;
   if (const auto error = file_.ReadAt(Offset(n), bytes, size, got)) {
-    FatalErrorInStep(FailureMessage(*error), where, Step(n));
+    FatalErrorInStep(FailureMessage(*error), CauseOf(*error, false), where, Step(n));
   }
 }
 
@@ -35,7 +62,7 @@ void RecordFile::WriteAt(int n, std::string_view bytes, const FailurePlace& wher
   if (const auto error = file_.WriteWholeOrRestore(Offset(n), bytes)) {
     // Closed before the report, as a full disk's write is.
     file_.Close();
-    FatalErrorInStep(FailureMessage(*error), where, Step(n));
+    FatalErrorInStep(FailureMessage(*error), CauseOf(*error, true), where, Step(n));
   }
 }
 
@@ -45,7 +72,14 @@ std::string RecordFile::ReadTextRecord(int n, FailurePlace where) {
   unsigned char record[kRecordLength];
   ReadAt(n, record, sizeof record, where);
   const unsigned length = DecodeLittleEndian16(record);
-  if (length > kMaxTextLength) FatalErrorInStep("Bad record length", where, Step(n));
+  if (length > kMaxTextLength) {
+    FatalErrorInStep(
+        "Bad record length",
+        FailureCause{name_, "",
+                     "record " + std::to_string(n) + " gives a length of " + std::to_string(length) +
+                         ", above " + std::to_string(kMaxTextLength) + ": a damaged record"},
+        where, Step(n));
+  }
   return std::string(reinterpret_cast<const char*>(record + 2), length);
 }
 
@@ -57,7 +91,11 @@ float RecordFile::ReadNumberRecord(int n, FailurePlace where) {
 
 void RecordFile::WriteTextRecord(int n, std::string_view text, FailurePlace where) {
   if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
-    FatalErrorInStep("Bad record length", where, Step(n));
+    FatalErrorInStep("Bad record length",
+                     FailureCause{name_, "",
+                                  "a text of " + std::to_string(text.size()) + " characters for record " +
+                                      std::to_string(n) + ", which holds " + std::to_string(kMaxTextLength)},
+                     where, Step(n));
   }
   const auto length = EncodeLittleEndian16(static_cast<std::uint16_t>(text.size()));
   std::string bytes(length.begin(), length.end());

@@ -2,6 +2,7 @@
 #define KAVRO_COMMON_FILES_RECORD_FILE_H_
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -35,19 +36,29 @@ class RecordFile {
 
  private:
   friend RecordFile OpenRecordFile(const std::string& name, FailurePlace where);
+  friend RecordFile LookAtRecordFile(const std::string& name, FailurePlace where);
   static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
   // What the failure report's address tells apart within one call site.
   std::string Step(int n) const;
   void ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where);
   void WriteAt(int n, std::string_view bytes, const FailurePlace& where);
 
+  // The cause a refused read or write reports: where the file could be
+  // opened only one way, why opening it for both was refused.
+  FailureCause CauseOf(const OsError& error, bool writing) const;
+
   OsFile file_;
   std::string name_;
+  std::optional<OsError> bothRefused_;
 };
 
 // Opens the named file of the current directory read-write, creating it
 // empty when missing; falls back to write-only, then read-only. Sets no
 // sharing restriction and takes no lock (OpenDataFile).
 RecordFile OpenRecordFile(const std::string& name, FailurePlace where = std::source_location::current());
+
+// The same for a run that changes nothing: opened for reading only, never
+// created; a missing file reads as empty (LookAtDataFile).
+RecordFile LookAtRecordFile(const std::string& name, FailurePlace where = std::source_location::current());
 
 #endif  // KAVRO_COMMON_FILES_RECORD_FILE_H_

@@ -1,7 +1,5 @@
 #include "common/program/command_line.h"
 
-#include <cstdio>
-
 #include "common/files/os_file.h"
 
 namespace {
@@ -16,13 +14,6 @@ CommandLine UsageError(std::string_view argument, std::string problem) {
   return line;
 }
 
-// Through the C library's streams, which every system has; flushed at
-// once, as the program ends right after.
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
-
 void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
   std::string line(programName);
   line += ": ";
@@ -30,15 +21,20 @@ void Complain(std::string_view programName, std::string_view argument, std::stri
   line += ": ";
   line += problem;
   line += "\n";
-  Print(stderr, line);
+  WriteStandardText(StandardStream::kError, line);
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
+                             CommandLineConventions conventions, bool posterOptions) {
   CommandLine line;
   bool optionsEnded = false;
   for (std::string_view argument : arguments) {
+    if (!optionsEnded && conventions == CommandLineConventions::kWindows && argument == "/?") {
+      line.action = CommandLine::Action::kHelp;
+      return line;
+    }
     if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
       if (argument == "--") {
         optionsEnded = true;
@@ -48,6 +44,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       } else if (argument == "--version") {
         line.action = CommandLine::Action::kVersion;
         return line;
+      } else if (posterOptions && argument == "--post") {
+        line.post = true;
+      } else if (posterOptions && argument == "--dry-run") {
+        line.dryRun = true;
       } else {
         return UsageError(argument, "unknown option");
       }
@@ -59,10 +59,26 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   return line;
 }
 
-std::string UsageText(std::string_view programName) {
+std::string ManualPlace(std::string_view programDirectory, std::string_view fromPrograms) {
+  if (programDirectory.empty()) return std::string(fromPrograms);
+  std::string place(programDirectory);
+  while (fromPrograms.starts_with("../")) {
+    const auto slash = place.find_last_of("/\\");
+    if (slash == std::string::npos || slash == 0) break;
+    place.resize(slash);
+    fromPrograms.remove_prefix(3);
+  }
+  const char separator = place.find('\\') != std::string::npos ? '\\' : '/';
+  return place + separator + std::string(fromPrograms);
+}
+
+std::string UsageText(std::string_view programName, CommandLineConventions conventions,
+                      std::string_view manual) {
+  const bool windows = conventions == CommandLineConventions::kWindows;
   const std::string name(programName);
-  std::string text = "Usage: " + name + " [GAME-DIRECTORY]\n";
-  text += "       " + name + " -h | --help | --version\n";
+  const bool poster = programName != "KAVROCFG";
+  std::string text = "Usage: " + name + (poster ? " [--post] [--dry-run]" : "") + " [GAME-DIRECTORY]\n";
+  text += "       " + name + (windows ? " /? | -h | --help | --version\n" : " -h | --help | --version\n");
   if (programName == "KAVROCFG") {
     text +=
         "Writes the seven news messages that KAVRO posts, the chance it posts\n"
@@ -77,37 +93,53 @@ std::string UsageText(std::string_view programName) {
       "GAME-DIRECTORY is the LORD directory to work in, as if the program had\n"
       "been started there; without it the program works in the current one.\n"
       "Put -- before a name that begins with -.\n"
-      "\n"
-      "  -h, --help   show this help and exit\n"
-      "  --version    show the version and exit\n"
       "\n";
+  text += windows ? "  /?, -h, --help   show this help and exit\n"
+                    "  --version        show the version and exit\n"
+                  : "  -h, --help   show this help and exit\n"
+                    "  --version    show the version and exit\n";
+  if (poster) {
+    text += windows ? "  --post           post this run whatever the chance (the message still\n"
+                      "                   picked at random): to try a set-up, or one post a day\n"
+                      "  --dry-run        the whole run, but nothing written or created and no\n"
+                      "                   lock taken; prints the entry a post would append\n"
+                    : "  --post       post this run whatever the chance (the message still picked\n"
+                      "               at random): to try a set-up, or one post from a daily timer\n"
+                      "  --dry-run    the whole run, but nothing written or created and no lock\n"
+                      "               taken; prints the entry a post would append\n";
+    text += "With standard output not a terminal the last line says what the run did.\n";
+  }
+  text += "\n";
   if (programName == "KAVROCFG") {
     text +=
         "With standard input not a terminal each line is one typed answer and the\n"
         "first-run guide is not shown.\n"
-        "Exit status: 0 at the end, also after a failure report; 1 when a piped\n"
+        "Exit status: 0 at the end; 1 after a failure report or when a piped\n"
         "answer is refused; 2 for a usage error.\n";
   } else {
-    text += "Exit status: 0 at the end, also after a failure report; 2 for a usage error.\n";
+    text += "Exit status: 0 at the end; 1 after a failure report; 2 for a usage error.\n";
   }
-  text += "The sysop's manual, KAVRO.DOC, tells the rest.\n";
+  text += "The sysop's manual, " + std::string(manual) + ", tells the rest.\n";
   return text;
 }
 
 std::string VersionText(std::string_view programName) {
-  return std::string(programName) + " " + KAVRO_VERSION + "\n";
+  return std::string(programName) + " " + KAVRO_VERSION_TEXT + "\n";
 }
 
-std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv) {
+std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv,
+                                   CommandLine* taken) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const CommandLine line = ParseCommandLine(arguments);
+  const CommandLine line = ParseCommandLine(arguments, kThisSystemsConventions, programName == "KAVRO");
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      Print(stdout, UsageText(programName));
+      WriteStandardText(StandardStream::kOutput,
+                        UsageText(programName, kThisSystemsConventions,
+                                  ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS)));
       return 0;
     case CommandLine::Action::kVersion:
-      Print(stdout, VersionText(programName));
+      WriteStandardText(StandardStream::kOutput, VersionText(programName));
       return 0;
     case CommandLine::Action::kUsageError:
       Complain(programName, line.argument,
@@ -122,5 +154,6 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
       return kUsageError;
     }
   }
+  if (taken != nullptr) *taken = line;
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 
 #include "common/program/command_line.h"
 #include "common/program/steady_clock.h"
+#include "common/terminal/fd_io.h"
 #include "common/terminal/plain_io.h"
 #include "common/terminal/standard_streams.h"
 #include "common/terminal/terminal_display.h"
@@ -57,7 +58,8 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   return status;
 }
 
-int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body,
+                  bool showsCursor) {
   const Charset& charset = Charset::FromEnvironment();
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
@@ -80,6 +82,12 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
                      STDIN_FILENO, false,
                      [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
                      [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); });
+  // Only the keyboard's terminal is asked: its answers come among the keys.
+  // Answers piped in leave the cursor as it is.
+  if (showsCursor && keyboard && !traits.linuxConsole) {
+    display.AskCursorWith([&] { return terminalKeys->AskCursor(); });
+  }
+  display.Begin();
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);
@@ -89,6 +97,9 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
     display.Release();
   };
   end.leaveTerminal = [&] { session.Leave(); };
+  // Standard error into a log or a pipe while the screen is on the
+  // terminal (`KAVRO 2>>errors.log`): the log learns of the failure too.
+  end.reportsOnStandardError = !::isatty(STDERR_FILENO);
   end.asksForKey = keyboard;
   end.waitForKey = [&] {
     std::this_thread::sleep_for(kReportPause);
@@ -97,19 +108,30 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   session.Leave();
+  // Below the screen, under the shell's next line: what the run logs for
+  // a screen too (a dry run's entry).
+  for (const TextConsole::LogLine& line : console.linesBelowTheScreen()) {
+    std::string text;
+    for (const char c : line.cp437) text += charset.Glyph(static_cast<std::uint8_t>(c));
+    WriteAll(STDOUT_FILENO, text + line.asIs + "\n");
+  }
   return status;
 }
 
 }  // namespace
 
 int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&)>& body) {
+               const std::function<void(TextConsole&, const CommandLine&)>& withOptions, bool showsCursor) {
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
-  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
+  CommandLine line;
+  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv, &line)) {
+    return *status;
+  }
+  const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
   // Before any file is opened, so that no data file takes a closed
   // stream's number.
   SecureStandardStreams();
-  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(moduleName, body);
+  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(moduleName, body, showsCursor);
   return RunPlain(moduleName, body);
 }

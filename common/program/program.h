@@ -8,22 +8,40 @@
 #include "common/console/program_exit.h"
 #include "common/console/text_console.h"
 #include "common/files/fatal_error.h"
+#include "common/program/command_line.h"
 
 // Takes the command line (command_line.h), then runs a program's main
 // routine on a console wired to this process's standard input and output,
 // and ends it the one way both programs end: files closed, the failure
 // report if a Failure ended it, the terminal as it was found. moduleName is
 // the name the report gives: "KAVROCFG", or "KAVRO" and three spaces. The
-// exit status: 0; 1 when a scripted answer was refused (RefusedAnswer); 2
-// for a usage error.
-int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&)>& body);
+// exit status: 0; 1 after a failure report or when a scripted answer was
+// refused (RefusedAnswer); 2 for a usage error.
+// On Windows the arguments as wmain gets them, in UTF-16, so that a folder
+// named in any script comes through, not only in the ANSI code page's.
+#ifdef _WIN32
+using ProgramArgument = wchar_t;
+#else
+using ProgramArgument = char;
+#endif
+// showsCursor: the program takes typed lines (KAVROCFG), and on a POSIX
+// terminal it asks at start how the terminal's own cursor looks, so that
+// its cursor can be given back as it was; one that shows none (the poster)
+// changes nothing of it and asks nothing. (A Windows console's cursor is
+// the console's to give back.)
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
+               const std::function<void(TextConsole&)>& body, bool showsCursor = true);
+// The same for a body that takes the command line's options (KAVRO's).
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
+               const std::function<void(TextConsole&, const CommandLine&)>& body, bool showsCursor = true);
 
 // The program's name as messages give it: the module name without the
 // spaces that fill it.
 std::string_view ProgramName(std::string_view moduleName);
 
 constexpr int kRefusedAnswerStatus = 1;
+// After a failure report: a scheduler or a script sees the run failed.
+constexpr int kFailureStatus = 1;
 
 // The line standard error gets for a refused scripted answer:
 //   <program>: input line <n>: <answer> (<reason>)
@@ -35,6 +53,15 @@ std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnsw
 // with spaces).
 std::string FailureReport(std::string_view moduleName, const Failure& failure);
 
+// The line standard error gets for a failure, one a sysop can act on from a
+// log or a journal: the program, the file as it was opened, the system's
+// reason, the rule that refused (in parentheses after the reason, alone
+// where the program refused by itself), then the report as one line:
+//   KAVRO: lognow.txt: Resource temporarily unavailable (held by another
+//   program's lock for 2 s) - Permission denied in module KAVRO    at address 535B:0041
+// Parts of the cause that are not known are left out with their ": ".
+std::string FailureDiagnostic(std::string_view moduleName, const Failure& failure);
+
 // What the way out after a failure does on the display at hand.
 struct FailureEnd {
   // Brings the screen up to date and gives the terminal back, so that the
@@ -45,9 +72,9 @@ struct FailureEnd {
   bool asksForKey = false;
   // The short pause, the keys typed ahead dropped, one key, no echo.
   std::function<void()> waitForKey;
-  // Standard output is not a terminal, and standard error is another
-  // file: the report goes to standard error as well, as one line (message,
-  // module, address).
+  // Standard error is another file than the one that shows the screen (a
+  // log, a journal, a pipe): it gets the report's diagnostic line
+  // (FailureDiagnostic).
   bool reportsOnStandardError = false;
   // After showScreen, the terminal's modes given back as well, where the
   // program took them: a line for standard error, which may be the same
@@ -60,8 +87,8 @@ struct FailureEnd {
 // quietly (0). A Failure ends it after every file it opened has been closed
 // by its owner on the way up (a lock on the news file given back with it):
 // then the screen is shown, the report written straight to standard output
-// and, where `end` says so, to standard error too, and "Hit any key to
-// return to system" waits for one key (0). A RefusedAnswer ends it as a
+// and, where `end` says so, its diagnostic line to standard error, and "Hit
+// any key to return to system" waits for one key (1). A RefusedAnswer ends it as a
 // ProgramExit does, once the screen is shown and the terminal left, with
 // its line on standard error (1).
 int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,

@@ -36,12 +36,36 @@ TEST(FailureReport, IsExactlyItsPiecesForEitherProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.module + std::string("/") + c.message);
-    EXPECT_EQ(FailureReport(c.module, {c.message, "1234:00AB"}), c.report);
+    EXPECT_EQ(FailureReport(c.module, {c.message, "1234:00AB", {}}), c.report);
+  }
+}
+
+// Standard error's line: whatever of the file, the system's reason and the
+// rule is known, then the report as one line.
+TEST(FailureDiagnostic, NamesWhatIsKnownOfTheCauseBeforeTheReport) {
+  struct Case {
+    FailureCause cause;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"lognow.txt", "Resource temporarily unavailable", "held by another program's lock for 2 s"},
+       "KAVRO: lognow.txt: Resource temporarily unavailable (held by another program's lock for 2 s) - "
+       "Permission denied in module KAVRO    at address 535B:0041\n"},
+      {{"lognow.txt", "Read-only file system", ""},
+       "KAVRO: lognow.txt: Read-only file system - Permission denied in module KAVRO    at address "
+       "535B:0041\n"},
+      {{"KAVRO.DAT", "", "record 2 gives a length of 300, above 126: a damaged record"},
+       "KAVRO: KAVRO.DAT: record 2 gives a length of 300, above 126: a damaged record - "
+       "Permission denied in module KAVRO    at address 535B:0041\n"},
+      {{}, "KAVRO: Permission denied in module KAVRO    at address 535B:0041\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureDiagnostic("KAVRO   ", {"Permission denied", "535B:0041", c.cause}), c.line);
   }
 }
 
 TEST(FailureReport, AShortModuleNameIsFilledToEightCharacters) {
-  EXPECT_EQ(FailureReport("KAVRO", {"Disk full", "0001:0002"}),
+  EXPECT_EQ(FailureReport("KAVRO", {"Disk full", "0001:0002", {}}),
             "\r\nDisk full in module KAVRO    at address 0001:0002\r\n");
 }
 
@@ -97,8 +121,9 @@ TEST(RunBody, AskingForAKeyItWaitsAfterTheReport) {
   EXPECT_TRUE(closedBeforeTheWait);
 }
 
-// Standard output is no terminal: the report goes to standard error as
-// well, one line without the screen's line ends; the status stays 0.
+// Standard error is another file than the screen's: it gets the report as
+// one line, after the file and the rule that refused; the status is 1
+// either way, so that a scheduler sees the failure.
 TEST(RunBody, WithOutputRedirectedTheReportGoesToStandardErrorToo) {
   for (const bool redirected : {true, false}) {
     SCOPED_TRACE(redirected ? "output redirected" : "output on a terminal");
@@ -109,11 +134,13 @@ TEST(RunBody, WithOutputRedirectedTheReportGoesToStandardErrorToo) {
     end.reportsOnStandardError = redirected;
     CapturedStdout out;
     CapturedStderr errors;
-    EXPECT_EQ(RunBody("KAVRO   ", fake.console, end, std::ref(body)), 0);
+    EXPECT_EQ(RunBody("KAVRO   ", fake.console, end, std::ref(body)), 1);
     EXPECT_EQ(WithoutAddress(out.Take()),
               "\r\nBad record length in module KAVRO    at address XXXX:XXXX\r\n");
     EXPECT_EQ(WithoutAddress(errors.Take()),
-              redirected ? "Bad record length in module KAVRO    at address XXXX:XXXX\n" : "");
+              redirected ? "KAVRO: KAVRO.DAT: a text of 127 characters for record 1, which holds 126 - "
+                           "Bad record length in module KAVRO    at address XXXX:XXXX\n"
+                         : "");
   }
 }
 

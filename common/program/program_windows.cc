@@ -7,10 +7,13 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/program/command_line.h"
 #include "common/program/program.h"
 #include "common/program/steady_clock.h"
+#include "common/terminal/fd_io.h"
 #include "common/terminal/plain_io.h"
 #include "common/windows_console/console_display.h"
 #include "common/windows_console/console_input.h"
@@ -52,6 +55,17 @@ class LineModeKeys : public KeySource {
   PlainKeys& keys_;
   ConsoleLineInput& input_;
 };
+
+// An argument as the command line layer takes it. (A name that is no
+// valid UTF-16, an unpaired surrogate, cannot be any folder's.)
+std::string Utf8(const wchar_t* argument) {
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return std::string();
+  std::string text(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, argument, -1, text.data(), length, nullptr, nullptr);
+  text.pop_back();  // the terminating NUL
+  return text;
+}
 
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   // Answers typed into the console's own line mode: Ctrl+C is Break there.
@@ -107,6 +121,9 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
     console.Present();
     display.Release();
   };
+  // Standard error into a log or a pipe while the screen is on the console
+  // (`KAVRO 2>>ERRORS.LOG`): the log learns of the failure too.
+  end.reportsOnStandardError = !IsConsole(::GetStdHandle(STD_ERROR_HANDLE));
   end.asksForKey = keyboard;
   end.waitForKey = [&] {
     ::Sleep(kReportPauseMillis);
@@ -115,13 +132,22 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
   const int status = RunBody(moduleName, console, end, body);
   display.Finish();
   session.Leave();
+  // Below the screen, under the shell's next line: what the run logs for
+  // a screen too (a dry run's entry).
+  for (const TextConsole::LogLine& line : console.linesBelowTheScreen()) {
+    std::string text;
+    for (const char c : line.cp437) text += RedirectedCharset().Glyph(static_cast<std::uint8_t>(c));
+    // UTF-8 text, shown as it is whatever the console's code page.
+    WriteStandardText(StandardStream::kOutput, text + line.asIs + "\r\n");
+  }
   return status;
 }
 
 }  // namespace
 
-int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&)>& body) {
+int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv,
+               const std::function<void(TextConsole&, const CommandLine&)>& withOptions,
+               bool /*showsCursor*/) {
   // The bytes as they are, as on POSIX: the C runtime's text mode would
   // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
   // the end.
@@ -130,7 +156,15 @@ int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
   ::_setmode(STDERR_FILENO, _O_BINARY);
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
-  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv)) return *status;
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  CommandLine line;
+  if (const std::optional<int> status =
+          TakeCommandLine(ProgramName(moduleName), static_cast<int>(pointers.size()), pointers.data(), &line))
+    return *status;
+  const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
   SecureStandardStreams();
   if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
   return RunPlain(moduleName, body);

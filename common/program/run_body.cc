@@ -34,6 +34,24 @@ std::string FailureReport(std::string_view moduleName, const Failure& failure) {
   return report;
 }
 
+std::string FailureDiagnostic(std::string_view moduleName, const Failure& failure) {
+  const FailureCause& cause = failure.cause;
+  std::string line(ProgramName(moduleName));
+  line += ": ";
+  if (!cause.file.empty()) line += cause.file + ": ";
+  if (!cause.reason.empty()) {
+    line += cause.reason;
+    if (!cause.rule.empty()) line += " (" + cause.rule + ")";
+    line += " - ";
+  } else if (!cause.rule.empty()) {
+    line += cause.rule + " - ";
+  }
+  const std::string report = FailureReport(moduleName, failure);
+  line += report.substr(2, report.size() - 4);
+  line += "\n";
+  return line;
+}
+
 std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnswer& refused) {
   return std::string(programName) + ": input line " + std::to_string(refused.line) + ": " + refused.answer +
          " (" + refused.reason + ")\n";
@@ -62,16 +80,24 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
     if (end.showScreen) end.showScreen();
     const std::string report = FailureReport(moduleName, *failure);
     WriteReport(report);
-    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, report.substr(2, report.size() - 4) + "\n");
+    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, FailureDiagnostic(moduleName, *failure));
     if (end.asksForKey) {
       WriteReport("\r\n");
       WriteReport("Hit any key to return to system");
       if (end.waitForKey) end.waitForKey();
       WriteReport("\r\n");
     }
+    console.Present();
+    return kFailureStatus;
   }
   console.Present();
   return 0;
+}
+
+int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
+               const std::function<void(TextConsole&)>& body, bool showsCursor) {
+  return RunProgram(
+      moduleName, argc, argv, [&](TextConsole& console, const CommandLine&) { body(console); }, showsCursor);
 }
 
 std::string_view ProgramName(std::string_view moduleName) {

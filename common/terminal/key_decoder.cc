@@ -53,11 +53,54 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[8;5~", Key::kCtrlEnd},
     {"\x1b[8^", Key::kCtrlEnd},
     {"\x1b[4^", Key::kCtrlEnd},
+    // st (stterm) in the keypad's normal mode: Insert and Delete as the
+    // editing functions it would obey itself (insert mode set, delete a
+    // character), Ctrl+End as erase below.
+    {"\x1b[4h", Key::kInsert},
+    {"\x1b[P", Key::kDelete},
+    {"\x1b[J", Key::kCtrlEnd},
     // The keypad's Enter, should a terminal keep the keypad in application mode.
     {"\x1bOM", Key::kEnter},
 };
 
 constexpr std::size_t kLongestSequence = 32;
+// An answer is short; a longer string is no answer of ours.
+constexpr std::size_t kLongestString = 64;
+
+// A colour as a terminal names it (rgb:aaaa/bbbb/cccc, #abc, a name): only
+// such characters, so that giving it back sends nothing else.
+bool ColourName(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' ||
+                    c == '/' || c == '#' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The answer in a DCS or OSC string (its text after ESC P or ESC ]), or
+// none.
+TerminalAnswer AnswerOf(char introducer, std::string_view text) {
+  using Kind = TerminalAnswer::Kind;
+  if (introducer == 'P') {
+    // DECRPSS: 1 $ r for a valid request in xterm and its kin (0 in DEC's
+    // own terminals), then the setting; 0 $ r alone where it is refused.
+    if (text.size() < 3 || (text[0] != '0' && text[0] != '1') || text.substr(1, 2) != "$r") return {};
+    std::string_view setting = text.substr(3);
+    if (setting.empty()) return {Kind::kCursorStyle, ""};
+    if (!setting.ends_with(" q")) return {};
+    setting.remove_suffix(2);
+    if (setting.empty() || setting.size() > 2) return {};
+    for (char c : setting) {
+      if (c < '0' || c > '9') return {};
+    }
+    return {Kind::kCursorStyle, std::string(setting)};
+  }
+  if (text.starts_with("12;") && ColourName(text.substr(3)))
+    return {Kind::kCursorColour, std::string(text.substr(3))};
+  return {};
+}
 
 }  // namespace
 
@@ -126,11 +169,28 @@ void KeyDecoder::Discard() {
 }
 
 void KeyDecoder::Complete(std::vector<DecodedKey>& out) {
+  if (sequence_.starts_with("\x1b[?") && sequence_.ends_with('c')) {
+    // The device attributes: an answer, never a key, with Alt or without.
+    alt_ = false;
+    out.push_back({{Key::kUnknown, 0}, false, false, false, {TerminalAnswer::Kind::kAttributes, ""}});
+    state_ = State::kGround;
+    sequence_.clear();
+    return;
+  }
   Key key = Key::kUnknown;
   for (const KeySequence& s : kSequences) {
     if (s.bytes == sequence_) key = s.key;
   }
   Emit({{key, 0}}, out);
+  state_ = State::kGround;
+  sequence_.clear();
+}
+
+void KeyDecoder::CompleteString(std::vector<DecodedKey>& out) {
+  TerminalAnswer answer;
+  if (sequence_.size() < kLongestString)
+    answer = AnswerOf(sequence_[1], std::string_view(sequence_).substr(2));
+  out.push_back({{Key::kUnknown, 0}, false, false, false, answer});
   state_ = State::kGround;
   sequence_.clear();
 }
@@ -153,6 +213,13 @@ void KeyDecoder::Byte(std::uint8_t b, std::vector<DecodedKey>& out) {
       if (b == '[' || b == 'O') {
         sequence_.push_back(static_cast<char>(b));
         state_ = b == '[' ? State::kCsi : State::kSs3;
+        return;
+      }
+      if ((b == 'P' || b == ']') && !alt_ && escape_ == Escape::kAltPrefix) {
+        // A DCS or OSC string: an answer of the terminal (Alt+P and Alt+]
+        // would be swallowed anyway).
+        sequence_.push_back(static_cast<char>(b));
+        state_ = State::kString;
         return;
       }
       if (escape_ == Escape::kKeyOfItsOwn) {
@@ -212,6 +279,28 @@ void KeyDecoder::Byte(std::uint8_t b, std::vector<DecodedKey>& out) {
         return;
       }
       break;
+    case State::kString:
+      if (b == 0x1B) {
+        state_ = State::kStringEscape;
+      } else if (b == 0x07 && sequence_[1] == ']') {
+        CompleteString(out);
+      } else if (b == 0x18 || b == 0x1A) {
+        Abandon(out);  // CAN and SUB cancel a string
+      } else if (sequence_.size() <= kLongestString) {
+        sequence_.push_back(static_cast<char>(b));
+      }
+      return;
+    case State::kStringEscape:
+      if (b == '\\') {
+        CompleteString(out);
+        return;
+      }
+      // Not ST: the string is swallowed, and the ESC begins anew.
+      Abandon(out);
+      state_ = State::kEscape;
+      sequence_.push_back(0x1B);
+      Byte(b, out);
+      return;
     case State::kUtf8:
       if (Utf8Decoder::IsContinuation(b)) {
         const Utf8Decoder::Step step = utf8_.Continue(b);
@@ -288,6 +377,9 @@ void KeyDecoder::Control(std::uint8_t b, std::vector<DecodedKey>& out) {
       return;
     case 0x0C:
       Emit({{Key::kUnknown, 0}, false, true}, out);
+      return;
+    case 0x1A:  // Ctrl+Z
+      Emit({{Key::kUnknown, 0}, false, false, true}, out);
       return;
     default:
       Emit({{Key::kUnknown, 0}}, out);

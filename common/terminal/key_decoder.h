@@ -21,6 +21,21 @@ struct KeySequence {
 // to a terminal that sends it.
 std::span<const KeySequence> KnownKeySequences();
 
+// What a terminal answers to the program's questions about its cursor
+// (TerminalRenderer::CursorQueries): they come among the keys, and are
+// never keys themselves.
+struct TerminalAnswer {
+  enum class Kind {
+    kNone,
+    kCursorStyle,   // DECRQSS for DECSCUSR: text is its parameter, empty when refused
+    kCursorColour,  // OSC 12: text is the colour as the terminal names it
+    kAttributes,    // the primary device attributes (DA1), which end the answers
+  };
+  Kind kind = Kind::kNone;
+  std::string text;
+  bool operator==(const TerminalAnswer&) const = default;
+};
+
 struct DecodedKey {
   KeyEvent event;
   // A typed character that code page 437 lacks (or a broken UTF-8
@@ -28,16 +43,22 @@ struct DecodedKey {
   bool refused = false;
   // Ctrl+L: the user asks for the screen to be painted anew; event is kUnknown.
   bool redraw = false;
+  // Ctrl+Z: the user asks for the program to stop (job control); event is
+  // kUnknown.
+  bool suspend = false;
+  // Not a key but an answer of the terminal; event is kUnknown.
+  TerminalAnswer answer{};
   bool operator==(const DecodedKey&) const = default;
 };
 
 // Turns the bytes a terminal sends into keys. Escape sequences are looked
 // up in one table that holds the forms of xterm and its kin (VTE, Konsole,
 // Windows Terminal, iTerm2), rxvt, the Linux console, PuTTY, tmux and
-// screen; any other sequence is swallowed whole and comes out as one
-// kUnknown. The decoder knows no time: when Pending() after the bytes at
-// hand, the caller waits a little for more and calls TimeOut() if none
-// come, which makes a lone ESC the Esc key.
+// screen, st; any other sequence is swallowed whole and comes out as one
+// kUnknown. The terminal's answers (a DCS or OSC string, or the device
+// attributes) come out as answers, other strings are swallowed. The decoder knows no time: when Pending()
+// after the bytes at hand, the caller waits a little for more and calls TimeOut() if none come, which makes a
+// lone ESC the Esc key.
 //
 // Alt: ESC followed, before that wait is over, by a key is the key with Alt,
 // as terminals send it (xterm once the program asked it to). Alt+b and
@@ -65,7 +86,7 @@ class KeyDecoder {
   void Discard();
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunctionKey, kUtf8 };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunctionKey, kUtf8, kString, kStringEscape };
 
   void Byte(std::uint8_t b, std::vector<DecodedKey>& out);
   // Every key goes out through here, with Alt applied when it was held.
@@ -74,6 +95,8 @@ class KeyDecoder {
   void Control(std::uint8_t b, std::vector<DecodedKey>& out);
   void Complete(std::vector<DecodedKey>& out);
   void Abandon(std::vector<DecodedKey>& out);
+  // A DCS or OSC string has ended (with ST, or BEL for an OSC).
+  void CompleteString(std::vector<DecodedKey>& out);
 
   Charset charset_;
   Escape escape_;

@@ -243,6 +243,15 @@ const FamilyCase kFamilies[] = {
     {"screen", "End", "\x1b[4~", Key::kEnd},
     {"screen", "Ctrl+Left", "\x1b[1;5D", Key::kCtrlLeft},
     {"screen", "Ctrl+End", "\x1b[1;5F", Key::kCtrlEnd},
+    // st (stterm) in the keypad's normal mode; its terminfo entry tells
+    // only the keypad-transmit forms.
+    {"st", "Ins", "\x1b[4h", Key::kInsert},
+    {"st", "Del", "\x1b[P", Key::kDelete},
+    {"st", "Ctrl+End", "\x1b[J", Key::kCtrlEnd},
+    {"st", "Home", "\x1b[H", Key::kHome},
+    {"st", "End", "\x1b[4~", Key::kEnd},
+    {"st", "Ctrl+Left", "\x1b[1;5D", Key::kCtrlLeft},
+    {"st", "Ctrl+Right", "\x1b[1;5C", Key::kCtrlRight},
 };
 
 TEST(KeyDecoderTest, DecodesWhatEveryTerminalFamilySends) {
@@ -264,12 +273,12 @@ TEST(KeyDecoderTest, EverySequenceOfTheTableHasATerminalThatSendsIt) {
 
 TEST(KeyDecoderTest, SwallowsUnknownSequencesWhole) {
   const char* unknown[] = {
-      "\x1bOP",    "\x1b[11~",   "\x1b[15~",
-      "\x1b[24~",  "\x1b[5~",    "\x1b[6~",
-      "\x1b[Z",    "\x1b[1;5H",  "\x1b[1;2D",
-      "\x1b[3;5~", "\x1b[2$",    "\x1b[7$",
-      "\x1b[8@",   "\x1b[?1;2c", "\x1b[1;5A",
-      "\x1bO1;5P", "\x1b[200~",  "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17D",
+      "\x1bOP",    "\x1b[11~",  "\x1b[15~",
+      "\x1b[24~",  "\x1b[5~",   "\x1b[6~",
+      "\x1b[Z",    "\x1b[1;5H", "\x1b[1;2D",
+      "\x1b[3;5~", "\x1b[2$",   "\x1b[7$",
+      "\x1b[8@",   "\x1b[4l",   "\x1b[1;5A",
+      "\x1bO1;5P", "\x1b[200~", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17D",
   };
   for (const char* bytes : unknown) ExpectDecodes(bytes, kSwallowed, bytes + 1);
 }
@@ -350,9 +359,66 @@ TEST(KeyDecoderTest, MapsControlBytes) {
   // CR LF is one Enter (a telnet client's newline); LF alone is one too.
   EXPECT_EQ(Decode(decoder, "\r\n\n\r\r"), std::vector<DecodedKey>(4, K(Key::kEnter)));
   const DecodedKey redraw{{Key::kUnknown, 0}, false, true};
+  const DecodedKey suspend{{Key::kUnknown, 0}, false, false, true};
   EXPECT_EQ(Decode(decoder, std::string("\x00\x01\x1a\x1c\x0c", 5)),
-            (std::vector<DecodedKey>{kSwallowed, kSwallowed, kSwallowed, kSwallowed, redraw}));
+            (std::vector<DecodedKey>{kSwallowed, kSwallowed, suspend, kSwallowed, redraw}));
   EXPECT_EQ(Decode(decoder, " ~"), (std::vector<DecodedKey>{Ch(' '), Ch('~')}));
+}
+
+DecodedKey Answer(TerminalAnswer::Kind kind, std::string text = "") {
+  return {{Key::kUnknown, 0}, false, false, false, {kind, std::move(text)}};
+}
+
+// The terminal's answers to the questions about its cursor come among the
+// keys: each is an answer, whole, and never a key, in one read or byte by
+// byte; what is typed around them stays what it is.
+TEST(KeyDecoderTest, TakesTheTerminalsAnswersApartFromTheKeys) {
+  using Kind = TerminalAnswer::Kind;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DecodedKey answer;
+  };
+  const Case cases[] = {
+      {"xterm's style, a steady block", "\x1bP1$r2 q\x1b\\", Answer(Kind::kCursorStyle, "2")},
+      {"DEC's valid mark", "\x1bP0$r4 q\x1b\\", Answer(Kind::kCursorStyle, "4")},
+      {"a refused question", "\x1bP0$r\x1b\\", Answer(Kind::kCursorStyle, "")},
+      {"another setting", "\x1bP1$r0m\x1b\\", kSwallowed},
+      {"a style that is no number", "\x1bP1$rx q\x1b\\", kSwallowed},
+      {"the colour, ended by BEL", "\x1b]12;rgb:0000/0000/0000\a",
+       Answer(Kind::kCursorColour, "rgb:0000/0000/0000")},
+      {"the colour, ended by ST", "\x1b]12;#a0b0c0\x1b\\", Answer(Kind::kCursorColour, "#a0b0c0")},
+      {"a colour with a byte it could not give back", "\x1b]12;rgb:0;x\a", kSwallowed},
+      {"another OSC", "\x1b]11;rgb:ffff/ffff/ffff\a", kSwallowed},
+      {"an answer too long to be one", "\x1b]12;" + std::string(100, 'a') + "\a", kSwallowed},
+      {"xterm's device attributes", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", Answer(Kind::kAttributes)},
+      {"the Linux console's", "\x1b[?6c", Answer(Kind::kAttributes)},
+      {"rxvt's", "\x1b[?1;2c", Answer(Kind::kAttributes)},
+  };
+  for (const Case& c : cases) ExpectDecodes(c.bytes, c.answer, c.what);
+
+  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  EXPECT_EQ(Decode(decoder, "a\x1bP1$r2 q\x1b\\\x1b[Db\x1b]12;red\a\x1b[?1;2c\r"),
+            (std::vector<DecodedKey>{Ch('a'), Answer(Kind::kCursorStyle, "2"), K(Key::kLeft), Ch('b'),
+                                     Answer(Kind::kCursorColour, "red"), Answer(Kind::kAttributes),
+                                     K(Key::kEnter)}));
+  // A string broken off by an ESC that is not ST is swallowed, and the ESC
+  // begins what it begins; CAN cancels one.
+  EXPECT_EQ(Decode(decoder, "\x1b]12;rgb:1\x1b[D\x1bP1$r\x18x"),
+            (std::vector<DecodedKey>{kSwallowed, K(Key::kLeft), kSwallowed, Ch('x')}));
+  // Cut off by the wait for the rest: swallowed whole, what follows is new.
+  EXPECT_EQ(Decode(decoder, "\x1bP1$r2"), std::vector<DecodedKey>{});
+  EXPECT_TRUE(decoder.Pending());
+  std::vector<DecodedKey> out;
+  decoder.TimeOut(out);
+  EXPECT_EQ(out, std::vector<DecodedKey>{kSwallowed});
+  EXPECT_EQ(Decode(decoder, "q"), std::vector<DecodedKey>{Ch('q')});
+  // With Alt, ESC ESC P is Alt+Esc and P, as before.
+  EXPECT_EQ(Decode(decoder, "\x1b\x1bP"), (std::vector<DecodedKey>{K(Key::kEscape), Ch('P')}));
+  // In a terminal's own line mode there are no answers: Esc and the
+  // characters.
+  KeyDecoder lineMode(Charset::ForCodeset("UTF-8"), KeyDecoder::Escape::kKeyOfItsOwn);
+  EXPECT_EQ(Decode(lineMode, "\x1bPa"), (std::vector<DecodedKey>{K(Key::kEscape), Ch('P'), Ch('a')}));
 }
 
 TEST(KeyDecoderTest, TakesUtf8CharactersAsTheirCodePage437Bytes) {

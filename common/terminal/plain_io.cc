@@ -138,23 +138,8 @@ PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell, CharsetOf chars
     : fd_(fd),
       bell_(bell),
       charset_(charset),
-      rows_(
-          [this](std::string_view cp437) {
-            while (!cp437.empty()) {
-              // Printable ASCII is the same in every character set: a run
-              // of it goes out as it is.
-              std::size_t ascii = 0;
-              while (ascii < cp437.size() && static_cast<std::uint8_t>(cp437[ascii]) >= 0x20 &&
-                     static_cast<std::uint8_t>(cp437[ascii]) < 0x7F)
-                ++ascii;
-              pending_.append(cp437.substr(0, ascii));
-              cp437.remove_prefix(ascii);
-              if (cp437.empty()) break;
-              pending_ += charset_().Glyph(static_cast<std::uint8_t>(cp437[0]));
-              cp437.remove_prefix(1);
-            }
-          },
-          [this] { pending_.push_back('\n'); }, answersShown) {
+      rows_([this](std::string_view cp437) { AppendText(cp437); }, [this] { pending_.push_back('\n'); },
+            answersShown) {
   // A screen's lines at once, without growing on the way.
   pending_.reserve(2 * kScreenColumns * kTextRows);
 }
@@ -190,9 +175,36 @@ void PlainDisplay::StartTone(int, std::int64_t) {
 
 void PlainDisplay::TextAreaScrolling(const Screen& before) { rows_.TextAreaScrolling(before); }
 
+bool PlainDisplay::WriteLogLine(std::string_view cp437, std::string_view asIs) {
+  logLines_.push_back({std::string(cp437), std::string(asIs)});
+  return true;
+}
+
 void PlainDisplay::Finish() {
   rows_.Finish();
+  // Behind the screen's last line, in the screen's character set.
+  for (const LogLine& line : logLines_) {
+    AppendText(line.cp437);
+    pending_ += line.asIs;
+    pending_.push_back('\n');
+  }
+  logLines_.clear();
   Flush();
+}
+
+void PlainDisplay::AppendText(std::string_view cp437) {
+  while (!cp437.empty()) {
+    // Printable ASCII is the same in every character set: a run of it at once.
+    std::size_t ascii = 0;
+    while (ascii < cp437.size() && static_cast<std::uint8_t>(cp437[ascii]) >= 0x20 &&
+           static_cast<std::uint8_t>(cp437[ascii]) < 0x7F) {
+      ++ascii;
+    }
+    pending_.append(cp437.substr(0, ascii));
+    if (ascii == cp437.size()) break;
+    pending_ += charset_().Glyph(static_cast<std::uint8_t>(cp437[ascii]));
+    cp437.remove_prefix(ascii + 1);
+  }
 }
 
 void PlainDisplay::Flush() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console/console_io.h"
 #include "common/console/plain_rows.h"
@@ -102,11 +103,14 @@ class PlainDisplay : public Display {
   void AnswerTaken(const Screen& screen, const CursorState& cursor) override;
   void TextAreaScrolling(const Screen& before) override;
   void TextAreaCleared() override { rows_.TextAreaCleared(); }
+  bool WriteLogLine(std::string_view cp437, std::string_view asIs) override;
   // What is still to go out, the last line ended: before a failure report
   // and at the end.
   void Finish();
 
  private:
+  // Code page 437 text into the pending bytes, in the output's character set.
+  void AppendText(std::string_view cp437);
   void Flush();
 
   int fd_;
@@ -117,6 +121,12 @@ class PlainDisplay : public Display {
   CharsetOf charset_;
   std::string pending_;
   PlainRows rows_;
+  // Written behind the screen when it finishes (WriteLogLine).
+  struct LogLine {
+    std::string cp437;
+    std::string asIs;
+  };
+  std::vector<LogLine> logLines_;
 };
 
 // Standard input is a terminal that echoes what is typed, and standard

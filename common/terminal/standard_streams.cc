@@ -19,6 +19,7 @@ void SecureStandardStreams() {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool SameFile(int fd, int other) {

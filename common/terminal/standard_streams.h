@@ -7,7 +7,8 @@
 //   file is given its number (to have the screen drawn into it, or its bytes
 //   read as typed keys);
 // - SIGPIPE is ignored, so that output into a pipe nobody reads any more
-//   fails quietly instead of killing the program half-way.
+//   fails quietly instead of killing the program half-way; so is SIGXFSZ,
+//   so that output into a log past the file size limit fails as that does.
 void SecureStandardStreams();
 
 // Whether the two descriptors lead to one file: the same open file (as

@@ -1,10 +1,17 @@
 #include "common/terminal/terminal_display.h"
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalRenderer& renderer)
-    : session_(session), renderer_(renderer) {
+    : session_(session), renderer_(renderer) {}
+
+void TerminalDisplay::Begin() {
   // Started in the background, the terminal is the shell's: the start's
   // sequences (a hidden cursor, its colour) wait until Resume takes it.
-  if (session_.held()) Send(renderer_.Start());
+  if (session_.held()) TakeTerminal();
+}
+
+void TerminalDisplay::TakeTerminal() {
+  if (ask_) renderer_.SetFoundCursor(ask_());
+  Send(renderer_.Start());
 }
 
 void TerminalDisplay::FollowModes() { renderer_.SetLineFeedMoves(session_.held()); }
@@ -78,7 +85,7 @@ void TerminalDisplay::Resume() {
     return;
   }
   if (released_) return;
-  Send(renderer_.Start());
+  TakeTerminal();
   renderer_.Invalidate();
   if (renderer_.rendered()) Show();
 }

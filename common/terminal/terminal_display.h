@@ -1,6 +1,9 @@
 #ifndef KAVRO_COMMON_TERMINAL_TERMINAL_DISPLAY_H_
 #define KAVRO_COMMON_TERMINAL_TERMINAL_DISPLAY_H_
 
+#include <functional>
+#include <utility>
+
 #include "common/console/console_io.h"
 #include "common/terminal/terminal_renderer.h"
 #include "common/terminal/terminal_session.h"
@@ -14,6 +17,15 @@
 class TerminalDisplay : public Display {
  public:
   TerminalDisplay(TerminalSession& session, TerminalRenderer& renderer);
+
+  // How the terminal's own cursor is found out each time the program
+  // takes the terminal (its answers to TerminalRenderer::CursorQueries),
+  // where the program shows a cursor; without it the cursor's style and
+  // colour are left as they are.
+  void AskCursorWith(std::function<FoundCursor()> ask) { ask_ = std::move(ask); }
+  // The start: in the foreground, the terminal asked and the start's
+  // sequences sent; in the background they wait for Resume.
+  void Begin();
 
   void Present(const Screen& screen, const CursorState& cursor) override;
   void Beep() override;
@@ -46,6 +58,9 @@ class TerminalDisplay : public Display {
 
  private:
   void Show();
+  // The terminal is the program's now: what it answers, then the start's
+  // sequences.
+  void TakeTerminal();
   // The renderer's line feeds follow the modes: output processing is off
   // only while they are the program's.
   void FollowModes();
@@ -55,6 +70,7 @@ class TerminalDisplay : public Display {
 
   TerminalSession& session_;
   TerminalRenderer& renderer_;
+  std::function<FoundCursor()> ask_;
   Screen screen_;
   CursorState cursor_;
   bool released_ = false;

@@ -27,6 +27,7 @@ std::string OutputOfACrashAfterATone(int& status) {
     TerminalSession session(slave, TerminalSession::Keys::kFromTerminal);
     TerminalRenderer renderer(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
     TerminalDisplay display(session, renderer);
+    display.Begin();
     Screen screen;
     screen.ClearTextArea();
     display.Present(screen, {});

@@ -80,9 +80,60 @@ bool TerminalKeys::ReadInput() {
     if (n <= 0) return false;
     decoded_.clear();
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded_);
-    queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
+    for (const DecodedKey& key : decoded_) {
+      if (key.answer.kind == TerminalAnswer::Kind::kNone) {
+        queue_.push_back(key);
+      } else {
+        TakeAnswer(key.answer);
+      }
+    }
     return true;
   }
+}
+
+void TerminalKeys::TakeAnswer(const TerminalAnswer& answer) {
+  if (!awaitingAnswers_) return;  // late: the program has gone on without it
+  switch (answer.kind) {
+    case TerminalAnswer::Kind::kCursorStyle:
+      if (!answer.text.empty()) answered_.style = std::stoi(answer.text);
+      break;
+    case TerminalAnswer::Kind::kCursorColour:
+      answered_.colour = answer.text;
+      break;
+    case TerminalAnswer::Kind::kAttributes:
+      awaitingAnswers_ = false;
+      break;
+    case TerminalAnswer::Kind::kNone:
+      break;
+  }
+}
+
+FoundCursor TerminalKeys::AskCursor() {
+  answered_ = {};
+  awaitingAnswers_ = true;
+  session_.Write(TerminalRenderer::CursorQueries());
+  const Deadline deadline = DeadlineAfter(std::int64_t{kAnswerWaitMillis} * 1000);
+  while (awaitingAnswers_ && !gone_) {
+    const int left = MillisUntil(deadline);
+    if (left < 0) break;
+    // A resize or a stop meanwhile is seen at the next wait for a key.
+    if (session_.WaitForInput(inputFd_, left) != TerminalSession::Event::kReadable) break;
+    if (!ReadInput()) gone_ = true;
+  }
+  // The device attributes came, or none will in time: what was answered
+  // counts, any answer from now on is dropped.
+  awaitingAnswers_ = false;
+  return answered_;
+}
+
+void TerminalKeys::Suspend() {
+  if (!session_.CanStop()) {
+    display_.Beep();
+    return;
+  }
+  display_.Pause();
+  session_.Stop(true);
+  display_.Resume();
 }
 
 void TerminalKeys::HoldTerminal() {
@@ -126,6 +177,8 @@ KeyEvent TerminalKeys::NextKey() {
       queue_.pop_front();
       if (key.refused) {
         display_.Beep();
+      } else if (key.suspend) {
+        Suspend();
       } else if (key.redraw) {
         display_.Refresh(true);
       } else if (key.event.key != Key::kUnknown) {
@@ -219,10 +272,20 @@ void TerminalKeys::WaitForAnyKey() {
           HoldTerminal();  // continued in the background
           continue;
         }
-        // The whole of what one key press sent, a sequence included.
+        // The whole of what one key press sent, a sequence included; an
+        // answer of the terminal that came late is no key press.
         char buffer[256];
         const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+          decoded_.clear();
+          decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded_);
+          const bool onlyAnswers = !decoder_.Pending() && !decoded_.empty() &&
+                                   std::all_of(decoded_.begin(), decoded_.end(), [](const DecodedKey& k) {
+                                     return k.answer.kind != TerminalAnswer::Kind::kNone;
+                                   });
+          if (onlyAnswers) continue;
+        }
         return;
       }
       case TerminalSession::Event::kStop:

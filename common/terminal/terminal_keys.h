@@ -32,6 +32,13 @@ class TerminalKeys : public KeySource {
   // key press, whatever it is, or for the end of the terminal.
   void WaitForAnyKey();
 
+  // Sends the terminal the questions about its cursor and waits for the
+  // answers, until the device attributes come or for kAnswerWaitMillis (a
+  // terminal may answer nothing); keys typed meanwhile stay queued. An
+  // answer that comes later is dropped: none is ever taken for a key.
+  FoundCursor AskCursor();
+  static constexpr int kAnswerWaitMillis = 500;
+
  private:
   // Reads what the terminal has; false when it has gone away.
   bool ReadInput();
@@ -39,6 +46,10 @@ class TerminalKeys : public KeySource {
   void HoldTerminal();
   // The key that ends a pause at once: a hang-up, or a Ctrl+C read.
   std::optional<KeyEvent> EndOfPause();
+  // Ctrl+Z: the program stops where a shell can continue it, else the key
+  // is refused.
+  void Suspend();
+  void TakeAnswer(const TerminalAnswer& answer);
 
   TerminalSession& session_;
   int inputFd_;
@@ -47,6 +58,8 @@ class TerminalKeys : public KeySource {
   std::deque<DecodedKey> queue_;
   std::vector<DecodedKey> decoded_;
   bool gone_ = false;
+  bool awaitingAnswers_ = false;  // until the device attributes come
+  FoundCursor answered_;
 };
 
 // For keys that come from elsewhere while the screen is on the terminal

@@ -18,10 +18,12 @@ constexpr std::int64_t kLongestBellMillis = 1999;
 // xterm's private modes that make Meta (1036) and Alt (1039) send ESC
 // before the key; XTSAVE and XTRESTORE keep the terminal's own setting.
 constexpr std::string_view kEscapeOnMetaModes = "1036;1039";
-// The cursor in the PC's light grey (OSC 12), and the terminal's own again
-// (OSC 112).
+// The cursor in the PC's light grey (OSC 12). The terminal's own is given
+// back as it named it: OSC 112 (the default again) is ignored by some
+// (rxvt), and what the user set is not the default anyway.
 constexpr std::string_view kCursorColor = "\x1b]12;rgb:aa/aa/aa\a";
-constexpr std::string_view kOwnCursorColor = "\x1b]112\a";
+
+std::string CursorColour(std::string_view name) { return "\x1b]12;" + std::string(name) + "\a"; }
 
 using Seq = ShortSequence;
 
@@ -52,14 +54,21 @@ TerminalRenderer::TerminalRenderer(Charset charset, TerminalTraits traits)
   rowUnknown_.fill(true);
 }
 
+std::string TerminalRenderer::CursorQueries() { return "\x1bP$q q\x1b\\\x1b]12;?\a\x1b[c"; }
+
 std::string TerminalRenderer::Start() {
   started_ = true;
   visibilityKnown_ = true;
   cursorVisible_ = false;
-  std::string out = "\x1b[?1l\x1b>\x1b[?25l";
+  std::string out;
+  colourToGiveBack_.clear();
+  if (!traits_.linuxConsole && !found_.colour.empty()) {
+    out += kCursorColor;  // followed by the ESC of the next sequence
+    colourToGiveBack_ = found_.colour;
+  }
+  out += "\x1b[?1l\x1b>\x1b[?25l";
   if (!traits_.linuxConsole) {
     out.append("\x1b[?").append(kEscapeOnMetaModes).append("s\x1b[?").append(kEscapeOnMetaModes).append("h");
-    out += kCursorColor;
   }
   return out;
 }
@@ -76,6 +85,7 @@ void TerminalRenderer::Invalidate() {
   for (auto& row : shown_) row.fill(Shown{' ', kUnknown});
   rowUnknown_.fill(true);
   anyKnown_ = false;
+  clearOutside_ = true;
   // Before the first screen row 25 shows what it showed, as it should.
   if (rendered_) clearLastRow_ = true;
   cursorKnown_ = false;
@@ -402,13 +412,17 @@ void TerminalRenderer::ShowCursor(const CursorState& cursor, std::string& out) {
   int row, column;
   CursorPlace(cursor, false, row, column);
   MoveTo(row, column, nullptr, out);
-  if (!shapeKnown_ || shapeInsert_ != cursor.insert) {
+  // Only where the terminal's own shape can be given back: the Linux
+  // console's is its default, another's is known when it told it.
+  const bool shapeOwned = traits_.linuxConsole || found_.style.has_value();
+  if (shapeOwned && (!shapeKnown_ || shapeInsert_ != cursor.insert)) {
     // A block in insert mode, an underline in overwrite mode, blinking as
     // on the PC. The Linux console has its own sequence and a half block.
     if (traits_.linuxConsole) {
       out += cursor.insert ? "\x1b[?4c" : "\x1b[?2c";
     } else {
       out += cursor.insert ? "\x1b[1 q" : "\x1b[3 q";
+      styleToGiveBack_ = found_.style;
     }
     shapeKnown_ = true;
     shapeInsert_ = cursor.insert;
@@ -428,6 +442,7 @@ std::string TerminalRenderer::Render(const Screen& screen, const CursorState& cu
     if (!SameRow(screen, r, r)) PaintRow(screen, r, out);
   }
   if (clearLastRow_) ClearLastRow(out);
+  if (clearOutside_) ClearOutside(out);
   ShowCursor(cursor, out);
   lastCursor_ = cursor;
   rendered_ = true;
@@ -452,6 +467,28 @@ void TerminalRenderer::ClearLastRow(std::string& out) {
   } else {
     cursorColumn_ = columns + 1;
   }
+}
+
+// Spaces on black, as for row 25 (or an erase to the end of the line where
+// that fills with black): the columns right of the screen in its 25 rows,
+// then the rows below it whole.
+void TerminalRenderer::ClearOutside(std::string& out) {
+  clearOutside_ = false;
+  auto blanks = [&](int row, int fromColumn) {
+    MoveTo(row, fromColumn, nullptr, out);
+    BlankPen(pen_, out);
+    if (traits_.backColorErase) {
+      out += "\x1b[K";  // the cursor stays
+      return;
+    }
+    out.append(static_cast<std::size_t>(columns_ - fromColumn + 1), ' ');
+    wrapPending_ = true;  // the last column written
+    cursorColumn_ = columns_;
+  };
+  if (columns_ > kScreenColumns) {
+    for (int r = 1; r <= std::min(rows_, kScreenRows); ++r) blanks(r, kScreenColumns + 1);
+  }
+  for (int r = kScreenRows + 1; r <= rows_; ++r) blanks(r, 1);
 }
 
 std::string TerminalRenderer::Bell() {
@@ -483,16 +520,22 @@ std::string TerminalRenderer::LookForOthers() {
 }
 
 std::string TerminalRenderer::FinishSequences() const {
-  std::string out = "\x1b[0m";
-  if (shapeChanged_) out += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+  std::string out;
+  // Only what Start set is put back: the terminal's own Alt key mode and
+  // cursor colour are left as the user has them otherwise. The colour
+  // first, so that sequences led by ESC follow it.
+  if (started_ && !colourToGiveBack_.empty()) out += CursorColour(colourToGiveBack_);
+  out += "\x1b[0m";
+  if (shapeChanged_) {
+    if (traits_.linuxConsole) {
+      out += "\x1b[?0c";
+    } else if (styleToGiveBack_) {
+      out += "\x1b[" + std::to_string(*styleToGiveBack_) + " q";
+    }
+  }
   out += "\x1b[?25h";
   if (traits_.linuxConsole && bellChanged_) out += "\x1b[10]\x1b[11]";
-  // Only what Start set is put back: the terminal's own Alt key mode and
-  // cursor colour are left as the user has them otherwise.
-  if (!traits_.linuxConsole && started_) {
-    out += "\x1b[?" + std::string(kEscapeOnMetaModes) + "r";
-    out += kOwnCursorColor;
-  }
+  if (!traits_.linuxConsole && started_) out.append("\x1b[?").append(kEscapeOnMetaModes).append("r");
   return out;
 }
 
@@ -517,8 +560,12 @@ std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
 std::string TerminalRenderer::EmergencyFinish() const {
   // Before the first screen the terminal shows the shell's lines, and a
   // report of the crash belongs below them.
-  if (!rendered_) return "\x18" + FinishSequences();
-  int row, column;
-  CursorPlace(lastCursor_, true, row, column);
-  return "\x18" + std::string(Cup(row, column).view()) + (column != 1 ? "\r\n" : "") + FinishSequences();
+  std::string out = "\x18";
+  if (rendered_) {
+    int row, column;
+    CursorPlace(lastCursor_, true, row, column);
+    out += Cup(row, column);
+    if (column != 1) out += "\r\n";
+  }
+  return out += FinishSequences();
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,13 +57,23 @@ struct TerminalTraits {
   bool backColorErase = false;
 };
 
+// The terminal's own cursor as it answered when asked (CursorQueries);
+// what it did not answer is unknown, and the program leaves it alone.
+struct FoundCursor {
+  std::optional<int> style;  // its DECSCUSR parameter
+  std::string colour;        // its colour as OSC 12 names it; empty: unknown
+  bool operator==(const FoundCursor&) const = default;
+};
+
 // Brings a terminal up to date with the 80x25 screen model. It keeps what
 // the terminal shows as a second screen and sends only the cells that
 // differ, with the cheapest cursor moves and colour changes it knows; a
 // model that scrolled is scrolled on the terminal too where that is
 // cheaper. The screen takes the terminal's top-left 80 columns of rows
-// 1-24: columns beyond 80 and rows beyond 25 are never written or scrolled,
-// and a smaller terminal shows what fits. Row 25 is cleared to black once
+// 1-24, and a smaller terminal shows what fits. A larger one is the
+// program's all the same: the columns beyond 80 and the rows beyond 25 are
+// cleared to black at the first paint and whenever all the terminal shows
+// counts as unknown, and never written otherwise. Row 25 is cleared to black once
 // after the terminal's content became unknown (a resize, a repaint asked
 // for, a stop), since the terminal may have put anything there (some refill
 // it from their scrollback); otherwise it is never written either.
@@ -78,14 +89,26 @@ class TerminalRenderer {
  public:
   TerminalRenderer(Charset charset, TerminalTraits traits);
 
+  // The questions about the terminal's own cursor, sent before Start where
+  // the program shows a cursor: its style (DECRQSS for DECSCUSR), its colour
+  // (OSC 12 ?), then the primary device attributes (DA1), which every
+  // terminal of the VT100 line answers, in order, so that their answer ends
+  // the wait for the others. Not for the Linux console, which would show
+  // their text.
+  static std::string CursorQueries();
+  // What the terminal answered (before Start); the cursor's style and
+  // colour are changed only where they can be given back.
+  void SetFoundCursor(const FoundCursor& found) { found_ = found; }
+
   // Sent at start, and again when the program takes the terminal back after
   // a stop: cursor keys in normal mode, keypad numeric (a shell may have left
   // application mode on), cursor hidden. Except on the Linux console (which
   // would show the text of these): xterm's Meta and Alt keys send ESC before
   // the key (else xterm sends Alt+b as the character with its eighth bit
-  // set, a letter such as 'â'), and the cursor is the PC's light grey, so
-  // that it shows on the black screen whatever the terminal's own colours;
-  // the terminal's own settings of both are saved and given back by Finish.
+  // set, a letter such as 'â'), and, where the terminal told its own, the
+  // cursor is the PC's light grey, so that it shows on the black screen
+  // whatever the terminal's own colours; the terminal's own settings of
+  // both are saved and given back by Finish.
   std::string Start();
   // The terminal's size; after a change all it shows counts as unknown, so
   // the next Render paints all that fits.
@@ -120,7 +143,9 @@ class TerminalRenderer {
   // anything was rendered, so the shell's prompt comes right below the last
   // line; before that the shell's lines stay as they are), visible, of the
   // terminal's own shape, the terminal's own colours and bell (and its own
-  // Alt key mode and cursor colour, where Start set them). endLine: the
+  // Alt key mode and cursor colour, where Start set them). An OSC in it is
+  // never its last sequence (some terminals read an OSC up to the next ESC,
+  // whatever ends it). endLine: the
   // program ends at once, maybe in the middle of a typed line; a cursor not
   // in column 1 goes to the start of the next row, so that the shell's
   // prompt does not land in that line.
@@ -152,6 +177,7 @@ class TerminalRenderer {
   // Colours for a blank: the black background, blink off.
   void BlankPen(TextColor color, std::string& out);
   void ClearLastRow(std::string& out);
+  void ClearOutside(std::string& out);
   int RowCost(const Screen& screen, int row, int shownRow) const;
   int BestScroll(const Screen& screen) const;
   void Scroll(int lines, std::string& out);
@@ -183,14 +209,21 @@ class TerminalRenderer {
   bool rendered_ = false;
   bool started_ = false;  // Start's modes and cursor colour are set
   bool clearLastRow_ = false;
+  bool clearOutside_ = true;  // the cells beyond the screen are to be cleared
   bool penKnown_ = false;
   TextColor pen_ = 7;
+
+  FoundCursor found_;
+  // What Start set and Finish gives back: the terminal's cursor colour, or
+  // empty where it was left alone.
+  std::string colourToGiveBack_;
 
   bool visibilityKnown_ = false;
   bool cursorVisible_ = true;
   bool shapeKnown_ = false;
   bool shapeInsert_ = false;
   bool shapeChanged_ = false;
+  std::optional<int> styleToGiveBack_;  // what a changed shape goes back to
   bool bellChanged_ = false;
   bool toneRun_ = false;  // a tone rang the bell, and no tone has stopped since
   CursorState lastCursor_;

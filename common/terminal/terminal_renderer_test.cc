@@ -13,13 +13,19 @@
 
 namespace {
 
-// A terminal emulator of the given size fed with what the renderer sends.
+// What an xterm answers of its cursor: a steady block, in a colour of the
+// user's.
+const FoundCursor kXtermCursor{2, "rgb:1111/2222/3333"};
+
+// A terminal emulator of the given size fed with what the renderer sends,
+// which told the renderer its cursor as xterm does.
 class RenderedTerminal {
  public:
   explicit RenderedTerminal(int rows = 25, int columns = 80, std::string_view codeset = "UTF-8",
                             TerminalTraits traits = {})
       : term(rows, columns), renderer(Charset::ForCodeset(codeset), traits) {
     renderer.SetSize(rows, columns);
+    renderer.SetFoundCursor(kXtermCursor);
     Send(renderer.Start());
   }
   // Renders and returns the number of bytes sent.
@@ -176,16 +182,35 @@ TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
   }
 }
 
-// With an erase as with spaces: on a wider terminal the blanks that end a
-// row are erased up to column 80 only.
-TEST(TerminalRendererTest, NeverTouchesRow25OrBeyondColumn80) {
+// A larger window is the program's: what the terminal showed beyond the
+// screen is cleared to black at the first paint and after each loss of the
+// screen, and never written otherwise (nor scrolled with the text area);
+// row 25 keeps what it showed at start. With an erase as with spaces.
+TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoMore) {
   for (bool bce : {false, true}) {
     SCOPED_TRACE(bce ? "bce" : "no bce");
     RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
-    t.Send("\x1b[25;1H" + kForeign + "\x1b[1;81H" + kForeign + "\x1b[24;90H" + kForeign + "\x1b[28;3H" +
-           kForeign);
+    // Written by another, the cursor and the colours put back after it
+    // (DECSC, DECRC), as the renderer left them.
+    auto foreign = [&] {
+      t.Send(
+          "\x1b"
+          "7\x1b[1;81H" +
+          kForeign + "\x1b[24;90H" + kForeign + "\x1b[28;3H" + kForeign + "\x1b[30;96H" + kForeign +
+          "\x1b"
+          "8");
+    };
+    t.Send("\x1b[25;1H" + kForeign);
+    foreign();
     Screen screen = AllBytesScreen();
     t.Show(screen);
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    EXPECT_EQ(t.term.RowText(25), "OTHER");
+    EXPECT_EQ(t.term.At(25, 1).fg, 3);
+    EXPECT_EQ(t.term.At(25, 1).bg, 4);
+
+    foreign();
     screen.ScrollTextArea();
     Write(screen, 24, 1, "after a scroll", 12);
     const CursorState cursor{24, 15, true, false};
@@ -193,14 +218,33 @@ TEST(TerminalRendererTest, NeverTouchesRow25OrBeyondColumn80) {
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
     ExpectCursorAt(t.term, cursor);
     EXPECT_EQ(t.term.RowText(25), "OTHER");
-    EXPECT_EQ(t.term.At(25, 1).fg, 3);
-    EXPECT_EQ(t.term.At(25, 1).bg, 4);
     EXPECT_EQ(t.term.RowText(28), "  OTHER");
     EXPECT_EQ(t.term.RowText(1).substr(t.term.RowText(1).size() - 5), "OTHER");
     EXPECT_EQ(t.term.At(1, 81).ch, U'O');
     EXPECT_EQ(t.term.At(24, 90).ch, U'O');
     EXPECT_EQ(t.term.At(23, 90).ch, U' ');  // not scrolled up with the text area
-    // Rows that end in blanks, written over rows that end in glyphs.
+
+    // Ctrl+L, and a resize: cleared again, the screen where it was.
+    t.renderer.Invalidate();
+    t.Show(screen, cursor);
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    ExpectCursorAt(t.term, cursor);
+    t.Resize(40, 120);
+    t.Send(
+        "\x1b"
+        "7\x1b[35;1H" +
+        kForeign + "\x1b[10;110H" + kForeign +
+        "\x1b"
+        "8");
+    t.Show(screen, cursor);
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    ExpectCursorAt(t.term, cursor);
+    EXPECT_EQ(t.term.RowText(25), "");  // cleared once after the resize, as ever
+    // Rows that end in blanks, written over rows that end in glyphs: erased
+    // up to column 80 only.
+    foreign();
     Screen shorter = BlankScreen();
     for (int r = 1; r <= kTextRows; ++r) Write(shorter, r, 1, "short", 3);
     t.Show(shorter);
@@ -466,8 +510,8 @@ TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
     RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
     auto foreign = [&] { t.Send("\x1b[25;1H" + kForeign + std::string(90, '#') + "\x1b[H"); };
     auto cleared = [&] {
-      if (t.term.RowText(25) != std::string(80, ' ') + std::string(15, '#')) return false;
-      for (int c = 1; c <= 80; ++c) {
+      if (!t.term.RowText(25).empty()) return false;
+      for (int c = 1; c <= 100; ++c) {
         if (t.term.At(25, c).bg != 0 || t.term.At(25, c).blink) return false;
       }
       return true;
@@ -573,35 +617,99 @@ TEST(TerminalRendererTest, LookForWhatOthersWrite) {
   EXPECT_FALSE(t.term.cursorVisible());
 }
 
+// Every OSC in bytes is followed by an ESC (some terminals read an OSC up
+// to the next ESC, whatever ends it); the first one that is not, or empty.
+std::string OscWithoutEscAfter(std::string_view bytes) {
+  for (std::size_t at = bytes.find("\x1b]"); at != std::string_view::npos; at = bytes.find("\x1b]", at + 1)) {
+    const std::size_t end = bytes.find('\a', at);
+    if (end == std::string_view::npos || end + 1 >= bytes.size() || bytes[end + 1] != '\x1b') {
+      return std::string(bytes.substr(at));
+    }
+  }
+  return "";
+}
+
 // The cursor in the PC's light grey, so that it shows on the black screen
 // whatever the terminal's own colours, and xterm's Meta key sending ESC
 // (else Alt+b comes as 'â'): set at the start, given back at every end,
-// the emergency one too. Not on the Linux console, which would show the
-// text of these sequences.
+// the emergency one too; the colour only where the terminal told its own,
+// and given back as it told it. Not on the Linux console, which would show
+// the text of these sequences.
 TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
-  const std::string set = "\x1b[?1036;1039s\x1b[?1036;1039h\x1b]12;rgb:aa/aa/aa\a";
-  const std::string back = "\x1b[?1036;1039r\x1b]112\a";
+  const std::string meta = "\x1b[?1036;1039s\x1b[?1036;1039h";
+  const std::string colour = "\x1b]12;rgb:aa/aa/aa\a";
+  const std::string back = "\x1b]12;rgb:1111/2222/3333\a";
+  const std::string metaBack = "\x1b[?1036;1039r";
   TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
+  xterm.SetFoundCursor(kXtermCursor);
   const std::string start = xterm.Start();
-  EXPECT_NE(start.find(set), std::string::npos) << start;
-  EXPECT_NE(xterm.EmergencyFinish().find(back), std::string::npos);
-  xterm.Render(BlankScreen(), {1, 1, true, false});
-  EXPECT_NE(xterm.EmergencyFinish().find(back), std::string::npos);
-  EXPECT_NE(xterm.Finish({2, 1}).find(back), std::string::npos);
+  EXPECT_NE(start.find(meta), std::string::npos) << start;
+  EXPECT_NE(start.find(colour), std::string::npos) << start;
+  for (const std::string& end :
+       {xterm.EmergencyFinish(), (xterm.Render(BlankScreen(), {1, 1, true, false}), xterm.EmergencyFinish()),
+        xterm.Finish({2, 1})}) {
+    EXPECT_NE(end.find(back), std::string::npos) << end;
+    EXPECT_NE(end.find(metaBack), std::string::npos) << end;
+    EXPECT_EQ(end.find("\x1b]112"), std::string::npos) << end;  // ignored by rxvt
+    EXPECT_EQ(OscWithoutEscAfter(end), "");
+  }
+  EXPECT_EQ(OscWithoutEscAfter(start), "");
+  EXPECT_EQ(OscWithoutEscAfter(TerminalRenderer::CursorQueries()), "");
   // Given back once; never set (a program in the background, which leaves
   // the terminal to the shell), nothing to give back.
   EXPECT_EQ(xterm.Finish({2, 1}).find("1036"), std::string::npos);
   TerminalRenderer background(Charset::ForCodeset("UTF-8"), {});
+  background.SetFoundCursor(kXtermCursor);
   const std::string shown = background.Render(BlankScreen(), {}) + background.LookForOthers();
   const std::string ends = background.EmergencyFinish() + background.Finish({2, 1});
   EXPECT_EQ(ends.find("\x1b]"), std::string::npos) << ends;
   EXPECT_EQ(ends.find("1036"), std::string::npos) << ends;
 
   TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  linux.SetFoundCursor(kXtermCursor);
   std::string all = linux.Start() + linux.Render(BlankScreen(), {1, 1, true, false}) +
                     linux.EmergencyFinish() + linux.Finish({2, 1});
   EXPECT_EQ(all.find("\x1b]"), std::string::npos);
   EXPECT_EQ(all.find("1036"), std::string::npos);
+}
+
+// The cursor's style and colour are changed only where they can be given
+// back: a terminal that told neither (no answer, or the poster, which asks
+// nothing) gets no DECSCUSR and no OSC 12 at all, at any end; one that told
+// its style gets it back exactly, not DECSCUSR 0 (a blinking block in
+// xterm and mlterm).
+TEST(TerminalRendererTest, CursorStyleAndColourChangedOnlyWhereTheyCanBeGivenBack) {
+  auto run = [](const FoundCursor& found) {
+    TerminalRenderer renderer(Charset::ForCodeset("UTF-8"), {});
+    renderer.SetFoundCursor(found);
+    std::string all = renderer.Start() + renderer.Render(BlankScreen(), {1, 1, true, false}) +
+                      renderer.Render(BlankScreen(), {1, 2, true, true}) + renderer.EmergencyFinish();
+    return all + renderer.Finish({2, 1});
+  };
+  const std::string unknown = run({});
+  EXPECT_EQ(unknown.find(" q"), std::string::npos) << unknown;
+  EXPECT_EQ(unknown.find("\x1b]"), std::string::npos) << unknown;
+  EXPECT_NE(unknown.find("\x1b[?25h"), std::string::npos);  // the cursor is still shown and given back
+
+  const std::string styleOnly = run({4, ""});
+  EXPECT_NE(styleOnly.find("\x1b[3 q"), std::string::npos);  // the underline while typing
+  EXPECT_NE(styleOnly.find("\x1b[1 q"), std::string::npos);  // the block in insert mode
+  EXPECT_TRUE(styleOnly.ends_with("\x1b[4 q\x1b[?25h\x1b[?1036;1039r")) << styleOnly;
+  EXPECT_EQ(styleOnly.find("\x1b[0 q"), std::string::npos);
+  EXPECT_EQ(styleOnly.find("\x1b]"), std::string::npos);
+
+  const std::string colourOnly = run({std::nullopt, "#00ff00"});
+  EXPECT_EQ(colourOnly.find(" q"), std::string::npos);
+  EXPECT_TRUE(colourOnly.find("\x1b]12;rgb:aa/aa/aa\a") == 0) << colourOnly;
+  EXPECT_NE(colourOnly.find("\x1b]12;#00ff00\a\x1b[0m"), std::string::npos) << colourOnly;
+
+  // Read back by an emulator: the steady block in its colour, as before.
+  TerminalScreen term;
+  term.Feed("\x1b[2 q\x1b]12;rgb:1111/2222/3333\a");
+  const CursorLook before = term.cursor();
+  term.Feed(run(kXtermCursor));
+  EXPECT_EQ(term.cursor(), before);
+  EXPECT_FALSE(term.cursorBlinking());
 }
 
 TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {

@@ -153,7 +153,11 @@ void TerminalSession::GiveBack() {
   g_state.haveSaved = 0;
 }
 
-void TerminalSession::Stop() {
+bool TerminalSession::CanStop() const {
+  return ::getpgrp() != ::getsid(0) && g_state.previous[SIGTSTP].sa_handler != SIG_IGN;
+}
+
+void TerminalSession::Stop(bool wholeGroup) {
   g_state.stopAsked = 0;
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
@@ -168,7 +172,11 @@ void TerminalSession::Stop() {
   ::sigprocmask(SIG_UNBLOCK, &stop, &before);
   // Stopped here until continued (in an orphaned process group, which no
   // one could continue, the signal does nothing).
-  ::raise(SIGTSTP);
+  if (wholeGroup) {
+    ::kill(0, SIGTSTP);
+  } else {
+    ::raise(SIGTSTP);
+  }
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   ::sigaction(SIGTSTP, &ours, nullptr);
   g_state.continued = 0;  // the caller takes the terminal again now
@@ -212,11 +220,13 @@ void TerminalSession::EnterRawMode() {
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   if (keys_ == Keys::kFromElsewhere) {
-    // Nothing reads the keyboard, so Ctrl+C must come as a signal; the
-    // other keys that send one stay mere bytes, as in raw mode.
+    // Nothing reads the keyboard, so Ctrl+C must come as a signal, and
+    // the terminal's suspend key (Ctrl+Z) too where a shell could continue
+    // the program; the other keys that send one stay mere bytes, as in raw
+    // mode.
     raw.c_lflag |= ISIG;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    if (!CanStop()) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   }
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -280,19 +290,30 @@ TerminalSession::Event TerminalSession::EndRequest() const {
 }
 
 TerminalSession::Event TerminalSession::Wait(int inputFd, int timeoutMillis) {
+  return WaitFor(inputFd, timeoutMillis, false);
+}
+
+TerminalSession::Event TerminalSession::WaitForInput(int inputFd, int timeoutMillis) {
+  return WaitFor(inputFd, timeoutMillis, true);
+}
+
+TerminalSession::Event TerminalSession::WaitFor(int inputFd, int timeoutMillis, bool inputOnly) {
   for (;;) {
     if (const Event end = EndRequest(); end != Event::kReadable) return end;
-    if (g_state.stopAsked) {
-      g_state.stopAsked = 0;
-      return Event::kStop;
-    }
-    if (g_state.continued) {
-      g_state.continued = 0;
-      return Event::kContinued;
-    }
-    if (g_state.resized) {
-      g_state.resized = 0;
-      return Event::kResize;
+    // Waiting for input only, the other events wait for the next Wait.
+    if (!inputOnly) {
+      if (g_state.stopAsked) {
+        g_state.stopAsked = 0;
+        return Event::kStop;
+      }
+      if (g_state.continued) {
+        g_state.continued = 0;
+        return Event::kContinued;
+      }
+      if (g_state.resized) {
+        g_state.resized = 0;
+        return Event::kResize;
+      }
     }
     pollfd poll{inputFd, POLLIN, 0};
     timespec limit{timeoutMillis / 1000, (timeoutMillis % 1000) * 1'000'000L};

@@ -67,6 +67,9 @@ class TerminalSession {
   // for a signal, or for timeoutMillis (-1: no limit). The only place where
   // the blocked signals come through.
   Event Wait(int inputFd, int timeoutMillis);
+  // As Wait, but only for input, the time or the end: a resize, a stop or
+  // a continue meanwhile is left for the next Wait to report.
+  Event WaitForInput(int inputFd, int timeoutMillis);
 
   // Whether a signal has asked the program to end: kHangUp, kInterrupt, or
   // kReadable for none. Wait reports it too; this is for keys already read.
@@ -85,10 +88,18 @@ class TerminalSession {
   bool Take();
   // The modes back as they were before Take (the program is about to stop).
   void GiveBack();
+  // Whether a shell with job control could continue the program once
+  // stopped: it runs in a process group of its own, not the session
+  // leader's (a shell without job control, or none), and was not started
+  // with stop signals ignored.
+  bool CanStop() const;
   // Stops the program as a stop signal's own action would; returns once it
   // is continued, or at once where nothing could continue it (an orphaned
-  // process group), for the caller to take the terminal again.
-  void Stop();
+  // process group), for the caller to take the terminal again. wholeGroup:
+  // the whole process group stops, as when the terminal's suspend key
+  // sends the signal (Ctrl+Z read as a key), so that a shell sees the job
+  // stopped even where the program runs under a script of its job.
+  void Stop(bool wholeGroup = false);
   // Stops the program, as a read of the terminal from the background would,
   // until it is in the foreground (the shell's fg). kReadable once there;
   // kHangUp or kInterrupt when a signal asks it to end meanwhile; kHangUp
@@ -100,6 +111,7 @@ class TerminalSession {
 
  private:
   void EnterRawMode();
+  Event WaitFor(int inputFd, int timeoutMillis, bool inputOnly);
 
   int fd_;
   Keys keys_;

@@ -23,7 +23,7 @@ int Short(std::string_view bytes, int at) {
 
 // The first bytes of the entry for term under one directory, which holds
 // it as x/xterm or, on file systems that ignore case, as 78/xterm.
-bool ReadEntry(std::string_view directory, std::string_view term, std::string& entry) {
+bool ReadEntry(std::string_view directory, std::string_view term, bool& backColorErase) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto first = static_cast<unsigned char>(term[0]);
   char path[4096];
@@ -49,11 +49,11 @@ bool ReadEntry(std::string_view directory, std::string_view term, std::string& e
     char buffer[1024];
     ssize_t n;
     do {
-      n = ::read(fd, buffer, sizeof buffer);
+      n = ::pread(fd, buffer, sizeof buffer, 0);
     } while (n < 0 && errno == EINTR);
     ::close(fd);
     if (n <= 0) continue;
-    entry.assign(buffer, static_cast<std::size_t>(n));
+    backColorErase = EntryHasBackColorErase(std::string_view(buffer, static_cast<std::size_t>(n)));
     return true;
   }
   return false;
@@ -75,9 +75,9 @@ bool EntryHasBackColorErase(std::string_view entry) {
 bool TerminalHasBackColorErase(std::string_view term) {
   // A name that would lead out of the directory is no terminal's.
   if (term.empty() || term[0] == '.' || term.find('/') != std::string_view::npos) return false;
-  std::string entry;
+  bool backColorErase = false;
   auto found = [&](std::string_view directory) {
-    return !directory.empty() && ReadEntry(directory, term, entry);
+    return !directory.empty() && ReadEntry(directory, term, backColorErase);
   };
   auto system = [&] {
     for (const char* directory : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
@@ -104,5 +104,5 @@ bool TerminalHasBackColorErase(std::string_view term) {
     // The system's directories come last in any case.
     return system();
   };
-  return search() && EntryHasBackColorErase(entry);
+  return search() && backColorErase;
 }

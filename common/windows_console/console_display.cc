@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/windows_console/console_cells.h"
+
 ConsoleDisplay::ConsoleDisplay(ConsoleSession& session, Clock& clock, TonePlayer& tones)
     : session_(session), clock_(clock), tones_(tones), blink_(clock.NowMicros()) {}
 
@@ -19,6 +21,8 @@ void ConsoleDisplay::Show() {
   if (released_) return;
   blinks_ = ConsoleRenderer::HasBlinkingText(screen_);
   blinkShown_ = blink_.Shown(clock_.NowMicros());
+  ClearBesideScreen(repaint_);
+  repaint_ = false;
   const COORD origin = session_.origin();
   for (ConsoleRenderer::Run& run : renderer_.Render(screen_, blinkShown_)) {
     const COORD size = {static_cast<SHORT>(run.cells.size()), 1};
@@ -29,6 +33,36 @@ void ConsoleDisplay::Show() {
     ::WriteConsoleOutputW(session_.output(), run.cells.data(), size, {0, 0}, &area);
   }
   PlaceCursor(cursor_, false);
+}
+
+void ConsoleDisplay::ClearBesideScreen(bool always) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(session_.output(), &info)) return;
+  const COORD window = {static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                        static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  if (!always && window.X == clearedWindow_.X && window.Y == clearedWindow_.Y) return;
+  clearedWindow_ = window;
+  // The window's extent from the screen's corner, within the buffer; never
+  // the lines above the screen, which are the shell's.
+  const COORD origin = session_.origin();
+  const int right = std::min<int>(origin.X + window.X, info.dwSize.X);  // one past the last column
+  const int bottom = std::min<int>(origin.Y + window.Y, info.dwSize.Y);
+  const CHAR_INFO blank = ConsoleCell(Cell{}, true);
+  const auto fill = [&](int x, int y, int count) {
+    if (count <= 0) return;
+    const COORD at = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+    DWORD done = 0;
+    ::FillConsoleOutputCharacterW(session_.output(), blank.Char.UnicodeChar, static_cast<DWORD>(count), at,
+                                  &done);
+    ::FillConsoleOutputAttribute(session_.output(), blank.Attributes, static_cast<DWORD>(count), at, &done);
+  };
+  for (int y = origin.Y; y < bottom; ++y) {
+    if (y < origin.Y + kScreenRows) {
+      fill(origin.X + kScreenColumns, y, right - (origin.X + kScreenColumns));  // right of the screen
+    } else {
+      fill(origin.X, y, right - origin.X);  // below it
+    }
+  }
 }
 
 void ConsoleDisplay::PlaceCursor(const CursorState& cursor, bool atEnd) {
@@ -68,6 +102,7 @@ void ConsoleDisplay::UpdateBlink() {
 void ConsoleDisplay::Refresh() {
   if (!shown_ || released_) return;
   renderer_.Invalidate();
+  repaint_ = true;
   Show();
 }
 

@@ -11,7 +11,10 @@
 
 // The console's screen in a Windows console: the 80x25 cells in the
 // window's top-left corner (the session's origin), written with
-// WriteConsoleOutputW where they differ from what was written; the cursor
+// WriteConsoleOutputW where they differ from what was written; the rest
+// of the window, right of and below them, blank on black, as the PC's
+// screen has nothing there (at the first screen, at every full repaint
+// and whenever the window is found to have changed its size); the cursor
 // where the model's stands, an underline in overwrite mode and a
 // half-height block in insert mode, hidden when the model's is; blinking
 // text shown and hidden by the blink clock; the bell for a refused key;
@@ -50,6 +53,10 @@ class ConsoleDisplay : public Display {
 
  private:
   void Show();
+  // Blanks what the window shows beside and below the screen: always
+  // when `always`, else only when the window's size is not the one last
+  // cleared.
+  void ClearBesideScreen(bool always);
   void PlaceCursor(const CursorState& cursor, bool atEnd);
 
   ConsoleSession& session_;
@@ -63,6 +70,8 @@ class ConsoleDisplay : public Display {
   bool blinkShown_ = true;
   bool blinks_ = false;
   bool released_ = false;
+  bool repaint_ = true;    // the next Show is a full one
+  COORD clearedWindow_{};  // the window's size when beside the screen was last cleared
 };
 
 #endif  // KAVRO_COMMON_WINDOWS_CONSOLE_CONSOLE_DISPLAY_H_

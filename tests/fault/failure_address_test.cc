@@ -115,7 +115,7 @@ void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 class FailureAddressTest : public testing::TestWithParam<AddressCase> {};
 
 // With output redirected the report is written on standard output (within
-// its CR LFs, at the end) and on standard error (as one line).
+// its CR LFs, at the end) and on standard error (as the end of one line).
 TEST_P(FailureAddressTest, TheReportNamesTheStepAtTheAddressItAlwaysHad) {
   const AddressCase& c = GetParam();
   FaultPlace place;
@@ -126,8 +126,9 @@ TEST_P(FailureAddressTest, TheReportNamesTheStepAtTheAddressItAlwaysHad) {
   }
   const RedirectedRun run = RunRedirected(place.Command(c.program), place.game().path, c.input);
   ASSERT_TRUE(run.finished) << run.output;
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.errors, std::string(c.report) + "\n");
+  EXPECT_EQ(run.exitCode, 1);
+  // After the file and the reason.
+  EXPECT_TRUE(run.errors.ends_with(" - " + std::string(c.report) + "\n")) << run.errors;
   EXPECT_TRUE(run.output.ends_with("\r\n" + std::string(c.report) + "\r\n")) << run.output;
 }
 

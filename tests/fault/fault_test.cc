@@ -3,9 +3,10 @@
 // namespace), refused permissions (the unprivileged user nobody), no free
 // file handle, damaged records, data files that are directories, FIFOs or
 // dangling links, and the end of a redirected standard input at each kind
-// of prompt. Every case must end with exit status 0 and the right failure
-// report (or none), and leave the files as the row says: where a write
-// failed, byte-identical to before.
+// of prompt. Every case must end with the right failure report and exit
+// status 1, standard error (a pipe, as a scheduler gives it) naming the
+// file and the reason, or with none and status 0, and leave the files as
+// the row says: where a write failed, byte-identical to before.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -52,6 +53,10 @@ struct Conditions {
   // A file that another program holds under a lease while this one runs.
   const char* leased = nullptr;
   bool writeLease = false;
+  // What standard error's line says before the report, after the
+  // program's name: the file, the system's reason and the rule that
+  // refused, "lognow.txt: Read-only file system".
+  const char* cause = nullptr;
 };
 
 struct FaultCase {
@@ -149,25 +154,25 @@ const FaultCase kCases[] = {
      ConfigWith("KAVRO.DAT", Empty),
      "A\nHello\n",
      "Disk full",
-     {.disk = kFullDisk}},
+     {.disk = kFullDisk, .cause = "KAVRO.DAT: No space left on device"}},
     {"ConfigDiskFullOnChance",
      Program::kConfig,
      ConfigWith("Kavro3.dat", Empty),
      "Q\n10\n",
      "Disk full",
-     {.disk = kFullDisk}},
+     {.disk = kFullDisk, .cause = "Kavro3.dat: No space left on device"}},
     {"ConfigDiskFullOnName",
      Program::kConfig,
      ConfigWith("Kavro4.dat", Empty),
      "Z\nNew Sysop\n",
      "Disk full",
-     {.disk = kFullDisk}},
+     {.disk = kFullDisk, .cause = "Kavro4.dat: No space left on device"}},
     {"ConfigDiskFullOnGuideMarker",
      Program::kConfig,
      ConfigWith("Kavro2.Dat", Empty),
      kWholeGuide,
      "Disk full",
-     {.disk = kFullDisk}},
+     {.disk = kFullDisk, .cause = "Kavro2.Dat: No space left on device"}},
     // A record inside a block the file already has needs no new space.
     {"ConfigFullDiskStillTakesARecordInItsBlock",
      Program::kConfig,
@@ -186,7 +191,7 @@ const FaultCase kCases[] = {
      },
      "",
      "Disk full",
-     {.disk = kFullDisk}},
+     {.disk = kFullDisk, .cause = "lognow.txt: No space left on device"}},
     // No mark: the entry is appended, and the part of it that fits in the
     // file's last block is taken back.
     {"PosterDiskFullAppendingAtTheEnd",
@@ -197,13 +202,13 @@ const FaultCase kCases[] = {
      },
      "",
      "Disk full",
-     {.disk = kFullDisk}},
+     {.disk = kFullDisk, .cause = "lognow.txt: No space left on device"}},
     {"PosterDiskFullOnEmptyNewsFile",
      Program::kPoster,
      PosterWith("lognow.txt", Empty),
      "",
      "Disk full",
-     {.disk = kFullDisk}},
+     {.disk = kFullDisk, .cause = "lognow.txt: No space left on device"}},
 
     // A read-only disk (a game copied to a CD-ROM): the data files open for
     // reading, and a write or the news file is refused.
@@ -212,19 +217,19 @@ const FaultCase kCases[] = {
      ConfigFiles,
      "A\nHello\n",
      "Path/File access error",
-     {.disk = kReadOnlyDisk}},
+     {.disk = kReadOnlyDisk, .cause = "KAVRO.DAT: Read-only file system (opened for reading only)"}},
     {"PosterOnReadOnlyDisk",
      Program::kPoster,
      PosterFiles,
      "",
      "Path/File access error",
-     {.disk = kReadOnlyDisk}},
+     {.disk = kReadOnlyDisk, .cause = "lognow.txt: Read-only file system"}},
     {"PosterWithoutNewsFileOnReadOnlyDisk",
      Program::kPoster,
      PosterDataFiles,
      "",
      "Path/File access error",
-     {.disk = kReadOnlyDisk}},
+     {.disk = kReadOnlyDisk, .cause = "lognow.txt: Read-only file system"}},
 
     // No free inode: a missing file cannot be created.
     {"ConfigNoFreeInode",
@@ -235,13 +240,13 @@ const FaultCase kCases[] = {
      },
      "",
      "Too many files",
-     {.disk = kTwoFilesOnly, .failsBeforeScreen = true}},
+     {.disk = kTwoFilesOnly, .failsBeforeScreen = true, .cause = "Kavro3.dat: No space left on device"}},
     {"PosterNoFreeInodeForNewsFile",
      Program::kPoster,
      PosterDataFiles,
      "",
      "Too many files",
-     {.disk = kTwoFilesOnly}},
+     {.disk = kTwoFilesOnly, .cause = "lognow.txt: No space left on device"}},
 
     // Refused permissions, as the unprivileged user nobody: read-only data
     // files open for reading, and only a write to them fails.
@@ -260,19 +265,19 @@ const FaultCase kCases[] = {
      [](const Game& g) { ConfigFilesWithMode(g, 0444); },
      "A\nHello\n",
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody, .cause = "KAVRO.DAT: Permission denied (opened for reading only)"}},
     {"ConfigReadOnlyChance",
      Program::kConfig,
      [](const Game& g) { ConfigFilesWithMode(g, 0444); },
      "Q\n5\n",
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody, .cause = "Kavro3.dat: Permission denied (opened for reading only)"}},
     {"ConfigReadOnlyName",
      Program::kConfig,
      [](const Game& g) { ConfigFilesWithMode(g, 0444); },
      "Z\nNew Sysop\n",
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody, .cause = "Kavro4.dat: Permission denied (opened for reading only)"}},
     {"ConfigReadOnlyGuideMarker",
      Program::kConfig,
      [](const Game& g) {
@@ -282,7 +287,7 @@ const FaultCase kCases[] = {
      },
      kWholeGuide,
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody, .cause = "Kavro2.Dat: Permission denied (opened for reading only)"}},
     {"ConfigWriteOnlyName",
      Program::kConfig,
      [](const Game& g) {
@@ -291,13 +296,15 @@ const FaultCase kCases[] = {
      },
      "",
      kAccessError,
-     {.user = User::kNobody, .failsBeforeScreen = true}},
+     {.user = User::kNobody,
+      .failsBeforeScreen = true,
+      .cause = "Kavro4.dat: Permission denied (opened for writing only)"}},
     {"ConfigDirectoryTakesNoFile",
      Program::kConfig,
      [](const Game& g) { g.Mode(0555); },
      "",
      kAccessError,
-     {.user = User::kNobody, .failsBeforeScreen = true}},
+     {.user = User::kNobody, .failsBeforeScreen = true, .cause = "KAVRO.DAT: Permission denied"}},
     {"PosterReadOnlyNewsFile",
      Program::kPoster,
      [](const Game& g) {
@@ -306,7 +313,7 @@ const FaultCase kCases[] = {
      },
      "",
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody, .cause = "lognow.txt: Permission denied"}},
     {"PosterWriteOnlyNewsFile",
      Program::kPoster,
      [](const Game& g) {
@@ -315,7 +322,7 @@ const FaultCase kCases[] = {
      },
      "",
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody, .cause = "lognow.txt: Permission denied"}},
     {"PosterWriteOnlyMessages",
      Program::kPoster,
      [](const Game& g) {
@@ -324,7 +331,7 @@ const FaultCase kCases[] = {
      },
      "",
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody, .cause = "KAVRO.DAT: Permission denied (opened for writing only)"}},
     {"PosterDirectoryTakesNoNewsFile",
      Program::kPoster,
      [](const Game& g) {
@@ -333,13 +340,13 @@ const FaultCase kCases[] = {
      },
      "",
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody, .cause = "lognow.txt: Permission denied"}},
     {"PosterDirectoryTakesNoDataFile",
      Program::kPoster,
      [](const Game& g) { g.Mode(0555); },
      "",
      kAccessError,
-     {.user = User::kNobody, .failsBeforeScreen = true}},
+     {.user = User::kNobody, .failsBeforeScreen = true, .cause = "KAVRO.DAT: Permission denied"}},
 
     // No free file handle: standard input, output and error, and one more
     // (two for the news file) for the files the program opens in turn.
@@ -348,14 +355,19 @@ const FaultCase kCases[] = {
      ConfigFiles,
      "A\nHello\n",
      kAccessError,
-     {.fileLimit = 4, .failsBeforeScreen = true}},
+     {.fileLimit = 4, .failsBeforeScreen = true, .cause = "Kavro2.Dat: Too many open files"}},
     {"PosterNoFreeFileHandle",
      Program::kPoster,
      PosterFiles,
      "",
      kAccessError,
-     {.fileLimit = 4, .failsBeforeScreen = true}},
-    {"PosterNoFreeFileHandleForNewsFile", Program::kPoster, PosterFiles, "", kAccessError, {.fileLimit = 5}},
+     {.fileLimit = 4, .failsBeforeScreen = true, .cause = "Kavro3.dat: Too many open files"}},
+    {"PosterNoFreeFileHandleForNewsFile",
+     Program::kPoster,
+     PosterFiles,
+     "",
+     kAccessError,
+     {.fileLimit = 5, .cause = "lognow.txt: Too many open files"}},
 
     // Damaged records: a length above 126, found when the record is read;
     // what is typed after it is never stored.
@@ -367,7 +379,8 @@ const FaultCase kCases[] = {
      },
      "A\nHello\n",
      "Bad record length",
-     {.failsBeforeScreen = true}},
+     {.failsBeforeScreen = true,
+      .cause = "Kavro4.dat: record 1 gives a length of 127, above 126: a damaged record"}},
     {"ConfigDamagedGuideMarker",
      Program::kConfig,
      [](const Game& g) {
@@ -376,100 +389,174 @@ const FaultCase kCases[] = {
      },
      "y\nA\nHello\n",
      "Bad record length",
-     {.failsBeforeScreen = true}},
-    {"ConfigDamagedMessage", Program::kConfig,
+     {.failsBeforeScreen = true,
+      .cause = "Kavro2.Dat: record 1 gives a length of 65535, above 126: a damaged record"}},
+    {"ConfigDamagedMessage",
+     Program::kConfig,
      [](const Game& g) {
        ConfigFiles(g);
        g.Write("KAVRO.DAT", WithLength(Messages(kSevenMessages), 5, 200));
      },
-     "A\nHello\n", "Bad record length"},
+     "A\nHello\n",
+     "Bad record length",
+     {.cause = "KAVRO.DAT: record 5 gives a length of 200, above 126: a damaged record"}},
+    // A scripted set-up whose message is longer than a record: nothing of
+    // it is stored, and nothing the script says after it is read.
+    {"ConfigPipedMessageTooLong",
+     Program::kConfig,
+     ConfigFiles,
+     "a\n" + std::string(130, 'x') + "\nb\nafter\nx\n",
+     "Bad record length",
+     {.cause = "KAVRO.DAT: a text of 130 characters for record 1, which holds 126"}},
     // All seven are read before the news file is touched.
-    {"PosterDamagedLastMessage", Program::kPoster,
+    {"PosterDamagedLastMessage",
+     Program::kPoster,
      [](const Game& g) {
        PosterFiles(g);
        g.Write("KAVRO.DAT", WithLength(Messages(std::vector<std::string>(7, kSameMessage)), 7, 127));
      },
-     "", "Bad record length"},
+     "",
+     "Bad record length",
+     {.cause = "KAVRO.DAT: record 7 gives a length of 127, above 126: a damaged record"}},
 
     // Data files and news files that are not files; a FIFO must not make
     // the program wait.
-    {"ConfigMessagesAreADirectory", Program::kConfig, ConfigWith("KAVRO.DAT", Directory), "A\nHello\n",
-     kAccessError},
+    {"ConfigMessagesAreADirectory",
+     Program::kConfig,
+     ConfigWith("KAVRO.DAT", Directory),
+     "A\nHello\n",
+     kAccessError,
+     {.cause = "KAVRO.DAT: Is a directory"}},
     {"ConfigNameIsAFifo",
      Program::kConfig,
      ConfigWith("Kavro4.dat", Fifo),
      "Z\nNew Sysop\n",
      kAccessError,
-     {.failsBeforeScreen = true}},
+     {.failsBeforeScreen = true, .cause = "Kavro4.dat: Illegal seek"}},
     {"ConfigChanceIsADanglingLink",
      Program::kConfig,
      ConfigWith("Kavro3.dat", DanglingLink),
      "Q\n5\n",
      kAccessError,
-     {.failsBeforeScreen = true}},
-    {"PosterMessagesAreAFifo", Program::kPoster, PosterWith("KAVRO.DAT", Fifo), "", kAccessError},
+     {.failsBeforeScreen = true,
+      .cause = "Kavro3.dat: No such file or directory (a link to a missing file, which is not created "
+               "through it)"}},
+    {"PosterMessagesAreAFifo",
+     Program::kPoster,
+     PosterWith("KAVRO.DAT", Fifo),
+     "",
+     kAccessError,
+     {.cause = "KAVRO.DAT: Illegal seek"}},
     {"PosterChanceIsADirectory",
      Program::kPoster,
      PosterWith("Kavro3.dat", Directory),
      "",
      kAccessError,
-     {.failsBeforeScreen = true}},
+     {.failsBeforeScreen = true, .cause = "Kavro3.dat: Is a directory"}},
     {"PosterChanceIsADanglingLink",
      Program::kPoster,
      PosterWith("Kavro3.dat", DanglingLink),
      "",
      kAccessError,
-     {.failsBeforeScreen = true}},
-    {"PosterNewsIsAFifo", Program::kPoster, PosterWith("lognow.txt", Fifo), "", kAccessError},
-    {"PosterNewsIsADirectory", Program::kPoster, PosterWith("lognow.txt", Directory), "", kAccessError},
-    {"PosterNewsIsADanglingLink", Program::kPoster, PosterWith("lognow.txt", DanglingLink), "", kAccessError},
+     {.failsBeforeScreen = true,
+      .cause = "Kavro3.dat: No such file or directory (a link to a missing file, which is not created "
+               "through it)"}},
+    {"PosterNewsIsAFifo",
+     Program::kPoster,
+     PosterWith("lognow.txt", Fifo),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Illegal seek"}},
+    {"PosterNewsIsADirectory",
+     Program::kPoster,
+     PosterWith("lognow.txt", Directory),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Is a directory"}},
+    {"PosterNewsIsADanglingLink",
+     Program::kPoster,
+     PosterWith("lognow.txt", DanglingLink),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: No such file or directory (a link to a missing file, which is not created "
+               "through it)"}},
 
     // Planted links and names, for KAVRO and KAVROCFG run by root: refused
     // as files that cannot be opened; nothing is written anywhere, and
     // nothing is created at the end of a link.
-    {"PosterNewsIsAPlantedLink", Program::kPoster, PosterWith("lognow.txt", PlantedLink), "", kAccessError},
-    {"PosterNewsInAnotherCaseIsAPlantedLink", Program::kPoster,
+    {"PosterNewsIsAPlantedLink",
+     Program::kPoster,
+     PosterWith("lognow.txt", PlantedLink),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a link of another user's to a file not theirs)"}},
+    {"PosterNewsInAnotherCaseIsAPlantedLink",
+     Program::kPoster,
      [](const Game& g) {
        PosterDataFiles(g);
        PlantedLink(g, "LOGNOW.TXT");
      },
-     "", kAccessError},
+     "",
+     kAccessError,
+     {.cause = "LOGNOW.TXT: Permission denied (a link of another user's to a file not theirs)"}},
     {"PosterMessagesAreAPlantedLink",
      Program::kPoster,
      PosterWith("KAVRO.DAT", PlantedLink),
      "",
      kAccessError,
-     {.failsBeforeScreen = true}},
+     {.failsBeforeScreen = true,
+      .cause = "KAVRO.DAT: Permission denied (a link of another user's to a file not theirs)"}},
     {"ConfigMessagesAreAPlantedLink",
      Program::kConfig,
      ConfigWith("KAVRO.DAT", PlantedLink),
      "a\n" + kRootLine + "\nx\n",
      kAccessError,
-     {.failsBeforeScreen = true}},
+     {.failsBeforeScreen = true,
+      .cause = "KAVRO.DAT: Permission denied (a link of another user's to a file not theirs)"}},
     {"ConfigNameIsAPlantedLink",
      Program::kConfig,
      ConfigWith("Kavro4.dat", PlantedLink),
      "z\n" + kRootLine + "\nx\n",
      kAccessError,
-     {.failsBeforeScreen = true}},
-    {"PosterNewsIsAPlantedDanglingLink", Program::kPoster, PosterWith("lognow.txt", PlantedDanglingLink), "",
-     kAccessError},
-    {"PosterNewsIsRootsDanglingLink", Program::kPoster, PosterWith("lognow.txt", RootsDanglingLink), "",
-     kAccessError},
+     {.failsBeforeScreen = true,
+      .cause = "Kavro4.dat: Permission denied (a link of another user's to a file not theirs)"}},
+    {"PosterNewsIsAPlantedDanglingLink",
+     Program::kPoster,
+     PosterWith("lognow.txt", PlantedDanglingLink),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: No such file or directory (a link to a missing file, which is not created "
+               "through it)"}},
+    {"PosterNewsIsRootsDanglingLink",
+     Program::kPoster,
+     PosterWith("lognow.txt", RootsDanglingLink),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: No such file or directory (a link to a missing file, which is not created "
+               "through it)"}},
     {"ConfigMessagesAreAPlantedDanglingLink",
      Program::kConfig,
      ConfigWith("KAVRO.DAT", PlantedDanglingLink),
      "a\n" + kRootLine + "\nx\n",
      kAccessError,
-     {.failsBeforeScreen = true}},
-    {"PosterNewsIsAPlantedHardLink", Program::kPoster, PosterWith("lognow.txt", PlantedHardLink), "",
-     kAccessError},
+     {.failsBeforeScreen = true,
+      .cause = "KAVRO.DAT: No such file or directory (a link to a missing file, which is not created through "
+               "it)"}},
+    {"PosterNewsIsAPlantedHardLink",
+     Program::kPoster,
+     PosterWith("lognow.txt", PlantedHardLink),
+     "",
+     kAccessError,
+     {.cause =
+          "lognow.txt: Permission denied (a second name (hard link) in a directory that others may write)"}},
     {"ConfigMessagesAreAPlantedHardLink",
      Program::kConfig,
      ConfigWith("KAVRO.DAT", PlantedHardLink),
      "a\n" + kRootLine + "\nx\n",
      kAccessError,
-     {.failsBeforeScreen = true}},
+     {.failsBeforeScreen = true,
+      .cause =
+          "KAVRO.DAT: Permission denied (a second name (hard link) in a directory that others may write)"}},
     // The sysop's own links are followed as before: root's to root's news
     // file kept elsewhere, the board user's to its own files, whoever runs
     // the program; a hard link of the board user's own in its directory.
@@ -526,7 +613,9 @@ const FaultCase kCases[] = {
                 }),
      "",
      kAccessError,
-     {.user = User::kNobody}},
+     {.user = User::kNobody,
+      .cause =
+          "lognow.txt: Permission denied (a second name (hard link) in a directory that others may write)"}},
 
     // Another program holds a file under a lease (a file server for its
     // clients): refused at once as a sharing violation, never waited for.
@@ -535,26 +624,33 @@ const FaultCase kCases[] = {
      PosterFiles,
      "",
      "Permission denied",
-     {.leased = "lognow.txt"}},
+     {.leased = "lognow.txt", .cause = "lognow.txt: Resource temporarily unavailable"}},
     {"ConfigDataFileUnderAWriteLease",
      Program::kConfig,
      ConfigFiles,
      "",
      "Permission denied",
-     {.failsBeforeScreen = true, .leased = "Kavro4.dat", .writeLease = true}},
+     {.failsBeforeScreen = true,
+      .leased = "Kavro4.dat",
+      .writeLease = true,
+      .cause = "Kavro4.dat: Resource temporarily unavailable"}},
     {"PosterDataFileUnderAWriteLease",
      Program::kPoster,
      PosterFiles,
      "",
      "Permission denied",
-     {.failsBeforeScreen = true, .leased = "KAVRO.DAT", .writeLease = true}},
+     {.failsBeforeScreen = true,
+      .leased = "KAVRO.DAT",
+      .writeLease = true,
+      .cause = "KAVRO.DAT: Resource temporarily unavailable"}},
     // Under a read lease a data file opens for reading only.
     {"ConfigDataFileUnderAReadLease",
      Program::kConfig,
      ConfigFiles,
      "A\nHello\n",
      kAccessError,
-     {.leased = "KAVRO.DAT"}},
+     {.leased = "KAVRO.DAT",
+      .cause = "KAVRO.DAT: Resource temporarily unavailable (opened for reading only)"}},
     {"PosterReadsDataFilesUnderAReadLease",
      Program::kPoster,
      PosterFiles,
@@ -631,6 +727,16 @@ testing::AssertionResult EndsWithReport(const std::string& output, const std::st
   return testing::AssertionSuccess();
 }
 
+// Standard error's one line for a report at the end of `output`: the
+// program, the cause, then the report without its line ends.
+std::string DiagnosticLine(Program program, const char* cause, const std::string& output) {
+  const size_t at = output.rfind("\r\n", output.size() - 3);
+  const std::string report = at == std::string::npos ? "" : output.substr(at + 2, output.size() - at - 4);
+  std::string name = ModuleName(program);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name + ": " + (cause != nullptr ? std::string(cause) + " - " : "") + report + "\n";
+}
+
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultTest : public testing::TestWithParam<FaultCase> {};
@@ -663,9 +769,13 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   lease.reset();
 
   ASSERT_TRUE(run.finished) << "the program did not end; it wrote:\n" << run.output;
-  EXPECT_EQ(run.exitCode, when.exitCode) << run.output;
+  // A scheduler or a script sees a failure report as a failure.
+  EXPECT_EQ(run.exitCode, c.report != nullptr ? 1 : when.exitCode) << run.output;
   if (c.report != nullptr) {
     EXPECT_TRUE(EndsWithReport(run.output, c.report, c.program));
+    // Standard error, a pipe here as under a scheduler, names the file and
+    // the reason, then the report as standard output has it.
+    EXPECT_EQ(run.errors, DiagnosticLine(c.program, when.cause, run.output));
     if (when.failsBeforeScreen) {
       EXPECT_EQ(run.output.find("\r\n"), 0u) << "something was shown before the report:\n" << run.output;
       EXPECT_EQ(run.output.find("\r\n", 2), run.output.size() - 2) << run.output;
@@ -683,8 +793,9 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
 
 // Standard streams as a careless start-up leaves them: output into a pipe
 // whose reader has gone, output or input closed. The program does its work
-// and ends with status 0; it is not killed by SIGPIPE, and no data file
-// takes the place of a closed stream (to be drawn into, or read as keys).
+// and ends with status 0 (1 after a failure); it is not killed by SIGPIPE,
+// and no data file takes the place of a closed stream (to be drawn into,
+// or read as keys).
 TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
   struct Case {
     const char* name;
@@ -693,6 +804,7 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
     std::function<void(const Game&)> prepare;
     std::string input;
     std::function<void(DirectorySnapshot&)> changes;  // nullptr: nothing changes
+    int status = 0;
   };
   const auto posted = [](DirectorySnapshot& files) {
     files["lognow.txt"] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
@@ -712,7 +824,7 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
          PosterDataFiles(g);
          g.Directory("lognow.txt");
        },
-       "", nullptr},
+       "", nullptr, 1},
       {"KAVROCFG, output closed", Streams::kOutputClosed, Program::kConfig, ConfigFiles, "A\nHello\nX\n",
        stored},
       {"KAVROCFG, input closed", Streams::kInputClosed, Program::kConfig, keysInMessage, "", nullptr},
@@ -727,7 +839,7 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
     const RedirectedRun run = RunRedirected(place.Command(c.program), place.game().path, c.input,
                                             std::chrono::seconds(10), {}, c.streams);
     EXPECT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, c.status);
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
   }
 }
@@ -758,10 +870,11 @@ TEST(PlantedLinkTest, ALinkSwappedWhileThePosterRunsNeverGetsPast) {
     for (int i = 0; i < kMostRuns && (i < kRuns || posted < kMet || refused < kMet); ++i) {
       const RedirectedRun run = RunRedirected(place.Command(Program::kPoster), g.path, "");
       ASSERT_TRUE(run.finished) << run.output;
-      EXPECT_EQ(run.exitCode, 0);
       if (run.output.find(" in module ") == std::string::npos) {
+        EXPECT_EQ(run.exitCode, 0);
         ++posted;
       } else {
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(EndsWithReport(run.output, kAccessError, Program::kPoster));
         ++refused;
       }

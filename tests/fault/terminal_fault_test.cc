@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <random>
@@ -35,7 +37,8 @@ using test_support::RunRedirected;
 
 // --- A failure report on a terminal ----------------------------------------
 
-enum class Redirected { kNothing, kInput, kOutput };
+// kError: only standard error, into a log (`KAVRO 2>>errors.log`).
+enum class Redirected { kNothing, kInput, kOutput, kError };
 
 struct TerminalFailure {
   const char* name;
@@ -97,6 +100,19 @@ const TerminalFailure kFailures[] = {
      Redirected::kNothing,
      {},
      User::kNobody},
+    // The screen on the terminal, standard error into a log: the report and
+    // its key wait on the screen as ever, the log learns the file and why.
+    {"PosterWithReadOnlyNewsFileAndErrorsToALog",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Write("lognow.txt", kOldNews, 0444);
+     },
+     {},
+     "Path/File access error",
+     Redirected::kError,
+     {},
+     User::kNobody},
     {"PosterFailingWithOutputToAFile",
      Program::kPoster,
      [](const Game& g) {
@@ -129,8 +145,11 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   for (std::string_view k : c.keys) typed += k;
   if (c.redirected == Redirected::kInput) options.input = typed;
   const std::string output = place.scratch().PathOf("output");
+  const std::string errors = place.scratch().PathOf("errors");
   PtySession s(NotingModes(place.scratch(), place.Command(c.program),
-                           c.redirected == Redirected::kOutput ? " > '" + output + "'" : ""),
+                           c.redirected == Redirected::kOutput  ? " > '" + output + "'"
+                           : c.redirected == Redirected::kError ? " 2> '" + errors + "'"
+                                                                : ""),
                options);
   if (c.redirected != Redirected::kInput) {
     for (std::string_view k : c.keys) {
@@ -139,7 +158,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
     }
   }
 
-  if (c.redirected == Redirected::kNothing) {
+  if (c.redirected == Redirected::kNothing || c.redirected == Redirected::kError) {
     ASSERT_TRUE(s.WaitForText("Hit any key to return to system")) << s.screen().Text();
     ASSERT_TRUE(s.WaitForInputWait());
     EXPECT_TRUE(s.screen().Contains(report)) << s.screen().Text();
@@ -147,7 +166,7 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
     s.Send("q");
   }
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.exitCode(), 1);
   if (c.redirected == Redirected::kOutput) {
     const std::optional<std::string> written = test_support::FileBytes(output);
     ASSERT_TRUE(written.has_value());
@@ -157,6 +176,14 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
   } else if (c.redirected == Redirected::kInput) {
     EXPECT_TRUE(s.screen().Contains(report)) << s.screen().Text();
     EXPECT_FALSE(s.screen().Contains("Hit any key"));
+  } else if (c.redirected == Redirected::kError) {
+    const std::optional<std::string> logged = test_support::FileBytes(errors);
+    ASSERT_TRUE(logged.has_value());
+    const std::string cause = std::string(ModuleName(c.program)).substr(0, 5) +
+                              ": lognow.txt: " + std::strerror(EACCES) + " - " + report;
+    EXPECT_TRUE(logged->starts_with(cause)) << *logged;
+    EXPECT_TRUE(logged->ends_with("\n")) << *logged;
+    EXPECT_EQ(logged->find('\x1b'), std::string::npos) << "escape sequences into the log";
   }
   EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
   ExpectModesRestored(s, place.scratch());
@@ -248,7 +275,8 @@ TEST_P(WayOutTest, EndsWithNothingHalfWrittenAndTheModesAsBefore) {
   ASSERT_TRUE(s.WaitForInputWait());
   TakeWayOut(s, way.way);
   ASSERT_TRUE(s.WaitForExit());
-  EXPECT_EQ(s.exitCode(), 0);
+  // Whatever ends the wait after a failure report, the run failed.
+  EXPECT_EQ(s.exitCode(), prompt.start == Start::kDamaged ? 1 : 0);
   EXPECT_EQ(s.termSignal(), 0);
   // Ctrl+C breaks a typed line; for the key wait it is just a key.
   if (way.way == WayOut::kCtrlC && prompt.start != Start::kDamaged) {

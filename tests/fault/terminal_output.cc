@@ -32,7 +32,7 @@ size_t KnownCsi(std::string_view rest) {
   if (space) ++i;
   if (i >= rest.size()) return 0;
   const char final = rest[i];
-  const std::string_view plain = "HdABCDGmrKX";
+  const std::string_view plain = "HdABCDGmrcKX";  // c: the device attributes asked for; K, X: erases
   bool known;
   if (isPrivate) {
     known = !space && std::string_view("hlcsr").find(final) != std::string_view::npos;
@@ -87,13 +87,22 @@ std::string ForeignTerminalOutput(std::string_view output) {
       if (rest.size() >= 2 && (rest[1] == '>' || rest[1] == 'D')) {
         at += 2;
       } else if (rest.size() >= 2 && rest[1] == ']') {
-        // The two operating system commands the back end sends.
+        // The operating system commands the back end sends: the question
+        // for the cursor's colour, its light grey, and the terminal's own
+        // given back as the terminal gave it (the test terminal's).
         size_t length = 0;
-        for (std::string_view known : {"\x1b]12;rgb:aa/aa/aa\a", "\x1b]112\a"}) {
+        for (std::string_view known :
+             {"\x1b]12;?\a", "\x1b]12;rgb:aa/aa/aa\a", "\x1b]12;rgb:ffff/ffff/ffff\a"}) {
           if (rest.starts_with(known)) length = known.size();
         }
         if (length == 0) return Describe(output, at, 16, "unknown operating system command");
+        // Some terminals read an OSC up to the next ESC, whatever ended it.
+        if (length >= rest.size() || rest[length] != '\x1b') {
+          return Describe(output, at, length, "an operating system command that no ESC follows");
+        }
         at += length;
+      } else if (rest.starts_with("\x1bP$q q\x1b\\")) {
+        at += 8;  // the question for the cursor's style
       } else if (rest.size() >= 2 && rest[1] == '[') {
         const size_t length = KnownCsi(rest);
         if (length == 0) return Describe(output, at, 16, "unknown control sequence");

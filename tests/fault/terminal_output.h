@@ -5,8 +5,10 @@
 // printable characters, carriage return, line feed, backspace and bell, and
 // the escape sequences the terminal back end writes (cursor moves, colours,
 // scroll margins, cursor visibility and shape, keypad and cursor-key modes,
-// the Meta key's mode saved, set and restored, the cursor's colour set and
-// given back). Anything else, such as a typed escape echoed raw, is foreign.
+// the Meta key's mode saved, set and restored, the questions for the
+// cursor's style and colour, the cursor's colour set and given back, each
+// OSC followed by an ESC). Anything else, such as a typed escape echoed raw,
+// is foreign.
 
 #include <string>
 #include <string_view>

@@ -67,9 +67,11 @@ void WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 PtySession::PtySession(std::vector<std::string> argv, PtyOptions options)
-    : screen_(options.rows, options.columns) {
+    : screen_(options.rows, options.columns, options.answering) {
   IgnoreBrokenPipes();
   screen_.Feed(options.shownBefore);
+  screen_.TakeAnswers();  // nobody asked yet
+  cursorBefore_ = screen_.cursor();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -130,7 +132,19 @@ void PtySession::Pump() {
     if (n <= 0) return;
     output_.append(buffer, static_cast<size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    // The terminal answers what the program asked, as its input.
+    if (const std::string answers = screen_.TakeAnswers(); !answers.empty()) WriteAll(master_, answers);
   }
+}
+
+void PtySession::ShownByAnother(std::string_view bytes) {
+  Pump();
+  screen_.Feed(
+      "\x1b"
+      "7" +
+      std::string(bytes) +
+      "\x1b"
+      "8");
 }
 
 bool PtySession::Reap() {
@@ -214,6 +228,12 @@ void PtySession::HangUp() {
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
   master_ = slave_ = -1;
+}
+
+int PtySession::InputLeft() const {
+  int bytes = 0;
+  if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &bytes) != 0) return -1;
+  return bytes;
 }
 
 std::string PtySession::Stty() const {

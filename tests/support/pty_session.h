@@ -69,8 +69,12 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";  // LC_ALL
   std::vector<std::string> env{};  // more NAME=value settings
   // Bytes fed to the emulator before the program starts: what the
-  // terminal showed before (say, a line in row 25 that must stay).
+  // terminal showed before (say, a line in row 25 that must stay, or the
+  // cursor's own style and colour).
   std::string shownBefore{};
+  // What the terminal answers to the program's questions: as xterm does by
+  // default.
+  Answering answering = Answering::kLikeXterm;
   // When set, standard input is a pipe holding these bytes instead of the
   // terminal (standard output and error stay the terminal).
   std::optional<std::string> input{};
@@ -98,6 +102,10 @@ class PtySession {
   void Send(std::string_view bytes);
   // Feeds whatever the program wrote so far to the emulator.
   void Pump();
+  // Bytes shown on the terminal by another program (as a message from
+  // write(1) would be), the cursor and the colours then put back as the
+  // program left them (DECSC, DECRC).
+  void ShownByAnother(std::string_view bytes);
 
   // Each returns false when the timeout passed first.
   bool WaitForText(std::string_view utf8, Millis timeout = kDefaultTimeout);
@@ -121,8 +129,13 @@ class PtySession {
   void HangUp();
   // `stty -a` of the terminal, now (also after the program ended).
   std::string Stty() const;
+  // The bytes waiting in the terminal's input for the next program to read
+  // (what a shell would get after the program).
+  int InputLeft() const;
 
   const TerminalScreen& screen() const { return screen_; }
+  // The cursor as the terminal showed it before the program started.
+  const CursorLook& cursorBefore() const { return cursorBefore_; }
   // Every byte the program wrote to the terminal, in order.
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }
@@ -132,6 +145,7 @@ class PtySession {
   bool WaitFor(const std::function<bool()>& done, Millis timeout);
 
   TerminalScreen screen_;
+  CursorLook cursorBefore_;
   std::string output_;
   int master_ = -1;
   int slave_ = -1;

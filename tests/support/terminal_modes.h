@@ -20,10 +20,11 @@ std::vector<std::string> NotingModes(const test_support::ScratchDir& dir,
                                      const std::vector<std::string>& command,
                                      const std::string& redirect = "");
 
-// The modes noted by NotingModes are back, the cursor is shown in the shape
-// the terminal started with, and what the program set of the cursor's
-// colour and of the Meta key's mode (which the emulator does not keep) was
-// given back after it was last set.
+// The modes noted by NotingModes are back, the cursor is shown in the
+// shape, blinking and colour it had before the program started, and what
+// the program set of the Meta key's mode (which the emulator does not
+// keep) was given back after it was last set; every OSC the program sent
+// is followed by a sequence led by ESC.
 void ExpectModesRestored(const PtySession& s, const test_support::ScratchDir& dir);
 
 #endif  // KAVRO_TESTS_SUPPORT_TERMINAL_MODES_H_

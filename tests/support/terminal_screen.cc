@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "common/console/cp437.h"
 
@@ -13,6 +14,7 @@ struct TerminalScreen::VTermHandle {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   VTermScreenCallbacks callbacks{};
+  VTermParserCallbacks fallbacks{};
   ~VTermHandle() {
     if (vt) vterm_free(vt);
   }
@@ -34,8 +36,8 @@ std::string Utf8(char32_t ch) {
 
 }  // namespace
 
-TerminalScreen::TerminalScreen(int rows, int columns)
-    : vt_(std::make_unique<VTermHandle>()), rows_(rows), columns_(columns) {
+TerminalScreen::TerminalScreen(int rows, int columns, Answering answering)
+    : vt_(std::make_unique<VTermHandle>()), rows_(rows), columns_(columns), answering_(answering) {
   vt_->vt = vterm_new(rows, columns);
   vterm_set_utf8(vt_->vt, 1);
   vt_->screen = vterm_obtain_screen(vt_->vt);
@@ -44,8 +46,48 @@ TerminalScreen::TerminalScreen(int rows, int columns)
   };
   vt_->callbacks.bell = [](void* self) { return OnBell(self); };
   vterm_screen_set_callbacks(vt_->screen, &vt_->callbacks, this);
+  // libvterm knows no OSC 12: the emulator keeps the cursor's colour itself.
+  vt_->fallbacks.osc = [](const char* command, size_t length, void* self) {
+    return OnOsc(command, length, self);
+  };
+  vterm_screen_set_unrecognised_fallbacks(vt_->screen, &vt_->fallbacks, this);
+  vterm_output_set_callback(
+      vt_->vt, [](const char* bytes, size_t length, void* self) { OnOutput(bytes, length, self); }, this);
   vterm_screen_reset(vt_->screen, 1);
 }
+
+int TerminalScreen::OnOsc(const char* command, std::size_t length, void* self) {
+  auto* screen = static_cast<TerminalScreen*>(self);
+  const std::string_view text(command, length);
+  if (text == "112") {
+    screen->cursorColour_ = kDefaultCursorColour;
+  } else if (text == "12;?") {
+    if (screen->answering_ == Answering::kLikeXterm)
+      screen->answers_ += "\x1b]12;" + screen->cursorColour_ + "\a";
+  } else if (text.starts_with("12;")) {
+    screen->cursorColour_ = std::string(text.substr(3));
+  }
+  return 1;
+}
+
+// libvterm's own answers: the device attributes, and DECRQSS (which it
+// answers for the cursor's style).
+void TerminalScreen::OnOutput(const char* bytes, std::size_t length, void* self) {
+  auto* screen = static_cast<TerminalScreen*>(self);
+  const std::string_view answer(bytes, length);
+  switch (screen->answering_) {
+    case Answering::kLikeXterm:
+      screen->answers_ += answer;
+      break;
+    case Answering::kAttributesOnly:
+      if (!answer.starts_with("\x1bP")) screen->answers_ += answer;
+      break;
+    case Answering::kNothing:
+      break;
+  }
+}
+
+std::string TerminalScreen::TakeAnswers() { return std::exchange(answers_, {}); }
 
 TerminalScreen::~TerminalScreen() = default;
 
@@ -135,6 +177,14 @@ int TerminalScreen::cursorColumn() const {
   return pos.col + 1;
 }
 
+void PrintTo(const CursorLook& look, std::ostream* os) {
+  *os << (look.blinking ? "blinking " : "steady ")
+      << (look.shape == CursorShape::kBlock       ? "block"
+          : look.shape == CursorShape::kUnderline ? "underline"
+                                                  : "bar")
+      << " in " << look.colour;
+}
+
 int AnsiIndexOfPcColor(TextColor color) {
   static constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const int base = BaseColor(color);
@@ -186,4 +236,17 @@ bool PaintsTheWholeTextArea(std::string_view bytes) {
     }
   }
   return true;
+}
+
+std::string StaleBeyondTheScreen(const TerminalScreen& terminal) {
+  for (int r = 1; r <= terminal.rows(); ++r) {
+    for (int c = r <= kScreenRows ? kScreenColumns + 1 : 1; c <= terminal.columns(); ++c) {
+      const TerminalCell cell = terminal.At(r, c);
+      if (cell.ch != U' ' || cell.bg != 0 || cell.blink) {
+        return "row " + std::to_string(r) + " column " + std::to_string(c) + " shows " + Utf8(cell.ch) +
+               " on background " + std::to_string(cell.bg);
+      }
+    }
+  }
+  return "";
 }

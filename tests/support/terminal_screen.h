@@ -15,6 +15,7 @@
 // TerminalScreen from a PtySession (tests/pty_session.h) rather than making one.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,27 @@ struct TerminalCell {
 
 enum class CursorShape { kBlock, kUnderline, kBar };
 
+// Which of a program's questions the emulator answers (its answers are
+// taken with TakeAnswers): all that xterm answers (the cursor's style by
+// DECRQSS, its colour by OSC 12, the device attributes), only the device
+// attributes (rxvt-unicode), or nothing at all.
+enum class Answering { kLikeXterm, kAttributesOnly, kNothing };
+
+// The cursor as a terminal shows it, for what a program must give back.
+struct CursorLook {
+  CursorShape shape;
+  bool blinking;
+  std::string colour;  // as OSC 12 names it
+  bool operator==(const CursorLook&) const = default;
+};
+void PrintTo(const CursorLook& look, std::ostream* os);
+
 class TerminalScreen {
  public:
-  TerminalScreen(int rows = 25, int columns = 80);
+  // Its cursor: a blinking block in the colour kDefaultCursorColour until a
+  // program sets another (OSC 12; OSC 112 puts the default back).
+  TerminalScreen(int rows = 25, int columns = 80, Answering answering = Answering::kLikeXterm);
+  static constexpr const char* kDefaultCursorColour = "rgb:ffff/ffff/ffff";
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -60,11 +79,18 @@ class TerminalScreen {
   bool cursorVisible() const { return cursorVisible_; }
   CursorShape cursorShape() const { return cursorShape_; }
   bool cursorBlinking() const { return cursorBlink_; }
+  const std::string& cursorColour() const { return cursorColour_; }
+  CursorLook cursor() const { return {cursorShape_, cursorBlink_, cursorColour_}; }
   int bells() const { return bells_; }
+  // What the emulator answered to the program since the last call, to be
+  // sent back to it as the terminal's input.
+  std::string TakeAnswers();
 
  private:
   static int OnProp(int prop, void* value, void* self);
   static int OnBell(void* self);
+  static int OnOsc(const char* command, std::size_t length, void* self);
+  static void OnOutput(const char* bytes, std::size_t length, void* self);
 
   struct VTermHandle;
   std::unique_ptr<VTermHandle> vt_;
@@ -74,6 +100,9 @@ class TerminalScreen {
   bool cursorBlink_ = true;
   CursorShape cursorShape_ = CursorShape::kBlock;
   int bells_ = 0;
+  Answering answering_;
+  std::string cursorColour_ = kDefaultCursorColour;
+  std::string answers_;
 };
 
 // The ANSI palette index (what SGR 30-37 and 90-97 select) that shows the
@@ -92,5 +121,11 @@ std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model
 // terminal whose text area is full of a character that no screen shows,
 // they leave none of it.
 bool PaintsTheWholeTextArea(std::string_view bytes);
+
+// Whether the terminal's cells beyond the 80x25 screen (the columns right
+// of the 80th in rows 1-25, the rows below the 25th) are all blanks on
+// black, as the PC shows nothing there. Empty when they are, else the first
+// that is not.
+std::string StaleBeyondTheScreen(const TerminalScreen& terminal);
 
 #endif  // KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_

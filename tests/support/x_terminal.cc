@@ -124,8 +124,8 @@ std::optional<Image> ParseXwd(const std::string& data) {
 
 }  // namespace
 
-const TerminalKind kXterm = {"xterm", "xterm", "xterm", {}};
-const TerminalKind kRxvt = {"rxvt", "urxvt", "urxvt", {"+sb"}};
+const TerminalKind kXterm = {"xterm", "xterm", "xterm", {}, true};
+const TerminalKind kRxvt = {"rxvt", "urxvt", "urxvt", {"+sb"}, false};
 
 void PrintTo(const TerminalKind& kind, std::ostream* os) { *os << kind.name; }
 

@@ -52,6 +52,9 @@ struct TerminalKind {
   const char* program;
   const char* windowClass;  // as xdotool searches for it
   std::vector<std::string> options;
+  // Whether it tells its cursor's style and colour when asked (DECRQSS,
+  // OSC 12): xterm does, rxvt-unicode tells neither.
+  bool tellsCursor;
 };
 
 // xterm in UTF-8, as Debian configures it (Meta sends 8-bit characters

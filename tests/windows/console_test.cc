@@ -18,6 +18,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_matchers.h"
 #include "tests/support/windows/console_run.h"
+#include "tests/support/windows/program_runs.h"
 #include "tests/support/windows/wine.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST_F(ConsoleProgramTest, AFailureInTheConsoleWaitsForOneKey) {
   EXPECT_FALSE(run.Exited());
   run.Press(VK_SPACE, 0, L' ');
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_EQ(run.ExitCode(), 1u);
   EXPECT_EQ(FileBytes("KAVRO.DAT"), DamagedTextRecord(200));
   ExpectGivenBack(run);
 }
@@ -233,7 +234,7 @@ TEST_F(ConsoleProgramTest, ThePostersBlinkingTextBlinksWhileItWaitsForALock) {
   std::this_thread::sleep_for(700ms);
   run.Press(VK_RETURN, 0, L'\r');
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_EQ(run.ExitCode(), 1u);
   EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n\x1A");
   ExpectGivenBack(run);
 }
@@ -284,6 +285,38 @@ TEST_F(ConsoleProgramTest, CtrlCInTheConsolesLineModeEndsTheProgramAtOnce) {
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\n\n? *Break*\n")) << run.Output();
   EXPECT_EQ(FirstText("KAVRO.DAT"), "Old");
+}
+
+// The console's text in a row of the window, trailing blanks cut.
+std::wstring WindowRow(const ConsoleRun& run, int row) {
+  const std::vector<std::vector<CHAR_INFO>> window = run.ReadWindow();
+  std::wstring text;
+  for (const CHAR_INFO& cell : window[row - 1]) text += cell.Char.UnicodeChar;
+  text.erase(text.find_last_not_of(L' ') + 1);
+  return text;
+}
+
+// What the command line writes goes into the console in its own way
+// (WriteConsoleW), whatever its code page: the help for /?, and a folder
+// named in Cyrillic as it was typed. Nothing is touched.
+TEST_F(ConsoleProgramTest, TheCommandLinesTextShowsInTheConsoleAsItIs) {
+  {
+    ConsoleRun run(KAVROCFG_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", "/?", false});
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_EQ(run.ExitCode(), 0u);
+    EXPECT_EQ(WindowRow(run, 1), L"Usage: KAVROCFG [GAME-DIRECTORY]");
+    EXPECT_EQ(WindowRow(run, 2), L"       KAVROCFG /? | -h | --help | --version");
+    ExpectGivenBack(run);
+  }
+  const std::wstring missing = L"Z:\\BBS\\\u0414\u0440\u0430\u043a\u043e\u043d";  // Z:\BBS\Дракон
+  ConsoleRun run(KAVRO_BINARY, dir_.path(), {ConsoleRun::Input::kConsole, "", Utf8(missing), false});
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 2u);
+  EXPECT_EQ(WindowRow(run, 1), L"KAVRO: " + missing + L": No such directory");
+  EXPECT_EQ(run.Cursor().row, 2) << "the message's line ended";
+  EXPECT_EQ(run.Cursor().column, 1) << "the message's line ended";
+  ExpectGivenBack(run);
+  EXPECT_EQ(DirectoryBytes(), DirectorySnapshot{});
 }
 
 // Failing the way no program of ours should still gives the console back:

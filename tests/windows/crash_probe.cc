@@ -5,14 +5,14 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 
 #include "common/program/program.h"
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
   // The probe takes its own argument; RunProgram is given none.
-  const bool crash = argc > 1 && std::strcmp(argv[1], "crash") == 0;
-  const char* const programOnly[] = {argv[0]};
+  const bool crash = argc > 1 && std::wcscmp(argv[1], L"crash") == 0;
+  const wchar_t* const programOnly[] = {argv[0]};
   return RunProgram("PROBE", 1, programOnly, [crash](TextConsole& console) {
     console.ClearScreen();
     console.SetColor(14);

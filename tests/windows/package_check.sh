@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Windows ZIP as the README says (a Release cross-build without
 # tests, then cpack -G ZIP) and checks what a sysop gets: in one folder
-# exactly KAVRO.EXE, KAVROCFG.EXE, KAVRO.DOC and README.TXT; both
-# documents with CR LF line ends; the programs stripped, and needing no
-# DLL beyond Windows' own (everything else is linked in). Prints the
-# programs' sizes and the DLLs they name.
+# exactly KAVRO.EXE, KAVROCFG.EXE, KAVRO.DOC, README.TXT and the daily
+# run's KAVRODAY.BAT and KAVRODAY.PS1; all four texts with CR LF line
+# ends; the programs stripped, and needing no DLL beyond Windows' own
+# (everything else is linked in), each with its version resource kept.
+# Prints the programs' sizes and the DLLs they name.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
@@ -42,10 +43,11 @@ problem() {
   problems=1
 }
 folder="$(basename "$zip" .zip)"
-expected="$(printf '%s\n' "$folder/KAVRO.DOC" "$folder/KAVRO.EXE" "$folder/KAVROCFG.EXE" "$folder/README.TXT")"
+expected="$(printf '%s\n' "$folder/KAVRO.DOC" "$folder/KAVRO.EXE" "$folder/KAVRODAY.BAT" "$folder/KAVRODAY.PS1" \
+  "$folder/KAVROCFG.EXE" "$folder/README.TXT" | sort)"
 found="$(cd "$unpacked" && find . -type f | sed 's|^\./||' | sort)"
 [ "$found" = "$expected" ] || problem "holds"$'\n'"$found"$'\n'"instead of"$'\n'"$expected"
-for doc in KAVRO.DOC README.TXT; do
+for doc in KAVRO.DOC README.TXT KAVRODAY.BAT KAVRODAY.PS1; do
   file="$unpacked/$folder/$doc"
   [ -f "$file" ] || continue
   if grep -q $'[^\r]$' "$file" || grep -q '^$' "$file"; then problem "$doc has lines that do not end in CR LF"; fi
@@ -62,6 +64,8 @@ for program in KAVRO KAVROCFG; do
     [[ "$dll" =~ $own ]] || problem "$program.EXE needs $dll"
   done <<<"$dlls"
   if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then problem "$program.EXE is not stripped"; fi
+  # Explorer's Properties, Details (tests/windows/version_resource_test.cc reads it back).
+  if ! x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.rsrc'; then problem "$program.EXE has no version resource"; fi
   echo "$program.EXE: $(stat -c %s "$exe") bytes; DLLs: $(echo $dlls)"
 done
 [ $problems -eq 0 ] && echo "$zip: checked"

@@ -51,7 +51,14 @@ TEST_F(WindowsProgramTest, ThePosterPostsOverTheMarkOfLOGNOW_TXT) {
   const WindowsRun run = RunKavro();
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  // The last line names the file as it is named on the disk.
+  const std::string outcome = lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
+  EXPECT_TRUE(outcome.starts_with("KAVRO: posted message ") && outcome.find(" to LOGNOW.TXT in ") == 23)
+      << outcome;
   Files after = before;
   after["LOGNOW.TXT"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
   EXPECT_EQ(DirectoryBytes(), after);
@@ -101,7 +108,7 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--version", dir_.path(), "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(run.output, "KAVRO 1.0\n");
+  EXPECT_EQ(run.output, std::string("KAVRO ") + KAVRO_VERSION_TEXT + "\n");
   run = RunRedirectedWith(KAVROCFG_BINARY, "--help", dir_.path(), "");
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.output.starts_with("Usage: KAVROCFG [GAME-DIRECTORY]")) << run.output;
@@ -126,16 +133,184 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   EXPECT_EQ(FileBytes("LORD/Kavro3.dat"), "");
 }
 
+// /? is how Windows users ask for help: the help as --help prints it,
+// status 0, nothing touched, from either program and wherever it stands.
+TEST_F(WindowsProgramTest, SlashQuestionMarkPrintsTheHelp) {
+  for (const char* program : {KAVRO_BINARY, KAVROCFG_BINARY}) {
+    SCOPED_TRACE(program);
+    const WindowsRun help = RunRedirectedWith(program, "--help", dir_.path(), "");
+    ASSERT_TRUE(help.finished);
+    ASSERT_TRUE(help.output.starts_with("Usage: ")) << help.output;
+    EXPECT_NE(help.output.find(" /? | -h | --help | --version\n"), std::string::npos) << help.output;
+    for (const char* arguments : {"/?", "/? --bogus", "\"C:\\BBS\\LORD\" /?"}) {
+      SCOPED_TRACE(arguments);
+      const WindowsRun run = RunRedirectedWith(program, arguments, dir_.path(), "x\r\n");
+      ASSERT_TRUE(run.finished);
+      EXPECT_EQ(run.exitCode, 0u);
+      EXPECT_EQ(run.output, help.output);
+    }
+  }
+  EXPECT_EQ(DirectoryBytes(), Files{});
+}
+
+// The command line comes as Windows keeps it, in UTF-16: a folder named
+// outside the ANSI code page, C:\BBS\Дракон, is the one worked in, and a
+// message that names such a folder gives its name as it is, in UTF-8
+// into a pipe.
+TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
+  const std::wstring name = L"\u0414\u0440\u0430\u043a\u043e\u043d";  // Дракон
+  ASSERT_TRUE(::CreateDirectoryW(name.c_str(), nullptr));
+  const std::string game = Utf8(WindowsPath(dir_.path()) + L"\\" + name);
+  ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
+  SetFileBytes("KAVRO.DAT", kMessages);
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  ASSERT_TRUE(::SetCurrentDirectoryW(L".."));
+
+  const WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "\"" + game + "\"", "C:\\", "");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  // The last line names the folder as it is, in UTF-8.
+  EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
+  EXPECT_TRUE(lines.back().ends_with(" to lognow.txt in " + game)) << lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
+  ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
+  EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", kMessages},
+                                     {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+                                     {"lognow.txt", Entry("`%Big news`2 today")}}));
+  ASSERT_TRUE(::SetCurrentDirectoryW(L".."));
+
+  // KAVROCFG too, its answers stored there; then a folder that is not there.
+  const WindowsRun config =
+      RunRedirectedWith(KAVROCFG_BINARY, "\"" + game + "\"", "C:\\", "z\r\nSam\r\nx\r\n");
+  ASSERT_TRUE(config.finished);
+  EXPECT_EQ(config.exitCode, 0u) << config.output;
+  ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
+  EXPECT_EQ(FileBytes("Kavro4.dat"), TextRecord("Sam"));
+  ASSERT_TRUE(::SetCurrentDirectoryW(L".."));
+  const std::string missing = game + "\\\xD0\x9D\xD0\xB5\xD1\x82";  // Нет
+  const WindowsRun refused =
+      RunRedirectedWith(KAVRO_BINARY, "\"" + missing + "\"", dir_.path(), "", Redirection::kOnePipe);
+  ASSERT_TRUE(refused.finished);
+  EXPECT_EQ(refused.exitCode, 2u);
+  EXPECT_EQ(refused.output, "KAVRO: " + missing + ": No such directory\n");
+  EXPECT_EQ(DirectoryBytes(), (Files{{Utf8(name), "<dir>"}}));
+}
+
+// An answers file, as `KAVROCFG < ANSWERS.TXT` reads it, in each encoding
+// the manual tells of: UTF-8 (with or without the mark Notepad may put
+// first) stored as the PC's bytes, a character the PC lacks left out; the
+// ANSI code page's bytes stored as the same bytes, which are other
+// characters on the PC; code page 437 as it is; UTF-16 refused at once.
+TEST_F(WindowsProgramTest, AnAnswersFileIsTakenAsItsEncodingSays) {
+  const std::string utf16 =
+      "\xFF\xFE"
+      "a\0\r\0\n\0C\0a\0f\0\xE9\0\r\0\n\0x\0\r\0\n\0"s;
+  const struct {
+    const char* encoding;
+    std::string file;
+    unsigned long status;
+    std::optional<std::string> stored;  // message A
+  } cases[] = {
+      {"UTF-8", "a\r\nCaf\xC3\xA9 \xE2\x82\xAC!\r\nx\r\n", 0, "Caf\x82 !"},
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF"
+       "a\r\nCaf\xC3\xA9\r\nx\r\n",
+       0, "Caf\x82"},
+      {"Windows-1252", "a\r\nCaf\xE9 \x80!\r\nx\r\n", 0, "Caf\xE9 \x80!"},
+      {"code page 437", "a\r\nCaf\x82\r\nx\r\n", 0, "Caf\x82"},
+      {"UTF-16", utf16, 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    ScratchDir game;
+    const WindowsRun run = RunRedirected(KAVROCFG_BINARY, game.path(), c.file, Redirection::kAnswersFile);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.status) << run.output;
+    if (c.stored) {
+      EXPECT_EQ(FileBytes("KAVRO.DAT"), TextRecord(*c.stored));
+    } else {
+      EXPECT_EQ(FileBytes("KAVRO.DAT"), "");
+      EXPECT_NE(run.output.find(
+                    "\nKAVROCFG: input line 1: Key refused (an answer cannot hold control characters)\n"),
+                std::string::npos)
+          << run.output;
+    }
+  }
+}
+
+// Whitespace runs as one space, for texts the manual wraps.
+std::string Collapsed(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\r' || c == '\n';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  return out;
+}
+
+// KAVRO.DOC's answers file for Windows, saved as Notepad saves it, sets up
+// a fresh game folder with every setting; the manual's commands and the
+// message it quotes are the program's own.
+TEST_F(WindowsProgramTest, TheManualsAnswersFileSetsUpAGameFolder) {
+  const std::optional<std::string> manual = FileBytes(KAVRO_DOC_FILE);
+  ASSERT_TRUE(manual.has_value()) << KAVRO_DOC_FILE;
+  const std::size_t start = manual->find("a line, as the script above has them:\r\n\r\n");
+  const std::size_t end = manual->find("\r\n\r\nIn a Command Prompt", start);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string answers;
+  std::size_t at = manual->find("\r\n\r\n", start) + 4;
+  while (at < end) {
+    const std::size_t lineEnd = manual->find("\r\n", at);
+    const std::string line = manual->substr(at, lineEnd - at);
+    ASSERT_TRUE(line.starts_with("    ")) << line;
+    answers += line.substr(4) + "\r\n";
+    at = lineEnd + 2;
+  }
+  ASSERT_TRUE(::CreateDirectoryW(L"LORD", nullptr));
+  const WindowsRun run =
+      RunRedirectedWith(KAVROCFG_BINARY, "LORD", dir_.path(), answers, Redirection::kAnswersFile);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(FileBytes("LORD/KAVRO.DAT"),
+            TextRecords(
+                std::vector<std::string>{
+                    "A red dragon was seen over the forest today!", "Gold, gems and glory await the brave.",
+                    "The inn serves free ale tonight.", "A stranger asks for you at the bar.",
+                    "Seth Able sings a new song.", "The healers have run out of potions.",
+                    "Violet smiles at every warrior today."},
+                Layout::kLastEndsFile));
+  EXPECT_EQ(FileBytes("LORD/Kavro3.dat"), ChanceRecord(10, Layout::kLastEndsFile));
+  EXPECT_EQ(FileBytes("LORD/Kavro4.dat"), TextRecord("Sam the Sysop"));
+  EXPECT_EQ(FileBytes("LORD/Kavro2.Dat"), "") << "the guide is left for the console";
+
+  const std::string text = Collapsed(*manual);
+  for (const char* must :
+       {"KAVROCFG C:\\BBS\\LORD < ANSWERS.TXT", "$OutputEncoding = [System.Text.UTF8Encoding]::new($false)",
+        "Get-Content -Encoding UTF8 ANSWERS.TXT | .\\KAVROCFG.EXE C:\\BBS\\LORD",
+        "KAVROCFG: input line 1: Key refused (an answer cannot hold control characters)"}) {
+    EXPECT_NE(text.find(must), std::string::npos) << must;
+  }
+}
+
 // The report, exactly, and no wait with redirected streams.
 TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
   const Files before = {{"KAVRO.DAT", DamagedTextRecord(200)}, {"Kavro2.Dat", TextRecord("JUICY!!")}};
   for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
   const WindowsRun run = RunKavrocfg("x\r\n");
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(SplitReport(run.output).report,
             "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n")
       << run.output;
+  // Standard error, a pipe of its own, learns which record is damaged.
+  EXPECT_EQ(WithoutAddress(run.errors),
+            "KAVROCFG: KAVRO.DAT: record 1 gives a length of 200, above 126: a damaged record - "
+            "Bad record length in module KAVROCFG at address XXXX:XXXX\n");
   Files after = before;
   after["Kavro3.dat"] = after["Kavro4.dat"] = "";
   EXPECT_EQ(DirectoryBytes(), after);
@@ -151,7 +326,7 @@ TEST_F(WindowsProgramTest, ALogOfBothStreamsHoldsTheReportOnce) {
     SCOPED_TRACE(redirection == Redirection::kOneLog ? "a log file" : "a pipe");
     const WindowsRun run = RunRedirected(KAVROCFG_BINARY, dir_.path(), "", redirection);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 1u);
     const std::string report = "Bad record length in module KAVROCFG at address ";
     const std::size_t first = run.output.find(report);
     ASSERT_NE(first, std::string::npos) << run.output;
@@ -168,8 +343,13 @@ TEST_F(WindowsProgramTest, AFileHeldByAnotherProgramIsPermissionDenied) {
   const WindowsRun run = RunKavro();
   ::CloseHandle(held);
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(WithoutAddress(run.output), "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
+  // The file, then Windows' own words for the sharing violation.
+  EXPECT_TRUE(run.errors.starts_with("KAVRO: Kavro3.dat: ")) << run.errors;
+  EXPECT_TRUE(
+      WithoutAddress(run.errors).ends_with(" - Permission denied in module KAVRO    at address XXXX:XXXX\n"))
+      << run.errors;
   EXPECT_EQ(DirectoryBytes(), before);
 }
 
@@ -194,12 +374,16 @@ TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritte
   ::UnlockFileEx(other, 0, 0, kLengthHigh, &range);
   ::CloseHandle(other);
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   const PlainReport report = SplitReport(run.output);
   std::vector<std::string> shown = PosterLines(true);
   shown.resize(5);  // up to "Random ANsi Coming Up!"
   EXPECT_EQ(report.screen, shown);
   EXPECT_EQ(report.report, "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
+  EXPECT_TRUE(run.errors.starts_with("KAVRO: lognow.txt: ")) << run.errors;
+  EXPECT_NE(run.errors.find(" (held by another program's lock for 2 s) - Permission denied in module KAVRO "),
+            std::string::npos)
+      << run.errors;
   // The wait for the lock, not a refusal at once (a guard, not a measure).
   EXPECT_GE(waited, std::chrono::milliseconds(1500));
   EXPECT_EQ(DirectoryBytes(), before);

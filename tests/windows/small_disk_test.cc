@@ -61,7 +61,7 @@ TEST_F(FullDiskTest, KavrocfgStoresWhatFitsAndReportsAFullDiskForTheRest) {
 
   run = RunRedirected(KAVROCFG_BINARY, dir_->path(), "a\r\nHello\r\nx\r\n");
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(SplitReport(run.output).report, "\r\nDisk full in module KAVROCFG at address XXXX:XXXX\r\n")
       << run.output;
   EXPECT_EQ(GameFiles(), after);
@@ -82,7 +82,7 @@ TEST_F(FullDiskTest, AnEntryThatRunsIntoANewBlockIsTakenBack) {
     FillUp();
     const WindowsRun run = RunRedirected(KAVRO_BINARY, dir_->path(), "");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 1u);
     const PlainReport report = SplitReport(run.output);
     std::vector<std::string> shown = PosterLines(true);
     shown.resize(5);  // up to "Random ANsi Coming Up!"
@@ -99,8 +99,9 @@ TEST_F(FullDiskTest, AMissingFileThatCannotBeMadeIsTooManyFiles) {
   const DirectorySnapshot before = DirectoryBytes();
   const WindowsRun run = RunRedirected(KAVRO_BINARY, dir_->path(), "");
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(WithoutAddress(run.output), "\r\nToo many files in module KAVRO    at address XXXX:XXXX\r\n");
+  EXPECT_TRUE(run.errors.starts_with("KAVRO: KAVRO.DAT: ")) << run.errors;
   EXPECT_EQ(DirectoryBytes(), before);
 }
 

@@ -50,14 +50,18 @@ TEST_F(ReadOnlyFileTest, DataFilesAreReadAndTheFirstChangeIsRefused) {
   WindowsRun run = RunRedirected(KAVRO_BINARY, dir_->path(), "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(Lines(run.output), PosterLines(true));
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, PosterLines(true));
   DirectorySnapshot after = before;
   after["lognow.txt"] = Entry("Big news");
   EXPECT_EQ(DirectoryBytes(), after);
 
   run = RunRedirected(KAVROCFG_BINARY, dir_->path(), "q\r\n5\r\nx\r\n");
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(SplitReport(run.output).report,
             "\r\nPath/File access error in module KAVROCFG at address XXXX:XXXX\r\n")
       << run.output;
@@ -73,7 +77,7 @@ TEST_F(ReadOnlyFileTest, AReadOnlyNewsFileEndsThePosterBeforeTheDraw) {
   MakeReadOnly(L"lognow.txt");
   const WindowsRun run = RunRedirected(KAVRO_BINARY, dir_->path(), "");
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1u);
   const PlainReport report = SplitReport(run.output);
   std::vector<std::string> shown = PosterLines(false);
   shown.pop_back();  // the number is drawn after the news file is open

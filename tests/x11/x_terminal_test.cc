@@ -8,9 +8,12 @@
 #include "tests/support/x_terminal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -208,8 +211,9 @@ Census Count(const XTerminal& terminal, const Image& image, int row, int fromCol
 // What the menu must look like, pixel by pixel: the header in light grey
 // on black, the letters A) to G) in yellow, the blank rows black (the
 // terminals' own background is white), the cursor after "? " in the
-// PC's light grey.
-std::string MenuLooksWrong(const XTerminal& terminal, const Image& image) {
+// PC's light grey where the terminal told its own colour (which the program
+// can give back), else left in the terminal's own colour.
+std::string MenuLooksWrong(const XTerminal& terminal, const TerminalKind& kind, const Image& image) {
   const int title = static_cast<int>(product_texts::kTitleLine.size());
   const Census header = Count(terminal, image, 1, 1, title);
   if (header.lightGrey < title || header.yellow > 0 || header.other > 0 ||
@@ -233,7 +237,8 @@ std::string MenuLooksWrong(const XTerminal& terminal, const Image& image) {
   for (int y = cursor.top; y < cursor.top + cursor.height; ++y) {
     for (int x = cursor.left; x < cursor.left + cursor.width; ++x) grey = grey || image.At(x, y) == 0xAAAAAA;
   }
-  if (!grey) return "no light grey cursor after the prompt";
+  if (kind.tellsCursor && !grey) return "no light grey cursor after the prompt";
+  if (!kind.tellsCursor && grey) return "a light grey cursor that the program cannot give back";
   return "";
 }
 
@@ -252,7 +257,7 @@ TEST_P(RealTerminalTest, MenuShowsItsColours) {
   WaitFor(
       [&] {
         const std::optional<Image> image = terminal.Capture();
-        wrong = image ? MenuLooksWrong(terminal, *image) : "no picture";
+        wrong = image ? MenuLooksWrong(terminal, kind, *image) : "no picture";
         return wrong.empty();
       },
       5s);
@@ -301,6 +306,139 @@ TEST_P(RealTerminalTest, Row25IsBlackAfterTheWindowShrinksAndGrows) {
   terminal.Type("x");
   terminal.Key("Return");
   EXPECT_TRUE(terminal.WaitForExit(10s));
+}
+
+// What cursor_report wrote: its lines but the cursor's place, and the place.
+struct CursorReport {
+  std::string told;  // the style and colour lines, as the terminal told them
+  int row = 0, column = 0;
+};
+std::optional<CursorReport> ReadReport(const ScratchDir& dir, const std::string& name) {
+  std::optional<std::string> text;
+  if (!WaitFor([&] { return (text = dir.Read(name)).has_value(); }, 10s)) return std::nullopt;
+  CursorReport report;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    const std::size_t end = text->find('\n', start);
+    const std::string line = text->substr(start, end - start);
+    if (line.starts_with("place ")) {
+      std::sscanf(line.c_str(), "place %d %d", &report.row, &report.column);
+    } else {
+      report.told += line + "\n";
+    }
+    start = end + 1;
+  }
+  return report;
+}
+
+// Whether the cell shows a steady block in the chosen green: once it shows
+// it (the terminal paints a little later, and a focused window's cursor
+// is filled), mostly green in each of several pictures taken over longer
+// than a blink.
+std::string NotASteadyGreenBlock(const XTerminal& terminal, int row, int column) {
+  auto wrong = [&]() -> std::string {
+    const std::optional<Image> image = terminal.Capture();
+    if (!image) return "no picture";
+    const XTerminal::Box box = terminal.Cell(*image, row, column);
+    int green = 0;
+    for (int y = box.top; y < box.top + box.height; ++y) {
+      for (int x = box.left; x < box.left + box.width; ++x) {
+        const std::uint32_t p = image->At(x, y);
+        green += Green(p) >= 150 && Red(p) <= 80 && Blue(p) <= 80;
+      }
+    }
+    if (green * 10 >= box.width * box.height * 9) return "";
+    return std::to_string(green) + " of " + std::to_string(box.width * box.height) + " pixels green at row " +
+           std::to_string(row) + ", column " + std::to_string(column);
+  };
+  std::string first;
+  WaitFor([&] { return (first = wrong()).empty(); }, 3s);
+  if (!first.empty()) return first;
+  for (int shot = 1; shot <= 4; ++shot) {
+    std::this_thread::sleep_for(300ms);
+    if (const std::string now = wrong(); !now.empty()) return "picture " + std::to_string(shot) + ": " + now;
+  }
+  return "";
+}
+
+// A steady block cursor of the user's colour is the same, in style and
+// colour, after each program ends, whichever way: read back by the same
+// questions the program asks (where the terminal answers them) and by its
+// pixels.
+TEST_P(RealTerminalTest, CursorIsTheSameAfterEachProgramEnds) {
+  const TerminalKind& kind = GetParam();
+  enum class End { kNormal, kFailureReport, kCrash };
+  struct Case {
+    const char* name;
+    const char* program;
+    End end;
+  };
+  const Case cases[] = {
+      {"KAVROCFG, a normal end", KAVROCFG_BINARY, End::kNormal},
+      {"KAVROCFG, a failure report", KAVROCFG_BINARY, End::kFailureReport},
+      {"KAVROCFG, a crash", KAVROCFG_BINARY, End::kCrash},
+      {"KAVRO, a normal end", KAVRO_BINARY, End::kNormal},
+      {"KAVRO, a failure report", KAVRO_BINARY, End::kFailureReport},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+    ScratchDir dir;
+    const bool config = std::string(c.program) == KAVROCFG_BINARY;
+    if (config) {
+      PrepareConfig(dir, {"Old"});
+      if (c.end == End::kFailureReport) {
+        std::string bad = test_support::TextRecords({"x"}, test_support::Layout::kPadded);
+        bad[0] = static_cast<char>(200);  // longer than a record can hold
+        dir.Write("KAVRO.DAT", bad);
+      }
+    } else {
+      dir.Write("KAVRO.DAT", test_support::TextRecords({"News"}, test_support::Layout::kPadded));
+      if (c.end == End::kFailureReport) {
+        ASSERT_EQ(::mkdir(dir.PathOf("Kavro3.dat").c_str(), 0700), 0);  // cannot be opened as a file
+      } else {
+        dir.Write("Kavro3.dat", test_support::ChanceRecord(2, test_support::Layout::kPadded));
+      }
+    }
+    // The user's cursor: a steady block in green. Reported, then the
+    // program (its pid noted), then reported again.
+    const std::string script =
+        "ulimit -c 0; printf '\\033[2 q\\033]12;rgb:00/c0/00\\007'; \"$1\" before; "
+        "while [ ! -e go ]; do sleep 0.02; done; sh -c 'echo $$ > pid; exec \"$0\"' \"$0\"; \"$1\" after; "
+        "exec sleep 60";
+    XServer x;  // of its own: no window of the case before in the way
+    ASSERT_EQ(x.why(), "");
+    XTerminal terminal(x, kind, dir.path(), {"/bin/sh", "-c", script, c.program, CURSOR_REPORT_BINARY});
+    ASSERT_TRUE(terminal.Focus());
+    const std::optional<CursorReport> before = ReadReport(dir, "before");
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->told, kind.tellsCursor ? "style 2\ncolour rgb:0000/c0c0/0000\n" : "");
+    EXPECT_EQ(NotASteadyGreenBlock(terminal, before->row, before->column), "") << "before";
+
+    dir.Write("go", "");
+    Program program(dir);
+    ASSERT_TRUE(program.Started());
+    switch (c.end) {
+      case End::kNormal:
+        if (config) {
+          ASSERT_TRUE(program.Waiting());
+          terminal.Type("x");
+          terminal.Key("Return");
+        }
+        break;
+      case End::kFailureReport:
+        ASSERT_TRUE(program.Waiting());  // "Hit any key to return to system"
+        terminal.Key("q");
+        break;
+      case End::kCrash:
+        ASSERT_TRUE(program.Waiting());
+        ::kill(std::atoi(dir.Read("pid").value_or("0").c_str()), SIGSEGV);
+        break;
+    }
+    const std::optional<CursorReport> after = ReadReport(dir, "after");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->told, before->told);
+    EXPECT_EQ(NotASteadyGreenBlock(terminal, after->row, after->column), "") << "after";
+  }
 }
 
 // rxvt shows blink as a bright background: the blanks after the poster's

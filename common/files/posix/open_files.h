@@ -13,24 +13,32 @@
 // to hold records or news, as DOS never opened one: it is refused (EISDIR)
 // even where it would open for reading. Returns -1 with errno set.
 //
-// Whoever may write the game directory must not be able to steer a program
-// run by root (or by anyone else) into a file that they could not read or
-// write themselves, so the name's last component is judged before it is
-// used:
+// Whoever may write a directory on the way must not be able to steer a
+// program run by root (or by anyone else) into a file that they could not
+// read or write themselves. The name is resolved one component at a time
+// from the current directory, each component opened as itself through the
+// directory held before it, and every link met on the way (a link to a
+// directory, a link that a link leads through, the last component) is
+// judged before it is followed:
 // - A symbolic link is followed only when its owner is the program's
-//   effective user or root, or owns the file at its end as well; else the
-//   open fails with EACCES. Nothing is created through a link: with
-//   O_CREAT a link that leads nowhere fails (EEXIST with O_EXCL, else
-//   ENOENT), and creates no file at its end.
-// - A file or link that has another name besides this one (a hard link) is
-//   refused (EACCES) unless the one who can have made it, the directory's
-//   owner when no one else may write the directory, is the program's user,
-//   root or the file's owner. The program's own file is no exception: a
-//   second name of it (say, of ~/.ssh/authorized_keys) is a way into it for
-//   whoever else may write the directory.
+//   effective user or root, or owns what it leads to as well (the file or
+//   directory its target ends at); else the open fails with EACCES. A link
+//   of root's lends nothing to what it leads into: the links beyond it are
+//   judged the same way. Nothing is created through a link: with O_CREAT a
+//   link that leads nowhere fails (EEXIST with O_EXCL, else ENOENT), and
+//   creates no file at its end.
+// - An entry (the file, or a link on the way) that has another name
+//   besides this one (a hard link) is refused (EACCES) unless the one who
+//   can have made it, its directory's owner when no one else may write that
+//   directory, is the program's user, root or the entry's owner. The
+//   program's own file is no exception: a second name of it (say, of
+//   ~/.ssh/authorized_keys) is a way into it for whoever else may write the
+//   directory.
 // The checks go through descriptors, so a name changed between them does
 // not get past them. Some need /proc; without it what they would check is
 // refused (EACCES).
-int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666);
+// Where one of these rules refused, `rule` (if given) says which, in the
+// words of the diagnostic line (OsError::rule); else it is left empty.
+int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666, std::string* rule = nullptr);
 
 #endif  // KAVRO_COMMON_FILES_POSIX_OPEN_FILES_H_

@@ -123,10 +123,10 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
       {"root's link to root's file", [] { MakeSymlink("root/secret", "KAVRO.DAT", kRoot); }, O_RDWR,
        kRootsSecret},
       {"nobody's link to its own file", [] { MakeSymlink("mine", "KAVRO.DAT", kNobody); }, O_RDWR,
-       kNobodysFile, kRoot, "EACCES"},
+       kNobodysFile},
       {"nobody's link, by a full path, to its own file",
        [] { MakeSymlink(std::filesystem::current_path() / "mine", "KAVRO.DAT", kNobody); }, O_RDWR,
-       kNobodysFile, kRoot, "EACCES"},
+       kNobodysFile},
       {"nobody's link to root's file", [] { MakeSymlink("root/secret", "KAVRO.DAT", kNobody); }, O_RDWR,
        "EACCES"},
       {"nobody's link to root's file, for reading only",
@@ -141,6 +141,81 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        "EACCES"},
       {"nobody's link to its own directory", [] { MakeSymlink("nobodys", "KAVRO.DAT", kNobody); }, O_RDONLY,
        "EISDIR"},
+      // Every link on the way is judged, not only the name's own: behind
+      // root's link, or in the middle of the path, nobody's link gains
+      // nothing.
+      {"root's link to nobody's link to root's file",
+       [] {
+         MakeSymlink("../root/secret", "nobodys/news", kNobody);
+         MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, "EACCES"},
+      {"root's link through nobody's link to root's directory",
+       [] {
+         MakeSymlink("../root", "nobodys/dir", kNobody);
+         MakeSymlink("nobodys/dir/secret", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, "EACCES"},
+      {"root's link by a full path through nobody's link to root's directory",
+       [&] {
+         MakeSymlink(std::filesystem::current_path() / "root", "nobodys/dir", kNobody);
+         MakeSymlink(std::filesystem::current_path() / "nobodys/dir/secret", "KAVRO.DAT", kRoot);
+       },
+       O_RDONLY, "EACCES"},
+      {"nobody's link through root's link to root's file",
+       [&] {
+         MakeSymlink(rootsFile(), "roots", kRoot);
+         MakeSymlink("roots", "KAVRO.DAT", kNobody);
+       },
+       O_RDWR, "EACCES"},
+      {"root's link to a hard link to root's file in nobody's directory",
+       [] {
+         MakeHardLink("root/secret", "nobodys/news");
+         MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, "EACCES"},
+      {"root's link to root's link hard-linked into nobody's directory",
+       [&] {
+         MakeSymlink(rootsFile(), "root/link", kRoot);
+         MakeHardLink("root/link", "nobodys/news");
+         MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, "EACCES"},
+      // What the sysop sets up is followed: root's link to the board
+      // user's file in the board user's directory, through the board
+      // user's own links there, or to a file of root's kept there.
+      {"root's link to nobody's file in nobody's directory",
+       [] {
+         SetFileBytes("nobodys/news", kNobodysFile, 0644);
+         GiveTo("nobodys/news", kNobody);
+         MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, kNobodysFile},
+      {"root's link through nobody's links to nobody's file",
+       [] {
+         ::mkdir("nobodys/real", 0755);
+         GiveTo("nobodys/real", kNobody);
+         SetFileBytes("nobodys/real/news", kNobodysFile, 0644);
+         GiveTo("nobodys/real/news", kNobody);
+         MakeSymlink("real", "nobodys/dir", kNobody);
+         MakeSymlink("dir/news", "nobodys/news", kNobody);
+         MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, kNobodysFile},
+      {"root's link to root's file of one name in nobody's directory",
+       [] {
+         SetFileBytes("nobodys/news", "root's news", 0600);
+         MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, "root's news", kRoot, "EACCES"},
+      {"root's link along .. to root's file",
+       [] { MakeSymlink("nobodys/../root/secret", "KAVRO.DAT", kRoot); }, O_RDWR, kRootsSecret},
+      {"links that lead round in a loop",
+       [] {
+         MakeSymlink("../KAVRO.DAT", "nobodys/loop", kNobody);
+         MakeSymlink("nobodys/loop", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, "ELOOP"},
       // Links that lead nowhere create nothing, whoever made them.
       {"nobody's link to a missing file, with O_CREAT", [] { MakeSymlink("root/new", "KAVRO.DAT", kNobody); },
        O_RDWR | O_CREAT, "ENOENT"},
@@ -203,6 +278,18 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        [] { MakeSymlink("notice", "KAVRO.DAT", kNobody); }, O_RDONLY, kRootsNotice, kNobody},
       {"nobody runs it: root's link to root's readable file",
        [] { MakeSymlink("notice", "KAVRO.DAT", kRoot); }, O_RDONLY, kRootsNotice, kNobody},
+      {"nobody runs it: its own link to its own link to root's readable file",
+       [] {
+         MakeSymlink("../notice", "nobodys/notice", kNobody);
+         MakeSymlink("nobodys/notice", "KAVRO.DAT", kNobody);
+       },
+       O_RDONLY, kRootsNotice, kNobody},
+      {"nobody runs it: root's link through another user's link to root's readable file",
+       [] {
+         MakeSymlink("../notice", "nobodys/notice", kSomeoneElse);
+         MakeSymlink("nobodys/notice", "KAVRO.DAT", kRoot);
+       },
+       O_RDONLY, "EACCES", kNobody},
       {"nobody runs it: another user's link to root's readable file",
        [] { MakeSymlink("notice", "KAVRO.DAT", kSomeoneElse); }, O_RDONLY, "EACCES", kNobody},
       // A second name of the program's own file is refused where others
@@ -248,6 +335,18 @@ struct RaceCase {
   const char* allowed;           // what an open may give besides a refusal; nullptr: nothing
 };
 
+// Root's link KAVRO.DAT to nobodys/dir/secret; nobody's own directory
+// nobodys/real holds nobody's file of that name, and nobody's link
+// nobodys/planted leads to root's directory.
+void MiddleOfThePath() {
+  if (::mkdir("nobodys/real", 0755) != 0) throw std::runtime_error("cannot make nobody's second directory");
+  GiveTo("nobodys/real", kNobody);
+  SetFileBytes("nobodys/real/secret", kNobodysFile, 0644);
+  GiveTo("nobodys/real/secret", kNobody);
+  MakeSymlink("../root", "nobodys/planted", kNobody);
+  MakeSymlink("nobodys/dir/secret", "KAVRO.DAT", kRoot);
+}
+
 TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
   const auto exchange = [] {
     // Both names stay; what each is changes at once.
@@ -274,6 +373,22 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
          GameDirectory(kNobody, 0755);
        },
        exchange, kNobodysFile},
+      // In the middle of the path behind root's link, nobody's directory
+      // and nobody's link to root's directory trade places.
+      {"a directory on the way swapped with nobody's link to root's directory",
+       [] {
+         MiddleOfThePath();
+         ::rename("nobodys/real", "nobodys/dir");
+       },
+       [] { ::renameat2(AT_FDCWD, "nobodys/planted", AT_FDCWD, "nobodys/dir", RENAME_EXCHANGE); },
+       kNobodysFile},
+      {"nobody's link on the way swapped with one to root's directory",
+       [] {
+         MiddleOfThePath();
+         MakeSymlink("real", "nobodys/dir", kNobody);
+       },
+       [] { ::renameat2(AT_FDCWD, "nobodys/planted", AT_FDCWD, "nobodys/dir", RENAME_EXCHANGE); },
+       kNobodysFile},
       // The second name comes and goes: between the open and the count of
       // names, the file may seem to have one name only.
       {"a hard link to root's file made and taken away", [] { GameDirectory(kNobody, 0755); },

@@ -40,6 +40,16 @@ std::optional<std::string> OtherCaseName(const std::string& name) {
   return found;
 }
 
+// Removes the file that fd created by `name` when its new name could not
+// be synced, so that the failure leaves the directory as it was: only
+// while the name is still that file's and the file still empty.
+void TakeBackCreated(int fd, const std::string& name) {
+  struct stat created, now;
+  if (::fstat(fd, &created) != 0 || ::fstatat(AT_FDCWD, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (created.st_dev == now.st_dev && created.st_ino == now.st_ino && now.st_size == 0)
+    ::unlink(name.c_str());
+}
+
 }  // namespace
 
 OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -100,22 +110,38 @@ std::optional<OsError> OsFile::Close() {
 OpenedFile OpenDataFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
-  int fd = OpenGameFile(name, O_RDWR);
+  std::string rule;
+  int fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   if (fd < 0 && errno == ENOENT) {
     // Created empty with the usual permissions, closed, and opened again.
-    const int created = OpenGameFile(name, O_WRONLY | O_CREAT | O_EXCL);
+    const int created = OpenGameFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666, &rule);
     if (created < 0 && errno != EEXIST) {
-      opened.error = OpenError(errno);
+      opened.error = OpenError(errno, rule);
       opened.creating = true;
       return opened;
     }
-    if (created >= 0) ::close(created);
-    fd = OpenGameFile(name, O_RDWR);
+    if (created >= 0) {
+      // The new name is synced before the file is used: a record stored in
+      // it must not lose its file in a power cut. A failure is a failed
+      // write of the file, which leaves no file.
+      const int error = SyncDirectoryEntries(".");
+      if (error != 0) TakeBackCreated(created, name);
+      ::close(created);
+      if (error != 0) {
+        opened.error = WriteError(error);
+        opened.creating = true;
+        return opened;
+      }
+    }
+    fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   }
-  if (fd < 0) fd = OpenGameFile(name, O_WRONLY);
-  if (fd < 0) fd = OpenGameFile(name, O_RDONLY);
   if (fd < 0) {
-    opened.error = OpenError(errno);
+    opened.bothRefused = OpenError(errno, rule);
+    fd = OpenGameFile(name, O_WRONLY, 0666, &rule);
+  }
+  if (fd < 0) fd = OpenGameFile(name, O_RDONLY, 0666, &rule);
+  if (fd < 0) {
+    opened.error = OpenError(errno, rule);
     return opened;
   }
   opened.file = OsFile(fd);
@@ -125,23 +151,87 @@ OpenedFile OpenDataFile(const std::string& name) {
 OpenedFile OpenNewsFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
-  int fd = OpenGameFile(name, O_RDWR);
+  std::string rule;
+  int fd = OpenGameFile(name, O_RDWR, 0666, &rule);
   if (fd < 0 && errno == ENOENT) {
     if (auto other = OtherCaseName(name)) {
       opened.name = *other;
-      fd = OpenGameFile(opened.name, O_RDWR);
+      fd = OpenGameFile(opened.name, O_RDWR, 0666, &rule);
     } else {
       // Created only where the name is: a link of that name, even one that
       // leads nowhere, never makes a file appear elsewhere. Made meanwhile
       // by someone else, the file is opened as it is.
-      fd = OpenGameFile(name, O_RDWR | O_CREAT | O_EXCL);
-      if (fd < 0 && errno == EEXIST) fd = OpenGameFile(name, O_RDWR);
+      fd = OpenGameFile(name, O_RDWR | O_CREAT | O_EXCL, 0666, &rule);
+      if (fd >= 0) {
+        // Synced as a data file's new name is.
+        if (const int error = SyncDirectoryEntries(".")) {
+          TakeBackCreated(fd, name);
+          ::close(fd);
+          opened.error = WriteError(error);
+          opened.creating = true;
+          return opened;
+        }
+      } else if (errno == EEXIST) {
+        fd = OpenGameFile(name, O_RDWR, 0666, &rule);
+      }
     }
   }
   if (fd < 0) {
-    opened.error = OpenError(errno);
+    opened.error = OpenError(errno, rule);
     return opened;
   }
   opened.file = OsFile(fd);
+  return opened;
+}
+
+namespace {
+
+// Looks at `name` (read-only) and, when it is missing, at whether the
+// directory could take it; writable: whether the file must be writable.
+// Returns the descriptor, or -1 with `opened` telling why (or nothing, for
+// a missing file).
+int LookAt(const std::string& name, bool writable, OpenedFile& opened) {
+  opened.name = name;
+  std::string rule;
+  int fd = OpenGameFile(name, O_RDONLY, 0666, &rule);
+  if (fd < 0 && errno == ENOENT && rule.empty() && writable) {
+    if (auto other = OtherCaseName(name)) {
+      opened.name = *other;
+      fd = OpenGameFile(opened.name, O_RDONLY, 0666, &rule);
+    }
+  }
+  if (fd < 0 && errno == ENOENT && rule.empty()) {
+    // Missing: the run would create it here.
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      opened.error = OpenError(errno);
+      opened.creating = true;
+    }
+    return -1;
+  }
+  if (fd < 0) {
+    opened.error = OpenError(errno, rule);
+    return -1;
+  }
+  if (writable && ::faccessat(AT_FDCWD, opened.name.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    opened.error = OpenError(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+OpenedFile LookAtDataFile(const std::string& name) {
+  OpenedFile opened;
+  const int fd = LookAt(name, false, opened);
+  if (fd >= 0) opened.file = OsFile(fd);
+  return opened;
+}
+
+OpenedFile LookAtNewsFile(const std::string& name) {
+  OpenedFile opened;
+  const int fd = LookAt(name, true, opened);
+  if (fd >= 0) opened.file = OsFile(fd);
   return opened;
 }

@@ -1,6 +1,8 @@
 #include "common/files/posix/restoring_write.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,46 @@
 
 #include "common/files/posix/read_all_at.h"
 
+namespace {
+
+// While it lives, a write beyond the file size limit (ulimit -f) fails with
+// EFBIG, as one to a full disk fails, instead of killing the program with
+// SIGXFSZ before it can put the file back and report. Nothing is lost
+// meanwhile: an ignored SIGXFSZ is not kept pending.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+  }
+  ~FileSizeSignalIgnored() {
+    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool restore_ = false;
+};
+
+// Why a write stopped short at byte `end` of the file: the file size limit
+// where it lies there (EFBIG), else a full disk (ENOSPC).
+int ShortWriteReason(off_t end) {
+  struct rlimit limit;
+  if (end >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(end) >= limit.rlim_cur) {
+    return EFBIG;
+  }
+  return ENOSPC;
+}
+
+}  // namespace
+
 int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
+  const FileSizeSignalIgnored noSignal;
   struct stat before;
   if (::fstat(fd, &before) != 0) return errno;
 
@@ -28,8 +69,11 @@ int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
   }
 
   const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-  if (n == static_cast<ssize_t>(bytes.size())) return 0;
-  const int error = n < 0 ? errno : ENOSPC;
+  int error = n < 0 ? errno : ShortWriteReason(offset + static_cast<off_t>(n));
+  if (n == static_cast<ssize_t>(bytes.size())) {
+    error = SyncData(fd);
+    if (error == 0) return 0;
+  }
   if (n > 0) {
     // Overwriting bytes that exist needs no new space, so this write fits.
     if (!previous.empty()) {
@@ -45,6 +89,7 @@ int AppendWholeOrRestore(int fd, std::string_view bytes) {
   // Only a file with positions has an end to append to: a FIFO is refused
   // here as a write at an offset refuses it (ESPIPE).
   if (::lseek(fd, 0, SEEK_CUR) < 0) return errno;
+  const FileSizeSignalIgnored noSignal;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return errno;
   const bool appending = (flags & O_APPEND) != 0;
@@ -58,9 +103,32 @@ int AppendWholeOrRestore(int fd, std::string_view bytes) {
   // have moved on since.
   const off_t end = n > 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (!appending) ::fcntl(fd, F_SETFL, flags);
-  if (n == static_cast<ssize_t>(bytes.size())) return 0;
+  int error = n < 0 ? writeError : ShortWriteReason(end);
+  if (n == static_cast<ssize_t>(bytes.size())) {
+    error = SyncData(fd);
+    if (error == 0) return 0;
+  }
   if (n > 0 && end >= n) TakeBackTornTail(fd, end - static_cast<off_t>(n), end);
-  return n < 0 ? writeError : ENOSPC;
+  return error;
+}
+
+int SyncData(int fd) {
+  // Not tried again after a failure: the kernel may have dropped the pages
+  // it could not write and report them no more (a second fdatasync then
+  // says all is well), so the write is taken for failed. A file that
+  // cannot be synced at all (EINVAL: a file system without syncs) keeps
+  // what it took, as everything on it does.
+  if (::fdatasync(fd) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
+int SyncDirectoryEntries(const char* directory) {
+  const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  ::close(fd);
+  return error;
 }
 
 void TakeBackTornTail(int fd, off_t length, off_t end) {

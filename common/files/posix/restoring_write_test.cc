@@ -23,6 +23,13 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
+// "" while SIGXFSZ has its default action, else what it has.
+std::string SignalAfterwards() {
+  struct sigaction now {};
+  if (::sigaction(SIGXFSZ, nullptr, &now) != 0) return " <unknown>";
+  return now.sa_handler == SIG_DFL ? "" : " <SIGXFSZ not back to its default>";
+}
+
 int WriteToFile(const std::string& name, off_t offset, std::string_view bytes, int mode = O_RDWR) {
   const int fd = ::open(name.c_str(), mode | O_CLOEXEC);
   const int result = WriteWholeOrRestore(fd, offset, bytes);
@@ -59,7 +66,11 @@ TEST(WriteWholeOrRestore, ARefusedWriteChangesNothing) {
   EXPECT_EQ(FileBytes("f"), "0123");
 }
 
-// The file size limit stops a write part-way, as a disk that fills up does.
+// The file size limit stops a write part-way, as a disk that fills up does;
+// the reason is the limit's (EFBIG) whether the write stops short or is
+// refused whole. SIGXFSZ, which the limit raises, does not end the program
+// (the child): it is ignored while the write lasts, and afterwards has its
+// default action back.
 TEST(WriteWholeOrRestore, AWriteStoppedPartWayIsUndone) {
   ScratchDir dir;
   const struct {
@@ -70,9 +81,9 @@ TEST(WriteWholeOrRestore, AWriteStoppedPartWayIsUndone) {
     rlim_t limit;
     int result;
   } cases[] = {
-      {"growing the file", 10, 10, 10, 15, ENOSPC},
-      {"over old bytes and beyond", 10, 5, 10, 12, ENOSPC},
-      {"after a gap", 0, 100, 8, 104, ENOSPC},
+      {"growing the file", 10, 10, 10, 15, EFBIG},
+      {"over old bytes and beyond", 10, 5, 10, 12, EFBIG},
+      {"after a gap", 0, 100, 8, 104, EFBIG},
       {"wholly beyond the limit", 10, 20, 4, 15, EFBIG},
   };
   for (const auto& c : cases) {
@@ -80,12 +91,12 @@ TEST(WriteWholeOrRestore, AWriteStoppedPartWayIsUndone) {
     const std::string before = Pattern(c.before);
     SetFileBytes("f", before);
     const ChildResult child = RunInChild([&] {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit size{c.limit, c.limit};
       if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("<no limit>");
-      return std::to_string(WriteToFile("f", c.offset, std::string(c.size, 'N')));
+      return std::to_string(WriteToFile("f", c.offset, std::string(c.size, 'N'))) + SignalAfterwards();
     });
     EXPECT_EQ(child.text, std::to_string(c.result));
+    EXPECT_TRUE(child.exitedNormally);
     EXPECT_EQ(Hex(*FileBytes("f")), Hex(before));
   }
 }
@@ -144,8 +155,8 @@ TEST(AppendWholeOrRestore, AnAppendStoppedPartWayIsUndone) {
     rlim_t limit;
     int result;
   } cases[] = {
-      {"part of it fits", 10, 10, 15, ENOSPC},
-      {"into an empty file", 0, 10, 4, ENOSPC},
+      {"part of it fits", 10, 10, 15, EFBIG},
+      {"into an empty file", 0, 10, 4, EFBIG},
       {"none of it fits", 10, 4, 10, EFBIG},
   };
   for (const auto& c : cases) {
@@ -153,15 +164,15 @@ TEST(AppendWholeOrRestore, AnAppendStoppedPartWayIsUndone) {
     const std::string before = Pattern(c.before);
     SetFileBytes("f", before);
     const ChildResult child = RunInChild([&] {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit size{c.limit, c.limit};
       if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("<no limit>");
       const int fd = ::open("f", O_RDWR | O_CLOEXEC);
       const int result = AppendWholeOrRestore(fd, std::string(c.size, 'N'));
       ::close(fd);
-      return std::to_string(result);
+      return std::to_string(result) + SignalAfterwards();
     });
     EXPECT_EQ(child.text, std::to_string(c.result));
+    EXPECT_TRUE(child.exitedNormally);
     EXPECT_EQ(Hex(*FileBytes("f")), Hex(before));
   }
 }

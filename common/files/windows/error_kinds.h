@@ -2,6 +2,7 @@
 #define KAVRO_COMMON_FILES_WINDOWS_ERROR_KINDS_H_
 
 #include <cstdint>
+#include <string>
 
 #include "common/files/os_file.h"
 
@@ -15,7 +16,7 @@ using Win32Error = std::uint32_t;
 inline constexpr Win32Error kDiskQuotaExceeded = 1295;
 
 // A file could not be opened or created (the code of the last attempt).
-OsError OpenError(Win32Error error);
+OsError OpenError(Win32Error error, std::string rule = {});
 // A read (or a look at the file's size) was refused.
 OsError ReadError(Win32Error error);
 // A write was refused; a write that stored fewer bytes than asked is

@@ -1,7 +1,11 @@
 #ifndef KAVRO_COMMON_FILES_WINDOWS_LINK_RULES_H_
 #define KAVRO_COMMON_FILES_WINDOWS_LINK_RULES_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 // Whoever may write the game folder must not be able to steer a program
 // run by an administrator (or by anyone else) into a file that they could
@@ -19,25 +23,74 @@ enum class NameKind {
 // when it is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT).
 NameKind KindOfName(std::uint32_t attributes, std::uint32_t reparseTag);
 
-// What is known of a link and of the file at its end.
-struct LinkFacts {
-  // The link's owner is the program's user, SYSTEM or the Administrators.
-  bool linkOwnerTrusted = false;
-  // The file at its end belongs to the link's owner.
-  bool endHasLinksOwner = false;
-  bool endIsDirectory = false;
-};
-
-// A link is followed only when its owner is trusted or owns the file at
-// its end as well (someone else's link leads only to their own files), and
-// only to a file. Nothing is ever created through a link.
-bool MayFollowLink(const LinkFacts& facts);
-
 // A file with another name besides this one is refused: anyone who may
 // write the folder can have made that name, to a file of an
 // administrator's or of the sysop's own (a profile's startup script, say)
 // for the program to write into. A news file kept elsewhere is reached
 // through a link of the sysop's own instead.
 bool MayOpenFileWithNames(std::uint32_t names);
+
+// What a symbolic link or a junction leads to, from its reparse data
+// (FSCTL_GET_REPARSE_POINT): the target as stored (its substitute name),
+// and whether it is taken from the link's folder.
+struct LinkTarget {
+  std::wstring path;
+  bool relative = false;
+};
+std::optional<LinkTarget> ParseLinkTarget(const unsigned char* data, std::size_t size);
+
+// A way through the folders: the root it starts at, in the form that
+// takes the path as it is ("\\?\C:\", "\\?\UNC\server\share\",
+// "\\?\Volume{...}\"), and the components after it, in order; ".."
+// stays a component, to be taken back lexically as Windows takes a link's.
+struct Way {
+  std::wstring root;
+  std::vector<std::wstring> components;
+};
+
+// The way a full path names (a folder's, as GetCurrentDirectoryW gives it:
+// "C:\games\lord", "\\server\share\lord", or already "\\?\..."); nothing
+// for a path of another form.
+std::optional<Way> WayOfFullPath(const std::wstring& path);
+
+// Where a link's target leads: an absolute one ("\??\C:\bbs\news") from
+// its own root; a relative one from `from`, the way to the link's folder
+// (from that folder's drive root where the target begins with "\").
+// Nothing for a target of another form (a device's name).
+std::optional<Way> WayOfTarget(const LinkTarget& target, const Way& from);
+
+// The same rule as on POSIX for every link met on the way from the game
+// folder to the file, not only the name's own: a link whose owner is not
+// trusted must lead to something of its owner's, and so must each link it
+// leads through; a trusted owner's link lends nothing to what lies beyond
+// it. The walk tells each link it follows and each entry it reaches, with
+// the count of components still to go; the judge says when an entry ends a
+// link it may not end.
+class WayJudge {
+ public:
+  using Owner = std::vector<unsigned char>;  // the SID, as its bytes
+
+  // A link is followed; `restAfter`: the count of components left once its
+  // target is used up. `isTheName`: the game file's own name.
+  void LinkFollowed(const Owner& owner, bool ownerTrusted, bool isTheName, std::size_t restAfter);
+  // Whether the entry reached with `rest` components left ends a link.
+  bool EndsALink(std::size_t rest) const;
+  // The entry (of `owner`) reached with `rest` components left: nullptr, or
+  // the rule that refuses it, in the words of the diagnostic line.
+  const char* Reached(const Owner& owner, std::size_t rest);
+
+ private:
+  struct Untrusted {
+    Owner owner;
+    bool isTheName;
+    std::size_t restAfter;
+  };
+  std::vector<Untrusted> untrusted_;
+};
+
+// The rules' refusals, as the diagnostic line names them.
+inline constexpr char kUntrustedLinkRule[] = "a link of another user's to a file not theirs";
+inline constexpr char kUntrustedLinkOnTheWayRule[] =
+    "a link of another user's on the way, to what is not theirs";
 
 #endif  // KAVRO_COMMON_FILES_WINDOWS_LINK_RULES_H_

@@ -17,18 +17,26 @@
 // through a handle that opens nothing (attributes and owner only), which is
 // then opened again with the access asked for (ReOpenFile), so a name
 // changed meanwhile does not get past the rules (link_rules.h):
-// - a symbolic link or junction is followed only where MayFollowLink says
-//   so, to the very file judged at its end, the link held at its name
-//   meanwhile (HoldName); else, or when it leads nowhere,
-//   the open fails (ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND);
+// - a symbolic link or junction is followed one component at a time, and
+//   every link met on the way (to a folder as well as to a file) is judged
+//   as the name's own is (WayJudge): a link of someone not trusted leads
+//   only to something of its owner's, and a trusted one lends nothing to
+//   what lies beyond it; each link and folder on the way is held at its
+//   name (HoldName) until the very file judged at the end is open. A link
+//   refused, or one that leads nowhere or to a folder, fails the open
+//   (ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND);
 // - a file with a second name is refused (ERROR_ACCESS_DENIED), whoever
-//   owns it, the program's own user included (MayOpenFileWithNames).
+//   owns it, the program's own user included (MayOpenFileWithNames), at
+//   the end of a link as in the game folder.
 // creating: the file is created and must not exist (CREATE_NEW), never
 // through a link: a link of that name, even one that leads nowhere, makes
 // the creation fail (ERROR_FILE_EXISTS).
 //
-// Returns the handle, or INVALID_HANDLE_VALUE and the reason in error.
-HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error);
+// Returns the handle, or INVALID_HANDLE_VALUE and the reason in error;
+// where one of the rules refused, `rule` (if given) says which, in the
+// words of the diagnostic line (OsError::rule), else it is left empty.
+HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error,
+                    std::string* rule = nullptr);
 
 // Holds the entry `name` in place (the entry itself, a link not followed):
 // while the handle is open nobody can remove it or rename another file or

@@ -71,26 +71,60 @@ std::optional<OsError> OsFile::Close() {
   return std::nullopt;
 }
 
+namespace {
+
+// The name as the folder spells it (LOGNOW.TXT for lognow.txt), for the
+// poster's log line; the name asked for where Windows does not say.
+std::string NameOnDisk(const std::string& name) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(std::wstring(name.begin(), name.end()).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return name;
+  ::FindClose(search);
+  std::string spelled;
+  for (const wchar_t* c = found.cFileName; *c != L'\0'; ++c) {
+    if (*c > 0x7F) return name;  // only a name of plain letters is spelled again
+    spelled.push_back(static_cast<char>(*c));
+  }
+  return spelled.size() == name.size() ? spelled : name;
+}
+
+}  // namespace
+
 OpenedFile OpenDataFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
   Win32Error error = 0;
-  HANDLE file = OpenGameFile(name, kReadWrite, false, error);
+  std::string rule;
+  HANDLE file = OpenGameFile(name, kReadWrite, false, error, &rule);
   if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
     // Created empty with normal attributes, closed, and opened again.
-    const HANDLE created = OpenGameFile(name, GENERIC_WRITE, true, error);
+    const HANDLE created = OpenGameFile(name, GENERIC_WRITE, true, error, &rule);
     if (created == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) {
-      opened.error = OpenError(error);
+      opened.error = OpenError(error, rule);
       opened.creating = true;
       return opened;
     }
-    if (created != INVALID_HANDLE_VALUE) ::CloseHandle(created);
-    file = OpenGameFile(name, kReadWrite, false, error);
+    if (created != INVALID_HANDLE_VALUE) {
+      // Flushed before the file is used, its new entry with it (NTFS
+      // commits the entry with the file's metadata); a failure is a failed
+      // write of the file.
+      const Win32Error flushed = SyncData(created);
+      ::CloseHandle(created);
+      if (flushed != 0) {
+        opened.error = WriteError(flushed);
+        opened.creating = true;
+        return opened;
+      }
+    }
+    file = OpenGameFile(name, kReadWrite, false, error, &rule);
   }
-  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_WRITE, false, error);
-  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_READ, false, error);
   if (file == INVALID_HANDLE_VALUE) {
-    opened.error = OpenError(error);
+    opened.bothRefused = OpenError(error, rule);
+    file = OpenGameFile(name, GENERIC_WRITE, false, error, &rule);
+  }
+  if (file == INVALID_HANDLE_VALUE) file = OpenGameFile(name, GENERIC_READ, false, error, &rule);
+  if (file == INVALID_HANDLE_VALUE) {
+    opened.error = OpenError(error, rule);
     return opened;
   }
   opened.file = OsFile(Held(file));
@@ -102,18 +136,70 @@ OpenedFile OpenNewsFile(const std::string& name) {
   OpenedFile opened;
   opened.name = name;
   Win32Error error = 0;
-  HANDLE file = OpenGameFile(name, kReadWrite, false, error);
+  std::string rule;
+  HANDLE file = OpenGameFile(name, kReadWrite, false, error, &rule);
   if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
     // Created only where the name is; made meanwhile by someone else, the
     // file is opened as it is.
-    file = OpenGameFile(name, kReadWrite, true, error);
-    if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS)
-      file = OpenGameFile(name, kReadWrite, false, error);
+    file = OpenGameFile(name, kReadWrite, true, error, &rule);
+    if (file != INVALID_HANDLE_VALUE) {
+      // Flushed as a data file's new one is.
+      if (const Win32Error flushed = SyncData(file)) {
+        ::CloseHandle(file);
+        opened.error = WriteError(flushed);
+        opened.creating = true;
+        return opened;
+      }
+    } else if (error == ERROR_FILE_EXISTS) {
+      file = OpenGameFile(name, kReadWrite, false, error, &rule);
+    }
   }
   if (file == INVALID_HANDLE_VALUE) {
-    opened.error = OpenError(error);
+    opened.error = OpenError(error, rule);
     return opened;
   }
+  opened.name = NameOnDisk(name);
   opened.file = OsFile(Held(file));
+  return opened;
+}
+
+namespace {
+
+// Returns the handle, or INVALID_HANDLE_VALUE with `opened` telling why
+// (or nothing, for a missing file).
+HANDLE LookAt(const std::string& name, OpenedFile& opened) {
+  opened.name = name;
+  Win32Error error = 0;
+  std::string rule;
+  const HANDLE file = OpenGameFile(name, GENERIC_READ, false, error, &rule);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Missing: it reads as empty.
+    if (error != ERROR_FILE_NOT_FOUND || !rule.empty()) opened.error = OpenError(error, rule);
+  }
+  return file;
+}
+
+}  // namespace
+
+OpenedFile LookAtDataFile(const std::string& name) {
+  OpenedFile opened;
+  const HANDLE file = LookAt(name, opened);
+  if (file != INVALID_HANDLE_VALUE) opened.file = OsFile(Held(file));
+  return opened;
+}
+
+OpenedFile LookAtNewsFile(const std::string& name) {
+  OpenedFile opened;
+  const HANDLE file = LookAt(name, opened);
+  if (file != INVALID_HANDLE_VALUE) opened.file = OsFile(Held(file));
+  // A read-only news file fails the run; a dry run says so too.
+  if (opened.file.IsOpen()) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(Handle(opened.file.handle_), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      opened.file = OsFile();
+      opened.error = OpenError(ERROR_ACCESS_DENIED);
+    }
+  }
   return opened;
 }

@@ -185,7 +185,7 @@ TEST_F(WindowsFileTest, AHeldNameCannotBeReplacedOrRemoved) {
 // A symbolic link of the user's own in place of a game file: followed to
 // the file at its end, but nothing is created through one that leads
 // nowhere, and one to a folder is refused. (Another user's link to a file
-// not theirs is refused by MayFollowLink, link_rules_test.cc; making one
+// not theirs is refused by WayJudge, link_rules_test.cc; making one
 // needs another user's rights.)
 TEST_F(WindowsFileTest, TheUsersOwnLinksAreFollowedButNothingIsMadeThroughThem) {
   SKIP_UNDER_WINE("make a symbolic link of Windows' kind (CreateSymbolicLinkW makes none in Wine 8)");

@@ -65,7 +65,10 @@ Win32Error WriteWholeOrRestore(HANDLE file, std::int64_t offset, std::string_vie
   OVERLAPPED at = At(static_cast<std::uint64_t>(offset));
   Win32Error error = 0;
   const DWORD n = WriteOnce(file, at, bytes, error);
-  if (error == 0 && n == bytes.size()) return 0;
+  if (error == 0 && n == bytes.size()) {
+    error = SyncData(file);
+    if (error == 0) return 0;
+  }
   if (error == 0) error = ERROR_DISK_FULL;
   // Overwriting bytes that exist needs no new space, so this write fits.
   if (n > 0 && !previous.empty()) {
@@ -83,7 +86,10 @@ Win32Error AppendWholeOrRestore(HANDLE file, std::string_view bytes) {
   OVERLAPPED atEnd = At(~std::uint64_t{0});  // FILE_WRITE_TO_END_OF_FILE
   Win32Error error = 0;
   const DWORD n = WriteOnce(file, atEnd, bytes, error);
-  if (error == 0 && n == bytes.size()) return 0;
+  if (error == 0 && n == bytes.size()) {
+    error = SyncData(file);
+    if (error == 0) return 0;
+  }
   if (error == 0) error = ERROR_DISK_FULL;
   if (n > 0) {
     // Where the bytes landed only the handle's position tells: the size
@@ -94,6 +100,12 @@ Win32Error AppendWholeOrRestore(HANDLE file, std::string_view bytes) {
     }
   }
   return error;
+}
+
+Win32Error SyncData(HANDLE file) {
+  // Not tried again after a failure: what could not be written may be
+  // dropped and not reported again.
+  return ::FlushFileBuffers(file) ? 0 : ::GetLastError();
 }
 
 void TakeBackTornTail(HANDLE file, std::int64_t length, std::int64_t end) {

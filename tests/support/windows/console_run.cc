@@ -1,5 +1,6 @@
 #include "tests/support/windows/console_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -54,13 +55,24 @@ ConsoleRun::ConsoleRun(std::string_view program, const std::string& directory, c
   ::GetConsoleScreenBufferInfo(output_, &info);
   origin_ = {info.srWindow.Left, info.srWindow.Top};
   DWORD written = 0;
-  for (SHORT row = 0; row < kScreenRows; ++row) {
-    const COORD at = {origin_.X, static_cast<SHORT>(origin_.Y + row)};
-    ::FillConsoleOutputCharacterW(output_, L' ', kScreenColumns, at, &written);
-    ::FillConsoleOutputAttribute(output_, 7, kScreenColumns, at, &written);
+  if (options.oldLines) {
+    const COORD window = WindowSize();
+    for (SHORT row = 0; row < window.Y; ++row) {
+      std::wstring line = OldLine(row + 1);
+      line.resize(static_cast<std::size_t>(window.X), L' ');
+      WriteCells(row + 1, 1, line, kOldLineAttributes);
+    }
+    ::SetConsoleTextAttribute(output_, 7);
+    ::SetConsoleCursorPosition(output_, {origin_.X, static_cast<SHORT>(origin_.Y + window.Y - 1)});
+  } else {
+    for (SHORT row = 0; row < kScreenRows; ++row) {
+      const COORD at = {origin_.X, static_cast<SHORT>(origin_.Y + row)};
+      ::FillConsoleOutputCharacterW(output_, L' ', kScreenColumns, at, &written);
+      ::FillConsoleOutputAttribute(output_, 7, kScreenColumns, at, &written);
+    }
+    ::SetConsoleTextAttribute(output_, 7);
+    ::SetConsoleCursorPosition(output_, origin_);
   }
-  ::SetConsoleTextAttribute(output_, 7);
-  ::SetConsoleCursorPosition(output_, origin_);
   const CONSOLE_CURSOR_INFO usual{25, TRUE};
   ::SetConsoleCursorInfo(output_, &usual);
   before_ = StateNow();
@@ -86,8 +98,7 @@ ConsoleRun::ConsoleRun(std::string_view program, const std::string& directory, c
   startup.hStdOutput = childOutput;
   startup.hStdError = output_;
   std::wstring commandLine = L"\"" + WindowsPath(program) + L"\"";
-  if (!options.argument.empty())
-    commandLine += L" " + std::wstring(options.argument.begin(), options.argument.end());
+  if (!options.argument.empty()) commandLine += L" " + Utf16(options.argument);
   const std::wstring where = WindowsPath(directory);
   if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(),
                         &startup, &process_)) {
@@ -151,6 +162,63 @@ std::string ConsoleRun::Row(int row) const {
   std::string text = ReadScreen().RowText(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+std::wstring ConsoleRun::OldLine(int row) {
+  // Long enough to reach past column 80 of a wide window.
+  std::wstring line = L"C:\\BBS\\LORD>rem old line " + std::to_wstring(row) + L" ";
+  while (line.size() < 200) line += L"old text ";
+  return line;
+}
+
+COORD ConsoleRun::WindowSize() const {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ::GetConsoleScreenBufferInfo(output_, &info);
+  return {static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+          static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+}
+
+std::vector<std::vector<CHAR_INFO>> ConsoleRun::ReadWindow() const {
+  const COORD size = WindowSize();
+  std::vector<std::vector<CHAR_INFO>> rows;
+  // Row by row: a console reads only so many cells in one call.
+  for (SHORT row = 0; row < size.Y; ++row) {
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(size.X));
+    const SHORT top = static_cast<SHORT>(origin_.Y + row);
+    SMALL_RECT area = {origin_.X, top, static_cast<SHORT>(origin_.X + size.X - 1), top};
+    if (!::ReadConsoleOutputW(output_, cells.data(), {size.X, 1}, {0, 0}, &area)) {
+      throw std::runtime_error("ReadConsoleOutputW failed: " + std::to_string(::GetLastError()));
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+void ConsoleRun::WriteCells(int row, int column, std::wstring_view text, WORD attributes) const {
+  std::vector<CHAR_INFO> cells;
+  for (const wchar_t c : text) {
+    CHAR_INFO cell{};
+    cell.Char.UnicodeChar = c;
+    cell.Attributes = attributes;
+    cells.push_back(cell);
+  }
+  if (cells.empty()) return;
+  const SHORT left = static_cast<SHORT>(origin_.X + column - 1);
+  const SHORT top = static_cast<SHORT>(origin_.Y + row - 1);
+  SMALL_RECT area = {left, top, static_cast<SHORT>(left + cells.size() - 1), top};
+  ::WriteConsoleOutputW(output_, cells.data(), {static_cast<SHORT>(cells.size()), 1}, {0, 0}, &area);
+}
+
+bool ConsoleRun::Resize(COORD size) const {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ::GetConsoleScreenBufferInfo(output_, &info);
+  // A window never larger than its buffer: shrink the window first.
+  SMALL_RECT window = {0, 0, static_cast<SHORT>(std::min(size.X, info.dwSize.X) - 1),
+                       static_cast<SHORT>(std::min(size.Y, info.dwSize.Y) - 1)};
+  if (!::SetConsoleWindowInfo(output_, TRUE, &window)) return false;
+  if (!::SetConsoleScreenBufferSize(output_, size)) return false;
+  window = {0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
+  return ::SetConsoleWindowInfo(output_, TRUE, &window) != 0;
 }
 
 CursorState ConsoleRun::Cursor() const {

@@ -14,6 +14,7 @@
 //   ASSERT_TRUE(run.WaitForExit());
 //
 // Before the program starts the top 25 rows of the window are cleared
+// (or, with oldLines, the whole window filled with a shell's old lines)
 // and the console's state noted (ConsoleState), for the checks that the
 // program gives it back.
 
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/console/screen.h"
 
@@ -50,10 +52,17 @@ class ConsoleRun {
   struct Options {
     Input input = Input::kConsole;
     std::string answers;
-    std::string argument;  // one argument, none when empty
+    std::string argument;  // the arguments, UTF-8; none when empty
     // Standard output into a pipe that is read (Output), not the console.
     bool outputPiped = false;
+    // The whole window full of old lines, as a shell leaves a full window
+    // (kOldLineAttributes, so that a cell the program never cleared shows),
+    // the cursor at the start of its last row.
+    bool oldLines = false;
   };
+  static constexpr WORD kOldLineAttributes = 0x1E;  // yellow on blue
+  // The old line of a row of the window (from 1), as oldLines writes it.
+  static std::wstring OldLine(int row);
   ConsoleRun(std::string_view program, const std::string& directory)
       : ConsoleRun(program, directory, Options{}) {}
   ConsoleRun(std::string_view program, const std::string& directory, const Options& options);
@@ -69,6 +78,16 @@ class ConsoleRun {
   Screen ReadScreen() const;
   // The text of a row of ReadScreen, trailing blanks cut.
   std::string Row(int row) const;
+  // The window's size, and every cell it shows from its top-left corner
+  // (cells[row - 1][column - 1]), as the console holds them.
+  COORD WindowSize() const;
+  std::vector<std::vector<CHAR_INFO>> ReadWindow() const;
+  // Text written straight into the console's cells (row and column of the
+  // window, from 1), as another program sharing the console writes there.
+  void WriteCells(int row, int column, std::wstring_view text, WORD attributes) const;
+  // The console's buffer made this size (its window the same), as a user
+  // resizing the window makes it; false when the console refused.
+  bool Resize(COORD size) const;
   // Where the console's cursor stands (row and column from 1) and how.
   CursorState Cursor() const;
   DWORD CursorSize() const;

@@ -63,8 +63,21 @@ WindowsRun RunRedirected(std::string_view program, const std::string& directory,
 }
 
 WindowsRun RunRedirectedWith(std::string_view program, std::string_view arguments,
-                             const std::string& directory, std::string_view input) {
-  return Run(program, arguments, directory, input, Redirection::kPipes, std::chrono::seconds(20));
+                             const std::string& directory, std::string_view input, Redirection redirection) {
+  return Run(program, arguments, directory, input, redirection, std::chrono::seconds(20));
+}
+
+std::wstring Utf16(std::string_view text) { return Widened(text); }
+
+std::string Utf8(std::wstring_view text) {
+  std::string narrow;
+  if (text.empty()) return narrow;
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(length));
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length,
+                        nullptr, nullptr);
+  return narrow;
 }
 
 namespace {
@@ -72,9 +85,23 @@ namespace {
 WindowsRun Run(std::string_view program, std::string_view arguments, const std::string& directory,
                std::string_view input, Redirection redirection, std::chrono::milliseconds timeout) {
   HANDLE childInput = nullptr, childOutput = nullptr;
-  Pipe in{}, out{};
+  Pipe in{}, out{}, err{};
   const std::wstring log = WindowsPath(directory + "/kavro-run.log");
-  if (redirection == Redirection::kNul) {
+  const std::wstring answers = WindowsPath(directory + "/kavro-answers.txt");
+  if (redirection == Redirection::kAnswersFile) {
+    const HANDLE file = ::CreateFileW(answers.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    if (file == INVALID_HANDLE_VALUE ||
+        !::WriteFile(file, input.data(), static_cast<DWORD>(input.size()), &written, nullptr)) {
+      throw std::runtime_error("cannot make the answers file");
+    }
+    ::CloseHandle(file);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    childInput = ::CreateFileW(answers.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited,
+                               OPEN_EXISTING, 0, nullptr);
+    out = MakePipe(false);
+    childOutput = out.write;
+  } else if (redirection == Redirection::kNul) {
     childInput = OpenNul(GENERIC_READ);
     childOutput = OpenNul(GENERIC_WRITE);
   } else if (redirection == Redirection::kOneLog) {
@@ -91,7 +118,11 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
   }
   HANDLE error = redirection == Redirection::kOneLog ? childOutput : ::GetStdHandle(STD_ERROR_HANDLE);
   HANDLE errorCopy = nullptr;
-  if (redirection == Redirection::kOnePipe) {
+  if (redirection == Redirection::kPipes) {
+    err = MakePipe(false);
+    error = err.write;
+  }
+  if (redirection == Redirection::kOnePipe || redirection == Redirection::kAnswersFile) {
     // A handle of its own to the same pipe, as a command prompt's 2>&1 makes.
     if (!::DuplicateHandle(::GetCurrentProcess(), childOutput, ::GetCurrentProcess(), &errorCopy, 0, TRUE,
                            DUPLICATE_SAME_ACCESS)) {
@@ -117,15 +148,25 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
   ::CloseHandle(childInput);
   ::CloseHandle(childOutput);
   if (errorCopy != nullptr) ::CloseHandle(errorCopy);
+  if (err.write != nullptr) ::CloseHandle(err.write);
   if (!started) {
     if (in.write != nullptr) ::CloseHandle(in.write);
     if (out.read != nullptr) ::CloseHandle(out.read);
+    if (err.read != nullptr) ::CloseHandle(err.read);
     throw std::runtime_error("CreateProcessW failed: " + std::to_string(why));
   }
   ::CloseHandle(process.hThread);
 
   WindowsRun run;
-  std::thread writer, reader;
+  std::thread writer, reader, errorReader;
+  if (redirection == Redirection::kAnswersFile) {
+    reader = std::thread([&] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (::ReadFile(out.read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        run.output.append(buffer, got);
+    });
+  }
   if (redirection == Redirection::kPipes || redirection == Redirection::kOnePipe) {
     writer = std::thread([&, bytes = std::string(input)] {
       DWORD written = 0;
@@ -140,6 +181,14 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
         run.output.append(buffer, got);
     });
   }
+  if (err.read != nullptr) {
+    errorReader = std::thread([&] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (::ReadFile(err.read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        run.errors.append(buffer, got);
+    });
+  }
   run.finished =
       ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
   if (!run.finished) ::TerminateProcess(process.hProcess, 1);
@@ -149,7 +198,10 @@ WindowsRun Run(std::string_view program, std::string_view arguments, const std::
   ::CloseHandle(process.hProcess);
   if (writer.joinable()) writer.join();
   if (reader.joinable()) reader.join();
+  if (errorReader.joinable()) errorReader.join();
   if (out.read != nullptr) ::CloseHandle(out.read);
+  if (err.read != nullptr) ::CloseHandle(err.read);
+  if (redirection == Redirection::kAnswersFile) ::DeleteFileW(answers.c_str());
   if (redirection == Redirection::kOneLog) {
     const HANDLE written = ::CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, 0, nullptr);

@@ -22,18 +22,25 @@ std::wstring WindowsPath(std::string_view path);
 
 // How the streams are left to the program by whoever starts it.
 enum class Redirection {
-  kPipes,  // input from the given bytes through a pipe that then ends, output into a pipe that is read
-  kNul,    // both on NUL, as a scheduler's task with no console has them
+  // input from the given bytes through a pipe that then ends, output and
+  // error each into a pipe that is read
+  kPipes,
+  kNul,  // both on NUL, as a scheduler's task with no console has them
   // input from NUL, standard output and error into one log file, as
   // `KAVRO > LOG.TXT 2>&1` in a batch file (the log's bytes are the output)
   kOneLog,
   // as kPipes, with standard error a copy of standard output's pipe, as
   // `KAVRO 2>&1 | MORE` has it (the output holds both streams)
   kOnePipe,
+  // input from a file that holds the given bytes, as `KAVROCFG <
+  // ANSWERS.TXT` has it (the file is gone again after the run), output
+  // and standard error into one pipe that is read, as kOnePipe
+  kAnswersFile,
 };
 
 struct WindowsRun {
   std::string output;  // all of standard output (nothing with kNul)
+  std::string errors;  // all of standard error, with kPipes (its own pipe then)
   bool finished = false;
   unsigned long exitCode = ~0ul;  // when it finished
 };
@@ -43,9 +50,15 @@ struct WindowsRun {
 WindowsRun RunRedirected(std::string_view program, const std::string& directory, std::string_view input,
                          Redirection redirection = Redirection::kPipes,
                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
-// The same with arguments, as one command line after the program's name.
+// The same with arguments, as one command line after the program's name
+// (UTF-8 here, UTF-16 on the command line the program gets).
 WindowsRun RunRedirectedWith(std::string_view program, std::string_view arguments,
-                             const std::string& directory, std::string_view input);
+                             const std::string& directory, std::string_view input,
+                             Redirection redirection = Redirection::kPipes);
+
+// A Windows name as UTF-8, as a test hands it on in arguments, and back.
+std::string Utf8(std::wstring_view text);
+std::wstring Utf16(std::string_view text);
 
 }  // namespace test_support
 
