@@ -154,8 +154,11 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreen) {
   auto resize = [&](int rows, int columns) {
     const std::size_t before = s.output().size();
     s.Resize(rows, columns);
-    return s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > before + 1000; }) &&
-           s.WaitForInputWait();
+    // A paint after the terminal's content became unknown ends by showing
+    // the cursor again, whatever its length (blanks may go out erased).
+    return s.WaitUntil([&](const TerminalScreen&) {
+      return s.output().find("\x1b[?25h", before) != std::string::npos;
+    }) && s.WaitForInputWait();
   };
   ASSERT_TRUE(resize(30, 100));
   EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
