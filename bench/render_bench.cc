@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/files/news_config.h"
+#include "common/terminal/locale_charset.h"
 #include "common/terminal/terminal_renderer.h"
 #include "config/main_menu.h"
 #include "tests/support/fake_console_io.h"
@@ -37,7 +38,7 @@ class CountingDisplay : public Display {
   }
   void StopTone() override {}
 
-  TerminalRenderer renderer{Charset::ForCodeset("UTF-8"), {}};
+  TerminalRenderer renderer{CharsetForCodeset("UTF-8"), {}};
   std::size_t bytes = 0;
 };
 
@@ -52,7 +53,7 @@ class NotingKeys : public KeySource {
     script.pop_front();
     return key;
   }
-  std::optional<KeyEvent> Pause(std::int64_t) override { return std::nullopt; }
+  std::optional<KeyEvent> Delay(std::int64_t) override { return std::nullopt; }
   std::deque<KeyEvent> script;
   std::vector<std::size_t> marks;
 
@@ -104,7 +105,6 @@ class MenuDirectory {
 void BM_MainMenuBytes(benchmark::State& state) {
   MenuDirectory directory(state.range(0) != 0);
   ConfigProgramSettings config;
-  config.OpenDataFiles();
   std::size_t firstPaint = 0, repaint = 0, typed = 0;
   for (auto _ : state) {
     CountingDisplay display;

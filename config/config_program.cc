@@ -14,8 +14,7 @@ constexpr FailurePlace kReadingSettings{"config_program.cc", 10};
 }  // namespace
 
 void RunConfigProgram(TextConsole& console) {
-  ConfigProgramSettings config;
-  config.OpenDataFiles(kOpeningDataFiles);
+  ConfigProgramSettings config(kOpeningDataFiles);
   config.LoadSettings(kReadingSettings);
   // Only an empty marker means the guide was never read to its end. A
   // script's answers are meant for the menu, not for the guide's waits, so

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -9,9 +10,11 @@
 
 #include "config/product_texts.h"
 #include "tests/support/config_test_rig.h"
+#include "tests/support/expected_guide.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/screen_matchers.h"
 
 namespace {
@@ -22,128 +25,36 @@ using test_support::FileBytes;
 using test_support::ScratchDir;
 using test_support::SetFileBytes;
 
-// One row of an expected screen: runs of text, each in its colour.
-using Row = std::vector<std::pair<std::string, TextColor>>;
+using test_support::PutRow;
+using test_support::ScreenFile;
 
-const std::string kUnderline =
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 \xC4\xC4\xC4 \xC4 \xC4  \xC4";
-const Row kHeader = {{"KAVRO", 10}, {kUnderline, 3}};
-Row Text(std::string text, TextColor color) { return {{std::move(text), color}}; }
-const Row kBlank = {};
+using guide_test::Page;
+using guide_test::Question;
 
-// Rows from the top; rows not given are blank. Row 25 comes from `bottom`.
-Screen Expected(const std::vector<Row>& rows, const Screen& bottom = Screen{}) {
+// The screen when the page's row `last` is the last written: its rows up
+// to there, scrolled up once they pass the text area; row 25 is bottom's.
+Screen PageUpTo(const ScreenFile& page, int last, const Screen& bottom = Screen{}) {
   Screen screen;
   for (int c = 1; c <= kScreenColumns; ++c) screen.At(25, c) = bottom.At(25, c);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    int column = 1;
-    for (const auto& [text, color] : rows[r]) {
-      for (char ch : text)
-        screen.At(static_cast<int>(r) + 1, column++) = Cell{static_cast<std::uint8_t>(ch), color};
-    }
+  const int scrolled = std::max(0, last - kTextRows);
+  for (const ScreenFile::Row& row : page.rows()) {
+    if (row.number > scrolled && row.number <= last) PutRow(screen, row.number - scrolled, row);
   }
   return screen;
 }
 
-// The rows of a page that has grown past row 24: the last 24 of them.
-std::vector<Row> Visible(const std::vector<Row>& page) {
-  if (page.size() <= kTextRows) return page;
-  return {page.end() - kTextRows, page.end()};
-}
-
-Row PressReturn(std::string prompt, TextColor color) { return Text(prompt + "? ", color); }
-
-// The pages as they stand at their waits, one wait after another.
-std::vector<Row> OpeningQuestion() {
-  return {kHeader, Text("One quick IMPORTANT thing...Have you uncompressed this File in your LORD", 11),
-          Text("directory? (Y/N)? ", 11)};
-}
-
-std::vector<Row> Page1() {
-  return {kHeader,
-          Text(std::string(product_texts::kGuideOpeningLine), 7),
-          Text("every time a user enters LORD?  Make LORD on your BBS seem a whole lot ", 7),
-          Text("cooler with this little program.  Instead of displaying the same old", 7),
-          Text("Dragon Scales sighted by the Drunken old man, or Children are missing today", 7),
-          Text("it displays text of your liking!  AWESOME!", 7),
-          PressReturn("Press Return", 8)};
-}
-
-std::vector<Row> Page2() {
-  return {kHeader,
-          Text("Arriving at the Main Menu of Kavro Config, You will have 7 Lines!", 7),
-          Text("Set these lines up and one of them will automatically display at the top", 7),
-          Text("of the LORD news file every day, with a little added stuff created by", 7),
-          Text("myself.  ", 7),
-          PressReturn("Press Return.", 8)};
-}
-
-std::vector<Row> Page3() {
-  return {kHeader,
-          Text("Set them up simply by typing the number and pressing Return!", 7),
-          Text("Then you will be prompted to type in the News File!", 7),
-          Text("You can make it as long as you want, but if you make it too long, it may", 7),
-          Text("not display properly...(Depending on your system.)", 7),
-          PressReturn("Press Return.", 8)};
-}
-
-std::vector<Row> Page4() {
-  return {kHeader, Text("More Help is Available in the KAVRO.DOC!", 15),
-          Text("And you can always re Access this help file from the Main Menu.", 15),
-          PressReturn("Press Return.", 15)};
-}
-
-// Page 5 as one tall page: the rows written since it was cleared, in order,
-// and the number of them that stand at each of its five waits.
-struct TallPage {
-  std::vector<Row> rows;
-  std::vector<std::size_t> waitsAt;
+// One wait of the guide: the page and its prompt's row.
+struct PageWait {
+  const ScreenFile* page;
+  ScreenFile::Row prompt;
 };
 
-TallPage Page5() {
-  TallPage page;
-  auto add = [&](Row row) { page.rows.push_back(std::move(row)); };
-  auto wait = [&] {
-    add(PressReturn("Press Return.", 8));
-    page.waitsAt.push_back(page.rows.size());
-  };
-  add(kHeader);
-  add(Text("I really must insist that you read the KAVRO.DOC...But if you don't, here", 14));
-  for (std::string_view line : product_texts::kGuideNoticeLines) add(Text(std::string(line), 14));
-  wait();
-  for (const char* line : {"Okay here are step By Step Instructions...", "1) Run this Program <G>",
-                           "2) Read these instructions <G>",
-                           "3) When you get to the main configration screen, you will see a whole",
-                           "  bunch of letters and stuff.",
-                           "  Letters A-G let you set up what you want to display in the LORD news file.",
-                           "  There are defaults to these and they do not have to be changed.",
-                           "4) Type the Letter and Press Return to Edit it. "}) {
-    add(Text(line, 14));
+std::vector<PageWait> Waits() {
+  std::vector<PageWait> waits;
+  for (const ScreenFile* page : {&Question(), &Page(1), &Page(2), &Page(3), &Page(4), &Page(5)}) {
+    for (const ScreenFile::Row& prompt : page->Tagged("wait")) waits.push_back({page, prompt});
   }
-  for (std::string_view line : product_texts::kGuideLaterSteps) add(Text(std::string(line), 14));
-  wait();
-  add(Text("Now for the hard part.", 14));
-  add(Text("You have to Edit Your Start.Bat file.", 14));
-  add(Text("----------------", 15));
-  add(Text("This is an example of what your start.bat looks like before editing...", 2));
-  for (const char* line : {"C:\\", "CD\\BBS\\LORD", "LORDBOOT {AND TONS OF OTHER STUFF}"}) add(Text(line, 7));
-  add(Text("All you have to do is...", 2));
-  add(Text("Right after it selects the directory, in this Case, CD\\BBS\\LORD, add in", 15));
-  add(Text("another line that says KAVRO.", 15));
-  wait();
-  add(kBlank);
-  add(Text("So, it would look like...", 15));
-  for (const char* line : {"C:\\", "CD\\BBS\\LORD", "KAVRO", "LORDBOOT {AND TONS OF OTHER STUFF}"}) {
-    add(Text(line, 7));
-  }
-  add(Text("Easy, eh?  This is all it takes to get Random News announcements", 2));
-  add(Text("in your LORD everyday!  Users will be surprised to see these special News", 2));
-  add(Text("files.", 2));
-  wait();
-  add(kBlank);
-  add(Text("If you need further help, Read the KAVRO.DOC for instruction.", 14));
-  wait();
-  return page;
+  return waits;
 }
 
 constexpr int kWaits = 10;  // the question, one on each of pages 1-4, five on page 5
@@ -156,10 +67,10 @@ std::vector<std::string> GoOnAnswers(std::string opening) {
 
 class Guide : public testing::Test {
  protected:
-  void SetUp() override { OpenFiles(); }
+  void SetUp() override { config.LoadSettings(); }
+  // As a new start of the program finds them.
   void OpenFiles() {
     config = ConfigProgramSettings{};
-    config.OpenDataFiles();
     config.LoadSettings();
   }
 
@@ -180,21 +91,16 @@ TEST_F(Guide, EveryWaitShowsItsPageCellByCell) {
   ASSERT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
   ASSERT_EQ(rig.keys.waits.size(), std::size_t{kWaits});
 
-  std::vector<std::vector<Row>> expected = {OpeningQuestion(), Page1(), Page2(), Page3(), Page4()};
-  const TallPage page5 = Page5();
-  ASSERT_EQ(page5.waitsAt.size(), std::size_t{5});
-  for (std::size_t rows : page5.waitsAt) {
-    expected.push_back(Visible({page5.rows.begin(), page5.rows.begin() + static_cast<long>(rows)}));
-  }
-
+  const std::vector<PageWait> expected = Waits();
+  ASSERT_EQ(expected.size(), std::size_t{kWaits});
   for (int w = 0; w < kWaits; ++w) {
     SCOPED_TRACE("wait " + std::to_string(w + 1));
     const Wait& wait = rig.keys.waits[w];
-    EXPECT_TRUE(SameScreen(wait.screen, Expected(expected[w], before)));
+    const PageWait& want = expected[w];
+    EXPECT_TRUE(SameScreen(wait.screen, PageUpTo(*want.page, want.prompt.number, before)));
     // The line is typed right behind the "? " of the last row written.
-    const auto& last = expected[w].back();
-    EXPECT_EQ(wait.cursor.row, static_cast<int>(expected[w].size()));
-    EXPECT_EQ(wait.cursor.column, static_cast<int>(last.back().first.size()) + 1);
+    EXPECT_EQ(wait.cursor.row, std::min(want.prompt.number, kTextRows));
+    EXPECT_EQ(wait.cursor.column, static_cast<int>(want.prompt.text.size()) + 1);
   }
 }
 
@@ -209,26 +115,25 @@ TEST_F(Guide, PageFiveScrollsItsHeaderOffAndKeepsRow25) {
 
   const Wait& fifthPageFirst = rig.keys.waits[5];
   const Wait& last = rig.keys.waits[kWaits - 1];
-  EXPECT_EQ(fifthPageFirst.screen.RowText(1).substr(0, 5), "KAVRO");
+  const ScreenFile& page5 = Page(5);
+  const std::string header = page5.At(1).text;
+  EXPECT_EQ(fifthPageFirst.screen.RowText(1).substr(0, header.size()), header);
   // By its last wait the page has outgrown the text area: the prompt sits
   // on row 24 and no header is left anywhere on the screen.
+  const ScreenFile::Row lastPrompt = page5.Tagged("wait").back();
   EXPECT_EQ(last.cursor.row, kTextRows);
-  for (int r = 1; r <= kTextRows; ++r)
-    EXPECT_EQ(last.screen.RowText(r).find("KAVRO\xC4"), std::string::npos) << r;
-  EXPECT_EQ(last.screen.RowText(kTextRows).substr(0, 15), "Press Return.? ");
+  for (int r = 1; r <= kTextRows; ++r) EXPECT_EQ(last.screen.RowText(r).find(header), std::string::npos) << r;
+  EXPECT_EQ(last.screen.RowText(kTextRows).substr(0, lastPrompt.text.size()), lastPrompt.text);
   for (const Wait& wait : rig.keys.waits) {
     EXPECT_EQ(wait.screen.RowText(25).substr(0, 8), "sentinel");
     EXPECT_EQ(wait.screen.At(25, 1).color, 13);
   }
 
-  // After the last wait one empty row follows; the guide leaves it there.
-  const TallPage page5 = Page5();
-  std::vector<Row> finalRows = page5.rows;
-  finalRows.push_back(kBlank);  // the line end after the last Enter
-  finalRows.push_back(kBlank);  // the closing empty row
+  // After the last wait two empty rows follow, the line end after the
+  // last Enter and the closing empty row; the guide leaves them there.
   Screen bottom;
   for (int c = 1; c <= 8; ++c) bottom.At(25, c) = Cell{static_cast<std::uint8_t>("sentinel"[c - 1]), 13};
-  EXPECT_TRUE(SameScreen(rig.console.screen(), Expected(Visible(finalRows), bottom)));
+  EXPECT_TRUE(SameScreen(rig.console.screen(), PageUpTo(page5, lastPrompt.number + 2, bottom)));
   EXPECT_EQ(rig.console.cursor().row, kTextRows);
   EXPECT_EQ(rig.console.cursor().column, 1);
   EXPECT_EQ(rig.console.color(), 14);
@@ -240,11 +145,16 @@ TEST_F(Guide, PageFiveScrollsItsHeaderOffAndKeepsRow25) {
 TEST_F(Guide, RedirectedOutputShowsPageFiveRowByRowOnce) {
   rig.keys.Answer(GoOnAnswers(""));
   ASSERT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
-  const TallPage page5 = Page5();
-  std::string expected = "And you can always re Access this help file from the Main Menu.\nPress Return.? \n";
-  for (std::size_t r = 0; r < page5.rows.size(); ++r) {
+  // Page 4's last two rows, then every row of page 5, the empty ones
+  // included, without the blanks at their ends (but a prompt's).
+  std::string expected;
+  const auto& page4 = Page(4).rows();
+  for (auto row = page4.end() - 2; row != page4.end(); ++row) expected += row->text + "\n";
+  const ScreenFile& page5 = Page(5);
+  for (int r = 1; r <= page5.rows().back().number; ++r) {
     std::string text;
-    for (const auto& [run, color] : page5.rows[r]) text += run;
+    for (const ScreenFile::Row& row : page5.rows())
+      if (row.number == r) text = row.text;
     if (!text.ends_with("? ")) text.erase(text.find_last_not_of(' ') + 1);
     expected += text + "\n";
   }
@@ -277,10 +187,8 @@ TEST_F(Guide, OnlyNOrCapitalNEndsTheProgram) {
       EXPECT_EQ(config.guideMarker, "");
       EXPECT_EQ(std::filesystem::file_size("Kavro2.Dat"), 0u);
       // The closing line stands under the answer, in the question's colour.
-      const std::string closing = "Okay Uncompress it in yer LORD directory, then rerun this!";
-      Screen want = Expected(
-          {kHeader, Text("One quick IMPORTANT thing...Have you uncompressed this File in your LORD", 11),
-           Text(std::string("directory? (Y/N)? ") + c.answer, 11), Text(closing, 11)});
+      Screen want = Question().ToScreen();
+      Question().Fill(want, "answer", c.answer);
       EXPECT_TRUE(SameScreen(run.console.screen(), want));
       EXPECT_EQ(run.console.cursor().row, 5);
     } else {
@@ -289,7 +197,7 @@ TEST_F(Guide, OnlyNOrCapitalNEndsTheProgram) {
       EXPECT_EQ(config.guideMarker, "JUICY!!");
       EXPECT_EQ(FileBytes("Kavro2.Dat"), std::string("\x07\x00JUICY!!", 9));
       // The page after the question is page 1, whatever the answer was.
-      EXPECT_TRUE(SameScreen(run.keys.waits[1].screen, Expected(Page1())));
+      EXPECT_TRUE(SameScreen(run.keys.waits[1].screen, Page(1).ToScreen()));
     }
   }
 }
@@ -357,13 +265,14 @@ TEST_F(Guide, ACommaOutsideQuotesAsksTheSameWaitAgain) {
   EXPECT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
   ASSERT_EQ(rig.keys.waits.size(), std::size_t{kWaits + 1});
   const Wait& again = rig.keys.waits[2];
-  EXPECT_EQ(again.screen.RowText(7).substr(0, 16), "Press Return? a,");
+  const std::string prompt = Page(1).Tagged("wait").front().text;
+  EXPECT_EQ(again.screen.RowText(7).substr(0, prompt.size() + 2), prompt + "a,");
   EXPECT_EQ(again.screen.RowText(9).substr(0, 15), "Redo from start");
-  EXPECT_EQ(again.screen.RowText(10).substr(0, 14), "Press Return? ");
+  EXPECT_EQ(again.screen.RowText(10).substr(0, prompt.size()), prompt);
   EXPECT_EQ(again.cursor.row, 10);
   EXPECT_EQ(again.screen.At(10, 1).color, 8);
   // The next wait is page 2's, as if the first line had been empty.
-  EXPECT_TRUE(SameScreen(rig.keys.waits[3].screen, Expected(Page2())));
+  EXPECT_TRUE(SameScreen(rig.keys.waits[3].screen, Page(2).ToScreen()));
 }
 
 TEST(GuideTexts, OurLinesFitTheirRows) {

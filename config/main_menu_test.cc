@@ -36,7 +36,6 @@ class MainMenuTest : public ::testing::Test {
   }
   void RunMenuOrExit(Rig& rig) {
     ConfigProgramSettings config;
-    config.OpenDataFiles();
     config.LoadSettings();
     RunMainMenu(rig.console, config);
   }

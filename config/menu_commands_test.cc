@@ -53,7 +53,6 @@ class MenuCommandsTest : public ::testing::Test {
   // The settings in memory as the menu holds them when it dispatches.
   ConfigProgramSettings OpenConfig() {
     ConfigProgramSettings config;
-    config.OpenDataFiles();
     config.LoadSettings();
     config.LoadMessages();
     return config;

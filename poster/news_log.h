@@ -72,9 +72,8 @@ class NewsLog {
   // Writes nothing more.
   void Close(Where where = std::source_location::current());
 
+  // The news file's name as it was opened.
   const std::string& fileName() const { return fileName_; }
-  // Where the entry goes, as last found.
-  std::int64_t writePosition() const { return writePosition_; }
 
  private:
   // Sets writePosition_; true when it is the end of the file (no mark).

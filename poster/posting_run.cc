@@ -49,12 +49,8 @@ std::string Trimmed(std::string number) {
 }  // namespace
 
 void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptions& options) {
-  PosterSettings config;
-  if (options.dryRun) {
-    config.LookAtDataFiles(kOpeningDataFiles);
-  } else {
-    config.OpenDataFiles(kOpeningDataFiles);
-  }
+  PosterSettings config =
+      options.dryRun ? PosterSettings::LookingAt(kOpeningDataFiles) : PosterSettings(kOpeningDataFiles);
   config.LoadPostingChance(kReadingChance);
   const float postingChance = config.postingChance;
 
@@ -71,7 +67,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
   // Opened before the draw, so a missing news file exists after every run.
   // While another program holds the file the run waits on the console, so
   // that Ctrl+C or a hang-up still ends it at once.
-  NewsLog newsLog([&console](std::int64_t micros) { console.Pause(micros); }, options.dryRun);
+  NewsLog newsLog([&console](std::int64_t micros) { console.Delay(micros); }, options.dryRun);
   newsLog.OpenForAppend(kOpeningNews);
 
   const float drawn = DrawNumber(random.NextValue(), postingChance);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/files/fatal_error.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/failures.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/file_bytes.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+using poster_test::ExpectedPoster;
+using poster_test::ExpectedPosterUpTo;
 using test_support::ChanceRecord;
 using test_support::DirectoryBytes;
 using test_support::Entry;
@@ -45,47 +48,20 @@ class FixedTimeOfDay : public TimeOfDaySource {
 const std::vector<std::string> kMessages = {"Message A", "Message B", "Message C", "Message D",
                                             "Message E", "Message F", "Message G"};
 
-// What a cell of the screen should hold; rows and columns from 1.
-struct Segment {
-  int row;
-  int column;
-  std::string text;
-  TextColor color;
-};
+// Compares every cell, character and colour, of all 25 rows; row 25 as
+// FillScreenBeforeRun leaves it when `row25` holds.
+constexpr std::string_view kRow25 = "C:\\LORD>KAVRO";
+constexpr TextColor kRow25Color = 5;
 
-// Compares every cell, character and colour, of all 25 rows.
-void ExpectScreen(const Screen& actual, const std::vector<Segment>& segments) {
-  Painter expected;
-  for (const Segment& s : segments) expected.Put(s.row, s.column, s.text, s.color);
-  EXPECT_TRUE(SameScreen(actual, expected.screen));
+void ExpectScreen(const Screen& actual, Screen expected, bool row25 = false) {
+  for (std::size_t i = 0; row25 && i < kRow25.size(); ++i) {
+    expected.At(25, static_cast<int>(i) + 1) = Cell{static_cast<std::uint8_t>(kRow25[i]), kRow25Color};
+  }
+  EXPECT_TRUE(SameScreen(actual, expected));
 }
 
 const TimeOfDay kNoon{12, 0, 0, 0};
 const TimeOfDay kMidnight{0, 0, 0, 0};
-
-std::vector<Segment> OpeningRows() {
-  return {{1, 1, "KAVRO - Maitenance File", 10},
-          {2, 1, "-Put this File in Your START.BAT file!-", 2},
-          {3, 1, "After the Lord Directory has been called.", 2}};
-}
-
-std::vector<Segment> NumberRow(const std::string& number) {
-  return {{4, 1, "The Random Number was: ", 14}, {4, 24, number + " ", 27}};
-}
-
-std::vector<Segment> HitRows() {
-  return {{5, 1, "Random ANsi Coming Up!", 20},
-          {6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15},
-          {7, 1, "Upgrade Created: Feburary 1, 1996", 15},
-          {8, 1, "Written by the KAVRO project", 15},
-          {9, 1, "Initiating Upgraded Linkage System", 15}};
-}
-
-std::vector<Segment> Join(std::vector<std::vector<Segment>> parts) {
-  std::vector<Segment> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 class PostingRunTest : public testing::Test {
  protected:
@@ -98,11 +74,9 @@ void FillScreenBeforeRun(FakeConsole& fake) {
   fake.console.SetColor(5);
   for (int row = 1; row <= 24; ++row) fake.console.WriteText(std::string(80, 'X'));
   fake.console.MoveCursor(25, 1);
-  fake.console.WriteText("C:\\LORD>KAVRO");
+  fake.console.WriteText(kRow25);
   fake.console.SetColor(7);
 }
-
-const Segment kRow25{25, 1, "C:\\LORD>KAVRO", 5};
 
 struct RunCase {
   const char* name;
@@ -147,9 +121,7 @@ TEST_F(PostingRunTest, ShowsTheDrawAndPostsOnAHit) {
     RunPosterAt(fake.console, clock);
 
     EXPECT_EQ(clock.reads, 1);
-    std::vector<Segment> screen = Join({OpeningRows(), NumberRow(c.shown), {kRow25}});
-    if (c.posted != 0) screen = Join({screen, HitRows()});
-    ExpectScreen(fake.console.screen(), screen);
+    ExpectScreen(fake.console.screen(), ExpectedPoster(c.shown + " ", c.posted != 0), true);
     EXPECT_EQ(fake.console.cursor().row, c.posted != 0 ? 10 : 5);
     EXPECT_EQ(fake.console.cursor().column, 1);
     EXPECT_EQ(fake.console.color(), 15);
@@ -171,7 +143,7 @@ TEST_F(PostingRunTest, FirstRunInAnEmptyDirectoryPostsAnEmptyMessage) {
   const int openBefore = test_support::OpenDescriptorCount();
   FixedTimeOfDay clock({8, 15, 30, 45});
   RunPosterAt(fake_.console, clock);
-  ExpectScreen(fake_.console.screen(), Join({OpeningRows(), NumberRow(" 1"), HitRows()}));
+  ExpectScreen(fake_.console.screen(), ExpectedPoster(" 1 ", true));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
   EXPECT_EQ(test_support::OpenDescriptorCount(), openBefore) << "every file is closed at the end";
 }
@@ -193,7 +165,7 @@ TEST_F(PostingRunTest, NewsFileThatCannotBeOpenedEndsTheRunBeforeTheDraw) {
   ASSERT_TRUE(std::filesystem::create_directory("lognow.txt"));
   FixedTimeOfDay clock(kNoon);
   EXPECT_THAT([&] { RunPosterAt(fake_.console, clock); }, FailsWith("Path/File access error"));
-  ExpectScreen(fake_.console.screen(), OpeningRows());
+  ExpectScreen(fake_.console.screen(), ExpectedPosterUpTo(3));
 }
 
 TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
@@ -206,8 +178,7 @@ TEST_F(PostingRunTest, UnreadableMessageEndsAHitWithTheNewsFileUnchanged) {
   FixedTimeOfDay clock(kNoon);
   EXPECT_THAT([&] { RunPosterAt(fake_.console, clock); }, FailsWith("Bad record length"));
   EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n\x1A");
-  ExpectScreen(fake_.console.screen(),
-               Join({OpeningRows(), NumberRow(" 1"), {{5, 1, "Random ANsi Coming Up!", 20}}}));
+  ExpectScreen(fake_.console.screen(), ExpectedPosterUpTo(poster_test::HitLineRow()));
 }
 
 TEST_F(PostingRunTest, EachFailingStepHasItsOwnAddress) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/config_on_terminal.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/held_files.h"
 #include "tests/support/process_info.h"
 #include "tests/support/pty_session.h"
@@ -320,7 +321,7 @@ TEST(JobControlTest, StartedInTheBackgroundTheShellsCursorStaysVisible) {
   // Asleep in its wait for the lock, all its screen written before.
   ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen& t) {
     const pid_t pid = std::atoi(dir.Read("pid").value_or("0").c_str());  // maybe not all written yet
-    return t.Contains("Random ANsi Coming Up!") && pid > 0 && test_support::ProcessState(pid) == 'S';
+    return t.Contains(poster_test::HitLine()) && pid > 0 && test_support::ProcessState(pid) == 'S';
   })) << s.screen().Text();
   s.Pump();
   EXPECT_EQ(dir.Read("lognow.txt"), "Old news\r\n");  // still waiting
@@ -397,7 +398,7 @@ TEST(JobControlTest, StopSignalDuringThePostersWaitForALock) {
   PtySession s(kShell, ShellOptions(dir));
   ASSERT_TRUE(s.WaitForText("sh>"));
   s.Send(std::string("set -b; sh -c 'echo $$ > pid; exec \"$0\"' ") + KAVRO_BINARY + "\r");
-  ASSERT_TRUE(s.WaitForText("Random ANsi Coming Up!")) << s.screen().Text();
+  ASSERT_TRUE(s.WaitForText(poster_test::HitLine())) << s.screen().Text();
   const pid_t pid = std::stoi(dir.Read("pid").value_or("0"));
   ASSERT_GT(pid, 0);
   ::kill(pid, SIGTSTP);
@@ -406,7 +407,7 @@ TEST(JobControlTest, StopSignalDuringThePostersWaitForALock) {
   ExpectStoppedInTheShellsColours(s);
   other.Release();  // the lock is let go while the poster is stopped
   s.Send("fg\r");
-  ASSERT_TRUE(s.WaitForText("Initiating Upgraded Linkage System")) << s.screen().Text();
+  ASSERT_TRUE(s.WaitForText(poster_test::PosterLines(" 1 ", true).back())) << s.screen().Text();
   ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(t.cursorRow()) == "sh>"; }))
       << s.screen().Text();
   EXPECT_EQ(dir.Read("lognow.txt"), "Old news\r\n" + test_support::Entry("News"));

@@ -18,8 +18,16 @@ file(WRITE ${tree}/common/console/cp437.cc "#include <cstdint>\n#include <termio
 file(WRITE ${tree}/common/files/news_config.cc "#include <fcntl.h>\n")
 file(WRITE ${tree}/common/files/posix/open_files.cc "#include <sys/ioctl.h>\n")
 file(WRITE ${tree}/common/terminal/terminal_session.cc "#include <termios.h>\n#include <dirent.h>\n")
-file(WRITE ${tree}/common/terminal/plain_io.cc "#include <termios.h>\n#include <sys/stat.h>\n#include <cerrno>\n")
-file(WRITE ${tree}/common/program/program.cc "#include <unistd.h>\n#include <sys/stat.h>\n")
+file(WRITE ${tree}/common/terminal/plain_terminal.cc "#include <termios.h>\n#include <sys/stat.h>\n#include <cerrno>\n")
+# Plain I/O and the Windows wiring reach nothing of the POSIX terminal back
+# end, which the POSIX wiring may.
+file(WRITE ${tree}/common/plain/plain_io.cc
+     "#include <unistd.h>\n#include <termios.h>\n#include \"common/console/keys.h\"\n"
+     "#include \"common/terminal/locale_charset.h\"\n")
+file(WRITE ${tree}/common/program/program_windows.cc
+     "#include \"common/plain/plain_io.h\"\n#include \"common/terminal/plain_terminal.h\"\n")
+file(WRITE ${tree}/common/program/program.cc
+     "#include <unistd.h>\n#include <sys/stat.h>\n#include \"common/terminal/plain_terminal.h\"\n")
 file(WRITE ${tree}/poster/random_source.cc "#include <cmath>\n#include <windows.h>\n")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
@@ -35,13 +43,16 @@ foreach(wrong "common/files/record_file.cc: #include \"common/terminal/charset.h
               "common/files/posix/open_files.cc: #include <sys/ioctl.h>"
               "common/terminal/terminal_session.cc: #include <dirent.h>"
               "common/program/program.cc: #include <sys/stat.h>"
+              "common/plain/plain_io.cc: #include <termios.h>"
+              "common/plain/plain_io.cc: #include \"common/terminal/locale_charset.h\""
+              "common/program/program_windows.cc: #include \"common/terminal/plain_terminal.h\""
               "poster/random_source.cc: #include <windows.h>")
   string(FIND "${errors}" "${wrong}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the layer check did not name ${wrong}:\n${errors}")
   endif()
 endforeach()
-foreach(right "screen.h" "config/main.cc" "posix/os_file.cc" "common/files/os_file.h\"" "<cstdint>" "<termios.h> (not a header of common/terminal" "plain_io.cc" "<unistd.h>" "<cmath>")
+foreach(right "screen.h" "config/main.cc" "posix/os_file.cc" "common/files/os_file.h\"" "<cstdint>" "<termios.h> (not a header of common/terminal" "plain_terminal.cc" "plain_io.cc: #include <unistd.h>" "keys.h" "program.cc: #include \"common/terminal" "\"common/plain/plain_io.h\"" "<unistd.h>" "<cmath>")
   string(FIND "${errors}" "${right}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the layer check named an include that is allowed (${right}):\n${errors}")
@@ -54,6 +65,8 @@ file(REMOVE ${tree}/common/console/text_console.cc ${tree}/config/main_menu.cc $
      ${tree}/poster/random_source.cc)
 file(WRITE ${tree}/common/terminal/terminal_session.cc "#include <termios.h>\n")
 file(WRITE ${tree}/common/program/program.cc "#include <unistd.h>\n")
+file(WRITE ${tree}/common/plain/plain_io.cc "#include <unistd.h>\n#include \"common/console/keys.h\"\n")
+file(WRITE ${tree}/common/program/program_windows.cc "#include \"common/plain/plain_io.h\"\n")
 file(WRITE ${tree}/common/files/record_file.cc "#include \"common/files/record_file.h\"\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/expected_poster.h"
 #include "tests/support/failures.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/file_bytes.h"
@@ -188,16 +189,9 @@ std::vector<std::string> Lines(const std::string& output) {
   return lines;
 }
 
+// The number as the screen shows it, without its trailing blank.
 std::vector<std::string> ScreenLines(const std::string& number, bool hit) {
-  std::vector<std::string> lines = {"KAVRO - Maitenance File", "-Put this File in Your START.BAT file!-",
-                                    "After the Lord Directory has been called.",
-                                    "The Random Number was: " + number};
-  if (hit) {
-    lines.insert(lines.end(), {"Random ANsi Coming Up!", "ATTENTION: UPGRADED VERSION OF KAVRO",
-                               "Upgrade Created: Feburary 1, 1996", "Written by the KAVRO project",
-                               "Initiating Upgraded Linkage System"});
-  }
-  return lines;
+  return poster_test::PosterLines(number + " ", hit);
 }
 
 // The last line of plain output, which says what the run did: on a hit
@@ -395,7 +389,7 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   const size_t at = run.output.find(opening);
   ASSERT_NE(at, std::string::npos) << run.output;
   std::vector<std::string> shown = ScreenLines(" 1", true);
-  shown.resize(5);  // up to "Random ANsi Coming Up!"
+  shown.resize(poster_test::HitLineRow());
   EXPECT_EQ(Lines(run.output.substr(0, at)), shown);
   EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
   EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
@@ -419,7 +413,7 @@ TEST_F(PosterRunTest, PostPostsOnceWhateverTheChance) {
   EXPECT_EQ(run.exitCode, 0);
   const std::vector<std::string> lines = Lines(run.output);
   ASSERT_EQ(lines.size(), 10u) << run.output;
-  EXPECT_EQ(lines[4], "Random ANsi Coming Up!");
+  EXPECT_EQ(lines[4], poster_test::HitLine());
   EXPECT_TRUE(ShowsRun(run.output, ScreenLines(lines[3].substr(23), true), PostedLine(0)));
   // The message the outcome names is the one appended, once.
   const int pick = lines.back()[std::string("KAVRO: posted message ").size()] - 'A' + 1;
@@ -502,7 +496,7 @@ TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {
   std::optional<std::string> newsWhileWaiting;
   const RedirectedRun run =
       test_support::RunRedirectedWatching({KAVRO_BINARY}, ".", [&](pid_t pid, const std::string& output) {
-        if (output.find("Random ANsi Coming Up!") == std::string::npos) return false;
+        if (output.find(poster_test::HitLine()) == std::string::npos) return false;
         if (test_support::ProcessState(pid) != 'S') return false;
         newsWhileWaiting = FileBytes("lognow.txt");
         other.Release();

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "common/console/program_exit.h"
-#include "common/terminal/charset.h"
+#include "common/terminal/locale_charset.h"
 #include "tests/support/config_on_terminal.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/program_run.h"
@@ -603,8 +604,9 @@ TEST(TerminalProgramTest, RunsToTheEndInTheBackground) {
   PtySession poster(NotingModes(dir, {KAVRO_BINARY}), {.directory = dir.path(), .background = true});
   ASSERT_TRUE(poster.WaitForExit());
   EXPECT_EQ(poster.exitCode(), 0);
-  EXPECT_EQ(poster.screen().RowText(1), "KAVRO - Maitenance File");
-  EXPECT_TRUE(poster.screen().RowText(4).starts_with("The Random Number was: "));
+  const std::vector<std::string> lines = poster_test::PosterLines("", false);
+  EXPECT_EQ(poster.screen().RowText(1), lines[0]);
+  EXPECT_TRUE(poster.screen().RowText(4).starts_with(lines[3]));
   ExpectModesRestored(poster, dir);
 
   PtySession config(NotingModes(dir, {KAVROCFG_BINARY}),
@@ -798,7 +800,7 @@ TEST(TerminalProgramTest, WithoutUtf8TheGlyphsAreLookalikes) {
   PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .locale = "C"});
   ASSERT_TRUE(s.WaitForInputWait());
   for (char c : s.output()) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
-  const Charset ascii = Charset::ForCodeset("ANSI_X3.4-1968");
+  const Charset ascii = CharsetForCodeset("ANSI_X3.4-1968");
   const std::vector<std::string> messages = AllByteMessages();
   for (int k = 0; k < 7; ++k) {
     std::string expected = std::string(1, static_cast<char>('A' + k)) + ") ";
@@ -825,19 +827,7 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
                 .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
-  Painter p;
-  p.screen.ClearTextArea();
-  p.Put(1, 1, "KAVRO - Maitenance File", 10);
-  p.Put(2, 1, "-Put this File in Your START.BAT file!-", 2);
-  p.Put(3, 1, "After the Lord Directory has been called.", 2);
-  p.Put(4, 1, "The Random Number was: ", 14);
-  p.Put(4, 24, " 2 ", 27);
-  p.Put(5, 1, "Random ANsi Coming Up!", 20);
-  p.Put(6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15);
-  p.Put(7, 1, "Upgrade Created: Feburary 1, 1996", 15);
-  p.Put(8, 1, "Written by the KAVRO project", 15);
-  p.Put(9, 1, "Initiating Upgraded Linkage System", 15);
-  const Screen& model = p.screen;
+  const Screen model = poster_test::ExpectedPoster(" 2 ", true);
   EXPECT_EQ(CompareWithModel(s.screen(), model), "");
   EXPECT_TRUE(s.screen().At(4, 25).blink);
   EXPECT_FALSE(s.screen().At(4, 1).blink);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tests/support/config_on_terminal.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -32,7 +33,7 @@ TEST(TerminalQuirksTest, PosterSendsNoBlankWithBlinkOn) {
   dir.Write("Kavro3.dat", ChanceRecord(1, Layout::kPadded));  // every run posts
   PtySession s({KAVRO_BINARY}, {.directory = dir.path()});
   ASSERT_TRUE(s.WaitForExit());
-  ASSERT_TRUE(s.screen().Contains("Random ANsi Coming Up!"));
+  ASSERT_TRUE(s.screen().Contains(poster_test::HitLine()));
   EXPECT_TRUE(s.screen().At(5, 1).blink);
   EXPECT_TRUE(s.screen().At(4, 25).blink);  // the number
   EXPECT_EQ(BlanksWrittenBlinking(s.output()), 0);

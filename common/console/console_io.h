@@ -22,20 +22,17 @@ class KeySource {
   // interrupt signal), with kHangUp for a terminal gone or a hang-up or
   // termination signal. Nothing when the time has passed. Other keys
   // typed meanwhile stay for NextKey.
-  virtual std::optional<KeyEvent> Pause(std::int64_t micros) = 0;
+  virtual std::optional<KeyEvent> Delay(std::int64_t micros) = 0;
 };
 
 class Display {
  public:
   virtual ~Display() = default;
   // Brings what the user sees up to date with the model. Called whenever
-  // the program is about to wait (for a key, a tone, a pause, the end).
+  // the program is about to wait (for a key, a tone, a delay, the end).
   virtual void Present(const Screen& screen, const CursorState& cursor) = 0;
-  // As Present, before the program waits a while without taking keys (the
-  // poster's wait for a lock); a display that writes the screen out as
-  // lines of text writes it now, as at a wait for an answer.
-  virtual void Pausing(const Screen& screen, const CursorState& cursor) { Present(screen, cursor); }
-  // A refused key.
+  // A refused key: one the line editor refuses, or a Key::kRefused, which
+  // a key source hands on like any other key for the console to answer.
   virtual void Beep() = 0;
   // A tone starts sounding for the given time; it stops then, at StopTone or
   // when the next starts. (The console stops it when the time is up, for
@@ -48,16 +45,28 @@ class Display {
   // silence.
   virtual bool PlaysTones() const { return true; }
 
-  // For displays that write the screen out as lines of text (redirected
-  // output), which need to know what a model alone does not tell:
-  // A typed answer has been taken (Enter): the screen shows it, the cursor
-  // stands behind it. The next Present may find its rows cleared already.
-  virtual void AnswerTaken(const Screen& /*screen*/, const CursorState& /*cursor*/) {}
-  // The text area is about to scroll up by one row: `before` is the screen
-  // just before, whose row 1 is leaving it.
-  virtual void TextAreaScrolling(const Screen& /*before*/) {}
-  // The text area was cleared: a new screen begins.
-  virtual void TextAreaCleared() {}
+  // What a model alone does not tell, for a display that writes the screen
+  // out as lines of text (redirected output). Any other display needs only
+  // Present: by default a delay presents the screen, and the rest is
+  // nothing.
+  enum class Moment {
+    // The text area was cleared: a new screen begins.
+    kCleared,
+    // The text area is about to scroll up by one row: the screen is the one
+    // just before, whose row 1 is leaving it.
+    kScrolling,
+    // A typed answer has been taken (Enter): the screen shows it, the
+    // cursor stands behind it. The next Present may find its rows cleared
+    // already.
+    kAnswerTaken,
+    // The program is about to wait a while without taking keys (the
+    // poster's wait for a lock): the screen goes out now, as at a wait for
+    // an answer.
+    kDelaying,
+  };
+  virtual void Notice(Moment moment, const Screen& screen, const CursorState& cursor) {
+    if (moment == Moment::kDelaying) Present(screen, cursor);
+  }
   // A line for a log kept of the run, not a part of the screen (the
   // poster's outcome): code page 437 text, then text already in the
   // output's own character set (a directory's name, as the system gives

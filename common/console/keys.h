@@ -24,6 +24,7 @@ enum class Key : std::uint8_t {
   kBreak,       // Ctrl+C or Ctrl+Break: "*Break*" and the program ends
   kEndOfInput,  // redirected input ran out: the program ends, nothing more written
   kHangUp,      // the terminal went away or a termination signal came
+  kRefused,     // a typed character that code page 437 lacks: the console beeps
   kUnknown,     // a sequence the decoder swallowed; the editor ignores it
 };
 

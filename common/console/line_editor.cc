@@ -86,6 +86,7 @@ LineEditor::Outcome LineEditor::Apply(const KeyEvent& key) {
       return Outcome::kEdited;
     case Key::kUp:
     case Key::kDown:
+    case Key::kRefused:
       return Outcome::kRefused;
     case Key::kBreak:
       return Outcome::kBreak;

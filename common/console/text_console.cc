@@ -13,7 +13,7 @@ TextConsole::TextConsole(Display& display, KeySource& keys, Clock& clock)
 
 void TextConsole::ClearScreen() {
   screen_.ClearTextArea();
-  display_.TextAreaCleared();
+  display_.Notice(Display::Moment::kCleared, screen_, cursor_);
   cursor_.row = 1;
   cursor_.column = 1;
 }
@@ -26,7 +26,7 @@ void TextConsole::MoveCursor(int row, std::optional<int> column) {
 }
 
 void TextConsole::ScrollTextArea() {
-  display_.TextAreaScrolling(screen_);
+  display_.Notice(Display::Moment::kScrolling, screen_, cursor_);
   screen_.ScrollTextArea();
 }
 
@@ -80,10 +80,10 @@ void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen, std::
   }
 }
 
-void TextConsole::Pause(std::int64_t micros) {
+void TextConsole::Delay(std::int64_t micros) {
   SettleTone(false);
-  display_.Pausing(screen_, cursor_);
-  const std::optional<KeyEvent> end = keys_.Pause(micros);
+  display_.Notice(Display::Moment::kDelaying, screen_, cursor_);
+  const std::optional<KeyEvent> end = keys_.Delay(micros);
   if (!end) return;
   if (end->key == Key::kBreak) {
     WriteUnfitted("*Break*");
@@ -186,7 +186,7 @@ std::string TextConsole::ReadLine(std::string_view prompt) {
           throw ProgramExit{};
         }
         ++answersTaken_;
-        display_.AnswerTaken(screen_, cursor_);
+        display_.Notice(Display::Moment::kAnswerTaken, screen_, cursor_);
         LineEnd();
         return line;
       }
@@ -215,8 +215,9 @@ void TextConsole::RefusedKey(const KeyEvent& key) {
   // The line is not taken: it is the one after those taken so far.
   throw RefusedAnswer{
       answersTaken_ + 1, "Key refused",
-      control ? "an answer cannot hold control characters"
-              : "an answer holds at most " + std::to_string(LineEditor::kMaxLength) + " characters"};
+      key.key == Key::kRefused ? "an answer holds only characters of code page 437"
+      : control                ? "an answer cannot hold control characters"
+                : "an answer holds at most " + std::to_string(LineEditor::kMaxLength) + " characters"};
 }
 
 std::string TextConsole::ReadText(std::string_view prompt) {

@@ -48,7 +48,7 @@ class TextConsole {
   // How long a tone of the given duration sounds, in microseconds.
   static std::int64_t ToneMicros(float duration);
 
-  // Shows the model now (before a pause, a failure report, the end).
+  // Shows the model now (before a delay, a failure report, the end).
   void Present();
 
   // A line for a log of the run, beside the screen (Display::WriteLogLine):
@@ -66,7 +66,7 @@ class TextConsole {
   // Shows the model, then waits about micros microseconds. Ctrl+C meanwhile
   // writes "*Break*" and throws ProgramExit, as at a prompt; a hang-up or
   // termination signal throws it without writing anything.
-  void Pause(std::int64_t micros);
+  void Delay(std::int64_t micros);
 
   const Screen& screen() const { return screen_; }
   CursorState cursor() const { return cursor_; }

@@ -209,11 +209,11 @@ class WatchedKeys : public KeySource {
     cursors.push_back(display_.presentedCursor);
     return keys_.NextKey();
   }
-  std::optional<KeyEvent> Pause(std::int64_t micros) override {
+  std::optional<KeyEvent> Delay(std::int64_t micros) override {
     presentsBefore.push_back(display_.presents);
     screens.push_back(display_.presented);
     cursors.push_back(display_.presentedCursor);
-    return keys_.Pause(micros);
+    return keys_.Delay(micros);
   }
   std::vector<int> presentsBefore;
   std::vector<Screen> screens;
@@ -232,11 +232,11 @@ struct Typing {
   TextConsole console{display, watched, clock};
 };
 
-// ---- Pauses ----
+// ---- Delays ----
 
-// A pause shows the screen first; Ctrl+C during it ends the program as at a
+// A delay shows the screen first; Ctrl+C during it ends the program as at a
 // prompt, a hang-up ends it quietly, and keys typed meanwhile stay typed.
-TEST(Pause, ShowsTheScreenAndEndsOnlyForABreakOrAHangUp) {
+TEST(Delay, ShowsTheScreenAndEndsOnlyForABreakOrAHangUp) {
   const struct {
     const char* what;
     std::optional<Key> during;
@@ -255,11 +255,11 @@ TEST(Pause, ShowsTheScreenAndEndsOnlyForABreakOrAHangUp) {
     if (c.during) t.keys.Press(*c.during);
     t.keys.Type("later\n");
     if (c.ends) {
-      EXPECT_THROW(t.console.Pause(10'000), ProgramExit);
+      EXPECT_THROW(t.console.Delay(10'000), ProgramExit);
     } else {
-      t.console.Pause(10'000);
+      t.console.Delay(10'000);
     }
-    EXPECT_EQ(t.keys.pauses, std::vector<std::int64_t>{10'000});
+    EXPECT_EQ(t.keys.delays, std::vector<std::int64_t>{10'000});
     ASSERT_EQ(t.watched.screens.size(), 1u);
     EXPECT_EQ(t.watched.presentsBefore[0], 1);
     ExpectRow(t.watched.screens[0], 1, "Waiting", 15);

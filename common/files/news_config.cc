@@ -3,44 +3,54 @@
 // Each operation hands its caller's place on to the record layer, so that a
 // failure report names the step of the program that failed.
 
-void NewsConfig::OpenDataFiles(DataFileSet which, Where where, bool lookOnly) {
-  const auto open = lookOnly ? &LookAtRecordFile : &OpenRecordFile;
-  messagesFile_ = open(kMessagesFileName, where);
-  if (which == DataFileSet::kConfigProgram) guideMarkerFile_ = open(kGuideMarkerFileName, where);
-  postingChanceFile_ = open(kPostingChanceFileName, where);
-  if (which == DataFileSet::kConfigProgram) sysopNameFile_ = open(kSysopNameFileName, where);
+namespace {
+
+void ReadMessages(RecordFile& file, NewsMessages& messages, const FailurePlace& where) {
+  for (int k = 1; k <= kMessageCount; ++k) messages[k - 1] = file.ReadTextRecord(k, where);
 }
 
-void NewsConfig::LoadSettings(Where where) {
-  sysopName = sysopNameFile_->ReadTextRecord(1, where);
-  guideMarker = guideMarkerFile_->ReadTextRecord(1, where);
-  postingChance = postingChanceFile_->ReadNumberRecord(1, where);
+}  // namespace
+
+ConfigProgramSettings::ConfigProgramSettings(Where where)
+    : messagesFile_(OpenRecordFile(kMessagesFileName, where)),
+      guideMarkerFile_(OpenRecordFile(kGuideMarkerFileName, where)),
+      postingChanceFile_(OpenRecordFile(kPostingChanceFileName, where)),
+      sysopNameFile_(OpenRecordFile(kSysopNameFileName, where)) {}
+
+void ConfigProgramSettings::LoadSettings(Where where) {
+  sysopName = sysopNameFile_.ReadTextRecord(1, where);
+  guideMarker = guideMarkerFile_.ReadTextRecord(1, where);
+  postingChance = postingChanceFile_.ReadNumberRecord(1, where);
 }
 
-void NewsConfig::LoadPostingChance(Where where) {
-  postingChance = postingChanceFile_->ReadNumberRecord(1, where);
-}
+void ConfigProgramSettings::LoadMessages(Where where) { ReadMessages(messagesFile_, messages, where); }
 
-void NewsConfig::LoadMessages(Where where) {
-  for (int k = 1; k <= kMessageCount; ++k) messages[k - 1] = messagesFile_->ReadTextRecord(k, where);
-}
-
-void NewsConfig::SaveMessage(int k, std::string_view text, Where where) {
+void ConfigProgramSettings::SaveMessage(int k, std::string_view text, Where where) {
   messages[k - 1] = text;
-  messagesFile_->WriteTextRecord(k, messages[k - 1], where);
+  messagesFile_.WriteTextRecord(k, messages[k - 1], where);
 }
 
-void NewsConfig::SavePostingChance(float value, Where where) {
+void ConfigProgramSettings::SavePostingChance(float value, Where where) {
   postingChance = value;
-  postingChanceFile_->WriteNumberRecord(1, postingChance, where);
+  postingChanceFile_.WriteNumberRecord(1, postingChance, where);
 }
 
-void NewsConfig::SaveSysopName(std::string_view text, Where where) {
+void ConfigProgramSettings::SaveSysopName(std::string_view text, Where where) {
   sysopName = text;
-  sysopNameFile_->WriteTextRecord(1, sysopName, where);
+  sysopNameFile_.WriteTextRecord(1, sysopName, where);
 }
 
-void NewsConfig::SaveGuideMarker(std::string_view text, Where where) {
+void ConfigProgramSettings::SaveGuideMarker(std::string_view text, Where where) {
   guideMarker = text;
-  guideMarkerFile_->WriteTextRecord(1, guideMarker, where);
+  guideMarkerFile_.WriteTextRecord(1, guideMarker, where);
 }
+
+PosterSettings::PosterSettings(Opening open, Where where)
+    : messagesFile_(open(kMessagesFileName, where)),
+      postingChanceFile_(open(kPostingChanceFileName, where)) {}
+
+void PosterSettings::LoadPostingChance(Where where) {
+  postingChance = postingChanceFile_.ReadNumberRecord(1, where);
+}
+
+void PosterSettings::LoadMessages(Where where) { ReadMessages(messagesFile_, messages, where); }

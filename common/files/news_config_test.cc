@@ -29,13 +29,11 @@ class NewsConfigTest : public ::testing::Test {
 TEST_F(NewsConfigTest, EachProgramCreatesItsFilesEmpty) {
   {
     PosterSettings config;
-    config.OpenDataFiles();
     EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}}));
     config.LoadPostingChance();
     EXPECT_EQ(config.postingChance, 0.0f);
   }
   ConfigProgramSettings config;
-  config.OpenDataFiles();
   EXPECT_EQ(DirectoryBytes(),
             (Files{{"KAVRO.DAT", ""}, {"Kavro2.Dat", ""}, {"Kavro3.dat", ""}, {"Kavro4.dat", ""}}));
   config.LoadSettings();
@@ -54,10 +52,7 @@ TEST_F(NewsConfigTest, TheFilesAreOpenedInTheirOrder) {
   ASSERT_EQ(::chmod("Kavro3.dat", 0), 0);
   const ChildResult child = RunInChild([] {
     if (!DropToUnprivilegedUser()) return "<could not drop privileges>"s;
-    return FailureMessageOf([] {
-      ConfigProgramSettings config;
-      config.OpenDataFiles();
-    });
+    return FailureMessageOf([] { ConfigProgramSettings config; });
   });
   EXPECT_EQ(child.text, "Path/File access error");
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro2.Dat", ""}, {"Kavro3.dat", ""}}));
@@ -76,7 +71,6 @@ TEST_F(NewsConfigTest, LoadingReadsEachSettingFromItsRecord) {
   SetFileBytes("Kavro3.dat", "\x00\x00\x20\xC0"s);
   SetFileBytes("Kavro4.dat", "\x04\x00Sysy"s);
   ConfigProgramSettings config;
-  config.OpenDataFiles();
   config.LoadSettings();
   EXPECT_EQ(config.sysopName, "Sysy");
   EXPECT_EQ(config.guideMarker, " ");
@@ -92,7 +86,6 @@ TEST_F(NewsConfigTest, SettingsAreReadNameFirstThenMarkerThenChance) {
     for (const char* name : {"Kavro2.Dat", "Kavro4.dat"}) SetFileBytes(name, "");
     for (const char* name : damaged) SetFileBytes(name, "\xFF\x00"s);
     ConfigProgramSettings config;
-    config.OpenDataFiles();
     return FailureOf([&] { config.LoadSettings(); }).value_or(Failure{}).address;
   };
   const std::string name = addressWithDamaged({"Kavro4.dat"});
@@ -113,31 +106,31 @@ TEST_F(NewsConfigTest, EachSaveWritesItsRecordAndNothingElse) {
   const struct {
     const char* what;
     std::function<void(ConfigProgramSettings&)> save;
-    std::function<bool(const NewsConfig&)> heldInMemory;
+    std::function<bool(const ConfigProgramSettings&)> heldInMemory;
     std::string file;
     std::string bytes;
   } cases[] = {
       {"message 2", [](ConfigProgramSettings& c) { c.SaveMessage(2, "2!"); },
-       [](const NewsConfig& c) { return c.messages[1] == "2!"; }, "KAVRO.DAT",
+       [](const ConfigProgramSettings& c) { return c.messages[1] == "2!"; }, "KAVRO.DAT",
        "\x03\x00one"s + std::string(123, '1') +
            "\x02\x00"
            "2!o"s +
            std::string(123, '2') + "\x05\x00three"s},
       {"message 7, beyond the end", [](ConfigProgramSettings& c) { c.SaveMessage(7, "G"); },
-       [](const NewsConfig& c) { return c.messages[6] == "G"; }, "KAVRO.DAT",
+       [](const ConfigProgramSettings& c) { return c.messages[6] == "G"; }, "KAVRO.DAT",
        before.at("KAVRO.DAT") + std::string(768 - before.at("KAVRO.DAT").size(), '\0') + "\x01\x00G"s},
       {"the posting chance", [](ConfigProgramSettings& c) { c.SavePostingChance(0.25f); },
-       [](const NewsConfig& c) { return c.postingChance == 0.25f; }, "Kavro3.dat", "\x00\x00\x80\x3E"s},
+       [](const ConfigProgramSettings& c) { return c.postingChance == 0.25f; }, "Kavro3.dat",
+       "\x00\x00\x80\x3E"s},
       {"the name", [](ConfigProgramSettings& c) { c.SaveSysopName(""); },
-       [](const NewsConfig& c) { return c.sysopName.empty(); }, "Kavro4.dat", "\x00\x00Name"s},
+       [](const ConfigProgramSettings& c) { return c.sysopName.empty(); }, "Kavro4.dat", "\x00\x00Name"s},
       {"the guide marker", [](ConfigProgramSettings& c) { c.SaveGuideMarker("x"); },
-       [](const NewsConfig& c) { return c.guideMarker == "x"; }, "Kavro2.Dat", "\x01\x00xUICY!!"s},
+       [](const ConfigProgramSettings& c) { return c.guideMarker == "x"; }, "Kavro2.Dat", "\x01\x00xUICY!!"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
     ConfigProgramSettings config;
-    config.OpenDataFiles();
     config.LoadSettings();
     c.save(config);
     EXPECT_TRUE(c.heldInMemory(config));
@@ -152,7 +145,6 @@ TEST_F(NewsConfigTest, EachSaveWritesItsRecordAndNothingElse) {
 // operation, not a line inside the record layer.
 TEST_F(NewsConfigTest, AFailureIsReportedAtTheCallersLine) {
   ConfigProgramSettings config;
-  config.OpenDataFiles();
   // The line noted and the failing call must share one line.
   // clang-format off
   unsigned line = 0;

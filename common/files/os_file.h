@@ -2,9 +2,8 @@
 #define KAVRO_COMMON_FILES_OS_FILE_H_
 
 // The operating system's file services as the file layer uses them: the
-// one header through which RecordFile, NewsConfig and NewsLog reach the
-// system. The POSIX version lives in posix/; another system's goes beside
-// it, with this header.
+// one header through which RecordFile, the settings and NewsLog reach the
+// system. The POSIX version lives in posix/, the Windows one in windows/.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +11,14 @@
 #include <string>
 #include <string_view>
 
-// Why the operating system refused: its own code (errno here) and the kind
-// of refusal. The failure report's message is chosen from the kind alone
-// (FailureMessage, os_errors.h), so that every system's codes come to the
-// same messages. Where the file layer itself refused by one of its rules
-// (a link or a second name it does not trust, a lock held too long), the
-// code is the one it refused with and `rule` says which rule, in a few
-// words, for the diagnostic line (FailureCause); else it is empty.
+// Why the operating system refused: its own code (errno on POSIX,
+// GetLastError's value on Windows) and the kind of refusal. The failure
+// report's message is chosen from the kind alone (FailureMessage,
+// os_errors.h), so that every system's codes come to the same messages.
+// Where the file layer itself refused by one of its rules (a link or a
+// second name it does not trust, a lock held too long), the code is the one
+// it refused with and `rule` says which rule, in a few words, for the
+// diagnostic line (FailureCause); else it is empty.
 struct OsError {
   enum class Kind {
     kHeldElsewhere,   // another program holds the file: a sharing or lock refusal

@@ -32,8 +32,6 @@ class RecordFile {
   void WriteTextRecord(int n, std::string_view text, FailurePlace where = std::source_location::current());
   void WriteNumberRecord(int n, float value, FailurePlace where = std::source_location::current());
 
-  const std::string& name() const { return name_; }
-
  private:
   friend RecordFile OpenRecordFile(const std::string& name, FailurePlace where);
   friend RecordFile LookAtRecordFile(const std::string& name, FailurePlace where);

@@ -11,10 +11,12 @@
 #include <string>
 #include <thread>
 
+#include "common/plain/fd_io.h"
+#include "common/plain/plain_io.h"
 #include "common/program/command_line.h"
 #include "common/program/steady_clock.h"
-#include "common/terminal/fd_io.h"
-#include "common/terminal/plain_io.h"
+#include "common/terminal/locale_charset.h"
+#include "common/terminal/plain_terminal.h"
 #include "common/terminal/standard_streams.h"
 #include "common/terminal/terminal_display.h"
 #include "common/terminal/terminal_keys.h"
@@ -38,10 +40,11 @@ bool ScreenTerminal(int fd) { return ::isatty(fd) && TermName() != "dumb"; }
 
 int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
-  if (lineModeTerminal) PlainKeys::TakeInterruptAsBreak();
-  PlainKeys keys(STDIN_FILENO, lineModeTerminal);
-  PlainDisplay display(STDOUT_FILENO, AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO),
-                       ::isatty(STDOUT_FILENO));
+  if (lineModeTerminal) TakeInterruptAsBreak();
+  PlainKeys keys(STDIN_FILENO, &LocaleCharset, {.lineModeTerminal = lineModeTerminal});
+  PlainDisplay display(STDOUT_FILENO, &LocaleCharset,
+                       {.answersShown = AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO),
+                        .bell = ::isatty(STDOUT_FILENO) != 0});
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!lineModeTerminal);
@@ -60,7 +63,7 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
 
 int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body,
                   bool showsCursor) {
-  const Charset& charset = Charset::FromEnvironment();
+  const Charset& charset = LocaleCharset();
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
   traits.backColorErase = TerminalHasBackColorErase(TermName());
@@ -70,18 +73,16 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   // held signals come through, so that Ctrl+C or a termination signal
   // ends the program while it waits for them.
   const bool keyboard = ::isatty(STDIN_FILENO);
-  TerminalSession session(
-      STDOUT_FILENO, keyboard ? TerminalSession::Keys::kFromTerminal : TerminalSession::Keys::kFromElsewhere);
+  TerminalSession session(STDOUT_FILENO, keyboard ? TerminalSession::Keys::kFromTerminal
+                                                  : TerminalSession::Keys::kFromRedirectedInput);
   TerminalRenderer renderer(charset, traits);
   TerminalDisplay display(session, renderer);
   std::optional<TerminalKeys> terminalKeys;
   std::optional<PlainKeys> plainKeys;
   KeySource& keys =
       keyboard ? static_cast<KeySource&>(terminalKeys.emplace(session, STDIN_FILENO, charset, display))
-               : plainKeys.emplace(
-                     STDIN_FILENO, false,
-                     [&] { return WaitForInputFromElsewhere(session, display, STDIN_FILENO); },
-                     [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); });
+               : plainKeys.emplace(STDIN_FILENO, &LocaleCharset,
+                                   WaitsOfKeysFromElsewhere(session, display, STDIN_FILENO));
   // Only the keyboard's terminal is asked: its answers come among the keys.
   // Answers piped in leave the cursor as it is.
   if (showsCursor && keyboard && !traits.linuxConsole) {

@@ -8,7 +8,7 @@
 
 #include "common/console/program_exit.h"
 #include "common/files/record_file.h"
-#include "common/terminal/fd_io.h"
+#include "common/plain/fd_io.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/failures.h"
 #include "tests/support/fake_console_io.h"
@@ -26,13 +26,11 @@ TEST(FailureReport, IsExactlyItsPiecesForEitherProgram) {
     const char* message;
     const char* report;
   } cases[] = {
-      {"KAVROCFG", "Disk full", "\r\nDisk full in module KAVROCFG at address 1234:00AB\r\n"},
-      {"KAVRO   ", "Disk full", "\r\nDisk full in module KAVRO    at address 1234:00AB\r\n"},
+      // The message stands as given, whichever it is: one row for each
+      // program, not one for each message.
       {"KAVROCFG", "Bad record length", "\r\nBad record length in module KAVROCFG at address 1234:00AB\r\n"},
       {"KAVRO   ", "Path/File access error",
        "\r\nPath/File access error in module KAVRO    at address 1234:00AB\r\n"},
-      {"KAVRO   ", "Permission denied", "\r\nPermission denied in module KAVRO    at address 1234:00AB\r\n"},
-      {"KAVROCFG", "Too many files", "\r\nToo many files in module KAVROCFG at address 1234:00AB\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.module + std::string("/") + c.message);

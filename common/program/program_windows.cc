@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "common/plain/plain_io.h"
 #include "common/program/command_line.h"
 #include "common/program/program.h"
 #include "common/program/steady_clock.h"
-#include "common/terminal/fd_io.h"
-#include "common/terminal/plain_io.h"
 #include "common/windows_console/console_display.h"
 #include "common/windows_console/console_input.h"
 #include "common/windows_console/console_session.h"
@@ -49,7 +48,7 @@ class LineModeKeys : public KeySource {
   KeyEvent NextKey() override {
     return input_.NextKey([this] { return keys_.NextKey(); });
   }
-  std::optional<KeyEvent> Pause(std::int64_t micros) override { return keys_.Pause(micros); }
+  std::optional<KeyEvent> Delay(std::int64_t micros) override { return keys_.Delay(micros); }
 
  private:
   PlainKeys& keys_;
@@ -72,13 +71,12 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
   std::optional<ConsoleLineInput> lineInput;
   if (lineModeConsole) lineInput.emplace(&PlainKeys::Interrupt);
-  PlainKeys plainKeys(STDIN_FILENO, false, nullptr, nullptr,
-                      lineModeConsole ? &LineModeCharset : &RedirectedCharset);
+  PlainKeys plainKeys(STDIN_FILENO, lineModeConsole ? &LineModeCharset : &RedirectedCharset);
   std::optional<LineModeKeys> lineKeys;
   if (lineModeConsole) lineKeys.emplace(plainKeys, *lineInput);
   KeySource& keys = lineModeConsole ? static_cast<KeySource&>(*lineKeys) : plainKeys;
   // The output goes elsewhere: the console shows only what is typed.
-  PlainDisplay display(STDOUT_FILENO, false, false, &RedirectedCharset);
+  PlainDisplay display(STDOUT_FILENO, &RedirectedCharset);
   SteadyClock clock;
   TextConsole console(display, keys, clock);
   console.SetScripted(!lineModeConsole);
@@ -106,14 +104,11 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
   SteadyClock clock;
   TonePlayer tones;
   ConsoleDisplay display(session, clock, tones);
-  std::optional<ConsoleKeys> consoleKeys;
+  std::optional<ConsoleInput> consoleKeys;
   std::optional<PlainKeys> plainKeys;
-  KeySource& keys =
-      keyboard ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
-               : plainKeys.emplace(
-                     STDIN_FILENO, false, [&] { return WaitForInputFromElsewhere(session, display, input); },
-                     [&](std::int64_t micros) { return PauseFromElsewhere(session, display, micros); },
-                     &RedirectedCharset);
+  KeySource& keys = keyboard ? static_cast<KeySource&>(consoleKeys.emplace(session, display))
+                             : plainKeys.emplace(STDIN_FILENO, &RedirectedCharset,
+                                                 WaitsOfKeysFromElsewhere(session, display, input));
   TextConsole console(display, keys, clock);
   console.SetScripted(!keyboard);
   FailureEnd end;

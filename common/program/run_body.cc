@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/console/program_exit.h"
+#include "common/plain/fd_io.h"
 #include "common/program/program.h"
-#include "common/terminal/fd_io.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
-// What plain I/O asks of a POSIX terminal left in its own line mode
-// (plain_io.h): Ctrl+C, which it turns into an interrupt signal, taken as
-// the Break key; whether it shows the answers as they are typed.
+#include "common/terminal/plain_terminal.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "common/terminal/plain_io.h"
+#include "common/plain/plain_io.h"
 
 namespace {
 
@@ -15,7 +13,7 @@ void OnInterrupt(int) { PlainKeys::Interrupt(); }
 
 }  // namespace
 
-void PlainKeys::TakeInterruptAsBreak() {
+void TakeInterruptAsBreak() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;  // no SA_RESTART: a waiting read returns
   sigemptyset(&action.sa_mask);

@@ -5,7 +5,7 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalRenderer& ren
 
 void TerminalDisplay::Begin() {
   // Started in the background, the terminal is the shell's: the start's
-  // sequences (a hidden cursor, its colour) wait until Resume takes it.
+  // sequences (a hidden cursor, its colour) wait until TakeTerminalBack takes it.
   if (session_.held()) TakeTerminal();
 }
 
@@ -65,7 +65,7 @@ void TerminalDisplay::Release(bool endLine) {
   session_.SetEmergencyBytes({});
 }
 
-void TerminalDisplay::Pause() {
+void TerminalDisplay::GiveTerminalBack() {
   // Once given back, the terminal is the shell's: the program, continued
   // in the background and about to stop again, writes nothing there.
   if (!released_ && !givenBack_) {
@@ -77,7 +77,7 @@ void TerminalDisplay::Pause() {
   session_.GiveBack();
 }
 
-void TerminalDisplay::Resume() {
+void TerminalDisplay::TakeTerminalBack() {
   if (!session_.Take()) {
     // In the background the shell may write anything meanwhile: the next
     // screen is painted whole.

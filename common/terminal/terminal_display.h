@@ -24,7 +24,7 @@ class TerminalDisplay : public Display {
   // colour are left as they are.
   void AskCursorWith(std::function<FoundCursor()> ask) { ask_ = std::move(ask); }
   // The start: in the foreground, the terminal asked and the start's
-  // sequences sent; in the background they wait for Resume.
+  // sequences sent; in the background they wait for TakeTerminalBack.
   void Begin();
 
   void Present(const Screen& screen, const CursorState& cursor) override;
@@ -39,13 +39,13 @@ class TerminalDisplay : public Display {
   // terminal as at the end (cursor below the last line, visible, its own
   // shape and colours), its modes given back. Nothing is sent when that
   // was done already and nothing has been sent since.
-  void Pause();
+  void GiveTerminalBack();
   // After a continue, or once a program started in the background is in
   // the foreground: there, the modes taken again, the start's sequences
   // sent (again) and the whole screen painted anew, row 25 cleared. In the
   // background nothing is sent: the terminal is the shell's, and the next
   // screen shown there is painted whole.
-  void Resume();
+  void TakeTerminalBack();
   // Before text goes to the terminal past the renderer (the failure
   // report): the cursor where the model's stands (on the next row when that
   // is past the end of its row), the terminal's own cursor shape and
@@ -74,7 +74,7 @@ class TerminalDisplay : public Display {
   Screen screen_;
   CursorState cursor_;
   bool released_ = false;
-  // The terminal given back by Pause, nothing sent since.
+  // The terminal given back by GiveTerminalBack, nothing sent since.
   bool givenBack_ = false;
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/console/text_console.h"
-#include "common/terminal/charset.h"
+#include "common/terminal/locale_charset.h"
 #include "common/terminal/terminal_renderer.h"
 #include "common/terminal/terminal_session.h"
 
@@ -25,7 +25,7 @@ std::string OutputOfACrashAfterATone(int& status) {
   if (child == 0) {
     ::close(master);
     TerminalSession session(slave, TerminalSession::Keys::kFromTerminal);
-    TerminalRenderer renderer(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+    TerminalRenderer renderer(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
     TerminalDisplay display(session, renderer);
     display.Begin();
     Screen screen;

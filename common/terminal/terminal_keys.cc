@@ -26,15 +26,29 @@ int MillisUntil(Deadline deadline) {
   return static_cast<int>(std::min<decltype(millis)>(millis, 1'000'000));
 }
 
-// A stop signal or a continue that Wait reported: the terminal given back
-// before the program stops, and taken again once it is continued (in the
-// foreground only: TerminalDisplay::Resume).
-void JobControl(TerminalSession& session, TerminalDisplay& display, TerminalSession::Event event) {
-  if (event == TerminalSession::Event::kStop) {
-    display.Pause();
-    session.Stop();
+// A resize, a stop signal or a continue that Wait reported, answered: the
+// screen painted anew for the new size; the terminal given back before the
+// program stops, and taken again once it is continued (in the foreground
+// only: TerminalDisplay::TakeTerminalBack). False for any other event. With resizes
+// false (the failure report's wait, which repaints nothing) a resize is
+// taken and left unanswered.
+bool AnswerScreenEvent(TerminalSession& session, TerminalDisplay& display, TerminalSession::Event event,
+                       bool resizes = true) {
+  switch (event) {
+    case TerminalSession::Event::kResize:
+      if (resizes) display.Refresh(false);
+      return true;
+    case TerminalSession::Event::kStop:
+      display.GiveTerminalBack();
+      session.Stop();
+      display.TakeTerminalBack();
+      return true;
+    case TerminalSession::Event::kContinued:
+      display.TakeTerminalBack();
+      return true;
+    default:
+      return false;
   }
-  display.Resume();
 }
 
 // Waits about micros microseconds for input on the descriptor that
@@ -50,20 +64,8 @@ std::optional<KeyEvent> WaitAbout(
     const int left = MillisUntil(deadline);
     if (left < 0) return std::nullopt;
     const TerminalSession::Event event = session.Wait(input(), left);
-    switch (event) {
-      case TerminalSession::Event::kTimeout:
-        break;
-      case TerminalSession::Event::kResize:
-        display.Refresh(false);
-        break;
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(session, display, event);
-        break;
-      default:
-        if (const std::optional<KeyEvent> end = onEvent(event)) return end;
-        break;
-    }
+    if (event == TerminalSession::Event::kTimeout || AnswerScreenEvent(session, display, event)) continue;
+    if (const std::optional<KeyEvent> end = onEvent(event)) return end;
   }
 }
 
@@ -126,27 +128,25 @@ FoundCursor TerminalKeys::AskCursor() {
   return answered_;
 }
 
-void TerminalKeys::Suspend() {
-  if (!session_.CanStop()) {
-    display_.Beep();
-    return;
-  }
-  display_.Pause();
+bool TerminalKeys::Suspend() {
+  if (!session_.CanStop()) return false;
+  display_.GiveTerminalBack();
   session_.Stop(true);
-  display_.Resume();
+  display_.TakeTerminalBack();
+  return true;
 }
 
 void TerminalKeys::HoldTerminal() {
   if (session_.InForeground()) {
-    display_.Resume();
+    display_.TakeTerminalBack();
     return;
   }
   // A read from the background would stop the program with the terminal
   // as the program left it: the shell's text in its colours.
-  display_.Pause();
+  display_.GiveTerminalBack();
   switch (session_.WaitForForeground()) {
     case TerminalSession::Event::kReadable:
-      display_.Resume();
+      display_.TakeTerminalBack();
       break;
     case TerminalSession::Event::kHangUp:
       gone_ = true;
@@ -161,24 +161,21 @@ KeyEvent TerminalKeys::NextKey() {
     if (gone_) return {Key::kHangUp, 0};
     // A signal that came while the program worked (or while it repainted
     // for a key typed ahead) ends it before the next key is taken.
-    switch (session_.EndRequest()) {
-      case TerminalSession::Event::kHangUp:
+    if (const std::optional<TerminalSession::Event> end = session_.EndRequest()) {
+      if (*end == TerminalSession::Event::kHangUp) {
         gone_ = true;
         continue;
-      case TerminalSession::Event::kInterrupt:
-        queue_.clear();
-        decoder_.Discard();
-        return {Key::kBreak, 0};
-      default:
-        break;
+      }
+      queue_.clear();  // an interrupt
+      decoder_.Discard();
+      return {Key::kBreak, 0};
     }
     if (!queue_.empty()) {
       const DecodedKey key = queue_.front();
       queue_.pop_front();
-      if (key.refused) {
-        display_.Beep();
-      } else if (key.suspend) {
-        Suspend();
+      if (key.suspend) {
+        // Where no shell can continue it, Ctrl+Z is a refused key.
+        if (!Suspend()) return {Key::kRefused, 0};
       } else if (key.redraw) {
         display_.Refresh(true);
       } else if (key.event.key != Key::kUnknown) {
@@ -194,6 +191,7 @@ KeyEvent TerminalKeys::NextKey() {
     // unfinished by them waits for the rest.
     const bool pending = decoder_.Pending();
     const TerminalSession::Event event = session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1);
+    if (AnswerScreenEvent(session_, display_, event)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable:
         if (!ReadInput()) gone_ = true;
@@ -203,23 +201,15 @@ KeyEvent TerminalKeys::NextKey() {
         decoder_.TimeOut(decoded_);
         queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
         break;
-      case TerminalSession::Event::kResize:
-        display_.Refresh(false);
-        break;
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(session_, display_, event);
-        break;
-      case TerminalSession::Event::kInterrupt:
-      case TerminalSession::Event::kHangUp:
-        break;  // told at the top
+      default:
+        break;  // an interrupt or a hang-up: told at the top
     }
   }
 }
 
-std::optional<KeyEvent> TerminalKeys::EndOfPause() {
+std::optional<KeyEvent> TerminalKeys::EndOfDelay() {
   if (gone_) return KeyEvent{Key::kHangUp, 0};
-  // A Ctrl+C typed before the pause ends it as well: it was to end the
+  // A Ctrl+C typed before the delay ends it as well: it was to end the
   // program at the next key anyway.
   for (const DecodedKey& key : queue_) {
     if (key.event.key == Key::kBreak) {
@@ -231,8 +221,8 @@ std::optional<KeyEvent> TerminalKeys::EndOfPause() {
   return std::nullopt;
 }
 
-std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
-  if (const std::optional<KeyEvent> end = EndOfPause()) return end;
+std::optional<KeyEvent> TerminalKeys::Delay(std::int64_t micros) {
+  if (const std::optional<KeyEvent> end = EndOfDelay()) return end;
   return WaitAbout(
       session_, display_, micros,
       // Out of the foreground the terminal's input is not the program's to
@@ -253,12 +243,12 @@ std::optional<KeyEvent> TerminalKeys::Pause(std::int64_t micros) {
           default:
             break;
         }
-        return EndOfPause();
+        return EndOfDelay();
       });
 }
 
 void TerminalKeys::WaitForAnyKey() {
-  while (!session_.held() && !gone_ && session_.EndRequest() == TerminalSession::Event::kReadable) {
+  while (!session_.held() && !gone_ && !session_.EndRequest()) {
     HoldTerminal();
   }
   ::tcflush(inputFd_, TCIFLUSH);
@@ -266,6 +256,7 @@ void TerminalKeys::WaitForAnyKey() {
   decoder_.Discard();
   while (!gone_) {
     const TerminalSession::Event event = session_.Wait(inputFd_, -1);
+    if (AnswerScreenEvent(session_, display_, event, false)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable: {
         if (!session_.held()) {
@@ -288,10 +279,6 @@ void TerminalKeys::WaitForAnyKey() {
         }
         return;
       }
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(session_, display_, event);
-        break;
       case TerminalSession::Event::kHangUp:
       case TerminalSession::Event::kInterrupt:
         return;
@@ -305,27 +292,21 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
                                                   int fd) {
   for (;;) {
     const TerminalSession::Event event = session.Wait(fd, -1);
+    if (AnswerScreenEvent(session, display, event)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable:
         return std::nullopt;
-      case TerminalSession::Event::kResize:
-        display.Refresh(false);
-        break;
-      case TerminalSession::Event::kStop:
-      case TerminalSession::Event::kContinued:
-        JobControl(session, display, event);
-        break;
       case TerminalSession::Event::kInterrupt:
         return KeyEvent{Key::kBreak, 0};
       case TerminalSession::Event::kHangUp:
         return KeyEvent{Key::kHangUp, 0};
-      case TerminalSession::Event::kTimeout:
+      default:
         break;
     }
   }
 }
 
-std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDisplay& display,
+std::optional<KeyEvent> DelayFromElsewhere(TerminalSession& session, TerminalDisplay& display,
                                            std::int64_t micros) {
   // No input to watch: the keys are not the terminal's.
   return WaitAbout(
@@ -340,4 +321,11 @@ std::optional<KeyEvent> PauseFromElsewhere(TerminalSession& session, TerminalDis
             return std::nullopt;
         }
       });
+}
+
+PlainKeysOptions WaitsOfKeysFromElsewhere(TerminalSession& session, TerminalDisplay& display, int fd) {
+  return {
+      .waitForInput = [&session, &display, fd] { return WaitForInputFromElsewhere(session, display, fd); },
+      .delay = [&session,
+                &display](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); }};
 }

@@ -240,12 +240,6 @@ Seq TerminalRenderer::Horizontal(int row, int fromColumn, int toColumn, const Sc
   return best;
 }
 
-void TerminalRenderer::Reprinted(int row, int fromColumn, int toColumn, const Screen& screen) {
-  for (int c = fromColumn; c < toColumn; ++c) {
-    shown_[row - 1][c - 1] = screen.At(row, c);
-  }
-}
-
 void TerminalRenderer::MoveTo(int row, int column, const Screen* screen, std::string& out) {
   if (cursorKnown_ && !wrapPending_ && cursorRow_ == row && cursorColumn_ == column) return;
   if (cursorKnown_ && traits_.lineFeedMoves && row == cursorRow_ + 1 && column == 1) {
@@ -258,23 +252,16 @@ void TerminalRenderer::MoveTo(int row, int column, const Screen* screen, std::st
     return;
   }
   Seq best = Cup(row, column);
-  bool reprint = false;
-  int fromColumn = 1;
   if (cursorKnown_) {
     // With a wrap pending only a carriage return is sure to behave the
     // same everywhere: it goes to column 1 of the same row.
-    fromColumn = wrapPending_ ? 1 : cursorColumn_;
+    const int fromColumn = wrapPending_ ? 1 : cursorColumn_;
     Seq relative;
     if (wrapPending_) relative.Add('\r');
     relative.Add(Vertical(cursorRow_, row).view());
-    const Seq along = Horizontal(row, fromColumn, column, screen);
-    relative.Add(along.view());
-    if (relative.size() < best.size()) {
-      best = relative;
-      reprint = column > fromColumn && !along.empty() && along.front() != '\x1b';
-    }
+    relative.Add(Horizontal(row, fromColumn, column, screen).view());
+    if (relative.size() < best.size()) best = relative;
   }
-  if (reprint) Reprinted(row, fromColumn, column, *screen);
   out += best;
   cursorKnown_ = true;
   wrapPending_ = false;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/console/screen.h"
-#include "common/terminal/charset.h"
+#include "common/plain/charset.h"
 
 // A control sequence of a few bytes, built without the heap: a paint
 // moves the cursor and changes the colours many times. (Longer is cut.)
@@ -157,8 +157,6 @@ class TerminalRenderer {
 
   // Whether anything was rendered yet.
   bool rendered() const { return rendered_; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
 
  private:
   // What a terminal cell shows: a model cell, or kUnknown as its colour,
@@ -186,7 +184,6 @@ class TerminalRenderer {
   void MoveTo(int row, int column, const Screen* screen, std::string& out);
   ShortSequence Vertical(int fromRow, int toRow) const;
   ShortSequence Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const;
-  void Reprinted(int row, int fromColumn, int toColumn, const Screen& screen);
   void ShowCursor(const CursorState& cursor, std::string& out);
   // Where the terminal's cursor stands for the model's.
   void CursorPlace(const CursorState& cursor, bool atEnd, int& row, int& column) const;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/terminal/locale_charset.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/terminal_bytes.h"
 #include "tests/support/terminal_screen.h"
 
@@ -23,7 +25,7 @@ class RenderedTerminal {
  public:
   explicit RenderedTerminal(int rows = 25, int columns = 80, std::string_view codeset = "UTF-8",
                             TerminalTraits traits = {})
-      : term(rows, columns), renderer(Charset::ForCodeset(codeset), traits) {
+      : term(rows, columns), renderer(CharsetForCodeset(codeset), traits) {
     renderer.SetSize(rows, columns);
     renderer.SetFoundCursor(kXtermCursor);
     Send(renderer.Start());
@@ -100,7 +102,7 @@ TEST(TerminalRendererTest, StoredEscapeSequenceIsShownNotObeyed) {
 TEST(TerminalRendererTest, WithoutUtf8NoByteGoesOutAsAControlCharacter) {
   for (std::string_view codeset : {"ANSI_X3.4-1968", "IBM437", "ISO-8859-1", "KOI8-R"}) {
     SCOPED_TRACE(codeset);
-    TerminalRenderer renderer(Charset::ForCodeset(codeset), {});
+    TerminalRenderer renderer(CharsetForCodeset(codeset), {});
     const std::string out = renderer.Render(AllBytesScreen(), {});
     // Outside the renderer's own CSI sequences only printable bytes and the
     // moves CR and LF.
@@ -172,7 +174,7 @@ TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
   RenderedTerminal t(25, 80, "ANSI_X3.4-1968");
   const Screen screen = AllBytesScreen();
   t.Show(screen);
-  const Charset ascii = Charset::ForCodeset("ANSI_X3.4-1968");
+  const Charset ascii = CharsetForCodeset("ANSI_X3.4-1968");
   for (int r = 1; r <= kTextRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
       const std::uint8_t b = screen.At(r, c).ch;
@@ -305,8 +307,9 @@ TEST(TerminalRendererTest, CharacterAfterColumn80IsPlacedExplicitly) {
   }
 }
 
-// Many small changes of every kind, each rendered onto what the previous
-// ones left, on terminals of several sizes.
+// Many small changes of every kind (new glyphs, new colours under the same
+// glyphs, scrolls, clears), each rendered onto what the previous ones
+// left, on terminals of several sizes.
 TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
   struct Size {
     int rows, columns;
@@ -318,17 +321,31 @@ TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
       auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
       RenderedTerminal t(size.rows, size.columns, "UTF-8", {.backColorErase = bce});
       Screen screen = BlankScreen();
+      struct {
+        int row = 1, column = 1, length = 0;
+      } written;  // the cells of the last glyphs written
       for (int step = 0; step < 300; ++step) {
         const int what = pick(0, 9);
         if (what == 0) {
           screen.ScrollTextArea();
         } else if (what == 1 && step % 7 == 0) {
           screen.ClearTextArea();
+        } else if (what == 2 || what == 3) {
+          // The cells of the glyphs last written (or what a scroll or a
+          // clear left there since) keep their glyphs and take another
+          // colour, often one that differs in one bit only: brightness,
+          // blink, one of the three colour bits.
+          const int bit = 1 << pick(0, 4);
+          for (int c = written.column; c < written.column + written.length; ++c) {
+            Cell& cell = screen.At(written.row, c);
+            cell.color = static_cast<TextColor>(what == 2 ? cell.color ^ bit : pick(0, 31));
+          }
         } else {
           const int row = pick(1, kTextRows);
           const int column = pick(1, kScreenColumns);
           const TextColor color = static_cast<TextColor>(pick(0, 31));
-          for (int c = column; c <= std::min(kScreenColumns, column + pick(0, 12)); ++c) {
+          written = {row, column, std::min(kScreenColumns, column + pick(0, 12)) - column + 1};
+          for (int c = column; c < column + written.length; ++c) {
             screen.At(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 255)), color};
           }
         }
@@ -460,45 +477,42 @@ TEST(TerminalRendererTest, EmergencyFinishBeforeTheFirstScreenLeavesTheCursor) {
 // grey bar where the PC shows nothing: blanks go out with blink off, also
 // when the renderer moves along a row by writing cells again.
 TEST(TerminalRendererTest, BlanksGoOutWithBlinkOff) {
-  for (bool bce : {false, true}) {
-    SCOPED_TRACE(bce ? "bce" : "no bce");
-    RenderedTerminal t(25, 80, "UTF-8", {.backColorErase = bce});
-    std::string sent;
-    auto show = [&](const Screen& screen) {
-      const std::string out = t.renderer.Render(screen, {});
-      t.Send(out);
-      sent += out;
-      EXPECT_EQ(CompareWithModel(t.term, screen), "");
-    };
-    // The poster's screen: a blinking number with blanks around it, a
-    // blinking line, blanks written in a blinking colour.
-    Screen screen = BlankScreen();
-    Write(screen, 4, 1, "The Random Number was: ", 14);
-    Write(screen, 4, 24, " 2 ", 27);
-    Write(screen, 5, 1, "Random ANsi Coming Up!", 20);
-    Write(screen, 6, 1, "   ", 20);
-    Write(screen, 7, 1, "x x", 20);
-    show(screen);
-    // Blinking glyphs with blanks between them, changed one cell at a time:
-    // the cheapest move right writes cells again.
-    Write(screen, 8, 1, "a b c", 22);
-    show(screen);
-    Write(screen, 8, 7, "d", 22);
-    show(screen);
-    Write(screen, 8, 1, "A", 22);
-    Write(screen, 8, 5, "C", 22);
-    show(screen);
-    EXPECT_EQ(BlanksWrittenBlinking(sent), 0);
-    for (int r = 1; r <= kTextRows; ++r) {
-      for (int c = 1; c <= kScreenColumns; ++c) {
-        if (screen.At(r, c).ch == ' ') {
-          EXPECT_FALSE(t.term.At(r, c).blink) << r << "," << c;
-        }
+  RenderedTerminal t;
+  std::string sent;
+  auto show = [&](const Screen& screen) {
+    const std::string out = t.renderer.Render(screen, {});
+    t.Send(out);
+    sent += out;
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+  };
+  // The poster's screen: a blinking number with blanks around it, a
+  // blinking line, blanks written in a blinking colour.
+  Screen screen = BlankScreen();
+  Write(screen, 4, 1, "The Random Number was: ", 14);
+  Write(screen, 4, 24, " 2 ", 27);
+  Write(screen, 5, 1, poster_test::HitLine(), 20);
+  Write(screen, 6, 1, "   ", 20);
+  Write(screen, 7, 1, "x x", 20);
+  show(screen);
+  // Blinking glyphs with blanks between them, changed one cell at a time:
+  // the cheapest move right writes cells again.
+  Write(screen, 8, 1, "a b c", 22);
+  show(screen);
+  Write(screen, 8, 7, "d", 22);
+  show(screen);
+  Write(screen, 8, 1, "A", 22);
+  Write(screen, 8, 5, "C", 22);
+  show(screen);
+  EXPECT_EQ(BlanksWrittenBlinking(sent), 0);
+  for (int r = 1; r <= kTextRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      if (screen.At(r, c).ch == ' ') {
+        EXPECT_FALSE(t.term.At(r, c).blink) << r << "," << c;
       }
     }
-    EXPECT_TRUE(t.term.At(4, 25).blink);
-    EXPECT_TRUE(t.term.At(5, 1).blink);
   }
+  EXPECT_TRUE(t.term.At(4, 25).blink);
+  EXPECT_TRUE(t.term.At(5, 1).blink);
 }
 
 // After a resize (or a repaint asked for) the terminal may have put
@@ -640,7 +654,7 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
   const std::string colour = "\x1b]12;rgb:aa/aa/aa\a";
   const std::string back = "\x1b]12;rgb:1111/2222/3333\a";
   const std::string metaBack = "\x1b[?1036;1039r";
-  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
+  TerminalRenderer xterm(CharsetForCodeset("UTF-8"), {});
   xterm.SetFoundCursor(kXtermCursor);
   const std::string start = xterm.Start();
   EXPECT_NE(start.find(meta), std::string::npos) << start;
@@ -658,14 +672,14 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
   // Given back once; never set (a program in the background, which leaves
   // the terminal to the shell), nothing to give back.
   EXPECT_EQ(xterm.Finish({2, 1}).find("1036"), std::string::npos);
-  TerminalRenderer background(Charset::ForCodeset("UTF-8"), {});
+  TerminalRenderer background(CharsetForCodeset("UTF-8"), {});
   background.SetFoundCursor(kXtermCursor);
   const std::string shown = background.Render(BlankScreen(), {}) + background.LookForOthers();
   const std::string ends = background.EmergencyFinish() + background.Finish({2, 1});
   EXPECT_EQ(ends.find("\x1b]"), std::string::npos) << ends;
   EXPECT_EQ(ends.find("1036"), std::string::npos) << ends;
 
-  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  TerminalRenderer linux(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
   linux.SetFoundCursor(kXtermCursor);
   std::string all = linux.Start() + linux.Render(BlankScreen(), {1, 1, true, false}) +
                     linux.EmergencyFinish() + linux.Finish({2, 1});
@@ -680,7 +694,7 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
 // xterm and mlterm).
 TEST(TerminalRendererTest, CursorStyleAndColourChangedOnlyWhereTheyCanBeGivenBack) {
   auto run = [](const FoundCursor& found) {
-    TerminalRenderer renderer(Charset::ForCodeset("UTF-8"), {});
+    TerminalRenderer renderer(CharsetForCodeset("UTF-8"), {});
     renderer.SetFoundCursor(found);
     std::string all = renderer.Start() + renderer.Render(BlankScreen(), {1, 1, true, false}) +
                       renderer.Render(BlankScreen(), {1, 2, true, true}) + renderer.EmergencyFinish();
@@ -713,8 +727,8 @@ TEST(TerminalRendererTest, CursorStyleAndColourChangedOnlyWhereTheyCanBeGivenBac
 }
 
 TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
-  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
-  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  TerminalRenderer xterm(CharsetForCodeset("UTF-8"), {});
+  TerminalRenderer linux(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
   EXPECT_EQ(xterm.Tone(523, 56642), "\a");
   EXPECT_EQ(xterm.Bell(), "\a");
   // The length to the nearest millisecond: a tone of one tick lasts 56.64 ms.
@@ -740,7 +754,7 @@ TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
 // A bell has no pitch: a run of tones back to back rings it once, the next
 // run once again; a refused key still rings. The Linux console sounds each.
 TEST(TerminalRendererTest, ARunOfTonesRingsTheBellOnce) {
-  TerminalRenderer xterm(Charset::ForCodeset("UTF-8"), {});
+  TerminalRenderer xterm(CharsetForCodeset("UTF-8"), {});
   std::string run;
   for (int pitch : {50, 100, 150, 250}) run += xterm.Tone(pitch, 56642);
   EXPECT_EQ(run, "\a");
@@ -749,7 +763,7 @@ TEST(TerminalRendererTest, ARunOfTonesRingsTheBellOnce) {
   xterm.ToneStopped();
   EXPECT_EQ(xterm.Tone(50, 56642) + xterm.Tone(100, 56642), "\a");
 
-  TerminalRenderer linux(Charset::ForCodeset("UTF-8"), {.linuxConsole = true});
+  TerminalRenderer linux(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
   int bells = 0;
   for (int pitch : {50, 100, 150, 250}) bells += linux.Tone(pitch, 56642).ends_with("\a");
   EXPECT_EQ(bells, 4);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/terminal/fd_io.h"
+#include "common/plain/fd_io.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ TerminalSession::Event TerminalSession::WaitForForeground() {
     }
   }
   ::sigprocmask(SIG_SETMASK, &held, nullptr);
-  if (const Event end = EndRequest(); end != Event::kReadable) return end;
+  if (const std::optional<Event> end = EndRequest()) return *end;
   // The caller takes the terminal now: the continue and any stop asked for
   // meanwhile are done with.
   g_state.continued = 0;
@@ -219,7 +219,7 @@ void TerminalSession::EnterRawMode() {
   // else, which the renderer counts on.
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  if (keys_ == Keys::kFromElsewhere) {
+  if (keys_ == Keys::kFromRedirectedInput) {
     // Nothing reads the keyboard, so Ctrl+C must come as a signal, and
     // the terminal's suspend key (Ctrl+Z) too where a shell could continue
     // the program; the other keys that send one stay mere bytes, as in raw
@@ -272,7 +272,7 @@ bool TerminalSession::Size(int& rows, int& columns) const {
   return true;
 }
 
-TerminalSession::Event TerminalSession::EndRequest() const {
+std::optional<TerminalSession::Event> TerminalSession::EndRequest() const {
   if (!g_state.ending) {
     // A signal held while the program worked is let through now, so that
     // keys typed ahead of it are not worked through first.
@@ -285,7 +285,7 @@ TerminalSession::Event TerminalSession::EndRequest() const {
       ::sigprocmask(SIG_SETMASK, &held, nullptr);
     }
   }
-  if (!g_state.ending) return Event::kReadable;
+  if (!g_state.ending) return std::nullopt;
   return g_state.ending == SIGINT ? Event::kInterrupt : Event::kHangUp;
 }
 
@@ -299,7 +299,7 @@ TerminalSession::Event TerminalSession::WaitForInput(int inputFd, int timeoutMil
 
 TerminalSession::Event TerminalSession::WaitFor(int inputFd, int timeoutMillis, bool inputOnly) {
   for (;;) {
-    if (const Event end = EndRequest(); end != Event::kReadable) return end;
+    if (const std::optional<Event> end = EndRequest()) return *end;
     // Waiting for input only, the other events wait for the next Wait.
     if (!inputOnly) {
       if (g_state.stopAsked) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <optional>
 #include <string_view>
 
 // The terminal as the program holds it while it runs: raw mode (no echo,
@@ -29,9 +30,10 @@ class TerminalSession {
  public:
   enum class Keys {
     kFromTerminal,  // raw mode: every key comes to the program as bytes
-    // The keys come from elsewhere (answers piped in): raw mode but for
-    // Ctrl+C, which the terminal still turns into an interrupt signal.
-    kFromElsewhere,
+    // Standard input is redirected (answers piped in), the screen is the
+    // terminal's: raw mode but for Ctrl+C, which the terminal still turns
+    // into an interrupt signal.
+    kFromRedirectedInput,
   };
   // fd: the terminal (standard output). Takes it into raw mode when the
   // program runs in the foreground.
@@ -71,9 +73,9 @@ class TerminalSession {
   // a continue meanwhile is left for the next Wait to report.
   Event WaitForInput(int inputFd, int timeoutMillis);
 
-  // Whether a signal has asked the program to end: kHangUp, kInterrupt, or
-  // kReadable for none. Wait reports it too; this is for keys already read.
-  Event EndRequest() const;
+  // Whether a signal has asked the program to end: kHangUp or kInterrupt,
+  // nothing for none. Wait reports it too; this is for keys already read.
+  std::optional<Event> EndRequest() const;
 
   // Whether the program's process group is the terminal's foreground one
   // (also when the terminal is not the program's controlling terminal,

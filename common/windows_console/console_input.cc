@@ -37,10 +37,10 @@ DWORD WaitOnce(ConsoleSession& session, ConsoleDisplay& display, HANDLE extra, s
 
 }  // namespace
 
-ConsoleKeys::ConsoleKeys(ConsoleSession& session, ConsoleDisplay& display)
+ConsoleInput::ConsoleInput(ConsoleSession& session, ConsoleDisplay& display)
     : session_(session), display_(display) {}
 
-void ConsoleKeys::ReadRecords(bool anyKeyPress) {
+void ConsoleInput::ReadRecords(bool anyKeyPress) {
   INPUT_RECORD records[64];
   DWORD count = 0;
   if (!::ReadConsoleInputW(session_.input(), records, 64, &count)) {
@@ -61,14 +61,13 @@ void ConsoleKeys::ReadRecords(bool anyKeyPress) {
     }
     const ConsoleKey translated = TranslateKey(key);
     if (translated.redraw) display_.Refresh();
-    if (translated.refused) display_.Beep();
     if (translated.event.key == Key::kUnknown) continue;
     const int repeats = std::clamp<int>(key.wRepeatCount, 1, 255);
     for (int n = 0; n < repeats; ++n) queue_.push_back(translated.event);
   }
 }
 
-std::optional<KeyEvent> ConsoleKeys::Wait(bool input, std::int64_t micros) {
+std::optional<KeyEvent> ConsoleInput::Wait(bool input, std::int64_t micros) {
   const std::int64_t deadline = micros < 0 ? -1 : NowMicros() + micros;
   for (;;) {
     if (const std::optional<KeyEvent> key = EventKey(session_)) return key;
@@ -80,7 +79,7 @@ std::optional<KeyEvent> ConsoleKeys::Wait(bool input, std::int64_t micros) {
   }
 }
 
-KeyEvent ConsoleKeys::NextKey() {
+KeyEvent ConsoleInput::NextKey() {
   for (;;) {
     if (const std::optional<KeyEvent> key = EventKey(session_)) return *key;
     if (!queue_.empty()) {
@@ -93,11 +92,11 @@ KeyEvent ConsoleKeys::NextKey() {
   }
 }
 
-std::optional<KeyEvent> ConsoleKeys::Pause(std::int64_t micros) {
+std::optional<KeyEvent> ConsoleInput::Delay(std::int64_t micros) {
   return Wait(false, std::max<std::int64_t>(0, micros));
 }
 
-void ConsoleKeys::WaitForAnyKey() {
+void ConsoleInput::WaitForAnyKey() {
   ::FlushConsoleInputBuffer(session_.input());
   // A Ctrl+C that came before is typed ahead as well (a terminal's would
   // be a byte of the input); a hang-up still ends the wait.
@@ -125,7 +124,7 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(ConsoleSession& session, Conso
   }
 }
 
-std::optional<KeyEvent> PauseFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
+std::optional<KeyEvent> DelayFromElsewhere(ConsoleSession& session, ConsoleDisplay& display,
                                            std::int64_t micros) {
   const std::int64_t deadline = NowMicros() + std::max<std::int64_t>(0, micros);
   for (;;) {
@@ -134,4 +133,11 @@ std::optional<KeyEvent> PauseFromElsewhere(ConsoleSession& session, ConsoleDispl
     WaitOnce(session, display, nullptr, deadline);
     display.UpdateBlink();
   }
+}
+
+PlainKeysOptions WaitsOfKeysFromElsewhere(ConsoleSession& session, ConsoleDisplay& display, HANDLE input) {
+  return {.waitForInput = [&session, &display,
+                           input] { return WaitForInputFromElsewhere(session, display, input); },
+          .delay = [&session,
+                    &display](std::int64_t micros) { return DelayFromElsewhere(session, display, micros); }};
 }

@@ -87,7 +87,7 @@ class ConsoleIoTest : public testing::Test {
   TonePlayer tones_{[](unsigned, unsigned) {}};
   std::optional<ConsoleSession> session_;
   std::optional<ConsoleDisplay> display_;
-  std::optional<ConsoleKeys> keys_;
+  std::optional<ConsoleInput> keys_;
 };
 
 // The model's cells land in the window's top-left corner, glyph and colour;
@@ -162,7 +162,7 @@ TEST_F(ConsoleIoTest, BlinkingTextBlinksWhileTheProgramWaits) {
       std::this_thread::sleep_for(20ms);
     }
   });
-  EXPECT_FALSE(keys_->Pause(1'200'000).has_value());
+  EXPECT_FALSE(keys_->Delay(1'200'000).has_value());
   done = true;
   watcher.join();
   EXPECT_EQ(blinking, (std::set<WORD>{0, 11}));
@@ -181,16 +181,16 @@ TEST_F(ConsoleIoTest, KeyRecordsBecomeTheEditorsKeys) {
   for (const KeyEvent& key : expected) EXPECT_EQ(keys_->NextKey(), key);
 }
 
-// Ctrl+C, signalled by the control handler, ends a pause and is the next
+// Ctrl+C, signalled by the control handler, ends a delay and is the next
 // key; keys typed before it stay until then.
-TEST_F(ConsoleIoTest, BreakEndsAPauseAndAKeyWait) {
+TEST_F(ConsoleIoTest, BreakEndsADelayAndAKeyWait) {
   Write({KeyRecord('X', L'x')});
   std::thread control([] {
     std::this_thread::sleep_for(200ms);
     ConsoleSession::OnControl(CTRL_C_EVENT);
   });
   const auto start = std::chrono::steady_clock::now();
-  const std::optional<KeyEvent> ended = keys_->Pause(10'000'000);
+  const std::optional<KeyEvent> ended = keys_->Delay(10'000'000);
   control.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   ASSERT_TRUE(ended.has_value());

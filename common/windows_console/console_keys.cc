@@ -73,7 +73,7 @@ ConsoleKey Typed(wchar_t ch) {
   // The second half of a character beyond 16 bits: the first was refused.
   if (ch >= 0xDC00 && ch <= 0xDFFF) return Nothing();
   const std::optional<std::uint8_t> byte = Cp437ByteOf(ch);
-  if (!byte || *byte < 0x20 || *byte == 0x7F) return {{Key::kUnknown, 0}, true};
+  if (!byte || *byte < 0x20 || *byte == 0x7F) return {{Key::kRefused, 0}};
   return {{Key::kCharacter, *byte}};
 }
 
@@ -109,7 +109,7 @@ ConsoleKey TranslateKey(const KEY_EVENT_RECORD& record) {
     case 0x0B:  // Ctrl+K, for keyboards without Ctrl+End
       return Is(Key::kCtrlEnd);
     case 0x0C:
-      return {{Key::kUnknown, 0}, false, true};
+      return {.event = {Key::kUnknown, 0}, .redraw = true};
     case 0x0D:
       return Is(Key::kEnter);
     case 0x08:

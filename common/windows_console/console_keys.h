@@ -9,8 +9,6 @@
 // input (ReadConsoleInputW).
 struct ConsoleKey {
   KeyEvent event;  // kUnknown: nothing for the editor (a key released, a modifier alone)
-  // A typed character that code page 437 lacks: refused with a beep.
-  bool refused = false;
   // Ctrl+L: the screen is painted anew.
   bool redraw = false;
   bool operator==(const ConsoleKey&) const = default;

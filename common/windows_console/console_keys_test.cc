@@ -17,7 +17,7 @@ KEY_EVENT_RECORD Down(WORD vk, wchar_t ch = 0, DWORD state = 0) {
 
 ConsoleKey Is(Key key, std::uint8_t ch = 0) { return {{key, ch}}; }
 const ConsoleKey kNothing{};
-const ConsoleKey kRefused{{Key::kUnknown, 0}, true};
+const ConsoleKey kRefused{{Key::kRefused, 0}};
 
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED;
 constexpr DWORD kAlt = LEFT_ALT_PRESSED;
@@ -25,7 +25,7 @@ constexpr DWORD kAltGr = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED;
 
 // Every key of the line editor, as Windows' console gives it and as Wine's
 // gives it in a terminal.
-TEST(ConsoleKeys, EachRecordIsItsKey) {
+TEST(TranslateKey, EachRecordIsItsKey) {
   const struct {
     const char* what;
     KEY_EVENT_RECORD record;
@@ -56,7 +56,7 @@ TEST(ConsoleKeys, EachRecordIsItsKey) {
       {"Alt+x is ignored", Down('X', L'x', kAlt), kNothing},
       {"Ctrl+C", Down('C', 0x03, kCtrl), Is(Key::kBreak)},
       {"Ctrl+Break passed on as a key", Down(VK_CANCEL, 0x03, kCtrl), Is(Key::kBreak)},
-      {"Ctrl+L", Down('L', 0x0C, kCtrl), {{Key::kUnknown, 0}, false, true}},
+      {"Ctrl+L", Down('L', 0x0C, kCtrl), {.event = {Key::kUnknown, 0}, .redraw = true}},
       {"a", Down('A', L'a'), Is(Key::kCharacter, 'a')},
       {"A with Shift", Down('A', L'A', SHIFT_PRESSED), Is(Key::kCharacter, 'A')},
       {"space", Down(VK_SPACE, L' '), Is(Key::kCharacter, ' ')},
@@ -82,14 +82,13 @@ TEST(ConsoleKeys, EachRecordIsItsKey) {
     const ConsoleKey key = TranslateKey(c.record);
     EXPECT_EQ(key.event.key, c.key.event.key);
     EXPECT_EQ(int{key.event.ch}, int{c.key.event.ch});
-    EXPECT_EQ(key.refused, c.key.refused);
     EXPECT_EQ(key.redraw, c.key.redraw);
   }
 }
 
 // A character typed as Alt and its number on the keypad: the digits'
 // keys are nothing, the release of Alt brings the character.
-TEST(ConsoleKeys, AltAndANumberOnTheKeypadTypeTheCharacter) {
+TEST(TranslateKey, AltAndANumberOnTheKeypadTypeTheCharacter) {
   EXPECT_EQ(TranslateKey(Down(VK_NUMPAD1, 0, kAlt | NUMLOCK_ON)), kNothing);
   KEY_EVENT_RECORD altUp = Down(VK_MENU, 0x00E9, NUMLOCK_ON);  // Alt+130
   altUp.bKeyDown = FALSE;
@@ -103,7 +102,7 @@ TEST(ConsoleKeys, AltAndANumberOnTheKeypadTypeTheCharacter) {
 }
 
 // Any key going down ends the report's wait; a modifier alone does not.
-TEST(ConsoleKeys, KeyPresses) {
+TEST(TranslateKey, KeyPresses) {
   EXPECT_TRUE(IsKeyPress(Down('A', L'a')));
   EXPECT_TRUE(IsKeyPress(Down(VK_F5)));
   EXPECT_TRUE(IsKeyPress(Down(VK_RETURN, L'\r')));
@@ -115,7 +114,7 @@ TEST(ConsoleKeys, KeyPresses) {
 }
 
 // Only a key going down counts: its release is nothing.
-TEST(ConsoleKeys, AKeyReleasedIsNothing) {
+TEST(TranslateKey, AKeyReleasedIsNothing) {
   for (const KEY_EVENT_RECORD& down : {Down(VK_RETURN, L'\r'), Down('A', L'a'), Down(VK_END, 0, kCtrl)}) {
     KEY_EVENT_RECORD up = down;
     up.bKeyDown = FALSE;

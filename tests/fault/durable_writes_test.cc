@@ -13,9 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,14 +37,42 @@ struct Call {
   bool Is(const std::string& call, const std::string& on) const { return name == call && file == on; }
 };
 
+// One strace line as a call on a file: "PID NAME(FD<FILE>, ..." where FD is
+// a number or AT_FDCWD. False for any other line (a call on no descriptor,
+// a signal, an exit). Parsed by hand: std::regex does not build warning-free
+// under the sanitizers.
+bool ParseCall(const std::string& line, Call& call) {
+  const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  size_t i = 0;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+  if (i == 0 || i == line.size() || line[i] != ' ') return false;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const size_t nameStart = i;
+  while (i < line.size() && isWord(line[i])) ++i;
+  if (i == nameStart || i == line.size() || line[i] != '(') return false;
+  const std::string name = line.substr(nameStart, i - nameStart);
+  ++i;
+  if (line.compare(i, 8, "AT_FDCWD") == 0) {
+    i += 8;
+  } else {
+    const size_t fdStart = i;
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == fdStart) return false;
+  }
+  if (i == line.size() || line[i] != '<') return false;
+  const size_t end = line.find('>', i + 1);
+  if (end == std::string::npos) return false;
+  call = {name, line.substr(i + 1, end - i - 1), line};
+  return true;
+}
+
 // The calls on files that a program made, from strace's log.
 std::vector<Call> ReadCalls(const std::string& log) {
-  static const std::regex kLine(R"(^\d+ +(\w+)\((?:\d+|AT_FDCWD)<([^>]*)>)");
   std::vector<Call> calls;
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
-    std::smatch match;
-    if (std::regex_search(line, match, kLine)) calls.push_back({match[1], match[2], line});
+    Call call;
+    if (ParseCall(line, call)) calls.push_back(call);
   }
   return calls;
 }

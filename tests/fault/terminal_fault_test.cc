@@ -24,6 +24,7 @@
 
 #include "tests/fault/game_files.h"
 #include "tests/fault/terminal_output.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/held_files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
@@ -351,7 +352,7 @@ TEST_P(PosterLockWaitTest, EndsAtOnceWithNothingWritten) {
     }
     return true;
   };
-  ASSERT_TRUE(shown("Random ANsi Coming Up!")) << s.screen().Text();
+  ASSERT_TRUE(shown(poster_test::HitLine())) << s.screen().Text();
   TakeWayOut(s, c.way);
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);

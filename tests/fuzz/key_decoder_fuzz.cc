@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/terminal/charset.h"
-#include "common/terminal/key_decoder.h"
+#include "common/plain/key_decoder.h"
+#include "common/terminal/locale_charset.h"
 
 namespace {
 
 Charset CharsetFor(std::uint8_t selector) {
   constexpr std::string_view kCodesets[] = {"UTF-8", "IBM437", "ISO-8859-1", "ANSI_X3.4-1968"};
-  return Charset::ForCodeset(kCodesets[selector % 4]);
+  return CharsetForCodeset(kCodesets[selector % 4]);
 }
 
 void Check(bool condition) {
@@ -24,11 +24,11 @@ void Check(bool condition) {
 }
 
 // A key event carries a character only when it is one; only an unknown
-// key is refused or asks for a redraw.
+// key asks for a redraw.
 void CheckWellFormed(const std::vector<DecodedKey>& keys) {
   for (const DecodedKey& k : keys) {
     if (k.event.key != Key::kCharacter) Check(k.event.ch == 0);
-    if (k.refused || k.redraw) Check(k.event.key == Key::kUnknown);
+    if (k.redraw) Check(k.event.key == Key::kUnknown);
     Check(k.event.key != Key::kEndOfInput && k.event.key != Key::kHangUp);
   }
 }

@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     ConfigProgramSettings config;
-    config.OpenDataFiles();
     config.LoadSettings();
     config.LoadMessages();
     for (const auto& message : config.messages) {

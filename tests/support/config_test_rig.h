@@ -63,8 +63,8 @@ class AnsweringKeys : public KeySource {
     }
     return pending_.NextKey();
   }
-  // The configuration program never pauses; a pause just passes.
-  std::optional<KeyEvent> Pause(std::int64_t) override { return std::nullopt; }
+  // The configuration program never delays; a delay just passes.
+  std::optional<KeyEvent> Delay(std::int64_t) override { return std::nullopt; }
 
   std::vector<Wait> waits;
 

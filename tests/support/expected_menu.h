@@ -1,58 +1,57 @@
 #ifndef KAVRO_TESTS_SUPPORT_EXPECTED_MENU_H_
 #define KAVRO_TESTS_SUPPORT_EXPECTED_MENU_H_
 
-// KAVROCFG's main menu as a test expects it, cell by cell: for the screens
-// of the tests that drive the program on a fake console and for what a
-// real terminal shows.
+// KAVROCFG's main menu as a test expects it, cell by cell, from its screen
+// file (tests/screens/main_menu.screen): for the screens of the tests that
+// drive the program on a fake console and for what a real terminal shows.
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "common/console/screen.h"
 #include "common/files/news_config.h"
-#include "config/product_texts.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/screen_matchers.h"
 
 namespace config_test {
 
-// An expected screen, painted text by text in the order the program draws
-// it, so that later text covers earlier text as on the real screen.
-using Messages = std::array<std::string, kMessageCount>;
+using Messages = NewsMessages;
 
-inline constexpr std::string_view kLetters[] = {"A)", "B)", "C)", "D)", "E)", "F)", "G)"};
+inline const test_support::ScreenFile& MenuFile() { return test_support::ScreenFile::Named("main_menu"); }
 
 // The menu as its drawing leaves it at the prompt. paintMessages puts the
-// messages where they land; the lines of steps 9 to 13 start at tailRow.
+// messages where they land; the rows tagged tail start at tailRow and
+// cover them, and the letters cover both, as the drawing's order has it.
 inline Screen ExpectedMenu(const std::function<void(Painter&)>& paintMessages, std::string_view chance,
                            int tailRow = 11) {
+  using test_support::PutRow;
+  const test_support::ScreenFile& menu = MenuFile();
+  const auto tail = menu.Tagged("tail");
+  const int rowsDown = tailRow - tail.front().number;
   Painter p;
-  p.Put(1, 1, product_texts::kTitleLine, 7)
-      .Put(2, 1, product_texts::kCreditLine, 2)
-      .Put(3, 1, "#   Message", 8);
-  for (int k = 1; k <= 7; ++k) p.Put(3 + k, 1, kLetters[k - 1], 2);
+  for (const auto& row : menu.rows())
+    if (!row.Tagged("tail")) PutRow(p.screen, row.number, row);
   paintMessages(p);
-  p.Put(tailRow, 1, " ", 4);
-  p.Put(tailRow + 1, 1, "X)", 4).Put(tailRow + 1, 3, " Exit", 12);
-  p.Put(tailRow + 2, 1, "H) HELP!!!", 8);
-  p.Put(tailRow + 3, 1, "Q) Change Random Chance: Currently ", 14).Put(tailRow + 3, 36, chance, 15);
-  p.Put(tailRow + 4, 1, "Z) Enter your Name.", 9);
-  for (int k = 1; k <= 7; ++k) p.Put(3 + k, 1, kLetters[k - 1], 14);
-  p.Put(18, 1, "? ", 14);
+  for (const auto& row : tail) PutRow(p.screen, row.number + rowsDown, row);
+  menu.Fill(p.screen, "chance", chance, rowsDown);
+  for (const auto& row : menu.Tagged("letter")) PutRow(p.screen, row.number, row);
   return p.screen;
 }
 
-// Each message in its own row, from column 4.
+// Each message in its own row, where its slot is.
 inline Screen ExpectedMenu(const Messages& messages, std::string_view chance) {
   return ExpectedMenu(
       [&](Painter& p) {
-        for (int k = 1; k <= 7; ++k) p.Put(3 + k, 4, messages[k - 1], 10);
+        for (int k = 1; k <= kMessageCount; ++k)
+          MenuFile().Fill(p.screen, "message" + std::to_string(k), messages[k - 1]);
       },
       chance);
 }
 
-inline bool IsMainMenu(const Screen& screen) { return screen.RowText(3).starts_with("#   Message "); }
+inline bool IsMainMenu(const Screen& screen) {
+  return screen.RowText(3).starts_with(MenuFile().At(3).text + " ");
+}
 
 }  // namespace config_test
 

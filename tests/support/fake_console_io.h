@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/console/console_io.h"
-#include "common/console/plain_rows.h"
 #include "common/console/text_console.h"
+#include "common/plain/plain_rows.h"
 
 class ScriptedKeys : public KeySource {
  public:
@@ -40,10 +40,10 @@ class ScriptedKeys : public KeySource {
     return k;
   }
   bool Exhausted() const { return keys_.empty(); }
-  // A Break or hang-up next in the script comes during the pause; any
-  // other key stays for NextKey. Each pause is noted.
-  std::optional<KeyEvent> Pause(std::int64_t micros) override {
-    pauses.push_back(micros);
+  // A Break or hang-up next in the script comes during the delay; any
+  // other key stays for NextKey. Each delay is noted.
+  std::optional<KeyEvent> Delay(std::int64_t micros) override {
+    delays.push_back(micros);
     if (keys_.empty() || (keys_.front().key != Key::kBreak && keys_.front().key != Key::kHangUp)) {
       return std::nullopt;
     }
@@ -51,7 +51,7 @@ class ScriptedKeys : public KeySource {
     keys_.pop_front();
     return k;
   }
-  std::vector<std::int64_t> pauses;
+  std::vector<std::int64_t> delays;
 
  private:
   std::deque<KeyEvent> keys_;
@@ -81,19 +81,12 @@ class RecordingDisplay : public Display {
     ++presents;
     plain_.Present(screen, cursor);
   }
-  void Pausing(const Screen& screen, const CursorState& cursor) override {
-    Present(screen, cursor);
-    plain_.Pausing(screen);
+  void Notice(Moment moment, const Screen& screen, const CursorState& cursor) override {
+    if (moment == Moment::kDelaying) Present(screen, cursor);
+    if (moment == Moment::kAnswerTaken) ++answers;
+    if (moment == Moment::kScrolling) ++scrolls;
+    plain_.Notice(moment, screen, cursor);
   }
-  void AnswerTaken(const Screen& screen, const CursorState& cursor) override {
-    ++answers;
-    plain_.AnswerTaken(screen, cursor);
-  }
-  void TextAreaScrolling(const Screen& before) override {
-    ++scrolls;
-    plain_.TextAreaScrolling(before);
-  }
-  void TextAreaCleared() override { plain_.TextAreaCleared(); }
   void Beep() override { ++beeps; }
   void StartTone(int frequency, std::int64_t micros) override {
     tones.push_back({clock_.NowMicros(), frequency, micros});

@@ -13,6 +13,7 @@
 
 #include "common/files/windows/file_lock.h"
 #include "tests/support/expected_menu.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -213,7 +214,7 @@ TEST_F(ConsoleProgramTest, ThePostersBlinkingTextBlinksWhileItWaitsForALock) {
       ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 0, lengthHigh, &range));
 
   ConsoleRun run(KAVRO_BINARY, dir_.path());
-  ASSERT_TRUE(run.WaitForText("Random ANsi Coming Up!"));
+  ASSERT_TRUE(run.WaitForText(poster_test::HitLine()));
   std::set<int> number, hit, label;
   const auto end = std::chrono::steady_clock::now() + 1200ms;
   while (std::chrono::steady_clock::now() < end) {
@@ -264,7 +265,7 @@ TEST_F(ConsoleProgramTest, AnswersTypedIntoTheConsolesLineModeWithTheOutputElsew
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_EQ(FirstText("KAVRO.DAT"), "Caf\x82 \xB3\xC4\x82!");
-  EXPECT_NE(run.Output().find("#   Message"), std::string::npos) << run.Output();
+  EXPECT_NE(run.Output().find(config_test::MenuFile().At(3).text), std::string::npos) << run.Output();
   EXPECT_EQ(run.Output().find('\x1b'), std::string::npos) << "no escape sequence in plain text";
   EXPECT_EQ(run.StateNow().inputCodePage, run.StateBefore().inputCodePage) << "the code page given back";
 }

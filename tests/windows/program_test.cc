@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/files/windows/file_lock.h"
+#include "tests/support/expected_menu.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
@@ -84,7 +85,7 @@ TEST_F(WindowsProgramTest, PipedAnswersStoreTheMessagesAndTheChance) {
                    {"Kavro3.dat", ChanceRecord(2.5f, Layout::kLastEndsFile)},
                    {"Kavro4.dat", ""}}));
   // The menu went out as text: its header and the stored message in it.
-  EXPECT_NE(run.output.find("#   Message"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(config_test::MenuFile().At(3).text), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Hello there"), std::string::npos) << run.output;
 }
 
@@ -377,7 +378,7 @@ TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritte
   EXPECT_EQ(run.exitCode, 1u);
   const PlainReport report = SplitReport(run.output);
   std::vector<std::string> shown = PosterLines(true);
-  shown.resize(5);  // up to "Random ANsi Coming Up!"
+  shown.resize(poster_test::HitLineRow());
   EXPECT_EQ(report.screen, shown);
   EXPECT_EQ(report.report, "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
   EXPECT_TRUE(run.errors.starts_with("KAVRO: lognow.txt: ")) << run.errors;

@@ -85,7 +85,7 @@ TEST_F(FullDiskTest, AnEntryThatRunsIntoANewBlockIsTakenBack) {
     EXPECT_EQ(run.exitCode, 1u);
     const PlainReport report = SplitReport(run.output);
     std::vector<std::string> shown = PosterLines(true);
-    shown.resize(5);  // up to "Random ANsi Coming Up!"
+    shown.resize(poster_test::HitLineRow());
     EXPECT_EQ(report.screen, shown);
     EXPECT_EQ(report.report, "\r\nDisk full in module KAVRO    at address XXXX:XXXX\r\n");
     EXPECT_EQ(GameFiles(), before);

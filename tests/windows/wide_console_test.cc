@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/expected_menu.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -151,7 +152,7 @@ TEST_F(WideConsoleTest, ThePostersWindowIsBlankBesideAndBelowItsScreen) {
   ASSERT_EQ(run.WindowSize().X, kWindow.X);
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0u);
-  EXPECT_EQ(run.Row(1), "KAVRO - Maitenance File");
+  EXPECT_EQ(run.Row(1), poster_test::PosterFile().At(1).text);
   EXPECT_EQ(StaleCells(run), "");
   const CursorState cursor = run.Cursor();
   EXPECT_EQ(cursor.column, 1);

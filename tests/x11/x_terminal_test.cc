@@ -460,7 +460,7 @@ TEST_P(BlinkAsBackgroundTest, PosterLeavesNoBlinkingBlank) {
       [&] {
         const std::optional<Image> image = terminal.Capture();
         if (!image) return false;
-        const Census line = Count(terminal, *image, 5, 1, 22);  // "Random ANsi Coming Up!"
+        const Census line = Count(terminal, *image, 5, 1, 22);  // the hit line
         const Census after = Count(terminal, *image, 5, 23, 80);
         wrong =
             line.black == line.total ? "row 5 not drawn yet"

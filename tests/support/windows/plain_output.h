@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/expected_poster.h"
 #include "tests/support/failures.h"
 
 namespace test_support {
@@ -29,16 +30,7 @@ inline std::vector<std::string> Lines(std::string_view output) {
 }
 
 // The poster's screen as plain lines, up to its draw of 1 or on to a hit's.
-inline std::vector<std::string> PosterLines(bool hit) {
-  std::vector<std::string> lines = {"KAVRO - Maitenance File", "-Put this File in Your START.BAT file!-",
-                                    "After the Lord Directory has been called.", "The Random Number was:  1"};
-  if (hit) {
-    lines.insert(lines.end(), {"Random ANsi Coming Up!", "ATTENTION: UPGRADED VERSION OF KAVRO",
-                               "Upgrade Created: Feburary 1, 1996", "Written by the KAVRO project",
-                               "Initiating Upgraded Linkage System"});
-  }
-  return lines;
-}
+inline std::vector<std::string> PosterLines(bool hit) { return poster_test::PosterLines(" 1 ", hit); }
 
 // The output split at the failure report, which stands last: the screen's
 // lines before it, and the report with its address as XXXX:XXXX (empty

@@ -1,12 +1,14 @@
-#include "common/terminal/charset.h"
+#include "common/terminal/locale_charset.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console/cp437.h"
+#include "common/plain/key_decoder.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ namespace {
 TEST(CharsetTest, WritesNoByteAsAControlCharacterInAnyCharacterSet) {
   for (const char* codeset :
        {"UTF-8", "IBM437", "ISO-8859-1", "KOI8-R", "CP1252", "ANSI_X3.4-1968", "no-such-codeset"}) {
-    const Charset charset = Charset::ForCodeset(codeset);
+    const Charset charset = CharsetForCodeset(codeset);
     const std::string_view name = codeset;
     for (int b = 0; b < 256; ++b) {
       const std::string_view glyph = charset.Glyph(static_cast<std::uint8_t>(b));
@@ -38,7 +40,7 @@ TEST(CharsetTest, WritesNoByteAsAControlCharacterInAnyCharacterSet) {
 // Code page 437 without a converter is the converter's code page 437,
 // byte for byte.
 TEST(CharsetTest, CodePage437WithoutAConverterIsTheConvertersOwn) {
-  const Charset converted = Charset::ForCodeset("IBM437");
+  const Charset converted = CharsetForCodeset("IBM437");
   const Charset own = Charset::Cp437();
   EXPECT_FALSE(own.utf8());
   EXPECT_FALSE(own.ascii());
@@ -50,13 +52,13 @@ TEST(CharsetTest, CodePage437WithoutAConverterIsTheConvertersOwn) {
 }
 
 TEST(CharsetTest, ChoosesUtf8TheRawByteOrALookalike) {
-  const Charset utf8 = Charset::ForCodeset("UTF-8");
+  const Charset utf8 = CharsetForCodeset("UTF-8");
   EXPECT_TRUE(utf8.utf8());
   EXPECT_EQ(utf8.Glyph(0x1B), "←");
   EXPECT_EQ(utf8.Glyph(0xC9), "╔");
-  EXPECT_TRUE(Charset::ForCodeset("utf8").utf8());
+  EXPECT_TRUE(CharsetForCodeset("utf8").utf8());
 
-  const Charset cp437 = Charset::ForCodeset("IBM437");
+  const Charset cp437 = CharsetForCodeset("IBM437");
   EXPECT_FALSE(cp437.utf8());
   EXPECT_EQ(cp437.Glyph(0xC9), "\xc9");
   EXPECT_EQ(cp437.Glyph(0x82), "\x82");
@@ -66,18 +68,17 @@ TEST(CharsetTest, ChoosesUtf8TheRawByteOrALookalike) {
   for (int b : {0x80, 0x9A, 0x9C, 0x9F})
     EXPECT_EQ(cp437.Glyph(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b)));
 
-  const Charset latin1 = Charset::ForCodeset("ISO-8859-1");
+  const Charset latin1 = CharsetForCodeset("ISO-8859-1");
   EXPECT_EQ(latin1.Glyph(0x82), "\xe9");  // é
   EXPECT_EQ(latin1.Glyph(0xC9), "+");
-  EXPECT_EQ(Charset::ForCodeset("KOI8-R").Glyph(0xC4), "-");  // ─ is 0x80 there, a C1 control
+  EXPECT_EQ(CharsetForCodeset("KOI8-R").Glyph(0xC4), "-");  // ─ is 0x80 there, a C1 control
 
-  const Charset ascii = Charset::ForCodeset("ANSI_X3.4-1968");
+  const Charset ascii = CharsetForCodeset("ANSI_X3.4-1968");
   EXPECT_TRUE(ascii.ascii());
   EXPECT_FALSE(ascii.utf8());
-  for (const char* name : {"US-ASCII", "ascii", "646"})
-    EXPECT_TRUE(Charset::ForCodeset(name).ascii()) << name;
+  for (const char* name : {"US-ASCII", "ascii", "646"}) EXPECT_TRUE(CharsetForCodeset(name).ascii()) << name;
   for (const char* name : {"UTF-8", "ISO-8859-1", "IBM437"})
-    EXPECT_FALSE(Charset::ForCodeset(name).ascii()) << name;
+    EXPECT_FALSE(CharsetForCodeset(name).ascii()) << name;
   EXPECT_EQ(ascii.Glyph(0x82), "e");
   EXPECT_TRUE(ascii.IsBlank(0x00));
   EXPECT_TRUE(ascii.IsBlank(0xFF));
@@ -87,7 +88,7 @@ TEST(CharsetTest, ChoosesUtf8TheRawByteOrALookalike) {
 
 // The tables built without a converter are the converter's, byte for byte.
 TEST(CharsetTest, AsciiWithoutAConverterIsTheConvertersOwn) {
-  const Charset converted = Charset::ForCodeset("ANSI_X3.4-1968");
+  const Charset converted = CharsetForCodeset("ANSI_X3.4-1968");
   const Charset own = Charset::Ascii();
   EXPECT_TRUE(own.ascii());
   EXPECT_FALSE(own.utf8());
@@ -113,7 +114,7 @@ TEST(CharsetTest, Utf8GlyphsAreTheCodePageCharactersEncoded) {
 
 // A copy is a handle on the same tables, also for a converter's.
 TEST(CharsetTest, CopiesShareTheirTables) {
-  const Charset latin1 = Charset::ForCodeset("ISO-8859-1");
+  const Charset latin1 = CharsetForCodeset("ISO-8859-1");
   const Charset copy = latin1;
   EXPECT_EQ(copy.Glyph(0x82).data(), latin1.Glyph(0x82).data());
   EXPECT_EQ(copy.Glyph(0x82), "\xe9");
@@ -144,10 +145,29 @@ TEST(CharsetTest, TakesTheCharacterSetFromTheLocalesNameWhereItSaysIt) {
       {"UTF-8", 0},
   };
   for (const Case& c : cases) {
-    const std::optional<Charset> charset = Charset::ForLocaleName(c.name);
+    const std::optional<Charset> charset = CharsetForLocaleName(c.name);
     const int got = !charset ? 0 : charset->utf8() ? 1 : charset->ascii() ? 2 : 3;
     EXPECT_EQ(got, c.want) << c.name;
   }
+}
+
+// The keys typed in a single-byte set that a converter tells: the code
+// page 437 byte of each character, refused where code page 437 lacks it.
+TEST(KeyDecoderTest, TakesBytesOfTheLocalesSingleByteCharacterSets) {
+  const DecodedKey refused{{Key::kRefused, 0}};
+  const auto ch = [](std::uint8_t b) { return DecodedKey{{Key::kCharacter, b}}; };
+  const auto decode = [](KeyDecoder& decoder, std::string_view bytes) {
+    std::vector<DecodedKey> out;
+    decoder.Feed(bytes, out);
+    return out;
+  };
+  KeyDecoder latin1(CharsetForCodeset("ISO-8859-1"));
+  EXPECT_EQ(decode(latin1, "\xe9\xa4"), (std::vector<DecodedKey>{ch(0x82), refused}));
+  KeyDecoder ascii(CharsetForCodeset("ANSI_X3.4-1968"));
+  EXPECT_EQ(decode(ascii,
+                   "\x82"
+                   "a"),
+            (std::vector<DecodedKey>{refused, ch('a')}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The character sets that need no converter, built when the program is
-// compiled.
+// compiled, and the tables of one that a converter found.
+#include "common/plain/charset.h"
+
 #include "common/console/cp437.h"
-#include "common/terminal/charset.h"
 
 namespace {
 
@@ -79,6 +80,27 @@ constexpr Tables kAscii = AsciiTables();
 Charset Charset::Utf8() { return Charset(kUtf8); }
 Charset Charset::Cp437() { return Charset(kCp437); }
 Charset Charset::Ascii() { return Charset(kAscii); }
+
+Charset Charset::SingleByte(bool ascii, const std::array<std::string, 256>& glyphs,
+                            const std::array<std::int16_t, 256>& typed) {
+  auto tables = std::make_shared<Tables>();
+  tables->ascii = ascii;
+  tables->typed = typed;
+  for (int b = 0; b < 256; ++b) {
+    const std::string& glyph = glyphs[b];
+    // No single-byte set's character takes more; a lookalike otherwise.
+    if (glyph.empty() || glyph.size() > sizeof(Tables::Bytes::text)) {
+      SetByte(*tables, b, Cp437AsciiLookalike(static_cast<std::uint8_t>(b)));
+      continue;
+    }
+    Tables::Bytes bytes;
+    glyph.copy(bytes.text, glyph.size());
+    bytes.size = static_cast<std::uint8_t>(glyph.size());
+    tables->glyphs[b] = bytes;
+    tables->blank[b] = glyph == " ";
+  }
+  return Charset(std::shared_ptr<const Tables>(std::move(tables)));
+}
 
 std::optional<std::uint8_t> Charset::TypedByte(std::uint8_t byte) const {
   if (tables_->typed[byte] < 0) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "common/terminal/charset.h"
+#include "common/terminal/locale_charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -81,41 +81,37 @@ bool HasControlByte(std::string_view bytes, bool cp437) {
 
 }  // namespace
 
-Charset Charset::ForCodeset(std::string_view codeset) {
-  if (IsUtf8Name(codeset)) return Utf8();
-  auto tables = std::make_shared<Tables>();
-  tables->ascii = IsAsciiName(codeset);
+Charset CharsetForCodeset(std::string_view codeset) {
+  const Charset utf8 = Charset::Utf8();
+  if (IsUtf8Name(codeset)) return utf8;
 
   const std::string name(codeset);
   const bool cp437 = IsCp437Name(codeset);
   Converter toLocal(name.c_str(), "UTF-8");
   Converter fromLocal("UTF-32LE", name.c_str());
-  const Charset utf8 = Utf8();
+  std::array<std::string, 256> glyphs;
+  std::array<std::int16_t, 256> typed;
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
+    typed[b] = utf8.TypedByte(byte) ? static_cast<std::int16_t>(*utf8.TypedByte(byte)) : -1;
     std::optional<std::string> local = toLocal.Convert(utf8.Glyph(byte));
-    Tables::Bytes& glyph = tables->glyphs[b];
-    if (local && !local->empty() && local->size() <= sizeof glyph.text && !HasControlByte(*local, cp437)) {
-      local->copy(glyph.text, local->size());
-      glyph.size = static_cast<std::uint8_t>(local->size());
+    if (local && !local->empty() && !HasControlByte(*local, cp437)) {
+      glyphs[b] = *local;
     } else {
-      glyph.text[0] = Cp437AsciiLookalike(byte);
-      glyph.size = 1;
+      glyphs[b] = std::string(1, Cp437AsciiLookalike(byte));
     }
-    tables->blank[b] = glyph.size == 1 && glyph.text[0] == ' ';
-    tables->typed[b] = utf8.tables_->typed[b];
     if (b < 0x80) continue;
     std::optional<std::string> wide = fromLocal.Convert(std::string(1, static_cast<char>(b)));
     if (!wide || wide->size() != 4) continue;
     const auto* u = reinterpret_cast<const unsigned char*>(wide->data());
     const char32_t ch = u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<char32_t>(u[3]) << 24);
-    if (auto cp = Cp437ByteOf(ch)) tables->typed[b] = *cp;
+    if (auto cp = Cp437ByteOf(ch)) typed[b] = *cp;
   }
-  return Charset(std::shared_ptr<const Tables>(std::move(tables)));
+  return Charset::SingleByte(IsAsciiName(codeset), glyphs, typed);
 }
 
-std::optional<Charset> Charset::ForLocaleName(std::string_view name) {
-  if (name == "C" || name == "POSIX") return Ascii();
+std::optional<Charset> CharsetForLocaleName(std::string_view name) {
+  if (name == "C" || name == "POSIX") return Charset::Ascii();
   // language[_territory][.codeset][@modifier]; a path names locale files,
   // whose codeset only they can tell.
   if (name.find('/') != std::string_view::npos) return std::nullopt;
@@ -123,11 +119,11 @@ std::optional<Charset> Charset::ForLocaleName(std::string_view name) {
   if (dot == std::string_view::npos) return std::nullopt;
   std::string_view codeset = name.substr(dot + 1);
   codeset = codeset.substr(0, codeset.find('@'));
-  if (IsUtf8Name(codeset)) return Utf8();
+  if (IsUtf8Name(codeset)) return Charset::Utf8();
   return std::nullopt;
 }
 
-const Charset& Charset::FromEnvironment() {
+const Charset& LocaleCharset() {
   static const Charset charset = [] {
     // The locale's name as setlocale(LC_CTYPE, "") finds it; none is C.
     std::string_view name = "C";
@@ -138,12 +134,12 @@ const Charset& Charset::FromEnvironment() {
         break;
       }
     }
-    if (std::optional<Charset> named = ForLocaleName(name)) return *named;
+    if (std::optional<Charset> named = CharsetForLocaleName(name)) return *named;
     locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return Ascii();
+    if (locale == static_cast<locale_t>(nullptr)) return Charset::Ascii();
     std::string codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
-    return ForCodeset(codeset);
+    return CharsetForCodeset(codeset);
   }();
   return charset;
 }

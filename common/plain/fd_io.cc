@@ -1,4 +1,4 @@
-#include "common/terminal/fd_io.h"
+#include "common/plain/fd_io.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_TERMINAL_KEY_DECODER_H_
-#define KAVRO_COMMON_TERMINAL_KEY_DECODER_H_
+#ifndef KAVRO_COMMON_PLAIN_KEY_DECODER_H_
+#define KAVRO_COMMON_PLAIN_KEY_DECODER_H_
 
 #include <cstdint>
 #include <span>
@@ -9,7 +9,7 @@
 
 #include "common/console/keys.h"
 #include "common/console/utf8_decoder.h"
-#include "common/terminal/charset.h"
+#include "common/plain/charset.h"
 
 // One escape sequence of the decoder's table and the key it stands for.
 struct KeySequence {
@@ -38,9 +38,6 @@ struct TerminalAnswer {
 
 struct DecodedKey {
   KeyEvent event;
-  // A typed character that code page 437 lacks (or a broken UTF-8
-  // sequence): refused with a beep; event is kUnknown.
-  bool refused = false;
   // Ctrl+L: the user asks for the screen to be painted anew; event is kUnknown.
   bool redraw = false;
   // Ctrl+Z: the user asks for the program to stop (job control); event is
@@ -107,4 +104,4 @@ class KeyDecoder {
   Utf8Decoder utf8_;
 };
 
-#endif  // KAVRO_COMMON_TERMINAL_KEY_DECODER_H_
+#endif  // KAVRO_COMMON_PLAIN_KEY_DECODER_H_

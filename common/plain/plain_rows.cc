@@ -1,4 +1,4 @@
-#include "common/console/plain_rows.h"
+#include "common/plain/plain_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -174,7 +174,24 @@ void PlainRows::TextAreaCleared() {
   lastRow_ = 0;
 }
 
-void PlainRows::Pausing(const Screen& screen) {
+void PlainRows::Notice(Display::Moment moment, const Screen& screen, const CursorState& cursor) {
+  switch (moment) {
+    case Display::Moment::kCleared:
+      TextAreaCleared();
+      break;
+    case Display::Moment::kScrolling:
+      TextAreaScrolling(screen);
+      break;
+    case Display::Moment::kAnswerTaken:
+      AnswerTaken(screen, cursor);
+      break;
+    case Display::Moment::kDelaying:
+      Delaying(screen);
+      break;
+  }
+}
+
+void PlainRows::Delaying(const Screen& screen) {
   latest_ = screen;
   unwritten_ = false;
   Write(screen, nullptr, kTextRows, true);

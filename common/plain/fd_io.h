@@ -1,5 +1,5 @@
-#ifndef KAVRO_COMMON_TERMINAL_FD_IO_H_
-#define KAVRO_COMMON_TERMINAL_FD_IO_H_
+#ifndef KAVRO_COMMON_PLAIN_FD_IO_H_
+#define KAVRO_COMMON_PLAIN_FD_IO_H_
 
 #include <string_view>
 
@@ -8,4 +8,4 @@
 // Async-signal-safe, for the terminal's restore from a signal handler.
 void WriteAll(int fd, std::string_view bytes);
 
-#endif  // KAVRO_COMMON_TERMINAL_FD_IO_H_
+#endif  // KAVRO_COMMON_PLAIN_FD_IO_H_

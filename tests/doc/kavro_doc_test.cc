@@ -36,7 +36,9 @@
 #include "poster/random_source.h"
 #include "poster/time_of_day.h"
 #include "tests/support/config_test_rig.h"
+#include "tests/support/expected_guide.h"
 #include "tests/support/expected_menu.h"
+#include "tests/support/expected_poster.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
@@ -293,6 +295,18 @@ TEST(KavroDoc, NamesWhatTheProgramsShowAndUse) {
 // it asks "Press Return" as often as the manual says, and the script has
 // just the lines it needs: H at the menu, one for the question, one for
 // each wait, and X.
+// How many of the guide's wait prompts the output shows, each kind of
+// prompt counted once however many pages ask it.
+std::size_t PromptsIn(const std::string& output) {
+  const std::vector<std::string> all = guide_test::PagePrompts();
+  std::vector<std::string> kinds;
+  for (const std::string& prompt : all)
+    if (std::find(kinds.begin(), kinds.end(), prompt) == kinds.end()) kinds.push_back(prompt);
+  std::size_t count = 0;
+  for (const std::string& prompt : kinds) count += Count(output, prompt);
+  return count;
+}
+
 TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReadsItToItsEnd) {
   const std::vector<std::string> claim = Claim("ask \"Press Return\" {} times");
   ASSERT_EQ(claim.size(), 1u);
@@ -305,11 +319,11 @@ TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReadsItToItsEnd
     ScratchDir dir;
     const ShellRun run = RunShell(script);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "Press Return? ") + Count(run.output, "Press Return.? "), waits)
-        << run.output;
-    const std::size_t lastWait = run.output.rfind("Press Return.? ");
+    EXPECT_EQ(PromptsIn(run.output), waits) << run.output;
+    const std::size_t lastWait = run.output.rfind(guide_test::PagePrompts().back());
     ASSERT_NE(lastWait, std::string::npos);
-    EXPECT_NE(run.output.find("Z) Enter your Name.", lastWait), std::string::npos)
+    EXPECT_NE(run.output.find(config_test::MenuFile().Tagged("tail").back().text, lastWait),
+              std::string::npos)
         << "no menu after the guide";
     EXPECT_EQ(FileBytes("Kavro2.Dat"), TextRecord("JUICY!!")) << "the guide was not read to its end";
   }
@@ -321,8 +335,7 @@ TEST(KavroDoc, TheGuideAsksPressReturnAsOftenAsItSaysAndItsScriptReadsItToItsEnd
     shorter.erase(shorter.rfind("\\nx\\n"), 5);
     const ShellRun run = RunShell(shorter);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "Press Return? ") + Count(run.output, "Press Return.? "), waits)
-        << run.output;
+    EXPECT_EQ(PromptsIn(run.output), waits) << run.output;
     EXPECT_EQ(FileBytes("Kavro2.Dat"), "") << run.output;
   }
 }
@@ -478,7 +491,6 @@ TEST(KavroDoc, TheFixedTextsItCorrectsAreTheProgramsOwnWords) {
     config_test::Rig rig;
     rig.keys.Answer(std::vector<std::string>(20, ""));
     ConfigProgramSettings config;
-    config.OpenDataFiles();
     ASSERT_EQ(RunGuide(rig.console, config), GuideResult::kFinished);
     config_test::Rig chance;
     chance.keys.Answer({"2"});
@@ -742,13 +754,11 @@ TEST(KavroDoc, TwoCopiesOfKavrocfgShowWhatItSaysTheyShow) {
   rig.keys.Answer({"", "z"});  // the menu again, then Z; the input ends at the name
   rig.keys.Meanwhile(0, [] {
     ConfigProgramSettings other;
-    other.OpenDataFiles();
     other.SaveMessage(1, "new one");
     other.SavePostingChance(7);
     other.SaveSysopName("New Sam");
   });
   ConfigProgramSettings config;
-  config.OpenDataFiles();
   config.LoadSettings();
   EXPECT_THROW(RunMainMenu(rig.console, config), ProgramExit);
   ASSERT_EQ(rig.keys.waits.size(), 3u);
@@ -779,7 +789,7 @@ TEST(KavroDoc, TheStatusesAfterASignalWithoutTheScreenAreTheShells) {
     const test_support::RedirectedRun run = test_support::RunRedirectedWatching(
         {KAVRO_BINARY}, dir.path(), [&](pid_t pid, const std::string& output) {
           // It has said that it posts and sleeps between its tries.
-          if (output.find("Random ANsi Coming Up!") == std::string::npos) return false;
+          if (output.find(poster_test::HitLine()) == std::string::npos) return false;
           if (test_support::ProcessState(pid) != 'S') return false;
           ::kill(pid, sig);
           return true;

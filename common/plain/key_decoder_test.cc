@@ -1,4 +1,4 @@
-#include "common/terminal/key_decoder.h"
+#include "common/plain/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 DecodedKey K(Key key) { return {{key, 0}}; }
 DecodedKey Ch(std::uint8_t ch) { return {{Key::kCharacter, ch}}; }
-const DecodedKey kRefused{{Key::kUnknown, 0}, true};
+const DecodedKey kRefused{{Key::kRefused, 0}};
 const DecodedKey kSwallowed = K(Key::kUnknown);
 
 std::vector<DecodedKey> Decode(KeyDecoder& decoder, std::string_view bytes) {
@@ -24,7 +24,7 @@ std::vector<DecodedKey> Decode(KeyDecoder& decoder, std::string_view bytes) {
 // must come out as itself: nothing of the sequence may leak into the line.
 // A lone Esc is followed by the wait that tells it (else ESC x is Alt+x).
 void ExpectDecodes(const std::string& bytes, const DecodedKey& key, const std::string& what) {
-  const Charset utf8 = Charset::ForCodeset("UTF-8");
+  const Charset utf8 = Charset::Utf8();
   {
     KeyDecoder decoder(utf8);
     std::vector<DecodedKey> out = Decode(decoder, bytes);
@@ -284,7 +284,7 @@ TEST(KeyDecoderTest, SwallowsUnknownSequencesWhole) {
 }
 
 TEST(KeyDecoderTest, TellsALoneEscFromASequenceByTheTimeout) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "\x1b"), std::vector<DecodedKey>{});
   EXPECT_TRUE(decoder.Pending());
   std::vector<DecodedKey> out;
@@ -308,7 +308,7 @@ TEST(KeyDecoderTest, TellsALoneEscFromASequenceByTheTimeout) {
 }
 
 TEST(KeyDecoderTest, AltWithEscAndWithBrokenKeys) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   std::vector<DecodedKey> out;
   // Alt+Esc (ESC ESC) erases the line as Esc does, after the wait.
   EXPECT_EQ(Decode(decoder, "\x1b\x1b"), std::vector<DecodedKey>{});
@@ -340,7 +340,7 @@ TEST(KeyDecoderTest, AltWithEscAndWithBrokenKeys) {
 // A terminal in its own line mode hands the line over whole, with no wait
 // between an Esc and what was typed after it.
 TEST(KeyDecoderTest, InLineModeEscAndTheNextCharacterAreTwoKeys) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"), KeyDecoder::Escape::kKeyOfItsOwn);
+  KeyDecoder decoder(Charset::Utf8(), KeyDecoder::Escape::kKeyOfItsOwn);
   EXPECT_EQ(Decode(decoder,
                    "\x1b"
                    "b\x1b\xc3\xa9\x1b\x1b[D"),
@@ -349,24 +349,24 @@ TEST(KeyDecoderTest, InLineModeEscAndTheNextCharacterAreTwoKeys) {
 }
 
 TEST(KeyDecoderTest, AControlByteBreaksOffASequence) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "\x1b[1\r"), (std::vector<DecodedKey>{kSwallowed, K(Key::kEnter)}));
   EXPECT_EQ(Decode(decoder, "\x1bO\x7f"), (std::vector<DecodedKey>{kSwallowed, K(Key::kBackspace)}));
 }
 
 TEST(KeyDecoderTest, MapsControlBytes) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   // CR LF is one Enter (a telnet client's newline); LF alone is one too.
   EXPECT_EQ(Decode(decoder, "\r\n\n\r\r"), std::vector<DecodedKey>(4, K(Key::kEnter)));
-  const DecodedKey redraw{{Key::kUnknown, 0}, false, true};
-  const DecodedKey suspend{{Key::kUnknown, 0}, false, false, true};
+  const DecodedKey redraw{.event = {Key::kUnknown, 0}, .redraw = true};
+  const DecodedKey suspend{.event = {Key::kUnknown, 0}, .suspend = true};
   EXPECT_EQ(Decode(decoder, std::string("\x00\x01\x1a\x1c\x0c", 5)),
             (std::vector<DecodedKey>{kSwallowed, kSwallowed, suspend, kSwallowed, redraw}));
   EXPECT_EQ(Decode(decoder, " ~"), (std::vector<DecodedKey>{Ch(' '), Ch('~')}));
 }
 
 DecodedKey Answer(TerminalAnswer::Kind kind, std::string text = "") {
-  return {{Key::kUnknown, 0}, false, false, false, {kind, std::move(text)}};
+  return {.event = {Key::kUnknown, 0}, .answer = {kind, std::move(text)}};
 }
 
 // The terminal's answers to the questions about its cursor come among the
@@ -397,7 +397,7 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersApartFromTheKeys) {
   };
   for (const Case& c : cases) ExpectDecodes(c.bytes, c.answer, c.what);
 
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "a\x1bP1$r2 q\x1b\\\x1b[Db\x1b]12;red\a\x1b[?1;2c\r"),
             (std::vector<DecodedKey>{Ch('a'), Answer(Kind::kCursorStyle, "2"), K(Key::kLeft), Ch('b'),
                                      Answer(Kind::kCursorColour, "red"), Answer(Kind::kAttributes),
@@ -417,12 +417,12 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersApartFromTheKeys) {
   EXPECT_EQ(Decode(decoder, "\x1b\x1bP"), (std::vector<DecodedKey>{K(Key::kEscape), Ch('P')}));
   // In a terminal's own line mode there are no answers: Esc and the
   // characters.
-  KeyDecoder lineMode(Charset::ForCodeset("UTF-8"), KeyDecoder::Escape::kKeyOfItsOwn);
+  KeyDecoder lineMode(Charset::Utf8(), KeyDecoder::Escape::kKeyOfItsOwn);
   EXPECT_EQ(Decode(lineMode, "\x1bPa"), (std::vector<DecodedKey>{K(Key::kEscape), Ch('P'), Ch('a')}));
 }
 
 TEST(KeyDecoderTest, TakesUtf8CharactersAsTheirCodePage437Bytes) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "é£░☺⌂\u00a0"),
             (std::vector<DecodedKey>{Ch(0x82), Ch(0x9C), Ch(0xB0), Ch(0x01), Ch(0x7F), Ch(0xFF)}));
   // Not in code page 437, or not UTF-8 at all: refused, one beep each.
@@ -435,20 +435,14 @@ TEST(KeyDecoderTest, TakesUtf8CharactersAsTheirCodePage437Bytes) {
   EXPECT_EQ(out, std::vector<DecodedKey>{kRefused});
 }
 
+// (Sets that a converter tells: locale_charset_test.cc.)
 TEST(KeyDecoderTest, TakesBytesOfSingleByteCharacterSets) {
-  KeyDecoder cp437(Charset::ForCodeset("IBM437"));
+  KeyDecoder cp437(Charset::Cp437());
   EXPECT_EQ(Decode(cp437, "\x82\xb0\xff"), (std::vector<DecodedKey>{Ch(0x82), Ch(0xB0), Ch(0xFF)}));
-  KeyDecoder latin1(Charset::ForCodeset("ISO-8859-1"));
-  EXPECT_EQ(Decode(latin1, "\xe9\xa4"), (std::vector<DecodedKey>{Ch(0x82), kRefused}));
-  KeyDecoder ascii(Charset::ForCodeset("ANSI_X3.4-1968"));
-  EXPECT_EQ(Decode(ascii,
-                   "\x82"
-                   "a"),
-            (std::vector<DecodedKey>{kRefused, Ch('a')}));
 }
 
 TEST(KeyDecoderTest, DiscardForgetsABegunSequence) {
-  KeyDecoder decoder(Charset::ForCodeset("UTF-8"));
+  KeyDecoder decoder(Charset::Utf8());
   EXPECT_EQ(Decode(decoder, "\x1b[1;5"), std::vector<DecodedKey>{});
   decoder.Discard();
   EXPECT_FALSE(decoder.Pending());

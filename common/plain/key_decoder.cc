@@ -1,4 +1,4 @@
-#include "common/terminal/key_decoder.h"
+#include "common/plain/key_decoder.h"
 
 #include <utility>
 
@@ -131,7 +131,7 @@ DecodedKey WithAlt(const DecodedKey& key) {
     default:
       break;
   }
-  return {{Key::kUnknown, 0}};  // neither refused nor a redraw: nothing at all
+  return {{Key::kUnknown, 0}};  // nothing at all
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ void KeyDecoder::TimeOut(std::vector<DecodedKey>& out) {
       Emit({{Key::kEscape, 0}}, out);
       break;
     case State::kUtf8:
-      Emit({{Key::kUnknown, 0}, true}, out);
+      Emit({{Key::kRefused, 0}}, out);
       break;
     default:
       Emit({{Key::kUnknown, 0}}, out);
@@ -172,7 +172,7 @@ void KeyDecoder::Complete(std::vector<DecodedKey>& out) {
   if (sequence_.starts_with("\x1b[?") && sequence_.ends_with('c')) {
     // The device attributes: an answer, never a key, with Alt or without.
     alt_ = false;
-    out.push_back({{Key::kUnknown, 0}, false, false, false, {TerminalAnswer::Kind::kAttributes, ""}});
+    out.push_back({.event = {Key::kUnknown, 0}, .answer = {TerminalAnswer::Kind::kAttributes, ""}});
     state_ = State::kGround;
     sequence_.clear();
     return;
@@ -190,14 +190,14 @@ void KeyDecoder::CompleteString(std::vector<DecodedKey>& out) {
   TerminalAnswer answer;
   if (sequence_.size() < kLongestString)
     answer = AnswerOf(sequence_[1], std::string_view(sequence_).substr(2));
-  out.push_back({{Key::kUnknown, 0}, false, false, false, answer});
+  out.push_back({.event = {Key::kUnknown, 0}, .answer = answer});
   state_ = State::kGround;
   sequence_.clear();
 }
 
 // A byte that cannot belong to the sequence: what came so far is swallowed.
 void KeyDecoder::Abandon(std::vector<DecodedKey>& out) {
-  Emit({{Key::kUnknown, 0}, state_ == State::kUtf8}, out);
+  Emit({{state_ == State::kUtf8 ? Key::kRefused : Key::kUnknown, 0}}, out);
   state_ = State::kGround;
   sequence_.clear();
 }
@@ -311,7 +311,7 @@ void KeyDecoder::Byte(std::uint8_t b, std::vector<DecodedKey>& out) {
         if (byte) {
           Emit({{Key::kCharacter, *byte}}, out);
         } else {
-          Emit({{Key::kUnknown, 0}, true}, out);
+          Emit({{Key::kRefused, 0}}, out);
         }
         return;
       }
@@ -342,12 +342,12 @@ void KeyDecoder::Ground(std::uint8_t b, std::vector<DecodedKey>& out) {
     if (auto byte = charset_.TypedByte(b)) {
       Emit({{Key::kCharacter, *byte}}, out);
     } else {
-      Emit({{Key::kUnknown, 0}, true}, out);
+      Emit({{Key::kRefused, 0}}, out);
     }
     return;
   }
   if (!utf8_.Start(b)) {
-    Emit({{Key::kUnknown, 0}, true}, out);
+    Emit({{Key::kRefused, 0}}, out);
     return;
   }
   state_ = State::kUtf8;
@@ -376,10 +376,10 @@ void KeyDecoder::Control(std::uint8_t b, std::vector<DecodedKey>& out) {
       Emit({{Key::kCtrlEnd, 0}}, out);
       return;
     case 0x0C:
-      Emit({{Key::kUnknown, 0}, false, true}, out);
+      Emit({.event = {Key::kUnknown, 0}, .redraw = true}, out);
       return;
     case 0x1A:  // Ctrl+Z
-      Emit({{Key::kUnknown, 0}, false, false, true}, out);
+      Emit({.event = {Key::kUnknown, 0}, .suspend = true}, out);
       return;
     default:
       Emit({{Key::kUnknown, 0}}, out);

@@ -1,10 +1,11 @@
-#ifndef KAVRO_COMMON_TERMINAL_CHARSET_H_
-#define KAVRO_COMMON_TERMINAL_CHARSET_H_
+#ifndef KAVRO_COMMON_PLAIN_CHARSET_H_
+#define KAVRO_COMMON_PLAIN_CHARSET_H_
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -18,7 +19,9 @@
 //
 // A Charset is a handle on its tables, cheap to copy: those of UTF-8,
 // ASCII and code page 437 are built when the program is compiled, and one
-// made by a converter is shared by every copy.
+// made by a converter is shared by every copy. The sets that need no
+// converter are here; the locale's, which a POSIX system's converter
+// tells, are common/terminal/locale_charset.h's.
 class Charset {
  public:
   // The tables of one character set.
@@ -34,30 +37,22 @@ class Charset {
     bool ascii = false;
   };
 
-  // UTF-8, which needs no converter (charset_utf8.cc, also where there is
-  // no iconv: the redirected streams of the Windows programs).
+  // UTF-8 (also the redirected streams of the Windows programs).
   static Charset Utf8();
-  // Code page 437 itself, which needs no converter either: as
-  // ForCodeset("IBM437") gives it, each byte its own glyph (those that a
-  // terminal would take as controls as lookalikes) and typed as itself.
-  // The Windows console's own line mode gives typed answers in it.
+  // Code page 437 itself: as a converter gives it for "IBM437", each byte
+  // its own glyph (those that a terminal would take as controls as
+  // lookalikes) and typed as itself. The Windows console's own line mode
+  // gives typed answers in it.
   static Charset Cp437();
-  // ASCII, as in the C and POSIX locales, without a converter: as
-  // ForCodeset("ANSI_X3.4-1968") gives it.
+  // ASCII, as in the C and POSIX locales, as a converter gives it for
+  // "ANSI_X3.4-1968": printable ASCII as itself, every other byte as its
+  // lookalike, only printable ASCII typed.
   static Charset Ascii();
-  // For a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "IBM437",
-  // "ISO-8859-1", "ANSI_X3.4-1968").
-  static Charset ForCodeset(std::string_view codeset);
-  // For the locale that the environment names for characters (LC_ALL,
-  // LC_CTYPE, LANG, the first one set), found on first use and kept for
-  // the rest of the run. Where the name says the character set, as
-  // "C.UTF-8", "en_GB.utf8", "C" and "POSIX" do, that is taken without
-  // loading the locale (as terminal multiplexers do); otherwise the
-  // locale's own codeset, through a converter (building its tables takes a
-  // few hundred conversions).
-  static const Charset& FromEnvironment();
-  // The character set that a locale's name says by itself, if it does.
-  static std::optional<Charset> ForLocaleName(std::string_view name);
+  // Another single-byte character set, as a converter finds it: what to
+  // write for each byte, and the code page 437 byte that each byte read
+  // from the keyboard stands for (-1: none).
+  static Charset SingleByte(bool ascii, const std::array<std::string, 256>& glyphs,
+                            const std::array<std::int16_t, 256>& typed);
 
   bool utf8() const { return tables_->utf8; }
   // Plain ASCII, as in the C and POSIX locales.
@@ -82,4 +77,4 @@ class Charset {
   const Tables* tables_;
 };
 
-#endif  // KAVRO_COMMON_TERMINAL_CHARSET_H_
+#endif  // KAVRO_COMMON_PLAIN_CHARSET_H_

@@ -1,4 +1,4 @@
-#include "common/terminal/plain_io.h"
+#include "common/plain/plain_io.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/console/cp437.h"
-#include "common/terminal/fd_io.h"
+#include "common/plain/fd_io.h"
 
 namespace {
 
@@ -22,16 +22,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 void PlainKeys::Interrupt() { g_interrupted = true; }
 
-PlainKeys::PlainKeys(int fd, bool lineModeTerminal, WaitForInput waitForInput, PauseWait pause,
-                     CharsetOf charset)
-    : fd_(fd),
-      lineModeTerminal_(lineModeTerminal),
-      waitForInput_(std::move(waitForInput)),
-      pause_(std::move(pause)),
-      charset_(charset) {}
+PlainKeys::PlainKeys(int fd, CharsetOf charset, PlainKeysOptions options)
+    : fd_(fd), charset_(charset), options_(std::move(options)) {}
 
-std::optional<KeyEvent> PlainKeys::Pause(std::int64_t micros) {
-  if (pause_) return pause_(micros);
+std::optional<KeyEvent> PlainKeys::Delay(std::int64_t micros) {
+  if (options_.delay) return options_.delay(micros);
   if (micros < 0) micros = 0;
   timespec left{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
   for (;;) {
@@ -88,7 +83,7 @@ void PlainKeys::TakePiped(std::uint8_t b) {
 }
 
 void PlainKeys::Take(std::string_view bytes) {
-  if (!lineModeTerminal_) {
+  if (!options_.lineModeTerminal) {
     for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
     return;
   }
@@ -121,8 +116,8 @@ KeyEvent PlainKeys::NextKey() {
       return key;
     }
     if (ended_) return {Key::kEndOfInput, 0};
-    if (waitForInput_) {
-      if (const std::optional<KeyEvent> key = waitForInput_()) return *key;
+    if (options_.waitForInput) {
+      if (const std::optional<KeyEvent> key = options_.waitForInput()) return *key;
     }
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -134,12 +129,12 @@ KeyEvent PlainKeys::NextKey() {
   }
 }
 
-PlainDisplay::PlainDisplay(int fd, bool answersShown, bool bell, CharsetOf charset)
+PlainDisplay::PlainDisplay(int fd, CharsetOf charset, const PlainDisplayOptions& options)
     : fd_(fd),
-      bell_(bell),
+      bell_(options.bell),
       charset_(charset),
       rows_([this](std::string_view cp437) { AppendText(cp437); }, [this] { pending_.push_back('\n'); },
-            answersShown) {
+            options.answersShown) {
   // A screen's lines at once, without growing on the way.
   pending_.reserve(2 * kScreenColumns * kTextRows);
 }
@@ -149,14 +144,10 @@ void PlainDisplay::Present(const Screen& screen, const CursorState& cursor) {
   Flush();
 }
 
-void PlainDisplay::Pausing(const Screen& screen, const CursorState&) {
-  rows_.Pausing(screen);
-  Flush();
-}
-
-void PlainDisplay::AnswerTaken(const Screen& screen, const CursorState& cursor) {
-  rows_.AnswerTaken(screen, cursor);
-  Flush();
+void PlainDisplay::Notice(Moment moment, const Screen& screen, const CursorState& cursor) {
+  rows_.Notice(moment, screen, cursor);
+  // A clear or a scroll is followed by more before anything is waited for.
+  if (moment == Moment::kAnswerTaken || moment == Moment::kDelaying) Flush();
 }
 
 void PlainDisplay::Beep() {
@@ -172,8 +163,6 @@ void PlainDisplay::StartTone(int, std::int64_t) {
   pending_.push_back('\a');
   Flush();
 }
-
-void PlainDisplay::TextAreaScrolling(const Screen& before) { rows_.TextAreaScrolling(before); }
 
 bool PlainDisplay::WriteLogLine(std::string_view cp437, std::string_view asIs) {
   logLines_.push_back({std::string(cp437), std::string(asIs)});

@@ -1,16 +1,17 @@
-#ifndef KAVRO_COMMON_CONSOLE_PLAIN_ROWS_H_
-#define KAVRO_COMMON_CONSOLE_PLAIN_ROWS_H_
+#ifndef KAVRO_COMMON_PLAIN_PLAIN_ROWS_H_
+#define KAVRO_COMMON_PLAIN_PLAIN_ROWS_H_
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "common/console/console_io.h"
 #include "common/console/screen.h"
 
 // The screen written out as lines of text, for output that is no screen (a
 // file, a pipe, a terminal that cannot place its cursor), so that what goes
 // out reads as the screen reads. Whenever the program waits for an answer
-// (or pauses), and at the end, the rows of the text area that changed
+// (or waits a while without them), and at the end, the rows of the text area that changed
 // since the last time go out in row order, trailing blanks cut; a screen
 // cleared and drawn anew changes every row it draws, so each screen comes
 // out whole. A row drawn over in place (the menu's letters, drawn twice)
@@ -36,16 +37,17 @@ class PlainRows {
 
   // The Display seam's calls, as the console makes them.
   void Present(const Screen& screen, const CursorState& cursor);
-  void AnswerTaken(const Screen& screen, const CursorState& cursor);
-  void TextAreaScrolling(const Screen& before);
-  void TextAreaCleared();
-  // Before a pause: written out as at a wait.
-  void Pausing(const Screen& screen);
+  void Notice(Display::Moment moment, const Screen& screen, const CursorState& cursor);
   // At the end, and before a failure report: the last screen presented
   // written out, the open line ended.
   void Finish();
 
  private:
+  void AnswerTaken(const Screen& screen, const CursorState& cursor);
+  void TextAreaScrolling(const Screen& before);
+  void TextAreaCleared();
+  // Before a delay: written out as at a wait.
+  void Delaying(const Screen& screen);
   bool Changed(const Screen& screen, int row) const;
   // Writes the rows 1 to `last` that are to go out; at a wait (cursor given)
   // the cursor's row is left open. finishing: an open row is ended even
@@ -74,4 +76,4 @@ class PlainRows {
   std::string openText_;
 };
 
-#endif  // KAVRO_COMMON_CONSOLE_PLAIN_ROWS_H_
+#endif  // KAVRO_COMMON_PLAIN_PLAIN_ROWS_H_

@@ -1,6 +1,6 @@
 // PlainRows through the console, as redirected output gets the screens:
 // the fake display feeds it every call of the Display seam.
-#include "common/console/plain_rows.h"
+#include "common/plain/plain_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +110,7 @@ TEST(PlainRows, AnAnswerThatTheTerminalShowsIsNotWrittenAgain) {
    public:
     RowsDisplay(Clock& clock, PlainRows& rows) : RecordingDisplay(clock), rows_(rows) {}
     void Present(const Screen& s, const CursorState& c) override { rows_.Present(s, c); }
-    void AnswerTaken(const Screen& s, const CursorState& c) override { rows_.AnswerTaken(s, c); }
-    void TextAreaCleared() override { rows_.TextAreaCleared(); }
+    void Notice(Moment m, const Screen& s, const CursorState& c) override { rows_.Notice(m, s, c); }
 
    private:
     PlainRows& rows_;
@@ -142,12 +141,12 @@ TEST(PlainRows, ALineNotTakenEndsAsTheScreenShowsIt) {
   }
 }
 
-// What a pause shows goes out before it, as at a wait: the poster's lock
+// What a delay shows goes out before it, as at a wait: the poster's lock
 // wait shows its screen in a log.
-TEST(PlainRows, APauseShowsTheScreenFirst) {
+TEST(PlainRows, ADelayShowsTheScreenFirst) {
   FakeConsole f;
   f.console.WriteLine("Waiting for the lock");
-  f.console.Pause(1000);
+  f.console.Delay(1000);
   EXPECT_EQ(f.display.Transcript(), "Waiting for the lock\n");
   f.console.WriteLine("done");
   f.console.Present();

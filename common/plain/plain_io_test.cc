@@ -1,0 +1,133 @@
+#include "common/plain/plain_io.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/captured_output.h"
+
+namespace {
+
+using test_support::CapturedStdout;
+
+// The bell is the same byte in every character set; UTF-8 is there on
+// every system.
+const Charset& Utf8() {
+  static const Charset utf8 = Charset::Utf8();
+  return utf8;
+}
+
+// A plain display on a terminal (TERM=dumb) rings the bell for a refused
+// key, and once for a run of tones played back to back; into a file or a
+// pipe nothing rings, and no tone is to be waited for.
+TEST(PlainDisplay, RingsTheBellOnATerminalOnlyOnceForARunOfTones) {
+  for (const bool bell : {true, false}) {
+    SCOPED_TRACE(bell ? "a terminal" : "a file");
+    CapturedStdout out;
+    {
+      PlainDisplay display(STDOUT_FILENO, &Utf8, {.bell = bell});
+      EXPECT_EQ(display.PlaysTones(), bell);
+      display.Beep();
+      for (int frequency : {50, 100, 150, 250}) display.StartTone(frequency, 85'000);
+      display.StopTone();
+      display.StartTone(440, 85'000);  // a run of its own
+      display.StopTone();
+    }
+    EXPECT_EQ(out.Take(), bell ? "\a\a\a" : "");
+  }
+}
+
+#ifndef _WIN32
+const Charset& Cp437() {
+  static const Charset cp437 = Charset::Cp437();
+  return cp437;
+}
+
+KeyEvent Ch(char c) { return {Key::kCharacter, static_cast<std::uint8_t>(c)}; }
+const KeyEvent kEnter{Key::kEnter, 0};
+const KeyEvent kTab{Key::kTab, 0};
+
+// The keys PlainKeys makes of the bytes of a pipe, up to the end of the
+// input.
+std::vector<KeyEvent> KeysOf(const std::string& bytes, bool lineModeTerminal, CharsetOf charset) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const bool written = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fds[1]);
+  std::vector<KeyEvent> keys;
+  if (written) {
+    PlainKeys source(fds[0], charset, {.lineModeTerminal = lineModeTerminal});
+    for (KeyEvent key = source.NextKey(); key.key != Key::kEndOfInput && keys.size() < 64;
+         key = source.NextKey())
+      keys.push_back(key);
+    // The end stays the end.
+    if (source.NextKey().key != Key::kEndOfInput) keys.push_back({Key::kUnknown, 0});
+  }
+  ::close(fds[0]);
+  return keys;
+}
+
+// Each line of redirected input is one answer, taken as it stands; UTF-8
+// where the character set says so, else the bytes as they are; a terminal
+// in its own line mode passes on only characters, Tab and Enter.
+TEST(PlainKeys, MakesKeysOfLinesAsTheyStand) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool lineModeTerminal;
+    CharsetOf charset;
+    std::vector<KeyEvent> keys;
+  } cases[] = {
+      {"nothing at all", "", false, &Utf8, {}},
+      {"an empty line", "\n", false, &Utf8, {kEnter}},
+      {"a line", "ab\n", false, &Utf8, {Ch('a'), Ch('b'), kEnter}},
+      {"a last line without its end",
+       "a\nlast",
+       false,
+       &Utf8,
+       {Ch('a'), kEnter, Ch('l'), Ch('a'), Ch('s'), Ch('t'), kEnter}},
+      {"CR LF line ends", "a\r\nb\r\n", false, &Utf8, {Ch('a'), kEnter, Ch('b'), kEnter}},
+      {"a line of only CR is still a line", "\r", false, &Utf8, {kEnter}},
+      {"Tab is a key of its own", "\tx\n", false, &Utf8, {kTab, Ch('x'), kEnter}},
+      {"a UTF-8 character code page 437 has", "\xC3\xA9\n", false, &Utf8, {Ch('\x82'), kEnter}},
+      {"a UTF-8 box line", "\xE2\x94\x80\n", false, &Utf8, {Ch('\xC4'), kEnter}},
+      {"a UTF-8 character code page 437 lacks is dropped",
+       "\xE2\x82\xAC!\n",
+       false,
+       &Utf8,
+       {Ch('!'), kEnter}},
+      {"a code page 437 byte that is no UTF-8", "\x82\n", false, &Utf8, {Ch('\x82'), kEnter}},
+      {"a UTF-8 lead cut off by the line end", "\xC3\n", false, &Utf8, {Ch('\xC3'), kEnter}},
+      {"a UTF-8 lead cut off by the end", "\xC3", false, &Utf8, {Ch('\xC3'), kEnter}},
+      {"an overlong form is no UTF-8",
+       "\xE0\x80\x80\n",
+       false,
+       &Utf8,
+       {Ch('\xE0'), Ch('\x80'), Ch('\x80'), kEnter}},
+      {"code page 437 input is taken byte for byte",
+       "\xC3\xA9\n",
+       false,
+       &Cp437,
+       {Ch('\xC3'), Ch('\xA9'), kEnter}},
+      {"a terminal's line mode: a cursor key's sequence is dropped",
+       "a\x1b[Ab\n",
+       true,
+       &Utf8,
+       {Ch('a'), Ch('b'), kEnter}},
+      {"a terminal's line mode: Tab and UTF-8", "\t\xC3\xA9\n", true, &Utf8, {kTab, Ch('\x82'), kEnter}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<KeyEvent> keys = KeysOf(c.bytes, c.lineModeTerminal, c.charset);
+    ASSERT_EQ(keys.size(), c.keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(keys[i].key, c.keys[i].key) << "key " << i;
+      EXPECT_EQ(int{keys[i].ch}, int{c.keys[i].ch}) << "key " << i;
+    }
+  }
+}
+#endif
+
+}  // namespace
