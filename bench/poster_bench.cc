@@ -311,7 +311,9 @@ double InstructionsPerKey(int keys) {
   const bool atPrompt = shown.find(kCursorShown) != std::string::npos;
   std::atomic<std::uint64_t> steps{0};
   std::thread tracer([&] { CountFromNow(pid, steps); });
-  // Reads what comes until no instruction was counted for quietMillis.
+  // Reads what comes until no instruction was counted for quietMillis
+  // (long enough that a busy machine's pause of the tracer is not taken
+  // for the program waiting).
   auto settle = [&](int quietMillis) {
     std::uint64_t last = steps.load();
     for (int quiet = 0; quiet < quietMillis; quiet += 10) {
@@ -322,16 +324,16 @@ double InstructionsPerKey(int keys) {
     }
     return last;
   };
-  const std::uint64_t before = settle(300);
+  const std::uint64_t before = settle(1000);
   int typed = 0;
   for (; atPrompt && typed < keys; ++typed) {
     const auto echoes = std::count(shown.begin(), shown.end(), 'w');
     if (::write(pty.master(), "w", 1) != 1) break;
     for (int i = 0; i < 3000 && std::count(shown.begin(), shown.end(), 'w') == echoes; ++i)
       shown += pty.Read(10);
-    settle(100);
+    settle(200);
   }
-  const std::uint64_t after = settle(300);
+  const std::uint64_t after = settle(1000);
   // Ctrl+C ends it. Only the tracer waits for it meanwhile: a wait here
   // would take the tracer's stops.
   if (::write(pty.master(), "\x03", 1) != 1) ::kill(pid, SIGKILL);

@@ -358,7 +358,13 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
     out.append(run, length);
   }
   if (paintTo < columns) EraseRest(screen, row, paintTo + 1, out);
+  // Every cell of the row shows the model's now, also a blank left as it
+  // was in another colour: the row compares whole with the model's next
+  // time. (A row that was unknown has had every cell written.)
+  if (!rowUnknown_[row - 1])
+    std::copy(&screen.At(row, 1), &screen.At(row, columns) + 1, shown_[row - 1].begin());
   rowUnknown_[row - 1] = false;
+  anyKnown_ = true;
 }
 
 // Erases from the column to the screen's last in black; the cursor stays.
@@ -506,8 +512,7 @@ std::string TerminalRenderer::LookForOthers() {
   return out;
 }
 
-std::string TerminalRenderer::FinishSequences() const {
-  std::string out;
+void TerminalRenderer::AppendFinishSequences(std::string& out) const {
   // Only what Start set is put back: the terminal's own Alt key mode and
   // cursor colour are left as the user has them otherwise. The colour
   // first, so that sequences led by ESC follow it.
@@ -523,7 +528,6 @@ std::string TerminalRenderer::FinishSequences() const {
   out += "\x1b[?25h";
   if (traits_.linuxConsole && bellChanged_) out += "\x1b[10]\x1b[11]";
   if (!traits_.linuxConsole && started_) out.append("\x1b[?").append(kEscapeOnMetaModes).append("r");
-  return out;
 }
 
 std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
@@ -534,7 +538,7 @@ std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
     MoveTo(row, column, nullptr, out);
     if (endLine && column != 1) out += "\r\n";
   }
-  out += FinishSequences();
+  AppendFinishSequences(out);
   started_ = false;
   penKnown_ = false;
   visibilityKnown_ = false;
@@ -548,11 +552,13 @@ std::string TerminalRenderer::EmergencyFinish() const {
   // Before the first screen the terminal shows the shell's lines, and a
   // report of the crash belongs below them.
   std::string out = "\x18";
+  out.reserve(64);
   if (rendered_) {
     int row, column;
     CursorPlace(lastCursor_, true, row, column);
     out += Cup(row, column);
     if (column != 1) out += "\r\n";
   }
-  return out += FinishSequences();
+  AppendFinishSequences(out);
+  return out;
 }

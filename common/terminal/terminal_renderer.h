@@ -187,7 +187,7 @@ class TerminalRenderer {
   void ShowCursor(const CursorState& cursor, std::string& out);
   // Where the terminal's cursor stands for the model's.
   void CursorPlace(const CursorState& cursor, bool atEnd, int& row, int& column) const;
-  std::string FinishSequences() const;
+  void AppendFinishSequences(std::string& out) const;
 
   Charset charset_;
   TerminalTraits traits_;
