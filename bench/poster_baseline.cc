@@ -3,12 +3,13 @@
 // chance, the seven messages and the news file's tail, write the screen
 // lines, lock the news file, read its tail again under the lock, write one
 // entry (over the mark the benchmark's news file ends in), sync it, unlock,
-// close.
-// Plain system calls, no C++ runtime.
+// close; on a terminal, the screen painted as KAVRO paints it on an xterm,
+// in raw mode. Plain system calls, no C++ runtime.
 
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -38,11 +39,15 @@ int main() {
   unsigned char number[4] = {0, 0, 0, 0};
   if (pread(chance, number, sizeof number, 0) < 0) return 1;
 
+  // On a terminal the screen as KAVRO paints it for an xterm (in colour,
+  // its blank rows erased) goes out at the end, in one write; elsewhere
+  // the lines as plain text, in two.
+  const bool terminal = isatty(STDOUT_FILENO);
   static const char kScreen[] =
       "KAVRO - Maitenance File\n-Put this File in Your START.BAT file!-\n"
       "After the Lord Directory has been called.\nThe Random Number was:  1 \n"
       "Random ANsi Coming Up!\n";
-  if (write(STDOUT_FILENO, kScreen, sizeof kScreen - 1) < 0) return 1;
+  if (!terminal && write(STDOUT_FILENO, kScreen, sizeof kScreen - 1) < 0) return 1;
 
   const int news = open("lognow.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (news < 0) return 1;
@@ -82,7 +87,29 @@ int main() {
   static const char kNotice[] =
       "ATTENTION: UPGRADED VERSION OF KAVRO\nUpgrade Created: Feburary 1, 1996\n"
       "Written by the KAVRO project\nInitiating Upgraded Linkage System\n";
-  if (write(STDOUT_FILENO, kNotice, sizeof kNotice - 1) < 0) return 1;
+  if (!terminal && write(STDOUT_FILENO, kNotice, sizeof kNotice - 1) < 0) return 1;
+  if (terminal) {
+    static const char kPainted[] =
+        "\x1b[?1l\x1b>\x1b[?25l\x1b[?1036;1039s\x1b[?1036;1039h\x1b[H\x1b[0;40;92mKAVRO - Maitenance "
+        "File\x1b[K\n"
+        "\r\x1b[22;32m-Put this File in Your START.BAT file!-\x1b[K\n"
+        "\rAfter the Lord Directory has been called.\x1b[K\n"
+        "\r\x1b[93mThe Random Number was:  \x1b[96;5m1\x1b[25m\x1b[K\n"
+        "\r\x1b[22;31;5mRandom\x1b[25m \x1b[5mANsi\x1b[25m \x1b[5mComing\x1b[25m \x1b[5mUp!\x1b[25m\x1b[K\n"
+        "\r\x1b[97mATTENTION: UPGRADED VERSION OF KAVRO\x1b[K\n"
+        "\rUpgrade Created: Feburary 1, 1996\x1b[K\n\rWritten by the KAVRO project\x1b[K\n"
+        "\rInitiating Upgraded Linkage System\x1b[K\n\r\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n"
+        "\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n"
+        "\x1b[K\x1b[10H\x1b[0m\x1b[?25h\x1b[?1036;1039r";
+    // In raw mode, as KAVRO holds the terminal: a line feed only moves down.
+    termios saved;
+    if (tcgetattr(STDOUT_FILENO, &saved) != 0) return 1;
+    termios raw = saved;
+    cfmakeraw(&raw);
+    if (tcsetattr(STDOUT_FILENO, TCSANOW, &raw) != 0) return 1;
+    if (write(STDOUT_FILENO, kPainted, sizeof kPainted - 1) < 0) return 1;
+    tcsetattr(STDOUT_FILENO, TCSANOW, &saved);
+  }
   close(news);
   close(chance);
   close(messages);

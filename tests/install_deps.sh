@@ -22,7 +22,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
   libvterm-dev util-linux strace clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
-  xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
+  lld xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
 case "${1:-}" in
   "") ;;
   windows) packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux) ;;

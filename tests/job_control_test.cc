@@ -352,7 +352,9 @@ TEST(JobControlTest, StopSignalThatCannotStopTheProgram) {
   const std::size_t before = s.output().size();
   s.Signal(SIGTSTP);
   // Given back and taken again: the whole screen painted anew.
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > before + 1920; }));
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
+    return PaintsTheWholeTextArea(std::string_view(s.output()).substr(before));
+  }));
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_FALSE(Stopped(s.pid()));
   EXPECT_NE(s.Stty().find("-icanon"), std::string::npos);
@@ -370,7 +372,9 @@ TEST(JobControlTest, StopSignalThatCannotStopTheProgram) {
   ASSERT_TRUE(piped.WaitForInputWait());
   const std::size_t shown = piped.output().size();
   piped.Signal(SIGTSTP);
-  ASSERT_TRUE(piped.WaitUntil([&](const TerminalScreen&) { return piped.output().size() > shown + 1920; }));
+  ASSERT_TRUE(piped.WaitUntil([&](const TerminalScreen&) {
+    return PaintsTheWholeTextArea(std::string_view(piped.output()).substr(shown));
+  }));
   ASSERT_TRUE(piped.WaitForInputWait());
   EXPECT_NE(piped.Stty().find("-icanon"), std::string::npos);
   piped.Send(pty_keys::kCtrlC);

@@ -155,8 +155,11 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreen) {
   auto resize = [&](int rows, int columns) {
     const std::size_t before = s.output().size();
     s.Resize(rows, columns);
-    return s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > before + 1000; }) &&
-           s.WaitForInputWait();
+    // A paint after the terminal's content became unknown ends by showing
+    // the cursor again, whatever its length (blanks may go out erased).
+    return s.WaitUntil([&](const TerminalScreen&) {
+      return s.output().find("\x1b[?25h", before) != std::string::npos;
+    }) && s.WaitForInputWait();
   };
   ASSERT_TRUE(resize(30, 100));
   EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
@@ -370,7 +373,9 @@ TEST(TerminalProgramTest, ResizeRepaintsWhatFitsAndAllWhenGrownAgain) {
   // Ctrl+L: the whole screen painted anew, blanks included.
   const std::size_t sent = s.output().size();
   s.Send("\x0c");
-  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) { return s.output().size() > sent + 1920; }));
+  ASSERT_TRUE(s.WaitUntil([&](const TerminalScreen&) {
+    return PaintsTheWholeTextArea(std::string_view(s.output()).substr(sent));
+  }));
   s.Send(pty_keys::kEnter);  // not a command: the menu again
   EXPECT_TRUE(
       s.WaitUntil([&](const TerminalScreen& t) { return CompareWithModel(t, MenuModel(messages)).empty(); }));

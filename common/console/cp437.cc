@@ -6,50 +6,11 @@
 
 namespace {
 
-// Sixteen glyphs a row, bytes 0x00 to 0xFF.
-constexpr char16_t kGlyphs[] =
-    u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"
-    u"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-    u" !\"#$%&'()*+,-./"
-    u"0123456789:;<=>?"
-    u"@ABCDEFGHIJKLMNO"
-    u"PQRSTUVWXYZ[\\]^_"
-    u"`abcdefghijklmno"
-    u"pqrstuvwxyz{|}~⌂"
-    u"ÇüéâäàåçêëèïîìÄÅ"
-    u"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-    u"áíóúñÑªº¿⌐¬½¼¡«»"
-    u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
-    u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    u"αßΓπΣσµτΦΘΩδ∞φε∩"
-    u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-static_assert(sizeof kGlyphs / sizeof kGlyphs[0] == 257, "one glyph for every byte");
-
-constexpr char kLookalikes[] =
-    " oo*****oOo**dd*"
-    "><|!PS_|^v><L-^v"
-    " !\"#$%&'()*+,-./"
-    "0123456789:;<=>?"
-    "@ABCDEFGHIJKLMNO"
-    "PQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmno"
-    "pqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAA"
-    "EaAooouuyOUcLYPf"
-    "aiounNao?--%%!<>"
-    "###|++++++|+++++"
-    "++++-++++++++=++"
-    "+++++++++++#_||-"
-    "aBGpSsutFOOd8fen"
-    "=+><()/~o..vn2# ";
-static_assert(sizeof kLookalikes == 257, "one lookalike for every byte");
-
 // Unicode to byte, sorted by character, built once.
 const std::array<std::pair<char32_t, std::uint8_t>, 255>& ReverseTable() {
   static const auto table = [] {
     std::array<std::pair<char32_t, std::uint8_t>, 255> t{};
-    for (int b = 1; b < 256; ++b) t[b - 1] = {kGlyphs[b], static_cast<std::uint8_t>(b)};
+    for (int b = 1; b < 256; ++b) t[b - 1] = {kCp437Glyphs[b], static_cast<std::uint8_t>(b)};
     std::sort(t.begin(), t.end());
     return t;
   }();
@@ -58,16 +19,12 @@ const std::array<std::pair<char32_t, std::uint8_t>, 255>& ReverseTable() {
 
 }  // namespace
 
-char32_t Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
-
 std::optional<std::uint8_t> Cp437ByteOf(char32_t ch) {
   const auto& table = ReverseTable();
   auto it = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, std::uint8_t>{ch, 0});
   if (it == table.end() || it->first != ch) return std::nullopt;
   return it->second;
 }
-
-char Cp437AsciiLookalike(std::uint8_t byte) { return kLookalikes[byte]; }
 
 void AppendUtf8(std::string& out, char32_t ch) {
   if (ch < 0x80) {

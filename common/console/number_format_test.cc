@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -90,6 +95,64 @@ TEST(FormatNumber, InfinityAndNaNByName) {
   EXPECT_EQ(FormatNumber(-inf), "-INF");
   EXPECT_EQ(FormatNumber(nan), " NAN");
   EXPECT_EQ(FormatNumber(std::copysign(nan, -1.0f)), " NAN");
+}
+
+// The format as printf's exact expansion gives it (every digit of the
+// binary value, rounded half up here), for floats spread over the whole
+// range: every 4099th bit pattern, both signs, normal and subnormal.
+std::string FromPrintf(float value) {
+  std::string out(1, std::signbit(value) && value != 0 ? '-' : ' ');
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (magnitude == 0) return out + "0";
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "%.120e", magnitude);
+  std::string digits(1, buffer[0]);
+  const char* p = buffer + 2;
+  while (*p != 'e') digits.push_back(*p++);
+  int firstPower = std::atoi(p + 1);
+  std::string d = digits.substr(0, 7);
+  if (digits[7] >= '5') {
+    int i = 6;
+    while (i >= 0 && d[i] == '9') d[i--] = '0';
+    if (i >= 0) {
+      ++d[i];
+    } else {
+      d = "1000000";
+      ++firstPower;
+    }
+  }
+  d.erase(d.find_last_not_of('0') + 1);
+  const int n = static_cast<int>(d.size());
+  const int e = firstPower - (n - 1);
+  if (std::abs(e) > 7 || n + e > 7) {
+    out += d[0];
+    if (n > 1) out.append(".").append(d, 1);
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "E%c%02d", n - 1 + e < 0 ? '-' : '+', std::abs(n - 1 + e));
+    return out + tail;
+  }
+  if (n + e >= 1) {
+    if (n + e >= n) return out.append(d).append(static_cast<size_t>(e), '0');
+    return out.append(d, 0, static_cast<size_t>(n + e)).append(".").append(d, static_cast<size_t>(n + e));
+  }
+  return out.append(".").append(static_cast<size_t>(-(n + e)), '0').append(d);
+}
+
+TEST(FormatNumber, AgreesWithTheExactExpansionOverTheWholeRange) {
+  int mismatches = 0;
+  for (std::uint64_t pattern = 0; pattern < 0x7F800000u && mismatches < 10; pattern += 4099) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      const std::uint32_t bits = static_cast<std::uint32_t>(pattern) | sign;
+      float value;
+      std::memcpy(&value, &bits, sizeof value);
+      const std::string want = FromPrintf(value);
+      const std::string got = FormatNumber(value);
+      if (got != want) {
+        ++mismatches;
+        ADD_FAILURE() << "bits 0x" << std::hex << bits << ": " << got << ", want " << want;
+      }
+    }
+  }
 }
 
 }  // namespace

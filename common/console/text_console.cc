@@ -1,7 +1,6 @@
 #include "common/console/text_console.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "common/console/field_parser.h"
@@ -41,14 +40,18 @@ void TextConsole::LineEnd() {
   cursor_.column = 1;
 }
 
-void TextConsole::PutChar(std::uint8_t ch) {
-  if (cursor_.column > kScreenColumns) LineEnd();
-  screen_.At(cursor_.row, cursor_.column) = Cell{ch, color_};
-  ++cursor_.column;
-}
-
 void TextConsole::WriteUnfitted(std::string_view text) {
-  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+  // Character by character at the cursor, wrapping at column 81: a row's
+  // worth at a time.
+  while (!text.empty()) {
+    if (cursor_.column > kScreenColumns) LineEnd();
+    const std::size_t room = static_cast<std::size_t>(kScreenColumns - cursor_.column + 1);
+    const std::size_t count = std::min(room, text.size());
+    Cell* cells = &screen_.At(cursor_.row, cursor_.column);
+    for (std::size_t i = 0; i < count; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), color_};
+    cursor_.column += static_cast<int>(count);
+    text.remove_prefix(count);
+  }
 }
 
 void TextConsole::WriteText(std::string_view text) {
@@ -249,7 +252,14 @@ std::int64_t TextConsole::ToneMicros(float duration) {
   constexpr std::int64_t kLimit = 65535;
   const double ticks = static_cast<double>(duration);
   std::int64_t m = 0;
-  if (ticks > 0) m = ticks * 22 >= kLimit ? kLimit : std::llround(ticks * 22);
+  if (ticks > 0 && ticks * 22 >= kLimit) {
+    m = kLimit;
+  } else if (ticks > 0) {
+    // Rounded half up by hand: the exact fraction decides, and the poster
+    // needs no maths library for it.
+    m = static_cast<std::int64_t>(ticks * 22);
+    if (ticks * 22 - static_cast<double>(m) >= 0.5) ++m;
+  }
   const std::int64_t k = std::min(m + m / 2, kLimit);
   constexpr std::int64_t kTimerHz = 1'193'182;
   return (k * 2048 * 1'000'000 + kTimerHz / 2) / kTimerHz;

@@ -73,8 +73,6 @@ class TextConsole {
   TextColor color() const { return color_; }
 
  private:
-  // Writes one character at the cursor, wrapping at column 81.
-  void PutChar(std::uint8_t ch);
   void LineEnd();
   // Rows 2-24 up by one, the display told first.
   void ScrollTextArea();

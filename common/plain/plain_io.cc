@@ -134,7 +134,10 @@ PlainDisplay::PlainDisplay(int fd, CharsetOf charset, const PlainDisplayOptions&
       bell_(options.bell),
       charset_(charset),
       rows_([this](std::string_view cp437) { AppendText(cp437); }, [this] { pending_.push_back('\n'); },
-            options.answersShown) {}
+            options.answersShown) {
+  // A screen's lines at once, without growing on the way.
+  pending_.reserve(2 * kScreenColumns * kTextRows);
+}
 
 void PlainDisplay::Present(const Screen& screen, const CursorState& cursor) {
   rows_.Present(screen, cursor);

@@ -27,6 +27,17 @@ bool IsBlank(const Screen& screen, int row) {
   return true;
 }
 
+// The characters of a row, without the heap: every row that goes out is
+// read so.
+struct RowChars {
+  RowChars(const Screen& screen, int row) {
+    for (int column = 1; column <= kScreenColumns; ++column)
+      text[column - 1] = static_cast<char>(screen.At(row, column).ch);
+  }
+  std::string_view view() const { return {text, kScreenColumns}; }
+  char text[kScreenColumns];
+};
+
 }  // namespace
 
 PlainRows::PlainRows(WriteText writeText, EndLine endLine, bool answersShown)
@@ -45,9 +56,10 @@ void PlainRows::Take(const Screen& screen, int row) {
 }
 
 void PlainRows::CompleteOpenRow(const Screen& screen) {
-  const std::string row = screen.RowText(openRow_);
+  const RowChars chars(screen, openRow_);
+  const std::string_view row = chars.view();
   if (row.starts_with(openText_)) {
-    const std::string_view rest = WithoutTrailingBlanks(std::string_view(row).substr(openText_.size()));
+    const std::string_view rest = WithoutTrailingBlanks(row.substr(openText_.size()));
     if (!rest.empty()) writeText_(rest);
     endLine_();
   } else {
@@ -96,7 +108,8 @@ void PlainRows::Write(const Screen& screen, const CursorState* cursor, int last,
     bool gap = gapFrom < row;
     for (int between = gapFrom; gap && between < row; ++between) gap = blank[between];
     for (int between = gapFrom; gap && between < row; ++between) endLine_();
-    const std::string text = screen.RowText(row);
+    const RowChars chars(screen, row);
+    const std::string_view text = chars.view();
     if (row == openAt) {
       openText_ = text.substr(0, static_cast<std::size_t>(std::clamp(cursor->column - 1, 0, kScreenColumns)));
       if (!openText_.empty()) writeText_(openText_);

@@ -22,6 +22,7 @@
 #include "common/terminal/terminal_keys.h"
 #include "common/terminal/terminal_renderer.h"
 #include "common/terminal/terminal_session.h"
+#include "common/terminal/terminfo.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
   const Charset& charset = LocaleCharset();
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
+  traits.backColorErase = TerminalHasBackColorErase(TermName());
   // Keys from the keyboard when standard input is the terminal (once the
   // program is in the foreground, if it was started in the background),
   // else typed answers line by line from wherever it comes, read where the

@@ -4,7 +4,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "common/console/cp437.h"
 
@@ -15,7 +17,8 @@ namespace {
 std::string PlainName(std::string_view codeset) {
   std::string name;
   for (char c : codeset) {
-    if (c != '-' && c != '_') name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    // ASCII only, as codeset names are, and without the locale's tables.
+    if (c != '-' && c != '_') name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
   return name;
 }
@@ -107,10 +110,33 @@ Charset CharsetForCodeset(std::string_view codeset) {
   return Charset::SingleByte(IsAsciiName(codeset), glyphs, typed);
 }
 
+std::optional<Charset> CharsetForLocaleName(std::string_view name) {
+  if (name == "C" || name == "POSIX") return Charset::Ascii();
+  // language[_territory][.codeset][@modifier]; a path names locale files,
+  // whose codeset only they can tell.
+  if (name.find('/') != std::string_view::npos) return std::nullopt;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  if (IsUtf8Name(codeset)) return Charset::Utf8();
+  return std::nullopt;
+}
+
 const Charset& LocaleCharset() {
   static const Charset charset = [] {
+    // The locale's name as setlocale(LC_CTYPE, "") finds it; none is C.
+    std::string_view name = "C";
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        name = value;
+        break;
+      }
+    }
+    if (std::optional<Charset> named = CharsetForLocaleName(name)) return *named;
     locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return CharsetForCodeset("ANSI_X3.4-1968");
+    if (locale == static_cast<locale_t>(nullptr)) return Charset::Ascii();
     std::string codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
     return CharsetForCodeset(codeset);

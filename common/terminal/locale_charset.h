@@ -1,6 +1,7 @@
 #ifndef KAVRO_COMMON_TERMINAL_LOCALE_CHARSET_H_
 #define KAVRO_COMMON_TERMINAL_LOCALE_CHARSET_H_
 
+#include <optional>
 #include <string_view>
 
 #include "common/plain/charset.h"
@@ -12,9 +13,16 @@
 // "ISO-8859-1", "ANSI_X3.4-1968").
 Charset CharsetForCodeset(std::string_view codeset);
 
-// For the character set of the locale the environment names, found on
-// first use (building its tables takes a few hundred conversions) and kept
-// for the rest of the run.
+// The character set that a locale's name says by itself, if it does:
+// "C.UTF-8" and "en_GB.utf8" say UTF-8, "C" and "POSIX" ASCII.
+std::optional<Charset> CharsetForLocaleName(std::string_view name);
+
+// For the locale that the environment names for characters (LC_ALL,
+// LC_CTYPE, LANG, the first one set), found on first use and kept for the
+// rest of the run. Where the name says the character set, that is taken
+// without loading the locale (as terminal multiplexers do); otherwise the
+// locale's own codeset, through the converter (building its tables takes
+// a few hundred conversions).
 const Charset& LocaleCharset();
 
 #endif  // KAVRO_COMMON_TERMINAL_LOCALE_CHARSET_H_

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/console/cp437.h"
 #include "common/plain/key_decoder.h"
 
 namespace {
@@ -20,7 +22,7 @@ TEST(CharsetTest, WritesNoByteAsAControlCharacterInAnyCharacterSet) {
     const Charset charset = CharsetForCodeset(codeset);
     const std::string_view name = codeset;
     for (int b = 0; b < 256; ++b) {
-      const std::string& glyph = charset.Glyph(static_cast<std::uint8_t>(b));
+      const std::string_view glyph = charset.Glyph(static_cast<std::uint8_t>(b));
       ASSERT_FALSE(glyph.empty()) << codeset << " " << b;
       for (char c : glyph) {
         const auto u = static_cast<unsigned char>(c);
@@ -82,6 +84,71 @@ TEST(CharsetTest, ChoosesUtf8TheRawByteOrALookalike) {
   EXPECT_TRUE(ascii.IsBlank(0xFF));
   EXPECT_FALSE(utf8.IsBlank(0xFF));  // a no-break space is its own glyph there
   EXPECT_TRUE(utf8.IsBlank(0x00));
+}
+
+// The tables built without a converter are the converter's, byte for byte.
+TEST(CharsetTest, AsciiWithoutAConverterIsTheConvertersOwn) {
+  const Charset converted = CharsetForCodeset("ANSI_X3.4-1968");
+  const Charset own = Charset::Ascii();
+  EXPECT_TRUE(own.ascii());
+  EXPECT_FALSE(own.utf8());
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    EXPECT_EQ(own.Glyph(byte), converted.Glyph(byte)) << b;
+    EXPECT_EQ(own.IsBlank(byte), converted.IsBlank(byte)) << b;
+    EXPECT_EQ(own.TypedByte(byte), converted.TypedByte(byte)) << b;
+  }
+}
+
+TEST(CharsetTest, Utf8GlyphsAreTheCodePageCharactersEncoded) {
+  const Charset utf8 = Charset::Utf8();
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    std::string want;
+    AppendUtf8(want, Cp437Glyph(byte));
+    EXPECT_EQ(utf8.Glyph(byte), want) << b;
+    EXPECT_EQ(utf8.IsBlank(byte), want == " ") << b;
+    EXPECT_EQ(utf8.TypedByte(byte).has_value(), b >= 0x20 && b < 0x7F) << b;
+  }
+}
+
+// A copy is a handle on the same tables, also for a converter's.
+TEST(CharsetTest, CopiesShareTheirTables) {
+  const Charset latin1 = CharsetForCodeset("ISO-8859-1");
+  const Charset copy = latin1;
+  EXPECT_EQ(copy.Glyph(0x82).data(), latin1.Glyph(0x82).data());
+  EXPECT_EQ(copy.Glyph(0x82), "\xe9");
+  EXPECT_EQ(Charset::Utf8().Glyph(0xC9).data(), Charset::Utf8().Glyph(0xC9).data());
+}
+
+// What a locale's name says by itself; the rest only its files tell.
+TEST(CharsetTest, TakesTheCharacterSetFromTheLocalesNameWhereItSaysIt) {
+  struct Case {
+    const char* name;
+    int want;  // 0: not said, 1: UTF-8, 2: ASCII
+  };
+  const Case cases[] = {
+      {"C.UTF-8", 1},
+      {"C.utf8", 1},
+      {"en_GB.UTF-8", 1},
+      {"de_DE.utf8@euro", 1},
+      {"sv_SE.UTF_8", 1},
+      {"C", 2},
+      {"POSIX", 2},
+      {"en_US", 0},
+      {"de_DE@euro", 0},
+      {"ru_RU.KOI8-R", 0},
+      {"en_US.ISO-8859-1", 0},
+      {"./my.UTF-8", 0},
+      {"C.UTF-8/x", 0},
+      {"", 0},
+      {"UTF-8", 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Charset> charset = CharsetForLocaleName(c.name);
+    const int got = !charset ? 0 : charset->utf8() ? 1 : charset->ascii() ? 2 : 3;
+    EXPECT_EQ(got, c.want) << c.name;
+  }
 }
 
 // The keys typed in a single-byte set that a converter tells: the code

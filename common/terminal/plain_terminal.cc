@@ -22,7 +22,7 @@ void TakeInterruptAsBreak() {
 
 bool AnswersShownByTerminal(int in, int out) {
   termios modes;
-  if (::tcgetattr(in, &modes) != 0 || (modes.c_lflag & ECHO) == 0) return false;
+  if (!::isatty(in) || ::tcgetattr(in, &modes) != 0 || (modes.c_lflag & ECHO) == 0) return false;
   struct stat input, output;
   if (::fstat(in, &input) != 0 || ::fstat(out, &output) != 0) return false;
   return ::isatty(out) && input.st_rdev == output.st_rdev;

@@ -1,6 +1,7 @@
 #include "common/terminal/terminal_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -24,21 +25,34 @@ constexpr std::string_view kCursorColor = "\x1b]12;rgb:aa/aa/aa\a";
 
 std::string CursorColour(std::string_view name) { return "\x1b]12;" + std::string(name) + "\a"; }
 
-std::string Csi(int n, char final) { return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final; }
+using Seq = ShortSequence;
 
-std::string Cup(int row, int column) {
-  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+std::string& operator+=(std::string& out, const Seq& seq) { return out.append(seq.view()); }
+
+Seq Csi(int n, char final) {
+  Seq seq("\x1b[");
+  if (n != 1) seq.Number(n);
+  return seq.Add(final);
 }
 
-const std::string& Shortest(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
+Seq Cup(int row, int column) {
+  if (column == 1) return row == 1 ? Seq("\x1b[H") : Seq("\x1b[").Number(row).Add('H');
+  return Seq("\x1b[").Number(row).Add(';').Number(column).Add('H');
 }
+
+// Erases `count` cells from the cursor: to the end of the line, unless the
+// terminal has columns beyond them, which are never written.
+Seq Erase(int count, bool columnsBeyond) { return columnsBeyond ? Csi(count, 'X') : Seq("\x1b[K"); }
+
+const Seq& Shortest(const Seq& a, const Seq& b) { return b.size() < a.size() ? b : a; }
 
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(Charset charset, TerminalTraits traits)
-    : charset_(std::move(charset)), traits_(traits) {}
+    : charset_(std::move(charset)), traits_(traits) {
+  for (auto& row : shown_) row.fill(Shown{' ', kUnknown});
+  rowUnknown_.fill(true);
+}
 
 std::string TerminalRenderer::CursorQueries() { return "\x1bP$q q\x1b\\\x1b]12;?\a\x1b[c"; }
 
@@ -54,7 +68,7 @@ std::string TerminalRenderer::Start() {
   }
   out += "\x1b[?1l\x1b>\x1b[?25l";
   if (!traits_.linuxConsole) {
-    out += "\x1b[?" + std::string(kEscapeOnMetaModes) + "s\x1b[?" + std::string(kEscapeOnMetaModes) + "h";
+    out.append("\x1b[?").append(kEscapeOnMetaModes).append("s\x1b[?").append(kEscapeOnMetaModes).append("h");
   }
   return out;
 }
@@ -68,7 +82,9 @@ void TerminalRenderer::SetSize(int rows, int columns) {
 }
 
 void TerminalRenderer::Invalidate() {
-  for (auto& row : shown_) row.fill(Shown{});
+  for (auto& row : shown_) row.fill(Shown{' ', kUnknown});
+  rowUnknown_.fill(true);
+  anyKnown_ = false;
   clearOutside_ = true;
   // Before the first screen row 25 shows what it showed, as it should.
   if (rendered_) clearLastRow_ = true;
@@ -83,12 +99,21 @@ int TerminalRenderer::VisibleRows() const { return std::min(kTextRows, rows_); }
 int TerminalRenderer::VisibleColumns() const { return std::min(kScreenColumns, columns_); }
 
 bool TerminalRenderer::SameLook(const Cell& cell, const Shown& shown) const {
-  if (!shown.known) return false;
+  if (shown.color == kUnknown) return false;
   if (charset_.IsBlank(cell.ch) && charset_.IsBlank(shown.ch)) return true;  // a blank's colour is unseen
-  return cell.ch == shown.ch && cell.color == shown.color;
+  return cell == shown;
+}
+
+// Most rows are as they were: compared whole first, cell by cell only
+// where they differ.
+bool TerminalRenderer::SameRow(const Screen& screen, int row, int shownRow) const {
+  static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+  return std::memcmp(&screen.At(row, 1), shown_[shownRow - 1].data(),
+                     sizeof(Cell) * static_cast<std::size_t>(VisibleColumns())) == 0;
 }
 
 int TerminalRenderer::RowCost(const Screen& screen, int row, int shownRow) const {
+  if (SameRow(screen, row, shownRow)) return 0;
   int cost = 0;
   const int columns = VisibleColumns();
   for (int c = 1; c <= columns; ++c) {
@@ -103,7 +128,9 @@ int TerminalRenderer::RowCost(const Screen& screen, int row, int shownRow) const
 // has no columns beyond the screen's to disturb.
 int TerminalRenderer::BestScroll(const Screen& screen) const {
   const int rows = VisibleRows();
-  if (columns_ > kScreenColumns || rows < 2) return 0;
+  // Where nothing shown is known (the first paint, a repaint) no scroll
+  // can save a cell.
+  if (!anyKnown_ || columns_ > kScreenColumns || rows < 2) return 0;
   int best = 0;
   int bestCost = 0;
   for (int r = 1; r <= rows; ++r) bestCost += RowCost(screen, r, r);
@@ -138,39 +165,47 @@ void TerminalRenderer::Scroll(int lines, std::string& out) {
     out += "\x1b[r";  // homes the cursor too
     cursorRow_ = cursorColumn_ = 1;
   }
-  for (int r = 0; r + lines < rows; ++r) shown_[r] = shown_[r + lines];
-  for (int r = rows - lines; r < rows; ++r) shown_[r].fill(Shown{});  // erased in an unknown colour
+  for (int r = 0; r + lines < rows; ++r) {
+    shown_[r] = shown_[r + lines];
+    rowUnknown_[r] = rowUnknown_[r + lines];
+  }
+  for (int r = rows - lines; r < rows; ++r) {
+    shown_[r].fill(Shown{' ', kUnknown});  // erased in an unknown colour
+    rowUnknown_[r] = true;
+  }
 }
 
 void TerminalRenderer::SetPen(TextColor color, std::string& out) {
   const int fg = kSgrOfPcColor[BaseColor(color)];
   if (!penKnown_) {
-    out += "\x1b[0;40;" + std::to_string(fg) + (IsBlinking(color) ? ";5m" : "m");
+    out += Seq("\x1b[0;40;").Number(fg).Add(IsBlinking(color) ? ";5m" : "m");
   } else if (pen_ != color) {
-    std::string parameters;
+    Seq seq("\x1b[");
+    const std::size_t start = seq.size();
     if (BaseColor(pen_) != BaseColor(color)) {
       // The Linux console shows 90-97 as bold plus colour, and 30-37 do not
       // end the bold: normal intensity first. Other terminals have it anyway.
-      if (BaseColor(pen_) >= 8 && BaseColor(color) < 8) parameters = "22;";
-      parameters += std::to_string(fg);
+      if (BaseColor(pen_) >= 8 && BaseColor(color) < 8) seq.Add("22;");
+      seq.Number(fg);
     }
     if (IsBlinking(pen_) != IsBlinking(color)) {
-      if (!parameters.empty()) parameters += ';';
-      parameters += IsBlinking(color) ? "5" : "25";
+      if (seq.size() != start) seq.Add(';');
+      seq.Add(IsBlinking(color) ? "5" : "25");
     }
-    out += "\x1b[" + parameters + "m";
+    out += seq.Add('m');
   }
   penKnown_ = true;
   pen_ = color;
 }
 
-std::string TerminalRenderer::Vertical(int fromRow, int toRow) const {
-  if (fromRow == toRow) return "";
-  std::string best = "\x1b[" + std::to_string(toRow) + "d";
+Seq TerminalRenderer::Vertical(int fromRow, int toRow) const {
+  if (fromRow == toRow) return {};
+  Seq best = Seq("\x1b[").Number(toRow).Add('d');
   if (toRow > fromRow) {
     const int n = toRow - fromRow;
     best = Shortest(best, Csi(n, 'B'));
-    if (traits_.lineFeedMoves && n <= 4) best = Shortest(best, std::string(static_cast<size_t>(n), '\n'));
+    if (traits_.lineFeedMoves && n <= 4)
+      best = Shortest(best, std::string_view("\n\n\n\n", static_cast<size_t>(n)));
   } else {
     best = Shortest(best, Csi(fromRow - toRow, 'A'));
   }
@@ -179,24 +214,26 @@ std::string TerminalRenderer::Vertical(int fromRow, int toRow) const {
 
 // The cheapest way along a row. Moving right over cells that already show
 // the model in the current colours can be done by writing them again.
-std::string TerminalRenderer::Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const {
-  if (fromColumn == toColumn) return "";
-  if (toColumn == 1) return "\r";
-  std::string best = Csi(toColumn, 'G');
+Seq TerminalRenderer::Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const {
+  if (fromColumn == toColumn) return {};
+  if (toColumn == 1) return Seq("\r");
+  Seq best = Csi(toColumn, 'G');
   if (toColumn < fromColumn) {
     const int n = fromColumn - toColumn;
     best = Shortest(best, Csi(n, 'D'));
-    if (n <= 3) best = Shortest(best, std::string(static_cast<size_t>(n), '\b'));
+    if (n <= 3) best = Shortest(best, std::string_view("\b\b\b", static_cast<size_t>(n)));
     return best;
   }
   best = Shortest(best, Csi(toColumn - fromColumn, 'C'));
   if (screen && penKnown_ && toColumn - fromColumn <= 8) {
-    std::string again;
+    Seq again;
     for (int c = fromColumn; c < toColumn; ++c) {
       const Cell& cell = screen->At(row, c);
       if (!SameLook(cell, shown_[row - 1][c - 1])) return best;
       if (charset_.IsBlank(cell.ch) ? IsBlinking(pen_) : cell.color != pen_) return best;
-      again += charset_.Glyph(cell.ch);
+      const std::string_view glyph = charset_.Glyph(cell.ch);
+      if (again.size() + glyph.size() >= best.size()) return best;  // no shorter
+      again.Add(glyph);
     }
     if (again.size() < best.size()) best = again;
   }
@@ -205,13 +242,24 @@ std::string TerminalRenderer::Horizontal(int row, int fromColumn, int toColumn, 
 
 void TerminalRenderer::MoveTo(int row, int column, const Screen* screen, std::string& out) {
   if (cursorKnown_ && !wrapPending_ && cursorRow_ == row && cursorColumn_ == column) return;
-  std::string best = Cup(row, column);
+  if (cursorKnown_ && traits_.lineFeedMoves && row == cursorRow_ + 1 && column == 1) {
+    // The move of most paints, to the start of the next row: what the
+    // search below finds, found at once.
+    out += wrapPending_ ? "\r\n" : cursorColumn_ == 1 ? "\n" : "\n\r";
+    wrapPending_ = false;
+    cursorRow_ = row;
+    cursorColumn_ = 1;
+    return;
+  }
+  Seq best = Cup(row, column);
   if (cursorKnown_) {
     // With a wrap pending only a carriage return is sure to behave the
     // same everywhere: it goes to column 1 of the same row.
     const int fromColumn = wrapPending_ ? 1 : cursorColumn_;
-    std::string relative = (wrapPending_ ? "\r" : "") + Vertical(cursorRow_, row);
-    relative += Horizontal(row, fromColumn, column, screen);
+    Seq relative;
+    if (wrapPending_) relative.Add('\r');
+    relative.Add(Vertical(cursorRow_, row).view());
+    relative.Add(Horizontal(row, fromColumn, column, screen).view());
     if (relative.size() < best.size()) best = relative;
   }
   out += best;
@@ -240,13 +288,93 @@ void TerminalRenderer::Paint(const Screen& screen, int row, int column, std::str
     SetPen(cell.color, out);
   }
   out += charset_.Glyph(cell.ch);
-  shown_[row - 1][column - 1] = {cell.ch, cell.color, true};
+  shown_[row - 1][column - 1] = cell;
+  anyKnown_ = true;
   if (column >= columns_) {
     wrapPending_ = true;  // the terminal waits to wrap; position explicitly next
     cursorColumn_ = columns_;
   } else {
     cursorColumn_ = column + 1;
   }
+}
+
+// The cells of a row that differ from what the terminal shows. Where the
+// terminal erases in black, the blanks that end the row are erased when
+// that is shorter than writing them.
+void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out) {
+  const int columns = VisibleColumns();
+  const ShownRow& shown = shown_[row - 1];
+  int paintTo = columns;
+  if (traits_.backColorErase) {
+    // A row as ClearScreen leaves it is blank throughout.
+    static const ShownRow kClearedRow{};
+    int blanks = 1;
+    if (std::memcmp(&screen.At(row, 1), kClearedRow.data(),
+                    sizeof(Cell) * static_cast<std::size_t>(columns)) != 0) {
+      blanks = columns;
+      while (blanks >= 1 && charset_.IsBlank(screen.At(row, blanks).ch)) --blanks;
+      ++blanks;  // the first of the blanks that end the row
+    }
+    int from = 0;  // the first of them that the terminal does not show
+    int unshown = 0;
+    if (rowUnknown_[row - 1]) {
+      from = blanks <= columns ? blanks : 0;
+      unshown = columns - blanks + 1;
+    } else {
+      for (int c = blanks; c <= columns; ++c) {
+        if (SameLook(screen.At(row, c), shown[c - 1])) continue;
+        if (from == 0) from = c;
+        ++unshown;
+      }
+    }
+    if (from != 0 && unshown > static_cast<int>(Erase(columns - from + 1, columns < columns_).size()))
+      paintTo = from - 1;
+  }
+  for (int c = 1; c <= paintTo;) {
+    if (SameLook(screen.At(row, c), shown[c - 1])) {
+      ++c;
+      continue;
+    }
+    Paint(screen, row, c, out);
+    ++c;
+    // The cells right behind it that need no move and no other colours go
+    // out with it, as Paint would send them.
+    char run[kScreenColumns * sizeof(Charset::Tables::Bytes::text)];
+    std::size_t length = 0;
+    for (; c <= paintTo && !wrapPending_; ++c) {
+      const Cell& cell = screen.At(row, c);
+      if (SameLook(cell, shown[c - 1])) break;
+      if (charset_.IsBlank(cell.ch) ? IsBlinking(pen_) : cell.color != pen_) break;
+      const std::string_view glyph = charset_.Glyph(cell.ch);
+      for (char b : glyph) run[length++] = b;
+      shown_[row - 1][c - 1] = cell;
+      if (c >= columns_) {
+        wrapPending_ = true;
+        cursorColumn_ = columns_;
+      } else {
+        cursorColumn_ = c + 1;
+      }
+    }
+    out.append(run, length);
+  }
+  if (paintTo < columns) EraseRest(screen, row, paintTo + 1, out);
+  // Every cell of the row shows the model's now, also a blank left as it
+  // was in another colour: the row compares whole with the model's next
+  // time. (A row that was unknown has had every cell written.)
+  if (!rowUnknown_[row - 1])
+    std::copy(&screen.At(row, 1), &screen.At(row, columns) + 1, shown_[row - 1].begin());
+  rowUnknown_[row - 1] = false;
+  anyKnown_ = true;
+}
+
+// Erases from the column to the screen's last in black; the cursor stays.
+void TerminalRenderer::EraseRest(const Screen& screen, int row, int column, std::string& out) {
+  const int columns = VisibleColumns();
+  MoveTo(row, column, &screen, out);
+  BlankPen(screen.At(row, column).color, out);
+  out += Erase(columns - column + 1, columns < columns_);
+  std::copy(&screen.At(row, column), &screen.At(row, columns) + 1, &shown_[row - 1][column - 1]);
+  anyKnown_ = true;
 }
 
 void TerminalRenderer::CursorPlace(const CursorState& cursor, bool atEnd, int& row, int& column) const {
@@ -300,13 +428,11 @@ void TerminalRenderer::ShowCursor(const CursorState& cursor, std::string& out) {
 
 std::string TerminalRenderer::Render(const Screen& screen, const CursorState& cursor) {
   std::string out;
+  if (!anyKnown_) out.reserve(1024);  // the whole screen goes out
   if (const int lines = BestScroll(screen); lines > 0) Scroll(lines, out);
   const int rows = VisibleRows();
-  const int columns = VisibleColumns();
   for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= columns; ++c) {
-      if (!SameLook(screen.At(r, c), shown_[r - 1][c - 1])) Paint(screen, r, c, out);
-    }
+    if (!SameRow(screen, r, r)) PaintRow(screen, r, out);
   }
   if (clearLastRow_) ClearLastRow(out);
   if (clearOutside_) ClearOutside(out);
@@ -316,14 +442,17 @@ std::string TerminalRenderer::Render(const Screen& screen, const CursorState& cu
   return out;
 }
 
-// Spaces on black rather than an erase, which some terminals (screen) fill
-// with their own background colour.
+// Spaces on black, or an erase where that fills with black.
 void TerminalRenderer::ClearLastRow(std::string& out) {
   clearLastRow_ = false;
   if (rows_ < kScreenRows) return;
   MoveTo(kScreenRows, 1, nullptr, out);
   BlankPen(pen_, out);
   const int columns = VisibleColumns();
+  if (traits_.backColorErase) {
+    out += Erase(columns, columns < columns_);
+    return;
+  }
   out.append(static_cast<std::size_t>(columns), ' ');
   if (columns >= columns_) {
     wrapPending_ = true;
@@ -333,13 +462,18 @@ void TerminalRenderer::ClearLastRow(std::string& out) {
   }
 }
 
-// Spaces on black, as for row 25: the columns right of the screen in its
-// 25 rows, then the rows below it whole.
+// Spaces on black, as for row 25 (or an erase to the end of the line where
+// that fills with black): the columns right of the screen in its 25 rows,
+// then the rows below it whole.
 void TerminalRenderer::ClearOutside(std::string& out) {
   clearOutside_ = false;
   auto blanks = [&](int row, int fromColumn) {
     MoveTo(row, fromColumn, nullptr, out);
     BlankPen(pen_, out);
+    if (traits_.backColorErase) {
+      out += "\x1b[K";  // the cursor stays
+      return;
+    }
     out.append(static_cast<std::size_t>(columns_ - fromColumn + 1), ' ');
     wrapPending_ = true;  // the last column written
     cursorColumn_ = columns_;
@@ -378,8 +512,7 @@ std::string TerminalRenderer::LookForOthers() {
   return out;
 }
 
-std::string TerminalRenderer::FinishSequences() const {
-  std::string out;
+void TerminalRenderer::AppendFinishSequences(std::string& out) const {
   // Only what Start set is put back: the terminal's own Alt key mode and
   // cursor colour are left as the user has them otherwise. The colour
   // first, so that sequences led by ESC follow it.
@@ -394,8 +527,7 @@ std::string TerminalRenderer::FinishSequences() const {
   }
   out += "\x1b[?25h";
   if (traits_.linuxConsole && bellChanged_) out += "\x1b[10]\x1b[11]";
-  if (!traits_.linuxConsole && started_) out += "\x1b[?" + std::string(kEscapeOnMetaModes) + "r";
-  return out;
+  if (!traits_.linuxConsole && started_) out.append("\x1b[?").append(kEscapeOnMetaModes).append("r");
 }
 
 std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
@@ -406,7 +538,7 @@ std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
     MoveTo(row, column, nullptr, out);
     if (endLine && column != 1) out += "\r\n";
   }
-  out += FinishSequences();
+  AppendFinishSequences(out);
   started_ = false;
   penKnown_ = false;
   visibilityKnown_ = false;
@@ -419,8 +551,14 @@ std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
 std::string TerminalRenderer::EmergencyFinish() const {
   // Before the first screen the terminal shows the shell's lines, and a
   // report of the crash belongs below them.
-  if (!rendered_) return "\x18" + FinishSequences();
-  int row, column;
-  CursorPlace(lastCursor_, true, row, column);
-  return "\x18" + Cup(row, column) + (column != 1 ? "\r\n" : "") + FinishSequences();
+  std::string out = "\x18";
+  out.reserve(64);
+  if (rendered_) {
+    int row, column;
+    CursorPlace(lastCursor_, true, row, column);
+    out += Cup(row, column);
+    if (column != 1) out += "\r\n";
+  }
+  AppendFinishSequences(out);
+  return out;
 }

@@ -5,9 +5,44 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/console/screen.h"
 #include "common/plain/charset.h"
+
+// A control sequence of a few bytes, built without the heap: a paint
+// moves the cursor and changes the colours many times. (Longer is cut.)
+class ShortSequence {
+ public:
+  ShortSequence() = default;
+  ShortSequence(std::string_view text) { Add(text); }  // NOLINT: a literal is a sequence
+  ShortSequence& Add(char c) {
+    if (size_ < sizeof text_) text_[size_++] = c;
+    return *this;
+  }
+  ShortSequence& Add(std::string_view text) {
+    for (char c : text) Add(c);
+    return *this;
+  }
+  ShortSequence& Number(int n) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    while (count > 0) Add(digits[--count]);
+    return *this;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char front() const { return text_[0]; }
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  char text_[32];
+  std::size_t size_ = 0;
+};
 
 // What the renderer may assume of the terminal beyond ECMA-48.
 struct TerminalTraits {
@@ -17,6 +52,9 @@ struct TerminalTraits {
   // Output processing is off, so a line feed moves one row down and does
   // nothing else.
   bool lineFeedMoves = true;
+  // An erase fills with the background in use (terminfo's bce), so blanks
+  // on black can be erased rather than written as spaces.
+  bool backColorErase = false;
 };
 
 // The terminal's own cursor as it answered when asked (CursorQueries);
@@ -43,7 +81,8 @@ struct FoundCursor {
 // Colours: PC colours as SGR 30-37 and 90-97 (bright is not bold), blink as
 // SGR 5, background always black (SGR 40); blanks are painted as spaces,
 // with blink off (a blinking blank shows nothing on the PC, but a bright
-// background on rxvt).
+// background on rxvt), or, where the terminal erases in the background in
+// use, the blanks that end a row are erased when that is shorter.
 // Glyphs: the charset's bytes for each code page 437 byte, so no byte of
 // the model ever reaches the terminal as a control character.
 class TerminalRenderer {
@@ -120,15 +159,19 @@ class TerminalRenderer {
   bool rendered() const { return rendered_; }
 
  private:
-  struct Shown {
-    std::uint8_t ch = ' ';
-    TextColor color = 7;
-    bool known = false;
-  };
+  // What a terminal cell shows: a model cell, or kUnknown as its colour,
+  // so that whole rows compare with the model's at once.
+  using Shown = Cell;
+  static constexpr TextColor kUnknown = 0xFF;
+  using ShownRow = std::array<Shown, kScreenColumns>;
 
   int VisibleRows() const;
   int VisibleColumns() const;
   bool SameLook(const Cell& cell, const Shown& shown) const;
+  // The row shows the model's row already, every cell of it.
+  bool SameRow(const Screen& screen, int row, int shownRow) const;
+  void PaintRow(const Screen& screen, int row, std::string& out);
+  void EraseRest(const Screen& screen, int row, int column, std::string& out);
   // Colours for a blank: the black background, blink off.
   void BlankPen(TextColor color, std::string& out);
   void ClearLastRow(std::string& out);
@@ -139,18 +182,21 @@ class TerminalRenderer {
   void Paint(const Screen& screen, int row, int column, std::string& out);
   void SetPen(TextColor color, std::string& out);
   void MoveTo(int row, int column, const Screen* screen, std::string& out);
-  std::string Vertical(int fromRow, int toRow) const;
-  std::string Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const;
+  ShortSequence Vertical(int fromRow, int toRow) const;
+  ShortSequence Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const;
   void ShowCursor(const CursorState& cursor, std::string& out);
   // Where the terminal's cursor stands for the model's.
   void CursorPlace(const CursorState& cursor, bool atEnd, int& row, int& column) const;
-  std::string FinishSequences() const;
+  void AppendFinishSequences(std::string& out) const;
 
   Charset charset_;
   TerminalTraits traits_;
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
-  std::array<std::array<Shown, kScreenColumns>, kTextRows> shown_{};
+  std::array<ShownRow, kTextRows> shown_;
+  bool anyKnown_ = false;  // some cell of shown_ is known
+  // No cell of the row is known (some are where this is false).
+  std::array<bool, kTextRows> rowUnknown_{};
 
   bool cursorKnown_ = false;
   bool wrapPending_ = false;  // a character was written in the terminal's last column

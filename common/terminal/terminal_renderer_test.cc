@@ -187,61 +187,73 @@ TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
 // A larger window is the program's: what the terminal showed beyond the
 // screen is cleared to black at the first paint and after each loss of the
 // screen, and never written otherwise (nor scrolled with the text area);
-// row 25 keeps what it showed at start.
+// row 25 keeps what it showed at start. With an erase as with spaces.
 TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoMore) {
-  RenderedTerminal t(30, 100);
-  // Written by another, the cursor and the colours put back after it
-  // (DECSC, DECRC), as the renderer left them.
-  auto foreign = [&] {
+  for (bool bce : {false, true}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
+    // Written by another, the cursor and the colours put back after it
+    // (DECSC, DECRC), as the renderer left them.
+    auto foreign = [&] {
+      t.Send(
+          "\x1b"
+          "7\x1b[1;81H" +
+          kForeign + "\x1b[24;90H" + kForeign + "\x1b[28;3H" + kForeign + "\x1b[30;96H" + kForeign +
+          "\x1b"
+          "8");
+    };
+    t.Send("\x1b[25;1H" + kForeign);
+    foreign();
+    Screen screen = AllBytesScreen();
+    t.Show(screen);
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    EXPECT_EQ(t.term.RowText(25), "OTHER");
+    EXPECT_EQ(t.term.At(25, 1).fg, 3);
+    EXPECT_EQ(t.term.At(25, 1).bg, 4);
+
+    foreign();
+    screen.ScrollTextArea();
+    Write(screen, 24, 1, "after a scroll", 12);
+    const CursorState cursor{24, 15, true, false};
+    t.Show(screen, cursor);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    ExpectCursorAt(t.term, cursor);
+    EXPECT_EQ(t.term.RowText(25), "OTHER");
+    EXPECT_EQ(t.term.RowText(28), "  OTHER");
+    EXPECT_EQ(t.term.RowText(1).substr(t.term.RowText(1).size() - 5), "OTHER");
+    EXPECT_EQ(t.term.At(1, 81).ch, U'O');
+    EXPECT_EQ(t.term.At(24, 90).ch, U'O');
+    EXPECT_EQ(t.term.At(23, 90).ch, U' ');  // not scrolled up with the text area
+
+    // Ctrl+L, and a resize: cleared again, the screen where it was.
+    t.renderer.Invalidate();
+    t.Show(screen, cursor);
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    ExpectCursorAt(t.term, cursor);
+    t.Resize(40, 120);
     t.Send(
         "\x1b"
-        "7\x1b[1;81H" +
-        kForeign + "\x1b[24;90H" + kForeign + "\x1b[28;3H" + kForeign + "\x1b[30;96H" + kForeign +
+        "7\x1b[35;1H" +
+        kForeign + "\x1b[10;110H" + kForeign +
         "\x1b"
         "8");
-  };
-  t.Send("\x1b[25;1H" + kForeign);
-  foreign();
-  Screen screen = AllBytesScreen();
-  t.Show(screen);
-  EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
-  EXPECT_EQ(CompareWithModel(t.term, screen), "");
-  EXPECT_EQ(t.term.RowText(25), "OTHER");
-  EXPECT_EQ(t.term.At(25, 1).fg, 3);
-  EXPECT_EQ(t.term.At(25, 1).bg, 4);
-
-  foreign();
-  screen.ScrollTextArea();
-  Write(screen, 24, 1, "after a scroll", 12);
-  const CursorState cursor{24, 15, true, false};
-  t.Show(screen, cursor);
-  EXPECT_EQ(CompareWithModel(t.term, screen), "");
-  ExpectCursorAt(t.term, cursor);
-  EXPECT_EQ(t.term.RowText(25), "OTHER");
-  EXPECT_EQ(t.term.RowText(28), "  OTHER");
-  EXPECT_EQ(t.term.RowText(1).substr(t.term.RowText(1).size() - 5), "OTHER");
-  EXPECT_EQ(t.term.At(1, 81).ch, U'O');
-  EXPECT_EQ(t.term.At(24, 90).ch, U'O');
-  EXPECT_EQ(t.term.At(23, 90).ch, U' ');  // not scrolled up with the text area
-
-  // Ctrl+L, and a resize: cleared again, the screen where it was.
-  t.renderer.Invalidate();
-  t.Show(screen, cursor);
-  EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
-  EXPECT_EQ(CompareWithModel(t.term, screen), "");
-  ExpectCursorAt(t.term, cursor);
-  t.Resize(40, 120);
-  t.Send(
-      "\x1b"
-      "7\x1b[35;1H" +
-      kForeign + "\x1b[10;110H" + kForeign +
-      "\x1b"
-      "8");
-  t.Show(screen, cursor);
-  EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
-  EXPECT_EQ(CompareWithModel(t.term, screen), "");
-  ExpectCursorAt(t.term, cursor);
-  EXPECT_EQ(t.term.RowText(25), "");  // cleared once after the resize, as ever
+    t.Show(screen, cursor);
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    ExpectCursorAt(t.term, cursor);
+    EXPECT_EQ(t.term.RowText(25), "");  // cleared once after the resize, as ever
+    // Rows that end in blanks, written over rows that end in glyphs: erased
+    // up to column 80 only.
+    foreign();
+    Screen shorter = BlankScreen();
+    for (int r = 1; r <= kTextRows; ++r) Write(shorter, r, 1, "short", 3);
+    t.Show(shorter);
+    EXPECT_EQ(CompareWithModel(t.term, shorter), "");
+    EXPECT_EQ(t.term.At(1, 81).ch, U'O');
+    EXPECT_EQ(t.term.At(24, 90).ch, U'O');
+  }
 }
 
 TEST(TerminalRendererTest, ScrolledScreenIsScrolledOnTheTerminalKeepingRow25) {
@@ -302,51 +314,52 @@ TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
   struct Size {
     int rows, columns;
   };
-  for (Size size : {Size{25, 80}, Size{24, 80}, Size{30, 100}, Size{20, 60}, Size{25, 79}}) {
-    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
-    std::mt19937 random(12345);
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    RenderedTerminal t(size.rows, size.columns);
-    Screen screen = BlankScreen();
-    struct {
-      int row = 1, column = 1, length = 0;
-    } written;  // the cells of the last glyphs written
-    for (int step = 0; step < 300; ++step) {
-      const int what = pick(0, 9);
-      if (what == 0) {
-        screen.ScrollTextArea();
-      } else if (what == 1 && step % 7 == 0) {
-        screen.ClearTextArea();
-      } else if (what == 2 || what == 3) {
-        // The cells of the glyphs last written (or what a scroll or a
-        // clear left there since) keep their glyphs and take another
-        // colour, often one that differs in one bit only: brightness,
-        // blink, one of the three colour bits.
-        const int bit = 1 << pick(0, 4);
-        for (int c = written.column; c < written.column + written.length; ++c) {
-          Cell& cell = screen.At(written.row, c);
-          cell.color = static_cast<TextColor>(what == 2 ? cell.color ^ bit : pick(0, 31));
+  for (bool bce : {false, true})
+    for (Size size : {Size{25, 80}, Size{24, 80}, Size{30, 100}, Size{20, 60}, Size{25, 79}}) {
+      SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns) + (bce ? " bce" : ""));
+      std::mt19937 random(12345);
+      auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+      RenderedTerminal t(size.rows, size.columns, "UTF-8", {.backColorErase = bce});
+      Screen screen = BlankScreen();
+      struct {
+        int row = 1, column = 1, length = 0;
+      } written;  // the cells of the last glyphs written
+      for (int step = 0; step < 300; ++step) {
+        const int what = pick(0, 9);
+        if (what == 0) {
+          screen.ScrollTextArea();
+        } else if (what == 1 && step % 7 == 0) {
+          screen.ClearTextArea();
+        } else if (what == 2 || what == 3) {
+          // The cells of the glyphs last written (or what a scroll or a
+          // clear left there since) keep their glyphs and take another
+          // colour, often one that differs in one bit only: brightness,
+          // blink, one of the three colour bits.
+          const int bit = 1 << pick(0, 4);
+          for (int c = written.column; c < written.column + written.length; ++c) {
+            Cell& cell = screen.At(written.row, c);
+            cell.color = static_cast<TextColor>(what == 2 ? cell.color ^ bit : pick(0, 31));
+          }
+        } else {
+          const int row = pick(1, kTextRows);
+          const int column = pick(1, kScreenColumns);
+          const TextColor color = static_cast<TextColor>(pick(0, 31));
+          written = {row, column, std::min(kScreenColumns, column + pick(0, 12)) - column + 1};
+          for (int c = column; c < column + written.length; ++c) {
+            screen.At(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 255)), color};
+          }
         }
-      } else {
-        const int row = pick(1, kTextRows);
-        const int column = pick(1, kScreenColumns);
-        const TextColor color = static_cast<TextColor>(pick(0, 31));
-        written = {row, column, std::min(kScreenColumns, column + pick(0, 12)) - column + 1};
-        for (int c = column; c < column + written.length; ++c) {
-          screen.At(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 255)), color};
+        const CursorState cursor{pick(1, kScreenRows), pick(1, kScreenColumns + 1), pick(0, 1) == 1,
+                                 pick(0, 1) == 1};
+        t.Show(screen, cursor);
+        ASSERT_EQ(CompareWithModel(t.term, screen), "") << "step " << step;
+        ASSERT_EQ(t.term.cursorVisible(), cursor.visible) << "step " << step;
+        if (cursor.visible) {
+          ASSERT_EQ(t.term.cursorRow(), std::min(cursor.row, size.rows)) << "step " << step;
+          ASSERT_EQ(t.term.cursorColumn(), std::min({cursor.column, 80, size.columns})) << "step " << step;
         }
-      }
-      const CursorState cursor{pick(1, kScreenRows), pick(1, kScreenColumns + 1), pick(0, 1) == 1,
-                               pick(0, 1) == 1};
-      t.Show(screen, cursor);
-      ASSERT_EQ(CompareWithModel(t.term, screen), "") << "step " << step;
-      ASSERT_EQ(t.term.cursorVisible(), cursor.visible) << "step " << step;
-      if (cursor.visible) {
-        ASSERT_EQ(t.term.cursorRow(), std::min(cursor.row, size.rows)) << "step " << step;
-        ASSERT_EQ(t.term.cursorColumn(), std::min({cursor.column, 80, size.columns})) << "step " << step;
       }
     }
-  }
 }
 
 TEST(TerminalRendererTest, SendsOnlyWhatChanged) {
@@ -506,46 +519,91 @@ TEST(TerminalRendererTest, BlanksGoOutWithBlinkOff) {
 // anything into row 25 (some refill it from their scrollback): it is
 // cleared to black once, and otherwise never written.
 TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
-  RenderedTerminal t(30, 100);
-  auto foreign = [&] { t.Send("\x1b[25;1H" + kForeign + std::string(90, '#') + "\x1b[H"); };
-  auto cleared = [&] {
-    if (!t.term.RowText(25).empty()) return false;
-    for (int c = 1; c <= 100; ++c) {
-      if (t.term.At(25, c).bg != 0 || t.term.At(25, c).blink) return false;
-    }
-    return true;
-  };
-  foreign();
-  const Screen screen = AllBytesScreen();
-  t.Show(screen);
-  EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // the first screen leaves it
-  t.Resize(20, 60);
-  t.Show(screen);
-  t.Resize(30, 100);
-  foreign();
-  t.Show(screen);
-  EXPECT_TRUE(cleared()) << t.term.RowText(25);
-  EXPECT_EQ(CompareWithModel(t.term, screen), "");
-  foreign();
-  t.Show(screen);
-  EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // once only
-  t.renderer.Invalidate();                              // Ctrl+L
-  t.Show(screen, {18, 3, true, false});
-  EXPECT_TRUE(cleared()) << t.term.RowText(25);
-  EXPECT_EQ(CompareWithModel(t.term, screen), "");
-  ExpectCursorAt(t.term, {18, 3, true, false});
+  for (bool bce : {false, true}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
+    auto foreign = [&] { t.Send("\x1b[25;1H" + kForeign + std::string(90, '#') + "\x1b[H"); };
+    auto cleared = [&] {
+      if (!t.term.RowText(25).empty()) return false;
+      for (int c = 1; c <= 100; ++c) {
+        if (t.term.At(25, c).bg != 0 || t.term.At(25, c).blink) return false;
+      }
+      return true;
+    };
+    foreign();
+    const Screen screen = AllBytesScreen();
+    t.Show(screen);
+    EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // the first screen leaves it
+    t.Resize(20, 60);
+    t.Show(screen);
+    t.Resize(30, 100);
+    foreign();
+    t.Show(screen);
+    EXPECT_TRUE(cleared()) << t.term.RowText(25);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    foreign();
+    t.Show(screen);
+    EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // once only
+    t.renderer.Invalidate();                              // Ctrl+L
+    t.Show(screen, {18, 3, true, false});
+    EXPECT_TRUE(cleared()) << t.term.RowText(25);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    ExpectCursorAt(t.term, {18, 3, true, false});
 
-  // On a terminal of exactly 80x25 the last cell is written too, and the
-  // wrap it leaves pending moves nothing.
-  RenderedTerminal exact(25, 80);
-  exact.Show(screen);
-  exact.Send("\x1b[25;1H" + std::string(80, '#'));
-  exact.renderer.Invalidate();
-  exact.Show(screen, {24, 80, true, false});
-  EXPECT_EQ(exact.term.RowText(25), "");
-  EXPECT_EQ(exact.term.At(25, 80).bg, 0);
-  EXPECT_EQ(CompareWithModel(exact.term, screen), "");
-  ExpectCursorAt(exact.term, {24, 80, true, false});
+    // On a terminal of exactly 80x25 the last cell is written too, and the
+    // wrap it leaves pending moves nothing.
+    RenderedTerminal exact(25, 80, "UTF-8", {.backColorErase = bce});
+    exact.Show(screen);
+    exact.Send("\x1b[25;1H" + std::string(80, '#'));
+    exact.renderer.Invalidate();
+    exact.Show(screen, {24, 80, true, false});
+    EXPECT_EQ(exact.term.RowText(25), "");
+    EXPECT_EQ(exact.term.At(25, 80).bg, 0);
+    EXPECT_EQ(CompareWithModel(exact.term, screen), "");
+    ExpectCursorAt(exact.term, {24, 80, true, false});
+  }
+}
+
+// The poster's screen, a few short coloured lines: where the terminal
+// erases in black the blanks that end the rows are erased, not written,
+// and the screen is the same either way; elsewhere nothing is erased.
+TEST(TerminalRendererTest, ErasesTheBlanksThatEndARowOnlyWhereThatGivesBlack) {
+  Screen screen = BlankScreen();
+  Write(screen, 1, 1, "KAVRO - Maitenance File", 10);
+  Write(screen, 2, 1, "-Put this File in Your START.BAT file!-", 2);
+  Write(screen, 3, 1, "After the Lord Directory has been called.", 2);
+  Write(screen, 4, 1, "The Random Number was: ", 14);
+  Write(screen, 4, 24, " 1 ", 27);
+  Write(screen, 5, 1, "Random ANsi Coming Up!", 20);
+  Write(screen, 6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15);
+  Write(screen, 7, 1, "Upgrade Created: Feburary 1, 1996", 15);
+  Write(screen, 8, 1, "Written by the KAVRO project", 15);
+  Write(screen, 9, 1, "Initiating Upgraded Linkage System", 15);
+  for (bool bce : {false, true}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    RenderedTerminal t(25, 80, "UTF-8", {.backColorErase = bce});
+    // A terminal whose own background is not black, full of old text.
+    t.Send("\x1b[47m\x1b[2J\x1b[H" + std::string(24 * 80, 'o') + "\x1b[25;1H" + kForeign + "\x1b[H");
+    const std::string out = t.renderer.Render(screen, {});
+    t.Send(out);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    EXPECT_EQ(t.term.RowText(25), "OTHER");
+    EXPECT_EQ(out.find("\x1b[K") != std::string::npos, bce);
+    if (bce) {
+      EXPECT_LT(out.size(), 500u);
+    } else {
+      EXPECT_GT(out.size(), 24u * 80);
+    }
+    // Blanks that end a row are erased again only where that is shorter:
+    // a character taken away is one space.
+    Screen less = screen;
+    less.At(9, 34) = Cell{' ', 15};
+    const std::string one = t.renderer.Render(less, {});
+    t.Send(one);
+    EXPECT_EQ(CompareWithModel(t.term, less), "");
+    EXPECT_EQ(one.find("\x1b[K"), std::string::npos);
+    EXPECT_NE(one.find(' '), std::string::npos);
+  }
 }
 
 // While the program does not hold the terminal (in the background) others

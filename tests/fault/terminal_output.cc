@@ -32,7 +32,7 @@ size_t KnownCsi(std::string_view rest) {
   if (space) ++i;
   if (i >= rest.size()) return 0;
   const char final = rest[i];
-  const std::string_view plain = "HdABCDGmrc";  // c: the device attributes asked for
+  const std::string_view plain = "HdABCDGmrcKX";  // c: the device attributes asked for; K, X: erases
   bool known;
   if (isPrivate) {
     known = !space && std::string_view("hlcsr").find(final) != std::string_view::npos;

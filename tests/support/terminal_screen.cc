@@ -220,6 +220,24 @@ std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model
   return report;
 }
 
+bool PaintsTheWholeTextArea(std::string_view bytes) {
+  constexpr char32_t kMark = U'\u00A4';  // ¤, which code page 437 lacks
+  TerminalScreen terminal(kScreenRows, kScreenColumns);
+  std::string marks;
+  for (int r = 1; r <= kTextRows; ++r) {
+    marks += "\x1b[" + std::to_string(r) + "H";
+    for (int c = 1; c <= kScreenColumns; ++c) marks += Utf8(kMark);
+  }
+  terminal.Feed(marks + "\x1b[H");
+  terminal.Feed(bytes);
+  for (int r = 1; r <= kTextRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      if (terminal.At(r, c).ch == kMark) return false;
+    }
+  }
+  return true;
+}
+
 std::string StaleBeyondTheScreen(const TerminalScreen& terminal) {
   for (int r = 1; r <= terminal.rows(); ++r) {
     for (int c = r <= kScreenRows ? kScreenColumns + 1 : 1; c <= terminal.columns(); ++c) {

@@ -116,6 +116,12 @@ int AnsiIndexOfPcColor(TextColor color);
 // the empty string when it does, else the first mismatching cells.
 std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
 
+// Whether the bytes paint every cell of rows 1-24 of an 80x25 terminal,
+// written or erased, as a repaint of the whole screen does: fed to a
+// terminal whose text area is full of a character that no screen shows,
+// they leave none of it.
+bool PaintsTheWholeTextArea(std::string_view bytes);
+
 // Whether the terminal's cells beyond the 80x25 screen (the columns right
 // of the 80th in rows 1-25, the rows below the 25th) are all blanks on
 // black, as the PC shows nothing there. Empty when they are, else the first
