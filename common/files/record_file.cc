@@ -9,8 +9,9 @@
 
 std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_string(n); }
 
-RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
-  OpenedFile opened = OpenDataFile(name);
+// The record file of an opened data file, or the failure report of its
+// opening.
+RecordFile RecordFileOf(OpenedFile opened, const std::string& name, FailurePlace where) {
   if (opened.error) {
     FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened.name, *opened.error), where,
                      (opened.creating ? "create " : "open ") + name);
@@ -22,16 +23,12 @@ RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
   return file;
 }
 
+RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
+  return RecordFileOf(OpenDataFile(name), name, where);
+}
+
 RecordFile LookAtRecordFile(const std::string& name, FailurePlace where) {
-  OpenedFile opened = LookAtDataFile(name);
-  if (opened.error) {
-    FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened.name, *opened.error), where,
-                     (opened.creating ? "create " : "open ") + name);
-  }
-  RecordFile file;
-  file.file_ = std::move(opened.file);
-  file.name_ = name;
-  return file;
+  return RecordFileOf(LookAtDataFile(name), name, where);
 }
 
 FailureCause RecordFile::CauseOf(const OsError& error, bool writing) const {

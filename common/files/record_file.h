@@ -33,8 +33,7 @@ class RecordFile {
   void WriteNumberRecord(int n, float value, FailurePlace where = std::source_location::current());
 
  private:
-  friend RecordFile OpenRecordFile(const std::string& name, FailurePlace where);
-  friend RecordFile LookAtRecordFile(const std::string& name, FailurePlace where);
+  friend RecordFile RecordFileOf(OpenedFile opened, const std::string& name, FailurePlace where);
   static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
   // What the failure report's address tells apart within one call site.
   std::string Step(int n) const;

@@ -71,8 +71,8 @@ constexpr char kRootsNotice[] = "root's notice";
 constexpr char kNobodysFile[] = "nobody's file";
 void Furnish() {
   GameDirectory(kRoot, 0755);
-  if (::mkdir("root", 0700) != 0) throw std::runtime_error("cannot make root's directory");
-  SetFileBytes("root/secret", kRootsSecret, 0600);
+  if (::mkdir("private", 0700) != 0) throw std::runtime_error("cannot make root's directory");
+  SetFileBytes("private/secret", kRootsSecret, 0600);
   SetFileBytes("notice", kRootsNotice, 0644);
   SetFileBytes("mine", kNobodysFile, 0644);
   GiveTo("mine", kNobody);
@@ -114,20 +114,20 @@ struct NameCase {
 };
 
 // Planted links and names, refused; the sysop's own links, followed. The
-// game directory is the current one; what lies in root/ must never be
+// game directory is the current one; what lies in private/ must never be
 // opened, let alone changed, and nothing must appear there.
 TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
-  const auto rootsFile = [] { return std::string(std::filesystem::current_path() / "root/secret"); };
+  const auto rootsFile = [] { return std::string(std::filesystem::current_path() / "private/secret"); };
   const NameCase cases[] = {
       // Symbolic links.
-      {"root's link to root's file", [] { MakeSymlink("root/secret", "KAVRO.DAT", kRoot); }, O_RDWR,
+      {"root's link to root's file", [] { MakeSymlink("private/secret", "KAVRO.DAT", kRoot); }, O_RDWR,
        kRootsSecret},
       {"nobody's link to its own file", [] { MakeSymlink("mine", "KAVRO.DAT", kNobody); }, O_RDWR,
        kNobodysFile},
       {"nobody's link, by a full path, to its own file",
        [] { MakeSymlink(std::filesystem::current_path() / "mine", "KAVRO.DAT", kNobody); }, O_RDWR,
        kNobodysFile},
-      {"nobody's link to root's file", [] { MakeSymlink("root/secret", "KAVRO.DAT", kNobody); }, O_RDWR,
+      {"nobody's link to root's file", [] { MakeSymlink("private/secret", "KAVRO.DAT", kNobody); }, O_RDWR,
        "EACCES"},
       {"nobody's link to root's file, for reading only",
        [&] { MakeSymlink(rootsFile(), "KAVRO.DAT", kNobody); }, O_RDONLY, "EACCES"},
@@ -137,7 +137,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeSymlink("nobodys/link", "KAVRO.DAT", kNobody);
        },
        O_RDWR, "EACCES"},
-      {"nobody's link to root's directory", [] { MakeSymlink("root", "KAVRO.DAT", kNobody); }, O_RDONLY,
+      {"nobody's link to root's directory", [] { MakeSymlink("private", "KAVRO.DAT", kNobody); }, O_RDONLY,
        "EACCES"},
       {"nobody's link to its own directory", [] { MakeSymlink("nobodys", "KAVRO.DAT", kNobody); }, O_RDONLY,
        "EISDIR"},
@@ -146,19 +146,19 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
       // nothing.
       {"root's link to nobody's link to root's file",
        [] {
-         MakeSymlink("../root/secret", "nobodys/news", kNobody);
+         MakeSymlink("../private/secret", "nobodys/news", kNobody);
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
        O_RDWR, "EACCES"},
       {"root's link through nobody's link to root's directory",
        [] {
-         MakeSymlink("../root", "nobodys/dir", kNobody);
+         MakeSymlink("../private", "nobodys/dir", kNobody);
          MakeSymlink("nobodys/dir/secret", "KAVRO.DAT", kRoot);
        },
        O_RDWR, "EACCES"},
       {"root's link by a full path through nobody's link to root's directory",
        [&] {
-         MakeSymlink(std::filesystem::current_path() / "root", "nobodys/dir", kNobody);
+         MakeSymlink(std::filesystem::current_path() / "private", "nobodys/dir", kNobody);
          MakeSymlink(std::filesystem::current_path() / "nobodys/dir/secret", "KAVRO.DAT", kRoot);
        },
        O_RDONLY, "EACCES"},
@@ -170,14 +170,14 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        O_RDWR, "EACCES"},
       {"root's link to a hard link to root's file in nobody's directory",
        [] {
-         MakeHardLink("root/secret", "nobodys/news");
+         MakeHardLink("private/secret", "nobodys/news");
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
        O_RDWR, "EACCES"},
       {"root's link to root's link hard-linked into nobody's directory",
        [&] {
-         MakeSymlink(rootsFile(), "root/link", kRoot);
-         MakeHardLink("root/link", "nobodys/news");
+         MakeSymlink(rootsFile(), "private/link", kRoot);
+         MakeHardLink("private/link", "nobodys/news");
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
        O_RDWR, "EACCES"},
@@ -209,7 +209,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        },
        O_RDWR, "root's news", kRoot, "EACCES"},
       {"root's link along .. to root's file",
-       [] { MakeSymlink("nobodys/../root/secret", "KAVRO.DAT", kRoot); }, O_RDWR, kRootsSecret},
+       [] { MakeSymlink("nobodys/../private/secret", "KAVRO.DAT", kRoot); }, O_RDWR, kRootsSecret},
       {"links that lead round in a loop",
        [] {
          MakeSymlink("../KAVRO.DAT", "nobodys/loop", kNobody);
@@ -217,34 +217,34 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        },
        O_RDWR, "ELOOP"},
       // Links that lead nowhere create nothing, whoever made them.
-      {"nobody's link to a missing file, with O_CREAT", [] { MakeSymlink("root/new", "KAVRO.DAT", kNobody); },
-       O_RDWR | O_CREAT, "ENOENT"},
-      {"root's link to a missing file, with O_CREAT", [] { MakeSymlink("root/new", "KAVRO.DAT", kRoot); },
+      {"nobody's link to a missing file, with O_CREAT",
+       [] { MakeSymlink("private/new", "KAVRO.DAT", kNobody); }, O_RDWR | O_CREAT, "ENOENT"},
+      {"root's link to a missing file, with O_CREAT", [] { MakeSymlink("private/new", "KAVRO.DAT", kRoot); },
        O_RDWR | O_CREAT, "ENOENT"},
       {"root's link to a missing file, with O_CREAT | O_EXCL",
-       [] { MakeSymlink("root/new", "KAVRO.DAT", kRoot); }, O_WRONLY | O_CREAT | O_EXCL, "EEXIST"},
+       [] { MakeSymlink("private/new", "KAVRO.DAT", kRoot); }, O_WRONLY | O_CREAT | O_EXCL, "EEXIST"},
       // Hard links: a second name given where others could give it.
       {"a hard link to root's file in nobody's directory",
        [] {
-         MakeHardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kNobody, 0755);
        },
        O_RDWR, "EACCES"},
       {"a hard link to root's file in root's directory open to all",
        [] {
-         MakeHardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kRoot, 0777);
        },
        O_RDONLY, "EACCES"},
       {"a hard link to root's file in root's directory open to its group",
        [] {
-         MakeHardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kRoot, 0775);
        },
        O_RDWR, "EACCES"},
       {"a hard link to root's file in a directory only root may write",
        [] {
-         MakeHardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kRoot, 0755);
        },
        O_RDWR, kRootsSecret},
@@ -256,14 +256,14 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        O_RDWR, kNobodysFile},
       {"root's link hard-linked into nobody's directory",
        [&] {
-         MakeSymlink(rootsFile(), "root/link", kRoot);
-         MakeHardLink("root/link", "KAVRO.DAT");
+         MakeSymlink(rootsFile(), "private/link", kRoot);
+         MakeHardLink("private/link", "KAVRO.DAT");
          GameDirectory(kNobody, 0755);
        },
        O_RDWR, "EACCES"},
       {"root's link of one name in nobody's directory",
        [] {
-         MakeSymlink("root/secret", "KAVRO.DAT", kRoot);
+         MakeSymlink("private/secret", "KAVRO.DAT", kRoot);
          GameDirectory(kNobody, 0755);
        },
        O_RDWR, kRootsSecret, kRoot, "EACCES"},
@@ -304,7 +304,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        O_RDWR, "EACCES", kNobody},
       {"root runs it: its own hard-linked file in nobody's directory open to its group",
        [] {
-         MakeHardLink("root/secret", "KAVRO.DAT");
+         MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kNobody, 0775);
        },
        O_RDWR, "EACCES"},
@@ -315,12 +315,12 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
       ScratchDir dir;
       Furnish();
       c.make();
-      const auto before = DirectoryBytes("root");
+      const auto before = DirectoryBytes("private");
       const ChildResult child = InChild(c.user, withoutProc, [&] { return Opened("KAVRO.DAT", c.flags); });
       if (child.text == "<cannot reach>") SKIP_CASE("the user nobody cannot reach " + dir.path());
       EXPECT_EQ(child.text, withoutProc && c.openedWithoutProc ? c.openedWithoutProc : c.opened);
-      EXPECT_EQ(DirectoryBytes("root"), before);
-      EXPECT_EQ(FileBytes("root/secret"), kRootsSecret);
+      EXPECT_EQ(DirectoryBytes("private"), before);
+      EXPECT_EQ(FileBytes("private/secret"), kRootsSecret);
     }
   }
 }
@@ -343,7 +343,7 @@ void MiddleOfThePath() {
   GiveTo("nobodys/real", kNobody);
   SetFileBytes("nobodys/real/secret", kNobodysFile, 0644);
   GiveTo("nobodys/real/secret", kNobody);
-  MakeSymlink("../root", "nobodys/planted", kNobody);
+  MakeSymlink("../private", "nobodys/planted", kNobody);
   MakeSymlink("nobodys/dir/secret", "KAVRO.DAT", kRoot);
 }
 
@@ -356,20 +356,20 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
       {"nobody's link to its own file swapped with one to root's",
        [] {
          MakeSymlink("mine", "KAVRO.DAT", kNobody);
-         MakeSymlink("root/secret", "planted", kNobody);
+         MakeSymlink("private/secret", "planted", kNobody);
        },
        exchange, kNobodysFile},
       {"root's link to root's file swapped with nobody's to root's secret",
        [] {
          MakeSymlink("notice", "KAVRO.DAT", kRoot);
-         MakeSymlink("root/secret", "planted", kNobody);
+         MakeSymlink("private/secret", "planted", kNobody);
        },
        exchange, kRootsNotice},
       {"nobody's own file swapped with a hard link to root's",
        [] {
          SetFileBytes("KAVRO.DAT", kNobodysFile, 0644);
          GiveTo("KAVRO.DAT", kNobody);
-         MakeHardLink("root/secret", "planted");
+         MakeHardLink("private/secret", "planted");
          GameDirectory(kNobody, 0755);
        },
        exchange, kNobodysFile},
@@ -393,7 +393,7 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
       // names, the file may seem to have one name only.
       {"a hard link to root's file made and taken away", [] { GameDirectory(kNobody, 0755); },
        [] {
-         ::link("root/secret", "KAVRO.DAT");
+         ::link("private/secret", "KAVRO.DAT");
          ::unlink("KAVRO.DAT");
        },
        nullptr},
@@ -432,7 +432,7 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
     if (c.allowed != nullptr) {
       EXPECT_GT(allowed, 0) << "the allowed name was never met";
     }
-    EXPECT_EQ(FileBytes("root/secret"), kRootsSecret);
+    EXPECT_EQ(FileBytes("private/secret"), kRootsSecret);
   }
 }
 
