@@ -1,15 +1,18 @@
 // The least a posting run must ask of the system, for poster_bench to weigh
 // KAVRO against: open the two data files and the news file, read the
-// chance, the seven messages and the news file's tail, write the screen
-// lines, lock the news file, read its tail again under the lock, write one
-// entry (over the mark the benchmark's news file ends in), sync it, unlock,
-// close; on a terminal, the screen painted as KAVRO paints it on an xterm,
-// in raw mode. Plain system calls, no C++ runtime.
+// chance, the time of day in the local zone (the draw's seed), the seven
+// messages and the news file's tail, write the screen lines, lock the news
+// file, read its tail again under the lock, write one entry (over the mark
+// the benchmark's news file ends in), sync it, unlock, ask for the current
+// directory (the closing line names it), close; on a terminal, the screen
+// painted as KAVRO paints it on an xterm, in raw mode, elsewhere the lines
+// and the closing line as text. Plain system calls, no C++ runtime.
 
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,12 @@ int main() {
   if (messages < 0 || chance < 0) return 1;
   unsigned char number[4] = {0, 0, 0, 0};
   if (pread(chance, number, sizeof number, 0) < 0) return 1;
+  // The seed: the time of day where the board is.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tzset();
+  struct tm local;
+  if (localtime_r(&now.tv_sec, &local) == nullptr) return 1;
 
   // On a terminal the screen as KAVRO paints it for an xterm (in colour,
   // its blank rows erased) goes out at the end, in one write; elsewhere
@@ -45,7 +54,7 @@ int main() {
   const bool terminal = isatty(STDOUT_FILENO);
   static const char kScreen[] =
       "KAVRO - Maitenance File\n-Put this File in Your START.BAT file!-\n"
-      "After the Lord Directory has been called.\nThe Random Number was:  1 \n"
+      "After the Lord Directory has been called.\nThe Random Number was:  1\n"
       "Random ANsi Coming Up!\n";
   if (!terminal && write(STDOUT_FILENO, kScreen, sizeof kScreen - 1) < 0) return 1;
 
@@ -87,7 +96,18 @@ int main() {
   static const char kNotice[] =
       "ATTENTION: UPGRADED VERSION OF KAVRO\nUpgrade Created: Feburary 1, 1996\n"
       "Written by the KAVRO project\nInitiating Upgraded Linkage System\n";
-  if (!terminal && write(STDOUT_FILENO, kNotice, sizeof kNotice - 1) < 0) return 1;
+  // The closing line, which names the directory, as text only off a
+  // terminal.
+  static const char kPosted[] = "KAVRO: posted message A to lognow.txt in ";
+  char closing[sizeof kNotice + sizeof kPosted + 4096];
+  memcpy(closing, kNotice, sizeof kNotice - 1);
+  memcpy(closing + sizeof kNotice - 1, kPosted, sizeof kPosted - 1);
+  char* directory = closing + sizeof kNotice - 1 + sizeof kPosted - 1;
+  if (getcwd(directory, 4096) == nullptr) return 1;
+  const size_t directoryLength = strlen(directory);
+  directory[directoryLength] = '\n';
+  const size_t closingSize = static_cast<size_t>(directory - closing) + directoryLength + 1;
+  if (!terminal && write(STDOUT_FILENO, closing, closingSize) < 0) return 1;
   if (terminal) {
     static const char kPainted[] =
         "\x1b[?1l\x1b>\x1b[?25l\x1b[?1036;1039s\x1b[?1036;1039h\x1b[H\x1b[0;40;92mKAVRO - Maitenance "

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/console/field_parser.h"
 #include "common/console/line_editor.h"
 #include "common/console/number_format.h"
 #include "common/console/program_exit.h"
@@ -218,32 +217,6 @@ void TextConsole::RefusedKey(const KeyEvent& key) {
       key.key == Key::kRefused ? "an answer holds only characters of code page 437"
       : control                ? "an answer cannot hold control characters"
                 : "an answer holds at most " + std::to_string(LineEditor::kMaxLength) + " characters"};
-}
-
-std::string TextConsole::ReadText(std::string_view prompt) {
-  for (;;) {
-    const std::string line = ReadLine(prompt);
-    if (std::optional<std::string> value = ParseTextField(line)) return *value;
-    RedoFromStart();
-    Refused("Redo from start", TextFieldRefusal(line));
-  }
-}
-
-float TextConsole::ReadNumber(std::string_view prompt) {
-  for (;;) {
-    const std::string line = ReadLine(prompt);
-    const NumberField field = ParseNumberField(line);
-    if (field.status == NumberField::Status::kValue) return field.value;
-    if (field.status == NumberField::Status::kOverflow) {
-      LineEnd();
-      WriteText("Overflow");
-      RedoFromStart();
-      Refused("Overflow", "the number is too large");
-    } else {
-      RedoFromStart();
-      Refused("Redo from start", NumberFieldRefusal(line));
-    }
-  }
 }
 
 std::int64_t TextConsole::ToneMicros(float duration) {

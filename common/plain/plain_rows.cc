@@ -52,7 +52,9 @@ bool PlainRows::Changed(const Screen& screen, int row) const {
 }
 
 void PlainRows::Take(const Screen& screen, int row) {
-  for (int column = 1; column <= kScreenColumns; ++column) shown_.At(row, column) = screen.At(row, column);
+  // The row at once: cell by cell the copy is not vectorised, as the
+  // compiler cannot tell the two screens apart.
+  std::memcpy(&shown_.At(row, 1), &screen.At(row, 1), sizeof(Cell) * kScreenColumns);
 }
 
 void PlainRows::CompleteOpenRow(const Screen& screen) {

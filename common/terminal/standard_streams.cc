@@ -1,11 +1,11 @@
 #include "common/terminal/standard_streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <initializer_list>
 
 void SecureStandardStreams() {
@@ -18,8 +18,13 @@ void SecureStandardStreams() {
       ::close(null);
     }
   }
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  // Through sigaction, as the file layer sets SIGXFSZ: one C library
+  // function fewer for the loader to look up at every start.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool SameFile(int fd, int other) {

@@ -69,10 +69,14 @@ int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
   }
 
   const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-  int error = n < 0 ? errno : ShortWriteReason(offset + static_cast<off_t>(n));
+  // A whole write's only failure is its sync's: the limit is asked after a
+  // short one alone.
+  int error;
   if (n == static_cast<ssize_t>(bytes.size())) {
     error = SyncData(fd);
     if (error == 0) return 0;
+  } else {
+    error = n < 0 ? errno : ShortWriteReason(offset + static_cast<off_t>(n));
   }
   if (n > 0) {
     // Overwriting bytes that exist needs no new space, so this write fits.
@@ -103,10 +107,12 @@ int AppendWholeOrRestore(int fd, std::string_view bytes) {
   // have moved on since.
   const off_t end = n > 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (!appending) ::fcntl(fd, F_SETFL, flags);
-  int error = n < 0 ? writeError : ShortWriteReason(end);
+  int error;
   if (n == static_cast<ssize_t>(bytes.size())) {
     error = SyncData(fd);
     if (error == 0) return 0;
+  } else {
+    error = n < 0 ? writeError : ShortWriteReason(end);
   }
   if (n > 0 && end >= n) TakeBackTornTail(fd, end - static_cast<off_t>(n), end);
   return error;
