@@ -4,7 +4,7 @@
 # else is installed. Run with cmake -P and
 #   -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DGZIP=<gzip>
 #   -DREADELF=<readelf> -DBINDIR=<bin dir> -DMANDIR=<man dir> -DDOCDIR=<doc dir>
-#   -DKAVRO_VERSION_TEXT=<the version as the programs give it>
+#   -DKAVRO_VERSION_TEXT=<the version as the programs give it> [-DEMULATOR=<emulator,its,arguments>]
 # where the three directories are relative to the prefix, as GNUInstallDirs
 # gives them.
 cmake_minimum_required(VERSION 3.25)
@@ -116,9 +116,11 @@ foreach(pair "${prefix}-expected/KAVRO.1=${MANDIR}/man1/KAVRO.1.gz"
   endif()
 endforeach()
 
-# --help names the manual where this install put it, under --prefix.
+# --help names the manual where this install put it, under --prefix (run
+# under EMULATOR, its words joined by commas, for a cross build).
+string(REPLACE "," ";" emulator "${EMULATOR}")
 foreach(program KAVRO KAVROCFG)
-  execute_process(COMMAND "${prefix}/${BINDIR}/${program}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE usage)
+  execute_process(COMMAND ${emulator} "${prefix}/${BINDIR}/${program}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE usage)
   string(FIND "${usage}" "The sysop's manual, ${prefix}/${DOCDIR}/KAVRO.DOC, tells the rest." at)
   if(NOT rc EQUAL 0 OR at LESS 0)
     list(APPEND problems "${program} --help does not name ${prefix}/${DOCDIR}/KAVRO.DOC: ${usage}")

@@ -10,6 +10,14 @@
 # rxvt-unicode, their fonts, xdotool to press keys and xwd to read pixels.
 # With the argument "windows", what the Windows build and its tests under
 # Wine need instead: MinGW-w64, GoogleTest's sources, Wine.
+# With the argument "arm", what the arm64 and armhf builds, their tests
+# under qemu-user and their packages need: the cross compilers (which bring
+# each target's C and C++ libraries), qemu-user, GoogleTest's sources, the
+# package check's tools, and libvterm for each target, of which Debian
+# packs no -cross version, and the C library's character set converters
+# (iconv's gconv modules), which the -cross C library leaves out: from
+# Debian's packages for that architecture, unpacked into the target's
+# directory beside the cross libraries.
 # Does nothing when all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
@@ -18,8 +26,13 @@ packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmar
 case "${1:-}" in
   "") ;;
   windows) packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux) ;;
+  arm)
+    packages=(cmake ninja-build googletest g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user tmux faketime
+      util-linux strace dpkg-dev file mandoc lintian xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool
+      x11-apps)
+    ;;
   *)
-    echo "usage: $0 [windows]" >&2
+    echo "usage: $0 [windows|arm]" >&2
     exit 2
     ;;
 esac
@@ -27,9 +40,18 @@ need=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
-[ ${#need[@]} -eq 0 ] && exit 0
+# libvterm and the converters of each ARM target, by Debian architecture
+# and triplet.
+targets=()
+if [ "${1:-}" = arm ]; then
+  for target in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
+    lib="/usr/${target#*:}/lib"
+    [ -f "$lib/libvterm.a" ] && [ -f "$lib/gconv/IBM437.so" ] || targets+=("$target")
+  done
+fi
+[ ${#need[@]} -eq 0 ] && [ ${#targets[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
-  echo "missing packages: ${need[*]} (install them as root: apt-get install ${need[*]})" >&2
+  echo "missing packages: ${need[*]} ${targets[*]/#/libvterm-dev:} (install them as root)" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
@@ -37,5 +59,32 @@ export DEBIAN_FRONTEND=noninteractive
 # the package manager's lock for minutes: wait for it, up to half an hour,
 # instead of failing at once.
 apt_options=(-o DPkg::Lock::Timeout=1800)
-apt-get "${apt_options[@]}" update -q
-apt-get "${apt_options[@]}" install -y -q "${need[@]}"
+if [ ${#need[@]} -ne 0 ]; then
+  apt-get "${apt_options[@]}" update -q
+  apt-get "${apt_options[@]}" install -y -q "${need[@]}"
+fi
+if [ ${#targets[@]} -ne 0 ]; then
+  # The package lists of the ARM architectures are read into a directory of
+  # their own, so that this machine's own architectures and lists stay as
+  # they are. Of libvterm only the static library and the headers are
+  # taken (the tests link them in), of the C library only the converters:
+  # the rest is the cross C library's.
+  work="$(mktemp -d "${TMPDIR:-/tmp}/kavro-arm-deps.XXXXXX")"
+  trap 'rm -rf "$work"' EXIT
+  chmod 755 "$work"
+  mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
+  apt=(-o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o APT::Architectures::=arm64
+    -o APT::Architectures::=armhf)
+  apt-get "${apt_options[@]}" "${apt[@]}" update -q
+  for target in "${targets[@]}"; do
+    arch="${target%%:*}" triplet="${target#*:}"
+    (cd "$work" && apt-get "${apt_options[@]}" "${apt[@]}" download "libvterm-dev:$arch" "libc6:$arch")
+    for deb in "$work"/libvterm-dev_*_"$arch".deb "$work"/libc6_*_"$arch".deb; do
+      dpkg-deb -x "$deb" "$work/$arch"
+    done
+    install -m 644 -D -t "/usr/$triplet/include" "$work/$arch"/usr/include/vterm*.h
+    install -m 644 -D -t "/usr/$triplet/lib" "$work/$arch/usr/lib/$triplet/libvterm.a"
+    rm -rf "/usr/$triplet/lib/gconv"
+    cp -r "$work/$arch/usr/lib/$triplet/gconv" "/usr/$triplet/lib/gconv"
+  done
+fi

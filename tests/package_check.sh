@@ -5,16 +5,33 @@
 # mandoc finds no fault in, no error from lintian, and programs that start.
 # Needs dpkg-dev, file, mandoc and lintian (tests/install_deps.sh installs
 # them).
+#
+# With an architecture, arm64 or armhf, the same for that package, cross-
+# built by the README's lines for a Raspberry Pi (cmake/arm-linux-gnueabihf.cmake,
+# or cmake/aarch64-linux-gnu.cmake for arm64), its programs started under
+# qemu-user (tests/install_deps.sh arm installs what that needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+arch=""
+case "${1:-}" in
+  "") ;;
+  arm64) arch=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+  armhf) arch=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+  *)
+    echo "usage: $0 [arm64|armhf]" >&2
+    exit 2
+    ;;
+esac
 # A check whose tool is missing would pass unseen (lintian's output is only
 # searched for errors): each must be there.
 missing=()
-for tool in cpack dpkg dpkg-deb file git gzip mandoc lintian; do
+tools=(cpack dpkg dpkg-deb file git gzip mandoc lintian)
+[ -z "$arch" ] || tools+=("$triplet-g++" "$qemu")
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ "${#missing[@]}" -ne 0 ]; then
-  echo "package check: not installed: ${missing[*]} (tests/install_deps.sh installs them)" >&2
+  echo "package check: not installed: ${missing[*]} (tests/install_deps.sh${arch:+ arm} installs them)" >&2
   exit 1
 fi
 quietly() {
@@ -49,8 +66,29 @@ if [ -n "$snapshot" ]; then
   quietly git -C "$clone" fetch -q "$PWD" "$snapshot"
   quietly git -C "$clone" checkout -q FETCH_HEAD
 fi
-(cd "$clone" && quietly bash -euo pipefail -c "$make_line")
 build="$clone/build-deb"
+# How a packed program is started: as it is, or under the emulator with
+# the target's libraries.
+run=()
+if [ -n "$arch" ]; then
+  # The README's two lines for a Raspberry Pi (armhf), for arm64 with the
+  # other toolchain file and build directory, as it says.
+  pi_lines=$(sed -n '/^### On a Raspberry Pi/,/^Every build/s/^    //p' README.md)
+  case "$pi_lines" in
+    "cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake"*) ;;
+    *)
+      echo "package check: the README's lines for a Raspberry Pi are not the ones it should have:"$'\n'"$pi_lines" >&2
+      exit 1
+      ;;
+  esac
+  make_line=$(tr '\n' ';' <<<"$pi_lines")
+  if [ "$arch" = arm64 ]; then
+    make_line=$(sed -e 's/arm-linux-gnueabihf/aarch64-linux-gnu/g' -e 's/build-armhf/build-arm64/g' <<<"$make_line")
+  fi
+  build="$clone/build-$arch"
+  run=("$qemu" -L "/usr/$triplet")
+fi
+(cd "$clone" && quietly bash -euo pipefail -c "$make_line")
 
 failures=0
 fail() {
@@ -60,7 +98,7 @@ fail() {
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 version_text=$(sed -n 's/^KAVRO_VERSION_TEXT:INTERNAL=//p' "$build/CMakeCache.txt")
-deb="$build/kavro_${version}_$(dpkg --print-architecture).deb"
+deb="$build/kavro_${version}_${arch:-$(dpkg --print-architecture)}.deb"
 if [ ! -f "$deb" ]; then
   echo "package check: cpack made no $deb (made: $(cd "$build" && ls ./*.deb 2>/dev/null))" >&2
   exit 1
@@ -70,10 +108,16 @@ fi
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kavro ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"
+[ "$(field Architecture)" = "${arch:-$(dpkg --print-architecture)}" ] ||
+  fail "Architecture is '$(field Architecture)'"
 case "$(field Maintainer)" in *"KAVRO project"*) ;; *) fail "Maintainer '$(field Maintainer)' names no project" ;; esac
 [ -n "$(field Section)" ] || fail "no Section"
 [ -n "$(field Priority)" ] || fail "no Priority"
-case "$(field Depends)" in libc6*) ;; *) fail "Depends '$(field Depends)' was not computed" ;; esac
+case "$(field Depends)" in
+  *:*) fail "Depends '$(field Depends)' names a package of one architecture" ;;
+  libc6*) ;;
+  *) fail "Depends '$(field Depends)' was not computed" ;;
+esac
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the Description has no long part"
 
 # Exactly these files: no test or benchmark program rides along.
@@ -93,6 +137,11 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/kavro-package.XXXXXX")
 trap 'rm -rf "$root" "$clones"' EXIT
 dpkg-deb -x "$deb" "$root/pkg"
 
+case "$arch" in
+  "") machine="" ;;
+  arm64) machine="ARM aarch64" ;;
+  armhf) machine="32-bit LSB .*ARM, EABI5" ;;
+esac
 for program in KAVRO KAVROCFG; do
   description=$(file -b "$root/pkg/usr/bin/$program")
   case "$description" in
@@ -100,10 +149,16 @@ for program in KAVRO KAVROCFG; do
     *stripped*) ;;
     *) fail "file does not call usr/bin/$program stripped: $description" ;;
   esac
+  grep -q "$machine" <<<"$description" || fail "usr/bin/$program is not for $arch: $description"
 done
 
 # KAVRO.DOC tells a sysop how large a stripped program is: within a tenth.
-claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*each program takes about \([0-9][0-9]*\) KB.*/\1/p')
+# (A 32-bit ARM board's figure is a figure of its own.)
+if [ "$arch" = armhf ]; then
+  claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*(about \([0-9][0-9]*\) KB on a 32-bit ARM board).*/\1/p')
+else
+  claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*each program takes about \([0-9][0-9]*\) KB.*/\1/p')
+fi
 if [ -z "$claimed" ]; then
   fail "KAVRO.DOC no longer says how large each program is"
 else
@@ -167,14 +222,14 @@ if grep -q '^E:' <<<"$lintian_output"; then fail "lintian reports errors"; fi
 game="$root/game"
 mkdir "$game"
 status=0
-(cd "$game" && "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
+(cd "$game" && "${run[@]}" "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "KAVRO ended with status $status: $(cat "$root/kavro.out")"
 [ -f "$game/lognow.txt" ] || fail "KAVRO made no lognow.txt: $(cat "$root/kavro.out")"
 grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO showed no draw: $(cat "$root/kavro.out")"
 # Piped answers skip the guide: the menu, a message stored, out through
 # the exit screen.
 status=0
-(cd "$game" && printf 'a\nHello\nx\n' | "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) || status=$?
+(cd "$game" && printf 'a\nHello\nx\n' | "${run[@]}" "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "KAVROCFG ended with status $status"
 grep -q "Version $version_text" "$root/kavrocfg.out" || fail "KAVROCFG showed no exit screen: $(tail -5 "$root/kavrocfg.out")"
 grep -q "^A) Hello$" "$root/kavrocfg.out" || fail "KAVROCFG's menu showed no message A: $(cat "$root/kavrocfg.out")"
@@ -183,7 +238,7 @@ empty="$root/empty"
 mkdir "$empty"
 for program in KAVRO KAVROCFG; do
   status=0
-  out=$(cd "$empty" && "$root/pkg/usr/bin/$program" --version 2>&1) || status=$?
+  out=$(cd "$empty" && "${run[@]}" "$root/pkg/usr/bin/$program" --version 2>&1) || status=$?
   [ "$status" -eq 0 ] || fail "$program --version ended with status $status"
   [ "$out" = "$program $version_text" ] || fail "$program --version printed '$out', not '$program $version_text'"
   [ -z "$(ls -A "$empty")" ] || fail "$program --version left files: $(ls -A "$empty")"
@@ -193,7 +248,8 @@ done
 # (KAVRO_CHECK_README_INSTALL=1, as root, on a machine that may keep it), as
 # typed but for sudo where root has none. The manual pages must lint as
 # cleanly with the package installed, whatever the machine's mandoc.db.
-if [ "${KAVRO_CHECK_README_INSTALL:-}" = 1 ]; then
+# (Not a package of another architecture.)
+if [ "${KAVRO_CHECK_README_INSTALL:-}" = 1 ] && [ -z "$arch" ]; then
   line=$install_line
   if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then line=${line#sudo }; fi
   status=0
@@ -211,6 +267,6 @@ if [ "$failures" -ne 0 ]; then
   echo "package check: $failures problem(s) with $deb" >&2
   exit 1
 fi
-echo "package check: $deb, made by the README's lines, holds the programs (stripped), both manual pages," \
-  "KAVRO.DOC, the README, the copyright, the changelog and the daily run's examples (units verified);" \
-  "lintian reports no error; both programs start and say their version"
+echo "package check: $deb, made by the README's lines, holds the programs (stripped${arch:+, for $arch})," \
+  "both manual pages, KAVRO.DOC, the README, the copyright, the changelog and the daily run's examples" \
+  "(units verified); lintian reports no error; both programs start ${arch:+under $qemu }and say their version"

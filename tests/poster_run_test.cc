@@ -248,6 +248,56 @@ TEST_F(PosterRunTest, CertainHitAppendsTheMessageAndLeavesTheDataFiles) {
   EXPECT_EQ(DirectoryBytes(), after);
 }
 
+// A news file over 4 GiB (sparse: it takes no room) is posted into at its
+// end, or at its end-of-file mark: past every 32-bit offset, where a build
+// without 64-bit file offsets could not even open it.
+TEST_F(PosterRunTest, NewsFileOver4GiBGetsTheEntryAtItsEndOrItsMark) {
+  const std::string old = "`2Yesterday's news\r\n";
+  const std::string entry = Entry("`%Big news`2 today");
+  constexpr off_t kHole = (off_t{5} << 30) + 17;  // zeros before the game's last line
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "ends in a mark" : "ends in text");
+    SetFileBytes("KAVRO.DAT",
+                 TextRecords(std::vector<std::string>(7, "`%Big news`2 today"), Layout::kLastEndsFile));
+    SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+    const std::string tail = old + (marked ? "\x1A" : "");
+    {
+      const int fd = ::open("lognow.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      const bool written = ::pwrite(fd, tail.data(), tail.size(), kHole) == static_cast<ssize_t>(tail.size());
+      ::close(fd);
+      if (!written)
+        SKIP_CASE("this file system takes no sparse file over 4 GiB: " + std::string(strerror(errno)));
+    }
+    const RedirectedRun run = RunKavro();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
+    struct stat st {};
+    ASSERT_EQ(::stat("lognow.txt", &st), 0);
+    const off_t entryAt = kHole + static_cast<off_t>(old.size());
+    EXPECT_EQ(st.st_size, entryAt + static_cast<off_t>(entry.size()));
+    // The game's line, then the entry in place of the mark; the zeros
+    // before stay a hole (nothing was written at a wrapped offset).
+    const int fd = ::open("lognow.txt", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string back(old.size() + entry.size() + 8, '?');
+    const ssize_t got = ::pread(fd, back.data(), back.size(), kHole);
+    std::string start(4096, '?');
+    const ssize_t gotStart = ::pread(fd, start.data(), start.size(), 0);
+    std::string wrapped(entry.size(), '?');
+    const ssize_t gotWrapped = ::pread(fd, wrapped.data(), wrapped.size(), entryAt & 0xFFFFFFFF);
+    ::close(fd);
+    ASSERT_EQ(got, static_cast<ssize_t>(old.size() + entry.size()));
+    back.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(back, old + entry);
+    EXPECT_EQ(gotStart, 4096);
+    EXPECT_EQ(start, std::string(4096, '\0'));
+    EXPECT_EQ(gotWrapped, static_cast<ssize_t>(entry.size()));
+    EXPECT_EQ(wrapped, std::string(entry.size(), '\0'));
+    ASSERT_EQ(::unlink("lognow.txt"), 0);
+  }
+}
+
 // The clock stopped at a known time of day reproduces a known draw.
 TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
   const auto library = FakeTimeLibrary();

@@ -2,7 +2,6 @@
 // through a terminal emulator (libvterm, and tmux for one screen).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -26,6 +25,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_matchers.h"
 #include "tests/support/skip.h"
+#include "tests/support/system_calls.h"
 #include "tests/support/terminal_modes.h"
 #include "tests/support/terminal_screen.h"
 
@@ -265,8 +265,12 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
     EXPECT_EQ(s.screen().Contains("Hel*Break*"), c.breakShown);
     EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");  // nothing written
     ExpectModesRestored(s, dir);
-    // The shell's prompt comes on a row of its own, below the typed line.
-    EXPECT_EQ(s.screen().cursorRow(), typedRow + 1);
+    // The shell's prompt comes on a row of its own, below the typed line
+    // (under emulation, below qemu-user's own report of a crash there).
+    const bool emulatorReport =
+        test_support::kUnderEmulation && c.termSignal == SIGSEGV &&
+        s.screen().RowText(typedRow + 1).starts_with(test_support::kEmulatorCrashReport);
+    EXPECT_EQ(s.screen().cursorRow(), typedRow + 1 + (emulatorReport ? 1 : 0));
     EXPECT_EQ(s.screen().cursorColumn(), 1);
   }
 }
@@ -275,7 +279,7 @@ TEST(TerminalProgramTest, TerminalModesComeBackOnEveryWayOut) {
 bool BlockedWriting(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
-  return (file >> number) && number == SYS_write;
+  return (file >> number) && number == test_support::kWriteCall;
 }
 
 // A terminal that stops reading (a stalled link) does not make the

@@ -744,6 +744,7 @@ class FaultTest : public testing::TestWithParam<FaultCase> {};
 TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   const FaultCase& c = GetParam();
   const Conditions& when = c.conditions;
+  if (when.fileLimit > 0) SKIP_UNDER_EMULATION("a limit on open files");
   FaultPlace place;
   if (const std::string why = place.SetUp(when.disk, when.user); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();

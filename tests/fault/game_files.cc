@@ -45,10 +45,14 @@ std::string FaultPlace::SetUp(const Disk& disk, User user) {
     }
     // The programs, copied where nobody can run them: the build tree may
     // lie in a directory that only root can enter.
+    // A cross build's launcher starts the program beside it, NAME.elf.
     for (const char* built : {KAVROCFG_BINARY, KAVRO_BINARY}) {
-      const std::string copy = scratch_.PathOf(std::filesystem::path(built).filename().string());
-      std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
-      ::chmod(copy.c_str(), 0755);
+      for (const std::string& file : {std::string(built), std::string(built) + ".elf"}) {
+        if (file != built && !std::filesystem::exists(file)) continue;
+        const std::string copy = scratch_.PathOf(std::filesystem::path(file).filename().string());
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+        ::chmod(copy.c_str(), 0755);
+      }
     }
   }
   game_.path = root_ + "/game";

@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <stdexcept>
 
 #include "tests/support/program_run.h"
+#include "tests/support/system_calls.h"
 
 namespace {
 
@@ -176,7 +176,22 @@ bool PtySession::WaitUntil(const std::function<bool(const TerminalScreen&)>& don
 }
 
 bool PtySession::WaitForExit(Millis timeout) {
-  return WaitFor([&] { return Reap(); }, timeout);
+  // What the program wrote between the last look and its end (the modes
+  // it gave back) is still to be taken. The kernel hands a terminal's
+  // output on to the master side a moment later, so the exit can be seen
+  // first: taken until none has come for a while (a second at most, for
+  // another program that goes on writing there).
+  return WaitFor(
+      [&] {
+        if (!Reap()) return false;
+        for (int looks = 0; looks < 50; ++looks) {
+          Pump();
+          pollfd p{master_, POLLIN, 0};
+          if (master_ < 0 || ::poll(&p, 1, 20) <= 0) break;
+        }
+        return true;
+      },
+      timeout);
 }
 
 // /proc/PID/syscall names the call and its arguments while it sleeps.
@@ -188,11 +203,9 @@ bool BlockedOnInput(pid_t pid) {
   long number = -1;
   std::string a1, a2, a3;
   if (!(fields >> number >> a1 >> a2 >> a3)) return false;  // "running"
-#ifdef SYS_poll
-  if (number == SYS_poll) return a3 == "0xffffffffffffffff";
-#endif
-  if (number == SYS_ppoll) return a3 == "0x0";
-  if (number == SYS_read) return a1 == "0x0";
+  if (number == test_support::kPollCall) return a3 == "0xffffffffffffffff";
+  if (number == test_support::kPpollCall) return a3 == "0x0";
+  if (number == test_support::kReadCall) return a1 == "0x0";
   return false;
 }
 

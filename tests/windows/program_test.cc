@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -63,6 +64,69 @@ TEST_F(WindowsProgramTest, ThePosterPostsOverTheMarkOfLOGNOW_TXT) {
   Files after = before;
   after["LOGNOW.TXT"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
   EXPECT_EQ(DirectoryBytes(), after);
+}
+
+// The bytes of the file at an offset (as many as there are, up to size).
+std::string BytesAt(HANDLE file, std::int64_t offset, DWORD size) {
+  std::string bytes(size, '?');
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!::ReadFile(file, bytes.data(), size, &got, &at)) got = 0;
+  bytes.resize(got);
+  return bytes;
+}
+
+// A news file over 4 GiB (sparse here: it takes no room) is posted into
+// at its end-of-file mark or its end, past every 32-bit offset.
+TEST_F(WindowsProgramTest, ThePosterPostsIntoANewsFileOver4GiB) {
+  const std::string old = "`2Yesterday's news\r\n";
+  const std::string entry = Entry("`%Big news`2 today");
+  constexpr std::int64_t kHole = (std::int64_t{5} << 30) + 17;  // zeros before the game's last line
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "ends in a mark" : "ends in text");
+    SetFileBytes("KAVRO.DAT", kMessages);
+    SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+    const std::string tail = old + (marked ? "\x1A" : "");
+    HANDLE file = ::CreateFileW(L"lognow.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(kHole);
+    at.OffsetHigh = static_cast<DWORD>(kHole >> 32);
+    DWORD written = 0;
+    const bool wrote = ::WriteFile(file, tail.data(), static_cast<DWORD>(tail.size()), &written, &at);
+    ::CloseHandle(file);
+    ASSERT_TRUE(wrote && written == tail.size()) << ::GetLastError();
+
+    const WindowsRun run = RunKavro();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_FALSE(lines.empty());
+    const std::string outcome = lines.back();
+    lines.pop_back();
+    EXPECT_EQ(lines, PosterLines(true));
+    EXPECT_TRUE(outcome.starts_with("KAVRO: posted message ") && outcome.find(" to lognow.txt in ") == 23)
+        << outcome;
+
+    file = ::CreateFileW(L"lognow.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    ::GetFileSizeEx(file, &size);
+    const std::int64_t entryAt = kHole + static_cast<std::int64_t>(old.size());
+    EXPECT_EQ(size.QuadPart, entryAt + static_cast<std::int64_t>(entry.size()));
+    // The game's line, then the entry in place of the mark; nothing at
+    // the start or at the offset cut to 32 bits.
+    EXPECT_EQ(BytesAt(file, kHole, static_cast<DWORD>(old.size() + entry.size() + 8)), old + entry);
+    EXPECT_EQ(BytesAt(file, 0, 4096), std::string(4096, '\0'));
+    EXPECT_EQ(BytesAt(file, entryAt & 0xFFFFFFFF, static_cast<DWORD>(entry.size())),
+              std::string(entry.size(), '\0'));
+    ::CloseHandle(file);
+    ASSERT_TRUE(::DeleteFileW(L"lognow.txt"));
+  }
 }
 
 // As a scheduler's task runs it, with nowhere to write and nothing to read.

@@ -1,0 +1,49 @@
+#ifndef KAVRO_TESTS_SUPPORT_EMULATION_H_
+#define KAVRO_TESTS_SUPPORT_EMULATION_H_
+
+// Whether the tests run under user-mode emulation (a cross build's tests,
+// under qemu-user), and the one list of what cannot be set up there, each
+// with why. A case skipped under emulation names its reason with
+// SKIP_UNDER_EMULATION (tests/support/skip.h); where KAVRO_FAULTS_MUST_RUN
+// is set, a reason not in the list fails the case.
+
+#include <string_view>
+
+namespace test_support {
+
+#ifdef KAVRO_EMULATED_ON_X86_64
+inline constexpr bool kUnderEmulation = true;
+#else
+inline constexpr bool kUnderEmulation = false;
+#endif
+
+struct NotUnderEmulation {
+  std::string_view reason;
+  const char* why;
+};
+
+// Every reason for which a case is skipped under emulation, and why the
+// case cannot be set up there. Nothing else may skip under emulation in CI.
+inline constexpr NotUnderEmulation kNotUnderEmulation[] = {
+    {"a limit on open files",
+     "the launcher (a shell script, which keeps its script open on a handle of 10 or more) and qemu-user "
+     "need handles of their own under the same limit, so a program cannot be left exactly the handles the "
+     "case counts: with a limit under 11 the launcher does not even start"},
+};
+
+// Why a case cannot run under emulation for this reason, or nullptr when
+// the reason is not in the list.
+inline const char* WhyNotUnderEmulation(std::string_view reason) {
+  for (const NotUnderEmulation& n : kNotUnderEmulation) {
+    if (n.reason == reason) return n.why;
+  }
+  return nullptr;
+}
+
+// The line qemu-user itself writes to standard error when the program it
+// runs dies of a signal that dumps core (a crash).
+inline constexpr std::string_view kEmulatorCrashReport = "qemu: uncaught target signal";
+
+}  // namespace test_support
+
+#endif  // KAVRO_TESTS_SUPPORT_EMULATION_H_
