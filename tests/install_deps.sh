@@ -59,8 +59,22 @@ export DEBIAN_FRONTEND=noninteractive
 # the package manager's lock for minutes: wait for it, up to half an hour,
 # instead of failing at once.
 apt_options=(-o DPkg::Lock::Timeout=1800)
+# The lock timeout covers dpkg's locks, not the lists' lock that an update
+# takes (apt-daily's own update holds it): an update is tried again until
+# that lock is free, within the same half hour.
+apt_update() {
+  local tries=0
+  until apt-get "${apt_options[@]}" "$@" update -q; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 180 ]; then
+      echo "apt-get update failed again and again for half an hour" >&2
+      return 1
+    fi
+    sleep 10
+  done
+}
 if [ ${#need[@]} -ne 0 ]; then
-  apt-get "${apt_options[@]}" update -q
+  apt_update
   apt-get "${apt_options[@]}" install -y -q "${need[@]}"
 fi
 if [ ${#targets[@]} -ne 0 ]; then
@@ -75,7 +89,7 @@ if [ ${#targets[@]} -ne 0 ]; then
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
   apt=(-o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o APT::Architectures::=arm64
     -o APT::Architectures::=armhf)
-  apt-get "${apt_options[@]}" "${apt[@]}" update -q
+  apt_update "${apt[@]}"
   for target in "${targets[@]}"; do
     arch="${target%%:*}" triplet="${target#*:}"
     (cd "$work" && apt-get "${apt_options[@]}" "${apt[@]}" download "libvterm-dev:$arch" "libc6:$arch")
