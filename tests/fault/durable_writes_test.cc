@@ -6,7 +6,8 @@
 // file created where one was missing has its directory synced before it is
 // used; a sync that fails is a failed write of that file, reported as one,
 // and leaves the files as a failed write does. A posting run beyond the
-// file size limit says "Disk full" and ends by itself.
+// file size limit says "Disk full" and ends by itself. A planted second name
+// is refused before anything opens it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "tests/fault/game_files.h"
+#include "tests/support/file_links.h"
 #include "tests/support/program_run.h"
 #include "tests/support/skip.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -253,6 +256,29 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
     EXPECT_NE(traced.run.errors.find(c.reason), std::string::npos) << traced.run.errors;
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), before));
   }
+}
+
+// A second name that others may have planted in the game directory is
+// refused before anything opens it for reading or writing: even an open
+// that is undone can act on what it opens (a device's). Only looks at it
+// (O_PATH) may come before the refusal.
+TEST_F(DurableWritesTest, ASecondNameIsRefusedBeforeItIsOpened) {
+  PosterDataFiles(game());
+  game().WriteOutside("passwd", "root's file", 0600);
+  test_support::MakeHardLink(game().Outside("passwd"), game().Of("lognow.txt"));
+  test_support::GiveTo(game().path, test_support::kNobody);
+  const TracedRun traced = Traced(place_, Program::kPoster, "");
+  ASSERT_TRUE(traced.run.finished) << traced.run.output;
+  EXPECT_EQ(traced.run.exitCode, 1) << traced.run.errors;
+  EXPECT_NE(traced.run.errors.find("lognow.txt: Permission denied (a second name"), std::string::npos)
+      << traced.run.errors;
+  int looks = 0;
+  for (const Call& call : traced.calls) {
+    if (call.name != "openat" || call.line.find("\"lognow.txt\"") == std::string::npos) continue;
+    EXPECT_NE(call.line.find("O_PATH"), std::string::npos) << "opened before its refusal: " << call.line;
+    ++looks;
+  }
+  EXPECT_GT(looks, 0) << "the trace shows no look at lognow.txt";
 }
 
 // The news file's size limit (prlimit --fsize) lies where the entry would

@@ -256,6 +256,20 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
       // The name itself: opened where it is, created there when asked, and
       // never followed by the system: a link fails with ELOOP here and is
       // judged on its own.
+      // A file that this open created has no other name.
+      const bool created = (how & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+      if (!created) {
+        // A second name is refused before the file is opened at all: even
+        // an open that is undone can act on what it opens (a device's). It
+        // is judged again once open, in case the name changed meanwhile.
+        const Fd look(OpenAt(place.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat seen;
+        if (look.get() >= 0 && ::fstat(look.get(), &seen) == 0 && !S_ISLNK(seen.st_mode) &&
+            !S_ISDIR(seen.st_mode) && !IsOwnEntry(look.get(), place, component, seen)) {
+          Fail(EACCES, kSecondName);
+          return Outcome::kDone;
+        }
+      }
       Fd fd(OpenAt(place.fd.get(), component.c_str(), how | O_NOFOLLOW, mode));
       if (fd.get() >= 0) {
         struct stat st;
@@ -264,8 +278,6 @@ Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
           Fail(EISDIR);
           return Outcome::kDone;
         }
-        // A file that this open created has no other name.
-        const bool created = (how & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
         if (!created && !IsOwnEntry(fd.get(), place, component, st)) {
           Fail(EACCES, kSecondName);
           return Outcome::kDone;
