@@ -42,6 +42,25 @@ class WindowsProgramTest : public testing::Test {
 const std::string kMessages =
     TextRecords(std::vector<std::string>(7, "`%Big news`2 today"), Layout::kLastEndsFile);
 
+// The output of a posting run that hit: the poster's screen as rows, then
+// its last line "KAVRO: posted message X to FILE in DIRECTORY" naming the
+// file as the disk names it (and the directory, where one is given).
+testing::AssertionResult ShowsAPostInto(const std::string& output, const std::string& file,
+                                        const std::string& directory = "") {
+  std::vector<std::string> lines = Lines(output);
+  if (lines.empty()) return testing::AssertionFailure() << "no output";
+  const std::string outcome = lines.back();
+  lines.pop_back();
+  if (lines != PosterLines(true))
+    return testing::AssertionFailure() << "not the poster's screen:\n" << output;
+  const std::string to = " to " + file + " in ";
+  if (!outcome.starts_with("KAVRO: posted message ") || outcome.find(to) != 23 ||
+      (!directory.empty() && !outcome.ends_with(to + directory))) {
+    return testing::AssertionFailure() << "last line: " << outcome;
+  }
+  return testing::AssertionSuccess();
+}
+
 // A game copied from DOS keeps its news as LOGNOW.TXT with an end-of-file
 // mark: the entry goes over the mark, under that name, and nothing else
 // changes.
@@ -53,14 +72,7 @@ TEST_F(WindowsProgramTest, ThePosterPostsOverTheMarkOfLOGNOW_TXT) {
   const WindowsRun run = RunKavro();
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  std::vector<std::string> lines = Lines(run.output);
-  ASSERT_FALSE(lines.empty());
-  // The last line names the file as it is named on the disk.
-  const std::string outcome = lines.back();
-  lines.pop_back();
-  EXPECT_EQ(lines, PosterLines(true));
-  EXPECT_TRUE(outcome.starts_with("KAVRO: posted message ") && outcome.find(" to LOGNOW.TXT in ") == 23)
-      << outcome;
+  EXPECT_TRUE(ShowsAPostInto(run.output, "LOGNOW.TXT"));
   Files after = before;
   after["LOGNOW.TXT"] = "`2Yesterday's news\r\n" + Entry("`%Big news`2 today");
   EXPECT_EQ(DirectoryBytes(), after);
@@ -103,13 +115,7 @@ TEST_F(WindowsProgramTest, ThePosterPostsIntoANewsFileOver4GiB) {
     const WindowsRun run = RunKavro();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
-    std::vector<std::string> lines = Lines(run.output);
-    ASSERT_FALSE(lines.empty());
-    const std::string outcome = lines.back();
-    lines.pop_back();
-    EXPECT_EQ(lines, PosterLines(true));
-    EXPECT_TRUE(outcome.starts_with("KAVRO: posted message ") && outcome.find(" to lognow.txt in ") == 23)
-        << outcome;
+    EXPECT_TRUE(ShowsAPostInto(run.output, "lognow.txt"));
 
     file = ::CreateFileW(L"lognow.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -234,13 +240,8 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
   const WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "\"" + game + "\"", "C:\\", "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u) << run.output;
-  std::vector<std::string> lines = Lines(run.output);
-  ASSERT_FALSE(lines.empty());
   // The last line names the folder as it is, in UTF-8.
-  EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
-  EXPECT_TRUE(lines.back().ends_with(" to lognow.txt in " + game)) << lines.back();
-  lines.pop_back();
-  EXPECT_EQ(lines, PosterLines(true));
+  EXPECT_TRUE(ShowsAPostInto(run.output, "lognow.txt", game));
   ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", kMessages},
                                      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
