@@ -196,6 +196,27 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   EXPECT_EQ(run.exitCode, 2u);
   run = RunRedirectedWith(KAVRO_BINARY, "\"" + dir_.path() + "/missing\"", dir_.path(), "");
   EXPECT_EQ(run.exitCode, 2u);
+  // A slash and a word that is no folder is an option typed the Windows
+  // way, told so with the way to the usage; a path of folders that is not
+  // there is a missing folder still.
+  const struct {
+    const char* arguments;
+    const char* error;
+  } mistakes[] = {
+      {"/post", "KAVRO: /post: unknown option (KAVRO /? tells the usage)\n"},
+      {"/version", "KAVRO: /version: unknown option (KAVRO /? tells the usage)\n"},
+      {"--post /dry-run", "KAVRO: /dry-run: unknown option (KAVRO /? tells the usage)\n"},
+      {"--bogus", "KAVRO: --bogus: unknown option (KAVRO /? tells the usage)\n"},
+      {"/BBS/LORD", "KAVRO: /BBS/LORD: No such directory\n"},
+  };
+  for (const auto& mistake : mistakes) {
+    SCOPED_TRACE(mistake.arguments);
+    run = RunRedirectedWith(KAVRO_BINARY, mistake.arguments, dir_.path(), "");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_EQ(run.errors, mistake.error);
+    EXPECT_EQ(run.output, "");
+  }
 
   SetFileBytes("LORD/Kavro2.Dat", TextRecord("JUICY!!"));
   run = RunRedirectedWith(KAVROCFG_BINARY, "LORD", dir_.path(), "q\r\nnot a number\r\n");
@@ -213,6 +234,11 @@ TEST_F(WindowsProgramTest, SlashQuestionMarkPrintsTheHelp) {
     ASSERT_TRUE(help.finished);
     ASSERT_TRUE(help.output.starts_with("Usage: ")) << help.output;
     EXPECT_NE(help.output.find(" /? | -h | --help | --version\n"), std::string::npos) << help.output;
+    // The README's steps copy only the programs out of the ZIP's folder,
+    // where the manual stays.
+    EXPECT_TRUE(help.output.ends_with("\nThe sysop's manual, KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER
+                                      ", the folder the\nZIP unpacks), tells the rest.\n"))
+        << help.output;
     for (const char* arguments : {"/?", "/? --bogus", "\"C:\\BBS\\LORD\" /?"}) {
       SCOPED_TRACE(arguments);
       const WindowsRun run = RunRedirectedWith(program, arguments, dir_.path(), "x\r\n");
