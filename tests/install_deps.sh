@@ -17,14 +17,26 @@
 # packs no -cross version, and the C library's character set converters
 # (iconv's gconv modules), which the -cross C library leaves out: from
 # Debian's packages for that architecture, unpacked into the target's
-# directory beside the cross libraries.
-# Does nothing when all are there.
+# directory beside the cross libraries ("linux" names the first set).
+# Does nothing when all are there, nor when KAVRO_DEPS_INSTALLED names the
+# set (.ci/run installs each set its steps need once, before them).
+# With --missing first it installs nothing and prints the packages of the
+# set that the machine lacks, one a line (test.sh leaves out the tests that
+# need them).
 set -euo pipefail
+only_list=false
+if [ "${1:-}" = --missing ]; then
+  only_list=true
+  shift
+fi
+if ! $only_list; then
+  case " ${KAVRO_DEPS_INSTALLED:-} " in *" ${1:-linux} "*) exit 0 ;; esac
+fi
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
   libvterm-dev util-linux strace clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
   lld xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
 case "${1:-}" in
-  "") ;;
+  "" | linux) ;;
   windows) packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux) ;;
   arm)
     packages=(cmake ninja-build googletest g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user tmux faketime
@@ -32,7 +44,7 @@ case "${1:-}" in
       x11-apps)
     ;;
   *)
-    echo "usage: $0 [windows|arm]" >&2
+    echo "usage: $0 [--missing] [linux|windows|arm]" >&2
     exit 2
     ;;
 esac
@@ -48,6 +60,11 @@ if [ "${1:-}" = arm ]; then
     lib="/usr/${target#*:}/lib"
     [ -f "$lib/libvterm.a" ] && [ -f "$lib/gconv/IBM437.so" ] || targets+=("$target")
   done
+fi
+if $only_list; then
+  [ ${#need[@]} -eq 0 ] || printf '%s\n' "${need[@]}"
+  [ ${#targets[@]} -eq 0 ] || printf 'libvterm-dev:%s\n' "${targets[@]%%:*}"
+  exit 0
 fi
 [ ${#need[@]} -eq 0 ] && [ ${#targets[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
