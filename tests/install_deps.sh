@@ -14,12 +14,12 @@
 # g++-aarch64-linux-gnu; the 32-bit package, armhf, with the armel compiler
 # g++-arm-linux-gnueabi), their tests under qemu-user and their packages
 # need: the cross compilers (which bring each target's C and C++
-# libraries), qemu-user, GoogleTest's sources, the package check's tools,
-# and libvterm for each target, of which Debian packs no -cross version,
-# and the C library's character set converters (iconv's gconv modules),
-# which the -cross C library leaves out: from Debian's packages for that
-# architecture (arm64, armel), unpacked into the target's directory beside
-# the cross libraries.
+# libraries), qemu-user, GoogleTest's sources, the package check's tools
+# (debootstrap for the installs into Debian's roots), and libvterm for each
+# target, of which Debian packs no -cross version, and the C library's
+# character set converters (iconv's gconv modules), which the -cross C
+# library leaves out: from Debian's packages for that architecture (arm64,
+# armel), unpacked into the target's directory beside the cross libraries.
 # Does nothing when all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
@@ -31,7 +31,7 @@ case "${1:-}" in
   arm)
     packages=(cmake ninja-build googletest g++-aarch64-linux-gnu g++-arm-linux-gnueabi qemu-user tmux faketime
       util-linux strace dpkg-dev file mandoc lintian xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool
-      x11-apps)
+      x11-apps debootstrap)
     ;;
   *)
     echo "usage: $0 [windows|arm]" >&2

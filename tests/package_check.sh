@@ -299,6 +299,14 @@ for cpu in "${cpus[@]}"; do
   rmdir "$empty"
 done
 
+# An ARM package installs with dpkg -i into Debian roots of its
+# architecture and runs there (tests/arm/root_install_check.sh): only where
+# asked to (KAVRO_CHECK_ROOT_INSTALL=1, as root), as it needs debootstrap,
+# the mirror and binfmt_misc.
+if [ "${KAVRO_CHECK_ROOT_INSTALL:-}" = 1 ] && [ -n "$arch" ]; then
+  tests/arm/root_install_check.sh "$arch" "$deb" || fail "the package does not install and run in Debian's roots"
+fi
+
 # The README's second line installs the package: only where asked to
 # (KAVRO_CHECK_README_INSTALL=1, as root, on a machine that may keep it), as
 # typed but for sudo where root has none. The manual pages must lint as
