@@ -69,6 +69,8 @@ trap cleanup EXIT
 # The emulators, as Debian packs them for binfmt_misc (static, so that
 # they start inside a root), registered with the magic of Debian's own
 # entries and F, so that the kernel holds them open for every root.
+# (In a directory apt's own user may enter.)
+chmod 755 "$work"
 (cd "$work" && apt-get download -q qemu-user-static >/dev/null)
 dpkg-deb -x "$work"/qemu-user-static_*.deb "$work/qemu"
 if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
@@ -148,6 +150,7 @@ case "$arch" in
     make_root bullseye arm64
     chroot "$root" dpkg --add-architecture armhf
     if install_in "$root"; then run_in "$root" cortex-a15; fi
+    summary="bookworm armhf (run as cortex-a7 and arm1176), bullseye armhf, bullseye arm64 with armhf added"
     ;;
   arm64)
     make_root bookworm arm64
@@ -156,11 +159,11 @@ case "$arch" in
     out=""
     if out=$(chroot "$root" dpkg -i /tmp/kavro.deb 2>&1); then fail "dpkg -i in bullseye-arm64 did not refuse the package"; fi
     grep -q 'depends on libc6 (>= ' <<<"$out" || fail "dpkg -i in bullseye-arm64 did not refuse it for libc6:"$'\n'"$out"
+    summary="bookworm arm64 (run as cortex-a53); bullseye arm64 refuses it for its C library"
     ;;
 esac
 if [ "$failures" -ne 0 ]; then
   echo "root install check: $failures problem(s) with $deb" >&2
   exit 1
 fi
-echo "root install check: $(basename "$deb") installs with dpkg -i and runs in Debian roots made by debootstrap" \
-  "(${arch}: $([ "$arch" = armhf ] && echo "bookworm armhf as cortex-a7 and arm1176, bullseye armhf, bullseye arm64 with armhf added" || echo "bookworm arm64; bullseye arm64 refuses it for libc6"))"
+echo "root install check: $(basename "$deb") installs with dpkg -i into Debian roots made by debootstrap: $summary"
