@@ -69,8 +69,6 @@ trap cleanup EXIT
 # The emulators, as Debian packs them for binfmt_misc (static, so that
 # they start inside a root), registered with the magic of Debian's own
 # entries and F, so that the kernel holds them open for every root.
-# (In a directory apt's own user may enter.)
-chmod 755 "$work"
 (cd "$work" && apt-get download -q qemu-user-static >/dev/null)
 dpkg-deb -x "$work"/qemu-user-static_*.deb "$work/qemu"
 if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
