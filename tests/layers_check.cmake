@@ -48,8 +48,10 @@ set(file_headers "dirent\\.h" "sys/file\\.h" "sys/stat\\.h" "cerrno" "errno\\.h"
 set(platform_headers ${terminal_headers} ${file_headers} "unistd\\.h" "fcntl\\.h" "sys/.*" "poll\\.h"
     "c?signal(\\.h)?" "iconv\\.h" "langinfo\\.h" "strings\\.h" "windows\\.h" "io\\.h")
 set(forbids_common/console ${platform_headers})
+# Plain I/O takes <csignal> for the type of the flag that the back end's
+# interrupt handler sets (std::sig_atomic_t); handlers are the back end's.
 set(forbids_common/plain ${terminal_headers} "dirent\\.h" "sys/file\\.h" "sys/stat\\.h" "fcntl\\.h" "sys/.*" "poll\\.h"
-    "c?signal(\\.h)?" "iconv\\.h" "langinfo\\.h" "strings\\.h" "windows\\.h" "io\\.h")
+    "signal\\.h" "iconv\\.h" "langinfo\\.h" "strings\\.h" "windows\\.h" "io\\.h")
 set(forbids_common/terminal "dirent\\.h" "sys/file\\.h" "windows\\.h")
 set(forbids_common/files ${platform_headers})
 set(forbids_common/files/posix ${terminal_headers} "windows\\.h" "io\\.h")

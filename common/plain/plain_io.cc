@@ -3,8 +3,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -15,8 +15,10 @@
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// Set from the interrupt's handler: what C++ promises a handler may write
+// on every machine (a lock-free std::atomic<bool> needs byte-wide exclusive
+// access, which ARMv6, the Pi 1's and the Zero's, lacks).
+volatile std::sig_atomic_t g_interrupted = 0;
 
 constexpr std::size_t kStartBytes = 4;
 
@@ -41,7 +43,7 @@ int WideTextWidth(std::string_view start) {
 
 }  // namespace
 
-void PlainKeys::Interrupt() { g_interrupted = true; }
+void PlainKeys::Interrupt() { g_interrupted = 1; }
 
 PlainKeys::PlainKeys(int fd, CharsetOf charset, PlainKeysOptions options)
     : fd_(fd), charset_(charset), options_(std::move(options)) {}
