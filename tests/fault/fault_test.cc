@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <functional>
@@ -57,6 +59,8 @@ struct Conditions {
   // program's name: the file, the system's reason and the rule that
   // refused, "lognow.txt: Read-only file system".
   const char* cause = nullptr;
+  // Options for the program's command line (KAVRO --dry-run --post).
+  std::vector<std::string> arguments = {};
 };
 
 struct FaultCase {
@@ -101,6 +105,11 @@ void Empty(const Game& g, const char* name) { g.Write(name, ""); }
 void EmptyReadOnly(const Game& g, const char* name) { g.Write(name, "", 0444); }
 void Directory(const Game& g, const char* name) { g.Directory(name); }
 void Fifo(const Game& g, const char* name) { g.Fifo(name); }
+// Device nodes in the game directory: /dev/null's, /dev/zero's, and a loop
+// device's (a block device) numbers.
+void NullDevice(const Game& g, const char* name) { g.Node(name, S_IFCHR | 0666, ::makedev(1, 3)); }
+void ZeroDevice(const Game& g, const char* name) { g.Node(name, S_IFCHR | 0666, ::makedev(1, 5)); }
+void BlockDevice(const Game& g, const char* name) { g.Node(name, S_IFBLK | 0666, ::makedev(7, 0)); }
 void DanglingLink(const Game& g, const char* name) { MakeSymlink(std::string("gone/") + name, g.Of(name)); }
 
 // The news file of kOldNews after a run that posts: the entry over its mark.
@@ -348,26 +357,28 @@ const FaultCase kCases[] = {
      kAccessError,
      {.user = User::kNobody, .failsBeforeScreen = true, .cause = "KAVRO.DAT: Permission denied"}},
 
-    // No free file handle: standard input, output and error, and one more
-    // (two for the news file) for the files the program opens in turn.
+    // No free file handle: standard input, output and error, and two more
+    // (three for the news file): a file is opened through the look that
+    // judged it, which it needs beside it for a moment, and the files are
+    // opened in turn.
     {"ConfigNoFreeFileHandle",
      Program::kConfig,
      ConfigFiles,
      "A\nHello\n",
      kAccessError,
-     {.fileLimit = 4, .failsBeforeScreen = true, .cause = "Kavro2.Dat: Too many open files"}},
+     {.fileLimit = 5, .failsBeforeScreen = true, .cause = "Kavro2.Dat: Too many open files"}},
     {"PosterNoFreeFileHandle",
      Program::kPoster,
      PosterFiles,
      "",
      kAccessError,
-     {.fileLimit = 4, .failsBeforeScreen = true, .cause = "Kavro3.dat: Too many open files"}},
+     {.fileLimit = 5, .failsBeforeScreen = true, .cause = "Kavro3.dat: Too many open files"}},
     {"PosterNoFreeFileHandleForNewsFile",
      Program::kPoster,
      PosterFiles,
      "",
      kAccessError,
-     {.fileLimit = 5, .cause = "lognow.txt: Too many open files"}},
+     {.fileLimit = 6, .cause = "lognow.txt: Too many open files"}},
 
     // Damaged records: a length above 126, found when the record is read;
     // what is typed after it is never stored.
@@ -432,7 +443,7 @@ const FaultCase kCases[] = {
      ConfigWith("Kavro4.dat", Fifo),
      "Z\nNew Sysop\n",
      kAccessError,
-     {.failsBeforeScreen = true, .cause = "Kavro4.dat: Illegal seek"}},
+     {.failsBeforeScreen = true, .cause = "Kavro4.dat: Permission denied (a FIFO, not a regular file)"}},
     {"ConfigChanceIsADanglingLink",
      Program::kConfig,
      ConfigWith("Kavro3.dat", DanglingLink),
@@ -446,7 +457,7 @@ const FaultCase kCases[] = {
      PosterWith("KAVRO.DAT", Fifo),
      "",
      kAccessError,
-     {.cause = "KAVRO.DAT: Illegal seek"}},
+     {.cause = "KAVRO.DAT: Permission denied (a FIFO, not a regular file)"}},
     {"PosterChanceIsADirectory",
      Program::kPoster,
      PosterWith("Kavro3.dat", Directory),
@@ -466,7 +477,49 @@ const FaultCase kCases[] = {
      PosterWith("lognow.txt", Fifo),
      "",
      kAccessError,
-     {.cause = "lognow.txt: Illegal seek"}},
+     {.cause = "lognow.txt: Permission denied (a FIFO, not a regular file)"}},
+    // Devices are no files either: nothing is read from one or posted into
+    // it, and a dry run predicts the refusal.
+    {"PosterNewsIsACharacterDevice",
+     Program::kPoster,
+     PosterWith("lognow.txt", NullDevice),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a character device, not a regular file)"}},
+    {"PosterNewsIsABlockDevice",
+     Program::kPoster,
+     PosterWith("lognow.txt", BlockDevice),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a block device, not a regular file)"}},
+    {"PosterChanceIsADeviceOfZeros",
+     Program::kPoster,
+     PosterWith("Kavro3.dat", ZeroDevice),
+     "",
+     kAccessError,
+     {.failsBeforeScreen = true,
+      .cause = "Kavro3.dat: Permission denied (a character device, not a regular file)"}},
+    {"PosterDryRunNewsIsAFifo",
+     Program::kPoster,
+     PosterWith("lognow.txt", Fifo),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a FIFO, not a regular file)",
+      .arguments = {"--dry-run", "--post"}}},
+    {"PosterDryRunNewsIsACharacterDevice",
+     Program::kPoster,
+     PosterWith("lognow.txt", NullDevice),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a character device, not a regular file)",
+      .arguments = {"--dry-run", "--post"}}},
+    {"PosterDryRunNewsIsABlockDevice",
+     Program::kPoster,
+     PosterWith("lognow.txt", BlockDevice),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a block device, not a regular file)",
+      .arguments = {"--dry-run", "--post"}}},
     {"PosterNewsIsADirectory",
      Program::kPoster,
      PosterWith("lognow.txt", Directory),
@@ -757,6 +810,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   const DirectorySnapshot outsideBefore = test_support::DirectoryBytes(game.outside);
 
   std::vector<std::string> argv = place.Command(c.program);
+  argv.insert(argv.end(), when.arguments.begin(), when.arguments.end());
   if (when.fileLimit > 0) {
     KeepDescriptorsFromChildren();
     argv = WithOpenFileLimit(when.fileLimit, argv);
