@@ -132,8 +132,10 @@ OpenedFile OpenNewsFile(const std::string& name);
 OpenedFile LookAtDataFile(const std::string& name);
 OpenedFile LookAtNewsFile(const std::string& name);
 
-// The current directory's full name, for a log's line; empty when the
-// system does not tell it.
+// The current directory's full name, for a log's line, however long; where
+// the system tells none (a directory removed, a parent that cannot be
+// read), what can be said of it: "the current directory (<reason>; device
+// D, inode I)".
 std::string CurrentDirectory();
 
 // The full name of the directory that holds the running program, for the
@@ -142,9 +144,12 @@ std::string ProgramDirectory();
 
 // Makes the named directory the current one, as if the program had been
 // started there (a relative name is taken from the current directory); on
-// Windows the name is UTF-8. Nothing when it worked, else why not, in the
-// words a one-line message gives it: "No such directory", "Not a
-// directory", or the system's own.
+// Windows the name is UTF-8. The way to it is judged as the way to a game
+// file is (every link on it by the same rules), and the directory judged is
+// the one entered, so that a name changed meanwhile leads nowhere else.
+// Nothing when it worked, else why not, in the words a one-line message
+// gives it: "No such directory", "Not a directory", or the system's own,
+// with the rule that refused in parentheses where one did.
 std::optional<std::string> EnterDirectory(const std::string& name);
 
 #endif  // KAVRO_COMMON_FILES_OS_FILE_H_
