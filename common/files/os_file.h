@@ -64,12 +64,22 @@ class OsFile {
   // its length are put back first, so a failed write never leaves a torn
   // record or half a news entry.
   std::optional<OsError> WriteWholeOrRestore(std::int64_t offset, std::string_view bytes);
-  // Writes the bytes at the end of the file as it is at the write, in
-  // append mode, so that they land behind whatever another writer appended
-  // meanwhile, lock or no lock, and no such writer lands on them. Taken
-  // back as above when the file does not take them whole; bytes another
-  // writer appended behind them stay. Synced as above.
-  std::optional<OsError> AppendWholeOrRestore(std::string_view bytes);
+  // The news entry's writes: never take a byte back, since another program
+  // may have appended to the file behind them without any lock, and
+  // whatever it put there would go with them. Room is taken first, so that
+  // a full disk or the file size limit leaves the file as it was; where the
+  // write fails all the same, or its sync does, `written` tells what the
+  // file holds of the bytes. Synced as above. WriteWholeAt writes at
+  // offset (over an end-of-file mark); AppendWhole at the end of the file
+  // as it is at the write, in append mode, so that the bytes land behind
+  // whatever another writer appended meanwhile, lock or no lock, and no
+  // such writer lands on them.
+  struct Written {
+    std::int64_t at = 0;    // where the bytes begin in the file
+    std::size_t count = 0;  // how many of them are there: all, when only the sync failed
+  };
+  std::optional<OsError> WriteWholeAt(std::int64_t offset, std::string_view bytes, Written& written);
+  std::optional<OsError> AppendWhole(std::string_view bytes, Written& written);
   // A write lock on the whole file, taken without waiting, of the kind that
   // other programs' record locks meet (and a file server passes on).
   // kHeldElsewhere: another program holds a lock on the file; any other
