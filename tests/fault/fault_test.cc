@@ -429,6 +429,19 @@ const FaultCase kCases[] = {
      "",
      "Bad record length",
      {.cause = "KAVRO.DAT: record 7 gives a length of 127, above 126: a damaged record"}},
+    // A half-copied KAVRO.DAT whose first text the file's end cuts short:
+    // nothing is posted, no zero bytes in place of what is missing.
+    {"PosterMessageCutShortByTheEndOfTheFile",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterFiles(g);
+       g.Write("KAVRO.DAT", std::string("\x64\x00TRUNCATED", 11));
+     },
+     "",
+     "Bad record length",
+     {.cause =
+          "KAVRO.DAT: record 1 gives a length of 100, but the file ends after 9 of its bytes: a record cut "
+          "short"}},
 
     // Data files and news files that are not files; a FIFO must not make
     // the program wait.

@@ -56,7 +56,8 @@ struct Told {
 };
 bool WhatTheReportTells(const std::string& errors, std::size_t entrySize, Told& told) {
   const std::string whole = "(the whole entry is in the file from byte ";
-  const std::string part = " of the entry's " + std::to_string(entrySize) + " bytes are in the file from byte ";
+  const std::string part =
+      " of the entry's " + std::to_string(entrySize) + " bytes are in the file from byte ";
   if (const std::size_t at = errors.find(whole); at != std::string::npos) {
     told = {entrySize, std::stoul(errors.substr(at + whole.size()))};
     return errors.find(", but may not be on the disk yet: it is posted, do not post it again)") !=
@@ -113,7 +114,8 @@ TEST(NewsEntryFaultTest, NothingAnotherProgramAppendedIsCut) {
     // Lines the game appended while KAVRO was at work, if any.
     std::string appended;
     if (const auto noted = FileBytes(g.Of("lognow.txt.appended"))) appended = *noted;
-    EXPECT_EQ(FileBytes(g.Of("lognow.txt")), c.news.substr(0, start) + entry.substr(0, landed.count) + appended);
+    EXPECT_EQ(FileBytes(g.Of("lognow.txt")),
+              c.news.substr(0, start) + entry.substr(0, landed.count) + appended);
   }
 }
 
