@@ -129,10 +129,12 @@ constexpr char kUntrustedDirectoryLink[] = "a link of another user's to a direct
 constexpr char kUntrustedLinkOnTheWay[] = "a link of another user's on the way, to what is not theirs";
 constexpr char kLinkInOthersDirectory[] = "a link in another user's directory, to what is not theirs";
 constexpr char kLinkInSharedDirectory[] = "a link in a directory that its group or others may write";
-constexpr char kUntrustedLinkWithoutProc[] =
-    "a link's end in another user's directory, not opened without /proc";
 constexpr char kSecondName[] = "a second name (hard link) in a directory that others may write";
 constexpr char kUncountedNames[] = "a file whose names cannot be counted, in a directory that cannot be read";
+constexpr char kNamesUncountedWithoutProc[] =
+    "a file or link in a directory that others may write, whose names cannot be counted without /proc";
+constexpr char kNamesUncountedTooDeep[] =
+    "a file or link in a directory that others may write, whose names cannot be counted at this depth";
 constexpr char kLinkToNothing[] = "a link to a missing file, which is not created through it";
 constexpr char kChangingName[] = "a name that kept changing while it was looked at";
 
@@ -148,24 +150,50 @@ const char* NotARegularFile(mode_t mode) {
   return "not a regular file";
 }
 
-// Whether `entry`, found by `name` in `directory`, has no name but that
-// one; else the rule that refuses it. It has, if the name still stands for
-// it, where it was, and it still has one name: a removed name never comes
-// back (a link made again is a new name, and counted). The count of names
-// drops a moment before a removed name is gone from its directory, but all
-// the while the directory is locked, so a read of the directory, which
-// waits for that lock, comes between the count and the second look. No
-// path is asked for, so this needs no /proc and holds at any depth.
-const char* NamesRefusal(const Place& directory, const std::string& name, const struct stat& entry) {
+// The path from the root by which descriptor fd was opened, as /proc shows
+// it (the current directory's as the system tells it); empty with errno
+// set where it cannot be told: ENOENT without /proc, ENAMETOOLONG in a
+// directory too deep for a path.
+std::string PathOf(int fd) {
+  char path[PATH_MAX];
+  if (fd == AT_FDCWD) return ::getcwd(path, sizeof path) != nullptr ? path : "";
+  const ssize_t length = ::readlink(SelfFd(fd).path, path, sizeof path);
+  if (length <= 0) return "";
+  if (static_cast<size_t>(length) >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return "";
+  }
+  return std::string(path, static_cast<size_t>(length));
+}
+
+// Why PathOf could not tell the path of fd, as a refusal's rule.
+const char* Untold(int fd) {
+  if (errno == ERANGE || errno == ENAMETOOLONG) return kNamesUncountedTooDeep;
+  if (fd != AT_FDCWD && errno == ENOENT) return kNamesUncountedWithoutProc;
+  return kChangingName;  // the current directory removed meanwhile
+}
+
+// Whether `entry`, which fd was opened by `name` in `directory`, has no
+// name but that one; else the rule that refuses it. It has, if it had one
+// name and that name is still the file's, where it was: a removed name
+// never comes back (a link made again is a new name), and a name moved
+// away cannot come back while it is being removed elsewhere. The count of
+// names drops a moment before a removed name is gone, but all the while
+// the directory is locked, so a read of the directory, which waits for
+// that lock, comes between the two looks. Only /proc shows the name of an
+// open file (a second look at the name could meet a new link to the same
+// file, in the moment of its own removal), and only while the path fits:
+// where it cannot say, the rule says why.
+const char* NamesRefusal(int fd, const Place& directory, const std::string& name, const struct stat& entry) {
   if (entry.st_nlink != 1) return kSecondName;
   const Fd listing(OpenAt(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   char entries[512];
   if (listing.get() < 0 || ::getdents64(listing.get(), entries, sizeof entries) < 0) return kUncountedNames;
-  struct stat now;
-  if (::fstatat(directory.fd.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, entry)) {
-    return kChangingName;
-  }
-  return now.st_nlink == 1 ? nullptr : kSecondName;
+  const std::string where = PathOf(directory.fd.get());
+  if (where.empty()) return Untold(directory.fd.get());
+  const std::string path = PathOf(fd);
+  if (path.empty()) return Untold(fd);
+  return path == (where == "/" ? where : where + "/") + name ? nullptr : kSecondName;
 }
 
 // Whether the directory entry `name` (a file, or a link not yet followed)
@@ -179,30 +207,24 @@ const char* NamesRefusal(const Place& directory, const std::string& name, const 
 // entry's owner; else only when it has no other name. This holds in every
 // directory on the way, not only in the game's: a link of root's into the
 // board user's directory leads to what the board user keeps there.
-const char* EntryRefusal(const Place& directory, const std::string& name, const struct stat& entry) {
+const char* EntryRefusal(int fd, const Place& directory, const std::string& name, const struct stat& entry) {
   const struct stat& dir = directory.status;
   if (OnlyTheOwnerWrites(dir) && (dir.st_uid == entry.st_uid || IsTrusted(dir.st_uid))) return nullptr;
-  return NamesRefusal(directory, name, entry);
+  return NamesRefusal(fd, directory, name, entry);
 }
 
 // Opens, with these flags, the file that `end` (an O_PATH descriptor,
 // which opened nothing) stands for: through /proc that very file, so that
-// nothing put under its name since it was judged is ever opened. Without
-// /proc it is opened again by its name in the directory held open and
-// kept only when it is still the same file. At the game file's own name
-// that is the only way left; at a link's end, in a directory elsewhere,
-// only where no one may change that directory but its owner, and that
-// owner is the program's user, root or the file's owner: anyone else could
-// by then hold anything under the name, and even an open that is undone
-// can have an effect (a device's).
-int Reopen(int end, const struct stat& endStatus, const Place& directory, const std::string& name, int flags,
-           bool atTheName) {
+// nothing put under its name since it was judged is ever opened, not even
+// for a moment (an open that is undone can have an effect: a device's).
+// Without /proc it is opened by its name again, in the directory held
+// open, and kept only when it is still the same file; a name that others
+// may change has been refused by then (EntryRefusal cannot count its
+// names without /proc).
+int Reopen(int end, const struct stat& endStatus, const Place& directory, const std::string& name,
+           int flags) {
   int fd = OpenAt(AT_FDCWD, SelfFd(end).path, flags);
   if (fd >= 0 || errno != ENOENT) return fd;
-  const struct stat& dir = directory.status;
-  if (!atTheName && !(OnlyTheOwnerWrites(dir) && (IsTrusted(dir.st_uid) || dir.st_uid == endStatus.st_uid))) {
-    return Fail(EACCES, kUntrustedLinkWithoutProc);
-  }
   Fd again(OpenAt(directory.fd.get(), name.c_str(), flags | O_NOFOLLOW));
   if (again.get() < 0) return -1;
   struct stat opened;
@@ -280,7 +302,7 @@ class Walk {
   const char* Unowned(const struct stat& status);
   // The regular file at the end of the way, judged in its own directory,
   // then exactly the file judged opened.
-  int OpenTheFile(const Fd& entry, const struct stat& status, const std::string& component, bool theName);
+  int OpenTheFile(const Fd& entry, const struct stat& status, const std::string& component);
   // The directory the way ended at, as a descriptor of its own.
   int Here();
 
@@ -324,8 +346,14 @@ Fd Walk::Look(const std::string& component, bool asDirectory) const {
 
 bool Walk::FollowLink(const Fd& entry, const struct stat& status, const std::string& component,
                       bool theName) {
-  if (const char* rule = EntryRefusal(place_, component, status)) return Refuse(EACCES, rule);
-  if (AnyoneMayMoveEntries(place_.status)) return Refuse(EACCES, kLinkInSharedDirectory);
+  // In a directory of someone else's, whatever names the link has, it
+  // leads only to what that someone owns (below); in a trusted owner's its
+  // entry must be the directory's own.
+  const struct stat& directory = place_.status;
+  if (AnyoneMayMoveEntries(directory)) return Refuse(EACCES, kLinkInSharedDirectory);
+  if (IsTrusted(directory.st_uid)) {
+    if (const char* rule = EntryRefusal(entry.get(), place_, component, status)) return Refuse(EACCES, rule);
+  }
   if (++links_ > kMostLinks) return Refuse(ELOOP);
   char target[PATH_MAX];
   const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
@@ -335,9 +363,7 @@ bool Walk::FollowLink(const Fd& entry, const struct stat& status, const std::str
   const std::string_view path(target, static_cast<size_t>(length));
   // The directory's owner's condition first, so that the link owner's own,
   // judged first, names the refusal where both fail.
-  if (!IsTrusted(place_.status.st_uid)) {
-    ends_.push_back({place_.status.st_uid, kLinkInOthersDirectory, rest_.size()});
-  }
+  if (!IsTrusted(directory.st_uid)) ends_.push_back({directory.st_uid, kLinkInOthersDirectory, rest_.size()});
   if (!IsTrusted(status.st_uid)) {
     const char* rule = !theName                    ? kUntrustedLinkOnTheWay
                        : want_ == Want::kDirectory ? kUntrustedDirectoryLink
@@ -365,11 +391,10 @@ const char* Walk::Unowned(const struct stat& status) {
   return nullptr;
 }
 
-int Walk::OpenTheFile(const Fd& entry, const struct stat& status, const std::string& component,
-                      bool theName) {
+int Walk::OpenTheFile(const Fd& entry, const struct stat& status, const std::string& component) {
   if (const char* rule = NotARegularFile(status.st_mode)) return Fail(EACCES, rule);
-  if (const char* rule = EntryRefusal(place_, component, status)) return Fail(EACCES, rule);
-  return Reopen(entry.get(), status, place_, component, how_ & ~(O_CREAT | O_EXCL), theName);
+  if (const char* rule = EntryRefusal(entry.get(), place_, component, status)) return Fail(EACCES, rule);
+  return Reopen(entry.get(), status, place_, component, how_ & ~(O_CREAT | O_EXCL));
 }
 
 int Walk::Here() {
@@ -426,7 +451,7 @@ Outcome Walk::Run(const std::string& name, int& result) {
     } else if (!last || want_ == Want::kDirectory) {
       Fail(ENOTDIR);
     } else {
-      result = OpenTheFile(entry, status, component, theName);
+      result = OpenTheFile(entry, status, component);
     }
     return Outcome::kDone;
   }

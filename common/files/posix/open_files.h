@@ -44,10 +44,11 @@
 //   (EACCES) before anything opens it.
 // The checks go through descriptors, so a name changed between them does
 // not get past them, and the file opened is the one judged: its judged
-// descriptor is opened again through /proc. Without /proc the file is
-// opened by its name again and kept only when it is the file judged; at a
-// link's end that is done only in a directory that no one but a trusted
-// owner, or the file's owner, may change (else EACCES).
+// descriptor is opened again through /proc. Only /proc tells the name of
+// an open file: without it a file or link whose second names would have
+// to be counted (in a directory that others may write) is refused, saying
+// so, and the rest is opened by its name again and kept only when it is
+// the file judged.
 // Where one of these rules refused, `rule` (if given) says which, in the
 // words of the diagnostic line (OsError::rule); else it is left empty.
 int OpenGameFile(const std::string& name, int flags, mode_t mode = 0666, std::string* rule = nullptr);

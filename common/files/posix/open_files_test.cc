@@ -140,8 +140,9 @@ constexpr char kFifo[] = "EACCES: a FIFO, not a regular file";
 constexpr char kCharacterDevice[] = "EACCES: a character device, not a regular file";
 constexpr char kBlockDevice[] = "EACCES: a block device, not a regular file";
 constexpr char kSocket[] = "EACCES: a socket, not a regular file";
-constexpr char kNotReopenedWithoutProc[] =
-    "EACCES: a link's end in another user's directory, not opened without /proc";
+constexpr char kNamesUncountedWithoutProc[] =
+    "EACCES: a file or link in a directory that others may write, whose names cannot be counted without "
+    "/proc";
 
 struct NameCase {
   const char* what;
@@ -149,8 +150,8 @@ struct NameCase {
   int flags;
   std::string opened;  // the bytes read through what was opened, or the error
   uid_t user = kRoot;  // who opens it
-  // Without /proc, where that differs: a link's end that cannot be opened
-  // through its judged descriptor is refused.
+  // Without /proc, where that differs: what cannot be checked is refused,
+  // saying so.
   const char* openedWithoutProc = nullptr;
 };
 
@@ -221,10 +222,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeHardLink("private/link", "nobodys/news");
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
-       O_RDWR, kSecondName},
-      // What the sysop sets up is followed: root's link to the board
-      // user's file in the board user's directory, through the board
-      // user's own links there, or to a file of root's kept there.
+       O_RDWR, kLinkInOthersDirectory},
       {"root's link to nobody's file in nobody's directory",
        [] {
          SetFileBytes("nobodys/news", kNobodysFile, 0644);
@@ -248,7 +246,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          SetFileBytes("nobodys/news", "root's news", 0600);
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
-       O_RDWR, "root's news", kRoot, kNotReopenedWithoutProc},
+       O_RDWR, "root's news", kRoot, kNamesUncountedWithoutProc},
       {"root's link along .. to root's file",
        [] { MakeSymlink("nobodys/../private/secret", "KAVRO.DAT", kRoot); }, O_RDWR, kRootsSecret},
       {"links that lead round in a loop",
@@ -301,7 +299,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeHardLink("private/link", "KAVRO.DAT");
          GameDirectory(kNobody, 0755);
        },
-       O_RDWR, kSecondName},
+       O_RDWR, kLinkInOthersDirectory},
       {"root's link of one name in nobody's directory",
        [] {
          MakeSymlink("private/secret", "KAVRO.DAT", kRoot);
@@ -313,11 +311,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          SetFileBytes("KAVRO.DAT", "root's records", 0600);
          GameDirectory(kNobody, 0755);
        },
-       O_RDWR, "root's records"},
-      // A link in a directory that someone else may write leads only to
-      // what that directory's owner owns, whoever made it (that someone
-      // could rename it to another of the game's names), and where its
-      // group or others may move its entries, nowhere.
+       O_RDWR, "root's records", kRoot, kNamesUncountedWithoutProc},
       {"root's link of one name in nobody's directory, to nobody's file",
        [] {
          MakeSymlink("mine", "KAVRO.DAT", kRoot);
@@ -347,7 +341,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeSymlink("private/secret", "KAVRO.DAT", kRoot);
          GameDirectory(kRoot, 01777);
        },
-       O_RDWR, kRootsSecret},
+       O_RDWR, kRootsSecret, kRoot, kNamesUncountedWithoutProc},
       {"root's link through root's link in nobody's directory to root's file",
        [] {
          MakeSymlink("../private/secret", "nobodys/news", kRoot);
