@@ -1,5 +1,6 @@
 #include "common/program/command_line.h"
 
+#include "common/console/shown_text.h"
 #include "common/files/os_file.h"
 
 namespace {
@@ -17,7 +18,7 @@ CommandLine UsageError(std::string_view argument, std::string problem) {
 void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
   std::string line(programName);
   line += ": ";
-  line += argument;
+  line += ShownText(argument);
   line += ": ";
   line += problem;
   line += "\n";
@@ -136,7 +137,7 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
     case CommandLine::Action::kHelp:
       WriteStandardText(StandardStream::kOutput,
                         UsageText(programName, kThisSystemsConventions,
-                                  ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS)));
+                                  ShownText(ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS))));
       return 0;
     case CommandLine::Action::kVersion:
       WriteStandardText(StandardStream::kOutput, VersionText(programName));
