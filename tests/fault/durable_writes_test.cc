@@ -330,10 +330,11 @@ TEST(FileSizeLimitTest, APostingRunBeyondTheLimitSaysDiskFull) {
   }
 }
 
-// A log that has already grown past the size limit: the run posts, and its
-// screen, which no longer fits into the log, is lost as output into a closed
-// pipe is, without SIGXFSZ ending the program in the middle of it.
-TEST(FileSizeLimitTest, OutputIntoALogPastTheLimitEndsNoRun) {
+// A log that has already grown past the size limit: the run posts, without
+// SIGXFSZ ending the program in the middle of it; its screen, which no
+// longer fits into the log, is lost, and the run ends as a failure, saying
+// so on standard error.
+TEST(FileSizeLimitTest, OutputIntoALogPastTheLimitEndsAsAFailureAfterThePost) {
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   PosterFiles(place.game());
@@ -347,7 +348,8 @@ TEST(FileSizeLimitTest, OutputIntoALogPastTheLimitEndsNoRun) {
   const RedirectedRun run = RunRedirected(argv, place.game().path, "");
   ASSERT_TRUE(run.finished) << run.errors;
   EXPECT_EQ(run.termSignal, 0) << "ended by signal " << run.termSignal;
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_EQ(run.errors, "KAVRO: standard output: File too large (lines of the run were lost)\n");
   EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
 }
 

@@ -912,6 +912,64 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
   }
 }
 
+// Output that cannot be written (/dev/full, as a log on a full disk is) is
+// a failure once the run's work is done: the post is made, the record
+// stored, and the stream that still works gets one line naming the one
+// that failed, status 1. (A reader gone away is none: above.)
+TEST(StandardStreamsTest, OutputThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    const char* name;
+    const char* redirect;  // for the shell that starts the program
+    Program program;
+    std::function<void(const Game&)> prepare;
+    std::string input;
+    std::function<void(DirectorySnapshot&)> changes;  // nullptr: nothing changes
+    const char* line;                                 // the line the other stream gets
+    std::vector<std::string> arguments = {};
+  };
+  const auto posted = [](DirectorySnapshot& files) {
+    files["lognow.txt"] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
+  };
+  const auto stored = [](DirectorySnapshot& files) { files["KAVRO.DAT"].replace(0, 7, TextRecord("Hello")); };
+  const auto damaged = [](const Game& g) {
+    PosterFiles(g);
+    g.Write("KAVRO.DAT", DamagedTextRecord(127));
+  };
+  const Case cases[] = {
+      {"poster, output full", ">/dev/full", Program::kPoster, PosterFiles, "", posted,
+       "KAVRO: standard output: No space left on device (lines of the run were lost)\n"},
+      {"KAVROCFG, output full", ">/dev/full", Program::kConfig, ConfigFiles, "A\nHello\nX\n", stored,
+       "KAVROCFG: standard output: No space left on device (lines of the run were lost)\n"},
+      {"poster, --help into a full output",
+       ">/dev/full",
+       Program::kPoster,
+       PosterFiles,
+       "",
+       nullptr,
+       "KAVRO: standard output: No space left on device (lines of the run were lost)\n",
+       {"--help"}},
+      {"poster failing, its diagnostic line into a full standard error", "2>/dev/full", Program::kPoster,
+       damaged, "", nullptr, "KAVRO: standard error: No space left on device (lines of the run were lost)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultPlace place;
+    ASSERT_EQ(place.SetUp({}, User::kRoot), "");
+    c.prepare(place.game());
+    DirectorySnapshot expected = test_support::DirectoryBytes(place.game().path);
+    if (c.changes) c.changes(expected);
+    std::vector<std::string> argv = {"sh", "-c", std::string("exec \"$@\" ") + c.redirect, "sh"};
+    for (const std::string& arg : place.Command(c.program)) argv.push_back(arg);
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const RedirectedRun run = RunRedirected(argv, place.game().path, c.input);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string& other = std::string(c.redirect).starts_with("2>") ? run.output : run.errors;
+    EXPECT_TRUE(other.ends_with(c.line)) << other;
+    EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
+  }
+}
+
 // A planted link swapped with the board user's own link to its news file,
 // over and over, while KAVRO runs again and again as root: every run posts
 // through the board user's link or ends with the report, and root's file
