@@ -155,6 +155,8 @@ TEST(NewsEntryFaultTest, ALockFreeAppenderLosesNoLineBesideFailingPosts) {
       static long line = 0;
       const std::string text = "game line " + std::to_string(line++) + "\r\n";
       if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(1);
+      // Tens of thousands of lines over the runs, not millions.
+      ::usleep(20);
     });
     for (int round = 0; round < kRounds; ++round) {
       const std::string& mode = modes[round % 3];
