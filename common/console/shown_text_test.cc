@@ -21,8 +21,14 @@ TEST(ShownText, ControlsAndBytesThatAreNoUtf8AreEscaped) {
       {"UTF-8 beyond ASCII stays", "C:\\BBS\\\xD0\x94\xD1\x80\xD0\xB0\xD0\xBA\xD0\xBE\xD0\xBD",
        "C:\\BBS\\\xD0\x94\xD1\x80\xD0\xB0\xD0\xBA\xD0\xBE\xD0\xBD"},
       {"a four-byte character stays", "\xF0\x9F\x90\x89", "\xF0\x9F\x90\x89"},
-      {"an 8-bit control, alone", "a\x9b" "2J", "a\\2332J"},
-      {"an 8-bit control in UTF-8", "a\xC2\x9b" "2J", "a\\302\\2332J"},
+      {"an 8-bit control, alone",
+       "a\x9b"
+       "2J",
+       "a\\2332J"},
+      {"an 8-bit control in UTF-8",
+       "a\xC2\x9b"
+       "2J",
+       "a\\302\\2332J"},
       {"a Latin-1 byte", "caf\xE9", "caf\\351"},
       {"a character cut short", "\xE2\x82", "\\342\\202"},
       {"an overlong form", "\xC0\xAF", "\\300\\257"},

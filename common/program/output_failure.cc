@@ -18,7 +18,8 @@ int StatusAfterOutput(std::string_view programName, int status) {
     if (error == 0) continue;
     const int other = stream == kOutput ? kError : kOutput;
     if (FailedWrite(other) == 0) {
-      WriteAll(other, std::string(programName) + (stream == kOutput ? ": standard output: " : ": standard error: ") +
+      WriteAll(other, std::string(programName) +
+                          (stream == kOutput ? ": standard output: " : ": standard error: ") +
                           std::strerror(error) + " (lines of the run were lost)\n");
     }
     if (status == 0) status = 1;

@@ -127,8 +127,8 @@ TEST(GameDirectoryTest, TheWaysTheSysopSetsUpAreFollowed) {
       {"the board user's directory", [](const Board&) {}, "home/lord"},
       {"root's link to it, in root's directory",
        [](const Board& b) { MakeSymlink("home/lord", b.Outside("door"), 0); }, "door"},
-      {"the board user's link to it", [](const Board& b) { MakeSymlink("lord", b.Outside("home/today"), kNobody); },
-       "home/today"},
+      {"the board user's link to it",
+       [](const Board& b) { MakeSymlink("lord", b.Outside("home/today"), kNobody); }, "home/today"},
       {"root's link to it in the board user's home",
        [](const Board& b) { MakeSymlink("lord", b.Outside("home/door"), 0); }, "home/door"},
   };
@@ -153,8 +153,8 @@ TEST(GameDirectoryTest, TheWaysTheSysopSetsUpAreFollowed) {
 // The command line that runs argv without /proc: in a mount namespace of
 // its own, where /proc is unmounted.
 std::vector<std::string> WithoutProc(const std::vector<std::string>& argv) {
-  std::vector<std::string> command = {"unshare", "-m", "sh", "-c",
-                                      "umount -l /proc && test ! -e /proc/self && exec \"$@\"", "sh"};
+  std::vector<std::string> command = {
+      "unshare", "-m", "sh", "-c", "umount -l /proc && test ! -e /proc/self && exec \"$@\"", "sh"};
   command.insert(command.end(), argv.begin(), argv.end());
   return command;
 }
@@ -226,7 +226,8 @@ void RemoveTree(int parent, const char* name) {
   if (DIR* dir = ::fdopendir(::dup(fd))) {
     std::vector<std::string> entries;
     while (const dirent* entry = ::readdir(dir)) {
-      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") entries.push_back(entry->d_name);
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        entries.push_back(entry->d_name);
     }
     ::closedir(dir);
     for (const std::string& entry : entries) RemoveTree(fd, entry.c_str());
@@ -275,8 +276,9 @@ TEST(GameDirectoryTest, ADirectoryTooDeepForAPathIsStillNamed) {
   const RedirectedRun second = RunRedirected(argv, "", "");
   ASSERT_TRUE(second.finished) << second.errors;
   EXPECT_EQ(second.exitCode, 1);
-  EXPECT_TRUE(second.errors.starts_with("KAVRO: KAVRO.DAT: Permission denied (a file or link in a directory "
-                                        "that others may write, whose names cannot be counted at this depth)"))
+  EXPECT_TRUE(
+      second.errors.starts_with("KAVRO: KAVRO.DAT: Permission denied (a file or link in a directory "
+                                "that others may write, whose names cannot be counted at this depth)"))
       << second.errors;
 }
 
