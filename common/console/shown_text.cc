@@ -37,6 +37,10 @@ std::size_t PrintableCharacter(std::string_view bytes) {
 }  // namespace
 
 std::string ShownText(std::string_view bytes) {
+  // Most names are printable ASCII throughout: taken as they are.
+  std::size_t plain = 0;
+  while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F) ++plain;
+  if (plain == bytes.size()) return std::string(bytes);
   std::string shown;
   shown.reserve(bytes.size());
   while (!bytes.empty()) {

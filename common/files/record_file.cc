@@ -70,22 +70,18 @@ std::string RecordFile::ReadTextRecord(int n, FailurePlace where) {
   unsigned char record[kRecordLength];
   const std::size_t got = ReadAt(n, record, sizeof record, where);
   const unsigned length = DecodeLittleEndian16(record);
-  const std::string gives = "record " + std::to_string(n) + " gives a length of " + std::to_string(length);
-  if (length > kMaxTextLength) {
-    FatalErrorInStep(
-        "Bad record length",
-        FailureCause{name_, "", gives + ", above " + std::to_string(kMaxTextLength) + ": a damaged record"},
-        where, Step(n));
-  }
-  // A text that the file's end cuts off (a half-copied file) is damaged: with
-  // zeros for the bytes the file lacks it would be posted as a text that
-  // was never stored.
-  if (length > 0 && got < 2 + length) {
+  // A text that the file's end cuts off (a half-copied file) is damaged as
+  // well: with zeros for the bytes the file lacks it would be posted as a
+  // text that was never stored.
+  if (length > kMaxTextLength || (length > 0 && got < 2 + length)) {
+    const std::string gives = "record " + std::to_string(n) + " gives a length of " + std::to_string(length);
     FatalErrorInStep(
         "Bad record length",
         FailureCause{name_, "",
-                     gives + ", but the file ends after " + std::to_string(got < 2 ? 0 : got - 2) +
-                         " of its bytes: a record cut short"},
+                     length > kMaxTextLength
+                         ? gives + ", above " + std::to_string(kMaxTextLength) + ": a damaged record"
+                         : gives + ", but the file ends after " + std::to_string(got < 2 ? 0 : got - 2) +
+                               " of its bytes: a record cut short"},
         where, Step(n));
   }
   return std::string(reinterpret_cast<const char*>(record + 2), length);
