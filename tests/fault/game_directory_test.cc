@@ -151,10 +151,19 @@ TEST(GameDirectoryTest, TheWaysTheSysopSetsUpAreFollowed) {
 }
 
 // The command line that runs argv without /proc: in a mount namespace of
-// its own, where /proc is unmounted.
-std::vector<std::string> WithoutProc(const std::vector<std::string>& argv) {
-  std::vector<std::string> command = {
-      "unshare", "-m", "sh", "-c", "umount -l /proc && test ! -e /proc/self && exec \"$@\"", "sh"};
+// its own, where /proc is unmounted. A sanitized build's runtime cannot do
+// without /proc at all (it reads its own memory map there), so there only
+// the program's descriptors are taken out of it (an empty directory
+// mounted over /proc/PID/fd, the process's pid being the shell's that
+// execs it), which is all of /proc the file layer reads.
+std::vector<std::string> WithoutProc(const std::vector<std::string>& argv, const std::string& empty) {
+#ifdef __SANITIZE_ADDRESS__
+  const std::string hide = "mount --bind '" + empty + "' /proc/$$/fd && test ! -e /proc/self/fd/0";
+#else
+  (void)empty;
+  const std::string hide = "umount -l /proc && test ! -e /proc/self";
+#endif
+  std::vector<std::string> command = {"unshare", "-m", "sh", "-c", hide + " && exec \"$@\"", "sh"};
   command.insert(command.end(), argv.begin(), argv.end());
   return command;
 }
@@ -192,7 +201,9 @@ TEST(GameDirectoryTest, WithoutProcTheReasonsAreTrue) {
     SCOPED_TRACE(c.what);
     FaultPlace place;
     if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
-    const RedirectedRun trial = RunRedirected(WithoutProc({"true"}), "", "");
+    const std::string empty = place.scratch().PathOf("empty");
+    ::mkdir(empty.c_str(), 0755);
+    const RedirectedRun trial = RunRedirected(WithoutProc({"true"}, empty), "", "");
     if (trial.exitCode != 0) SKIP_CASE("cannot run a program without /proc here: " + trial.errors);
     const Game& g = place.game();
     // The board user's game directory and data files, as its KAVROCFG made
@@ -202,7 +213,7 @@ TEST(GameDirectoryTest, WithoutProcTheReasonsAreTrue) {
     c.make(g);
     GiveTo(g.path, kNobody);
     const auto outside = DirectoryBytes(g.outside);
-    const RedirectedRun run = RunRedirected(WithoutProc(place.Command(Program::kPoster)), g.path, "");
+    const RedirectedRun run = RunRedirected(WithoutProc(place.Command(Program::kPoster), empty), g.path, "");
     ASSERT_TRUE(run.finished) << run.output;
     if (c.cause.empty()) {
       EXPECT_EQ(run.exitCode, 0) << run.errors;
