@@ -137,6 +137,11 @@ TEST(CommandLineTest, BadArgumentsGiveStatus2AndCreateNothing) {
       {{""}, ": No such directory"},
       {{"file"}, "file: Not a directory"},
       {{"file/lord"}, "file/lord: Not a directory"},
+      // Control bytes from the command line reach no terminal: a name
+      // could otherwise recolour or retitle it, or forge a line of a log.
+      {{"\x1b[31mRED\x1b]0;title\a"}, "\\033[31mRED\\033]0;title\\007: No such directory"},
+      {{"--\x1b[2J"}, "--\\033[2J: unknown option (NAME --help tells the usage)"},
+      {{"one\nKAVRO: posted"}, "one\\012KAVRO: posted: No such directory"},
   };
   for (const Program& program : kPrograms) {
     for (const auto& c : cases) {
@@ -159,6 +164,21 @@ TEST(CommandLineTest, BadArgumentsGiveStatus2AndCreateNothing) {
         EXPECT_EQ(DirectoryBytes(dir.PathOf(sub)), DirectorySnapshot{});
     }
   }
+}
+
+// The poster's last line names the directory it worked in with its
+// control bytes escaped, as every message shows a name from outside.
+TEST(CommandLineTest, TheLastLineShowsTheDirectorysControlBytesEscaped) {
+  ScratchDir dir;
+  const std::string name = "lord\x1b]0;owned\a\x1b[2J";
+  MakeDirectory(dir.PathOf(name));
+  const RedirectedRun run = RunProgram(kPrograms[0], {"--post", name}, dir.path(), "");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.output.find(" in " + dir.path() + "/lord\\033]0;owned\\007\\033[2J\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('\a'), std::string::npos) << run.output;
 }
 
 // A directory that the user may not enter: the system's own words.

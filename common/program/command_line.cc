@@ -1,5 +1,6 @@
 #include "common/program/command_line.h"
 
+#include "common/console/shown_text.h"
 #include "common/files/os_file.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::string ManualOfThisInstall() {
 void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
   std::string line(programName);
   line += ": ";
-  line += argument;
+  line += ShownText(argument);
   line += ": ";
   line += problem;
   line += "\n";
@@ -158,7 +159,7 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
   switch (line.action) {
     case CommandLine::Action::kHelp:
       WriteStandardText(StandardStream::kOutput,
-                        UsageText(programName, kThisSystemsConventions, ManualOfThisInstall()));
+                        UsageText(programName, kThisSystemsConventions, ShownText(ManualOfThisInstall())));
       return 0;
     case CommandLine::Action::kVersion:
       WriteStandardText(StandardStream::kOutput, VersionText(programName));

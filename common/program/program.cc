@@ -14,6 +14,7 @@
 #include "common/plain/fd_io.h"
 #include "common/plain/plain_io.h"
 #include "common/program/command_line.h"
+#include "common/program/output_failure.h"
 #include "common/program/steady_clock.h"
 #include "common/terminal/locale_charset.h"
 #include "common/terminal/plain_terminal.h"
@@ -127,12 +128,13 @@ int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
   // file, and a game directory named is entered before any is opened.
   CommandLine line;
   if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv, &line)) {
-    return *status;
+    return StatusAfterOutput(ProgramName(moduleName), *status);
   }
   const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
   // Before any file is opened, so that no data file takes a closed
   // stream's number.
   SecureStandardStreams();
-  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(moduleName, body, showsCursor);
-  return RunPlain(moduleName, body);
+  const int status = ScreenTerminal(STDOUT_FILENO) ? RunOnTerminal(moduleName, body, showsCursor)
+                                                   : RunPlain(moduleName, body);
+  return StatusAfterOutput(ProgramName(moduleName), status);
 }

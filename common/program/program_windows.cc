@@ -12,6 +12,7 @@
 
 #include "common/plain/plain_io.h"
 #include "common/program/command_line.h"
+#include "common/program/output_failure.h"
 #include "common/program/program.h"
 #include "common/program/steady_clock.h"
 #include "common/windows_console/console_display.h"
@@ -158,9 +159,10 @@ int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv
   CommandLine line;
   if (const std::optional<int> status =
           TakeCommandLine(ProgramName(moduleName), static_cast<int>(pointers.size()), pointers.data(), &line))
-    return *status;
+    return StatusAfterOutput(ProgramName(moduleName), *status);
   const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
   SecureStandardStreams();
-  if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
-  return RunPlain(moduleName, body);
+  const int status = IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE)) ? RunOnConsole(moduleName, body)
+                                                                  : RunPlain(moduleName, body);
+  return StatusAfterOutput(ProgramName(moduleName), status);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/console/program_exit.h"
+#include "common/console/shown_text.h"
 #include "common/plain/fd_io.h"
 #include "common/program/program.h"
 
@@ -38,13 +39,13 @@ std::string FailureDiagnostic(std::string_view moduleName, const Failure& failur
   const FailureCause& cause = failure.cause;
   std::string line(ProgramName(moduleName));
   line += ": ";
-  if (!cause.file.empty()) line += cause.file + ": ";
+  if (!cause.file.empty()) line += ShownText(cause.file) + ": ";
   if (!cause.reason.empty()) {
-    line += cause.reason;
-    if (!cause.rule.empty()) line += " (" + cause.rule + ")";
+    line += ShownText(cause.reason);
+    if (!cause.rule.empty()) line += " (" + ShownText(cause.rule) + ")";
     line += " - ";
   } else if (!cause.rule.empty()) {
-    line += cause.rule + " - ";
+    line += ShownText(cause.rule) + " - ";
   }
   const std::string report = FailureReport(moduleName, failure);
   line += report.substr(2, report.size() - 4);

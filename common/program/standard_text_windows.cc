@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/plain/fd_io.h"
 #include "common/program/command_line.h"
 #include "common/windows_console/console_streams.h"
 
@@ -32,6 +33,7 @@ void WriteStandardText(StandardStream stream, std::string_view text) {
       if (::WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) return;
     }
   }
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fflush(file);
+  // Straight to the descriptor, as the plain display writes: a failed write
+  // is noted for the run's end (StatusAfterOutput).
+  WriteAll(stream == StandardStream::kOutput ? 1 : 2, text);
 }

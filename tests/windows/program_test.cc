@@ -291,6 +291,30 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
   EXPECT_EQ(DirectoryBytes(), (Files{{Utf8(name), "<dir>"}}));
 }
 
+// A folder named that is a file, or none at all: a usage error that names
+// it, its control bytes escaped (a name must not retitle the console or
+// forge a log's line), status 2, nothing made.
+TEST_F(WindowsProgramTest, ANamedFolderThatIsNoneIsAUsageErrorShownEscaped) {
+  SetFileBytes("file.txt", "not a folder");
+  const struct {
+    std::string argument;
+    std::string said;
+  } cases[] = {
+      {"file.txt", "file.txt: Not a directory"},
+      {"gone\\lord", "gone\\lord: No such directory"},
+      {"\x1b]0;title\a\x1b[31mRED", "\\033]0;title\\007\\033[31mRED: No such directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const WindowsRun run =
+        RunRedirectedWith(KAVRO_BINARY, "\"" + c.argument + "\"", dir_.path(), "", Redirection::kOnePipe);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_EQ(run.output, "KAVRO: " + c.said + "\n");
+    EXPECT_EQ(DirectoryBytes(), (Files{{"file.txt", "not a folder"}}));
+  }
+}
+
 // An answers file, as `KAVROCFG < ANSWERS.TXT` reads it, in each encoding
 // the manual tells of: UTF-8 (with or without the mark Notepad may put
 // first) stored as the PC's bytes, a character the PC lacks ending the run
