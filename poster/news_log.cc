@@ -22,7 +22,7 @@ constexpr std::int64_t kMarkSearchLength = 128;
 // What a failed write left in the news file, for the sysop who would run
 // the poster again: nothing of it is ever taken back, as a line another
 // program appended behind it would go with it.
-std::string WhatTheFileHolds(const OsFile::Written& written, std::size_t entrySize) {
+std::string WhatTheFileHolds(const Wrote& written, std::size_t entrySize) {
   const std::string from = " from byte " + std::to_string(written.at);
   if (written.count == entrySize) {
     return "the whole entry is in the file" + from +
@@ -60,22 +60,21 @@ void NewsLog::OpenForAppend(Where where) {
 }
 
 bool NewsLog::FindWritePosition(Where where) {
-  std::int64_t size = 0;
   // A dry run's missing news file is empty.
   if (!file_.IsOpen()) {
     writePosition_ = 0;
     return true;
   }
-  if (const auto error = file_.Size(size)) Fail(*error, fileName_, where);
+  const Result<std::int64_t> length = file_.Size();
+  if (!length) Fail(length.error(), fileName_, where);
+  const std::int64_t size = *length;
   writePosition_ = size;
   if (size == 0) return true;
   const std::int64_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
   char tail[kMarkSearchLength];
-  std::size_t got = 0;
-  if (const auto error = file_.ReadAt(start, tail, static_cast<std::size_t>(size - start), got)) {
-    Fail(*error, fileName_, where);
-  }
-  for (std::size_t i = 0; i < got; ++i) {
+  const Result<std::size_t> got = file_.ReadAt(start, tail, static_cast<std::size_t>(size - start));
+  if (!got) Fail(got.error(), fileName_, where);
+  for (std::size_t i = 0; i < *got; ++i) {
     if (tail[i] == kEndOfFileMark) {
       writePosition_ = start + static_cast<std::int64_t>(i);
       return false;
@@ -111,13 +110,11 @@ void NewsLog::AppendEntry(std::string_view message, Where where) {
   // Found again under the lock: since the file was opened another run may
   // have posted, the game may have written or begun the file anew.
   const bool atEnd = FindWritePosition(where);
-  OsFile::Written written;
-  std::optional<OsError> error =
-      atEnd ? file_.AppendWhole(entry, written) : file_.WriteWholeAt(writePosition_, entry, written);
+  Wrote wrote = atEnd ? file_.AppendWhole(entry) : file_.WriteWholeAt(writePosition_, entry);
   if (locked) file_.Unlock();
-  if (error) {
-    if (written.count > 0) error->rule = WhatTheFileHolds(written, entry.size());
-    Fail(*error, fileName_, where);
+  if (wrote.error) {
+    if (wrote.count > 0) wrote.error->rule = WhatTheFileHolds(wrote, entry.size());
+    Fail(*wrote.error, fileName_, where);
   }
 }
 

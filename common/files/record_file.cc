@@ -47,11 +47,9 @@ std::size_t RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, co
   std::memset(bytes, 0, size);
   // A file only looked at, which is missing, is empty.
   if (!file_.IsOpen()) return 0;
-  std::size_t got = 0;
-  if (const auto error = file_.ReadAt(Offset(n), bytes, size, got)) {
-    FatalErrorInStep(FailureMessage(*error), CauseOf(*error, false), where, Step(n));
-  }
-  return got;
+  const Result<std::size_t> got = file_.ReadAt(Offset(n), bytes, size);
+  if (!got) FatalErrorInStep(FailureMessage(got.error()), CauseOf(got.error(), false), where, Step(n));
+  return *got;
 }
 
 void RecordFile::WriteAt(int n, std::string_view bytes, const FailurePlace& where) {

@@ -2,8 +2,7 @@
 // them without sharing, lock them, give them a second name; and what a
 // name can be that is no file.
 
-#include "common/files/os_file.h"
-
+#include <aclapi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,9 +10,10 @@
 #include <string>
 
 #include "common/files/os_errors.h"
+#include "common/files/os_file.h"
 #include "common/files/record_file.h"
 #include "common/files/windows/file_lock.h"
-#include "common/files/windows/open_files.h"
+#include "common/files/windows/held_names.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
@@ -139,16 +139,45 @@ TEST_F(WindowsFileTest, NamesThatAreNoFileAreRefused) {
   EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"KAVRO.DAT", "<dir>"}, {"lognow.txt", "<dir>"}}));
 }
 
-// A second name, which anyone who may write the folder can give a file, is
-// refused, whoever owns the file, and neither name changes.
-TEST_F(WindowsFileTest, AFileWithASecondNameIsRefused) {
+// Lets everyone add, remove and rename the folder's entries; false where
+// Windows keeps no such list for it.
+bool LetEveryoneChange(const wchar_t* folder) {
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  if (!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+    return false;
+  EXPLICIT_ACCESS_W all{};
+  all.grfAccessPermissions = GENERIC_ALL;
+  all.grfAccessMode = SET_ACCESS;
+  all.grfInheritance = NO_INHERITANCE;
+  all.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  all.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+  PACL list = nullptr;
+  bool set = ::SetEntriesInAclW(1, &all, nullptr, &list) == ERROR_SUCCESS &&
+             ::SetNamedSecurityInfoW(const_cast<wchar_t*>(folder), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, list, nullptr) == ERROR_SUCCESS;
+  if (list != nullptr) ::LocalFree(list);
+  ::FreeSid(everyone);
+  return set;
+}
+
+// A second name, which anyone who may change the folder's entries can give
+// a file, is refused there, whoever owns the file, and neither name
+// changes; in a folder that no one but the trusted may change, only they
+// can have made it, and it is taken, as on Linux.
+TEST_F(WindowsFileTest, ASecondNameIsTakenOnlyWhereNoOneElseCanHaveMadeIt) {
   SetFileBytes("other.dat", "\x02\x00Hi"s);
   ASSERT_TRUE(::CreateHardLinkW(L"KAVRO.DAT", L"other.dat", nullptr)) << ::GetLastError();
   ASSERT_TRUE(::CreateHardLinkW(L"lognow.txt", L"other.dat", nullptr)) << ::GetLastError();
+  EXPECT_EQ(OpenRecordFile("KAVRO.DAT").ReadTextRecord(1), "Hi");
+  EXPECT_FALSE(OpenNewsFile("lognow.txt").error.has_value());
+
+  if (!LetEveryoneChange(L".")) SKIP_CASE("Windows keeps no access list for the scratch folder");
   EXPECT_THAT([] { OpenRecordFile("KAVRO.DAT"); }, FailsWith("Path/File access error"));
   const OpenedFile news = OpenNewsFile("lognow.txt");
   ASSERT_TRUE(news.error.has_value());
   EXPECT_EQ(news.error->code, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(news.error->rule, "a second name (hard link) in a directory that others may write");
   EXPECT_EQ(DirectoryBytes(),
             (DirectorySnapshot{
                 {"KAVRO.DAT", "\x02\x00Hi"s}, {"lognow.txt", "\x02\x00Hi"s}, {"other.dat", "\x02\x00Hi"s}}));
@@ -163,9 +192,9 @@ TEST_F(WindowsFileTest, AHeldNameCannotBeReplacedOrRemoved) {
                         FILE_READ_ATTRIBUTES);
   ASSERT_TRUE(judged.held());
   {
-    Win32Error error = 0;
-    const HANDLE held = HoldName(L"KAVRO.DAT", judged.get(), error);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE) << error;
+    const Result<HANDLE> holding = HoldName(L"KAVRO.DAT", judged.get());
+    ASSERT_TRUE(holding) << holding.error().code;
+    const HANDLE held = *holding;
     EXPECT_FALSE(::MoveFileExW(L"other.dat", L"KAVRO.DAT", MOVEFILE_REPLACE_EXISTING));
     EXPECT_FALSE(::DeleteFileW(L"KAVRO.DAT"));
     EXPECT_FALSE(::MoveFileExW(L"KAVRO.DAT", L"moved.dat", 0));
@@ -176,16 +205,16 @@ TEST_F(WindowsFileTest, AHeldNameCannotBeReplacedOrRemoved) {
   // judged.
   ASSERT_TRUE(::MoveFileExW(L"KAVRO.DAT", L"moved.dat", 0)) << ::GetLastError();
   ASSERT_TRUE(::MoveFileExW(L"other.dat", L"KAVRO.DAT", 0)) << ::GetLastError();
-  Win32Error error = 0;
-  EXPECT_EQ(HoldName(L"KAVRO.DAT", judged.get(), error), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(error, static_cast<Win32Error>(ERROR_ACCESS_DENIED));
+  const Result<HANDLE> swapped = HoldName(L"KAVRO.DAT", judged.get());
+  ASSERT_FALSE(swapped);
+  EXPECT_EQ(swapped.error().code, ERROR_ACCESS_DENIED);
   EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"KAVRO.DAT", "swapped in"}, {"moved.dat", "judged"}}));
 }
 
 // A symbolic link of the user's own in place of a game file: followed to
 // the file at its end, but nothing is created through one that leads
 // nowhere, and one to a folder is refused. (Another user's link to a file
-// not theirs is refused by WayJudge, link_rules_test.cc; making one
+// not theirs is refused by the rules, link_judge_test.cc; making one
 // needs another user's rights.)
 TEST_F(WindowsFileTest, TheUsersOwnLinksAreFollowedButNothingIsMadeThroughThem) {
   SKIP_UNDER_WINE("make a symbolic link of Windows' kind (CreateSymbolicLinkW makes none in Wine 8)");
@@ -216,11 +245,10 @@ TEST_F(WindowsFileTest, TheNewsFileIsFoundInAnyCase) {
   SetFileBytes("LOGNOW.TXT", "old news\r\n");
   OpenedFile opened = OpenNewsFile("lognow.txt");
   ASSERT_FALSE(opened.error.has_value());
-  std::int64_t size = 0;
-  ASSERT_FALSE(opened.file.Size(size).has_value());
-  EXPECT_EQ(size, 10);
-  OsFile::Written written;
-  ASSERT_FALSE(opened.file.AppendWhole("more\r\n", written).has_value());
+  const Result<std::int64_t> size = opened.file.Size();
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, 10);
+  ASSERT_FALSE(opened.file.AppendWhole("more\r\n").error.has_value());
   opened.file.Close();
   EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"LOGNOW.TXT", "old news\r\nmore\r\n"}}));
 }
@@ -238,8 +266,7 @@ TEST_F(WindowsFileTest, AnAppendLandsBehindWhatOthersAppendedMeanwhile) {
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(game.get(), "two\r\n", 5, &written, &atEnd));
   }
-  OsFile::Written written;
-  ASSERT_FALSE(opened.file.AppendWhole("three\r\n", written).has_value());
+  ASSERT_FALSE(opened.file.AppendWhole("three\r\n").error.has_value());
   opened.file.Close();
   EXPECT_EQ(FileBytes("lognow.txt"), "one\r\ntwo\r\nthree\r\n");
 }
