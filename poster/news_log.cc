@@ -52,7 +52,7 @@ NewsLog::NewsLog(Pause pause, bool changesNothing)
 
 void NewsLog::OpenForAppend(Where where) {
   OpenedFile opened = changesNothing_ ? LookAtNewsFile(kNewsLogFileName) : OpenNewsFile(kNewsLogFileName);
-  if (opened.error) Fail(*opened.error, opened.name, where);
+  if (opened.error) FatalError(FailureMessage(*opened.error), CauseOf(opened), where);
   file_ = std::move(opened.file);
   fileName_ = opened.name;
 

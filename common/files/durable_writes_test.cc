@@ -99,13 +99,22 @@ TEST_F(DurableWriteStepsTest, ANewsEntryIsNeverTakenBack) {
     std::size_t landed;
     bool fails;
   } cases[] = {
-      {"appended", true, 100, false, false, "old\r\n\x1A" "entry\r\n", 7, false},
+      {"appended", true, 100, false, false,
+       "old\r\n\x1A"
+       "entry\r\n",
+       7, false},
       {"over the mark", false, 100, false, false, "old\r\nentry\r\n", 7, false},
       {"appended without room", true, 3, false, false, "old\r\n\x1A", 0, true},
       {"over the mark without room", false, 3, false, false, "old\r\n\x1A", 0, true},
-      {"appended where no room is taken", true, 3, true, false, "old\r\n\x1A" "ent", 3, true},
+      {"appended where no room is taken", true, 3, true, false,
+       "old\r\n\x1A"
+       "ent",
+       3, true},
       {"over the mark where no room is taken", false, 3, true, false, "old\r\nentr", 4, true},
-      {"appended, its sync failed", true, 100, false, true, "old\r\n\x1A" "entry\r\n", 7, true},
+      {"appended, its sync failed", true, 100, false, true,
+       "old\r\n\x1A"
+       "entry\r\n",
+       7, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,7 +123,8 @@ TEST_F(DurableWriteStepsTest, ANewsEntryIsNeverTakenBack) {
     files_.room = c.room;
     files_.roomNotTaken = c.roomNotTaken;
     files_.syncFails = c.syncFails;
-    const Wrote wrote = c.append ? AppendWhole(files_, file, "entry\r\n") : WriteWholeAt(files_, file, 5, "entry\r\n");
+    const Wrote wrote =
+        c.append ? AppendWhole(files_, file, "entry\r\n") : WriteWholeAt(files_, file, 5, "entry\r\n");
     EXPECT_EQ(wrote.error.has_value(), c.fails);
     if (!c.fails) {
       EXPECT_EQ(files_.calls.back(), "Sync");

@@ -49,8 +49,7 @@ class Held {
  public:
   Held() = default;
   Held(FileSystem& system, FileHandle handle) : system_(&system), handle_(handle) {}
-  Held(Held&& other) noexcept
-      : system_(other.system_), handle_(std::exchange(other.handle_, kNoFile)) {}
+  Held(Held&& other) noexcept : system_(other.system_), handle_(std::exchange(other.handle_, kNoFile)) {}
   Held& operator=(Held&& other) noexcept;
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
@@ -69,8 +68,8 @@ class Held {
 // Who may change what a directory holds, as the rules on names read it.
 struct Writers {
   Owner owner;
-  bool ownerIsMe = false;     // the program's own user
-  bool ownerTrusted = false;  // the program's user, or the system's own (root; SYSTEM, the Administrators)
+  bool ownerIsMe = false;      // the program's own user
+  bool ownerTrusted = false;   // the program's user, or the system's own (root; SYSTEM, the Administrators)
   bool othersMayWrite = true;  // someone besides its owner (and the trusted) may add or remove entries
   bool othersMayMove = true;   // ... and rename or replace anyone's entries (it is not sticky)
 };
@@ -99,10 +98,10 @@ struct Looked {
 enum class Names : std::uint8_t {
   kOne,
   kMore,
-  kUncountedUnreadable,    // its directory cannot be read
-  kUncountedWithoutProc,   // only /proc tells the name of an open file, and there is none
-  kUncountedTooDeep,       // its path is too long to be told
-  kUncountedChanging,      // its directory was removed or moved meanwhile
+  kUncountedUnreadable,   // its directory cannot be read
+  kUncountedWithoutProc,  // only /proc tells the name of an open file, and there is none
+  kUncountedTooDeep,      // its path is too long to be told
+  kUncountedChanging,     // its directory was removed or moved meanwhile
 };
 
 // The components of a name still to be walked, the next one last (so that

@@ -118,7 +118,7 @@ std::optional<std::string> EnterDirectory(const std::string& name, FileSystem& s
   Result<Place> place = ReachGameDirectory(system, name);
   Status refused = place ? system.EnterPlace(*place) : std::move(place).Refusal();
   if (!refused) return std::nullopt;
-  std::string why = refused->is == Is::kMissing        ? "No such directory"
+  std::string why = refused->is == Is::kMissing         ? "No such directory"
                     : refused->is == Is::kNotADirectory ? "Not a directory"
                     : refused->is == Is::kDenied        ? "Permission denied"
                                                         : SystemReason(*refused);

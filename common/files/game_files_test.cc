@@ -138,17 +138,17 @@ TEST_F(GameFilesTest, ADryRunIsRefusedWhereTheRunWouldBe) {
       {"a missing news file", [](FakeFileSystem&) {}, true, "<opened>", true},
       {"a directory that takes no new data file", [](FakeFileSystem& f) { f.At(".").takesNoNewFile = true; },
        false, "", false},
-      {"a directory that takes no new news file", [](FakeFileSystem& f) { f.At(".").takesNoNewFile = true; }, true,
+      {"a directory that takes no new news file", [](FakeFileSystem& f) { f.At(".").takesNoNewFile = true; },
+       true, "", false},
+      {"a read-only news file", [](FakeFileSystem& f) { f.File("lognow.txt", "bbs").readOnly = true; }, true,
        "", false},
-      {"a read-only news file", [](FakeFileSystem& f) { f.File("lognow.txt", "bbs").readOnly = true; }, true, "",
-       false},
       {"a FIFO as the news file", [](FakeFileSystem& f) { f.Special("lognow.txt", EntryKind::kFifo); }, true,
        "a FIFO, not a regular file", false},
       {"a device as a data file",
        [](FakeFileSystem& f) { f.Special("KAVRO.DAT", EntryKind::kCharacterDevice); }, false,
        "a character device, not a regular file", false},
-      {"a link to a missing news file", [](FakeFileSystem& f) { f.Link("lognow.txt", "bbs", "gone.txt"); }, true,
-       rules::kLinkToNothing, false},
+      {"a link to a missing news file", [](FakeFileSystem& f) { f.Link("lognow.txt", "bbs", "gone.txt"); },
+       true, rules::kLinkToNothing, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

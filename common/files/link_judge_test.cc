@@ -55,7 +55,8 @@ TEST(LinkJudge, EveryLinkOnTheWayIsJudged) {
         {Step::kLink, board, false, 1},
         {Step::kEntry, board, false, 1},
         {Step::kEntry, admin, false, 0}}},
-      {"the board user's link to its own file", {{Step::kLink, board, false, 0}, {Step::kEntry, board, false, 0}}},
+      {"the board user's link to its own file",
+       {{Step::kLink, board, false, 0}, {Step::kEntry, board, false, 0}}},
       {"the board user's link through the administrator's link to the administrator's file",
        {{Step::kLink, board, false, 0},
         {Step::kLink, admin, true, 0},
@@ -76,8 +77,8 @@ TEST(LinkJudge, EveryLinkOnTheWayIsJudged) {
     for (const Step& step : c.steps) {
       if (step.kind == Step::kLink) {
         // In a directory only the administrator may write.
-        EXPECT_EQ(Rule(judge.LinkFollowed(DirectoryOf(admin, true), LinkOf(step.owner, step.trusted), first, false,
-                                          step.rest)),
+        EXPECT_EQ(Rule(judge.LinkFollowed(DirectoryOf(admin, true), LinkOf(step.owner, step.trusted), first,
+                                          false, step.rest)),
                   "");
         first = false;
       } else {
@@ -107,8 +108,8 @@ TEST(LinkJudge, ALinkInADirectoryOthersMayWriteLeadsOnlyToTheOwnersOwn) {
        DirectoryOf(board, false), false, nullptr, board},
       {"the administrator's link in the board user's directory, to the administrator's file", admin, true,
        DirectoryOf(board, false), false, nullptr, admin, rules::kLinkInOthersDirectory},
-      {"the board user's link in its directory, to its own file", board, false, DirectoryOf(board, false), false,
-       nullptr, board},
+      {"the board user's link in its directory, to its own file", board, false, DirectoryOf(board, false),
+       false, nullptr, board},
       {"the board user's link in its directory, to the administrator's file", board, false,
        DirectoryOf(board, false), false, nullptr, admin, rules::kUntrustedLink},
       {"the board user's link in its directory, to the administrator's directory", board, false,
@@ -117,13 +118,14 @@ TEST(LinkJudge, ALinkInADirectoryOthersMayWriteLeadsOnlyToTheOwnersOwn) {
        DirectoryOf(admin, true, true), false, rules::kLinkInSharedDirectory, admin},
       {"the administrator's link in a sticky directory that others may write", admin, true,
        DirectoryOf(admin, true, true, true), false, nullptr, admin},
-      {"a directory whose owner the system does not tell", admin, true, DirectoryOf({}, false), false, nullptr,
-       admin, rules::kLinkInOthersDirectory},
+      {"a directory whose owner the system does not tell", admin, true, DirectoryOf({}, false), false,
+       nullptr, admin, rules::kLinkInOthersDirectory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     LinkJudge judge;
-    const char* followed = judge.LinkFollowed(c.directory, LinkOf(c.link, c.linkTrusted), true, c.toDirectory, 0);
+    const char* followed =
+        judge.LinkFollowed(c.directory, LinkOf(c.link, c.linkTrusted), true, c.toDirectory, 0);
     EXPECT_EQ(Rule(followed), Rule(c.followed));
     if (followed != nullptr) continue;
     EXPECT_EQ(Rule(judge.Reached(c.end, 0)), Rule(c.reached));
@@ -140,7 +142,6 @@ TEST(LinkJudge, OnlyWhereOthersMayWriteAreNamesCounted) {
   EXPECT_FALSE(MadeByATrustedHand(DirectoryOf("other", false), boards));
   EXPECT_FALSE(MadeByATrustedHand(DirectoryOf("admin", true, true), boards));
   EXPECT_FALSE(MadeByATrustedHand(DirectoryOf("board", false, true, true), boards));
-
 }
 
 }  // namespace

@@ -17,4 +17,9 @@ std::string_view FailureMessage(const OsError& error);
 // refused.
 FailureCause CauseOf(std::string_view fileName, const OsError& error);
 
+// The cause of a failed open of the named file: where the file was missing
+// and could not be made, the directory is what to fix, so that is named,
+// with the file it could not make there.
+FailureCause CauseOf(const OpenedFile& opened);
+
 #endif  // KAVRO_COMMON_FILES_OS_ERRORS_H_

@@ -18,9 +18,7 @@ Wrote OsFile::WriteWholeAt(std::int64_t offset, std::string_view bytes) {
   return ::WriteWholeAt(system(), file_.get(), offset, bytes);
 }
 
-Wrote OsFile::AppendWhole(std::string_view bytes) {
-  return ::AppendWhole(system(), file_.get(), bytes);
-}
+Wrote OsFile::AppendWhole(std::string_view bytes) { return ::AppendWhole(system(), file_.get(), bytes); }
 
 Status OsFile::TryLockForWriting() { return system().TryLock(file_.get()); }
 

@@ -60,8 +60,10 @@ TEST(PathWalk, FollowsALinkOrTakesANameOnlyWhereItMay) {
          f.Link("KAVRO.DAT", "root", "private/secret");
        },
        "root's secret"},
-      {"the board user's link to its own file", [](F& f) { f.Link("KAVRO.DAT", "bbs", "../mine"); }, "bbs's file"},
-      {"the board user's link to root's file", [](F& f) { f.Link("KAVRO.DAT", "bbs", "/srv/private/secret"); },
+      {"the board user's link to its own file", [](F& f) { f.Link("KAVRO.DAT", "bbs", "../mine"); },
+       "bbs's file"},
+      {"the board user's link to root's file",
+       [](F& f) { f.Link("KAVRO.DAT", "bbs", "/srv/private/secret"); },
        Refused(F::kDeniedCode, rules::kUntrustedLink)},
       {"the board user's link to its own link to root's file",
        [](F& f) {
@@ -177,14 +179,16 @@ TEST(PathWalk, ReachesTheNamedDirectoryOnlyWhereItMay) {
       {"the board user's directory", [](F&) {}, "/home/bbs/lord", "lognow.txt"},
       {"the current directory", [](F&) {}, ".", "lognow.txt"},
       {"up and down again", [](F&) {}, "../lord/../lord", "lognow.txt"},
-      {"root's link in root's directory", [](F& f) { f.Link("/srv/door", "root", "/home/bbs/lord"); }, "/srv/door",
-       "lognow.txt"},
+      {"root's link in root's directory", [](F& f) { f.Link("/srv/door", "root", "/home/bbs/lord"); },
+       "/srv/door", "lognow.txt"},
       {"the board user's link to its own directory", [](F& f) { f.Link("/home/bbs/today", "bbs", "lord"); },
        "/home/bbs/today", "lognow.txt"},
-      {"the board user's link to root's directory", [](F& f) { f.Link("/home/bbs/lord2", "bbs", "/srv/private"); },
-       "/home/bbs/lord2", Refused(F::kDeniedCode, rules::kUntrustedDirectoryLink)},
-      {"the board user's link on the way to root's directory", [](F& f) { f.Link("/home/bbs/up", "bbs", "/srv"); },
-       "/home/bbs/up/private", Refused(F::kDeniedCode, rules::kUntrustedLinkOnTheWay)},
+      {"the board user's link to root's directory",
+       [](F& f) { f.Link("/home/bbs/lord2", "bbs", "/srv/private"); }, "/home/bbs/lord2",
+       Refused(F::kDeniedCode, rules::kUntrustedDirectoryLink)},
+      {"the board user's link on the way to root's directory",
+       [](F& f) { f.Link("/home/bbs/up", "bbs", "/srv"); }, "/home/bbs/up/private",
+       Refused(F::kDeniedCode, rules::kUntrustedLinkOnTheWay)},
       {"a file", [](F&) {}, "/home/bbs/lord/lognow.txt", Refused(F::kNotADirectoryCode)},
       {"a missing directory", [](F&) {}, "/home/bbs/gone", Refused(F::kMissingCode)},
       {"no name at all", [](F&) {}, "", Refused(F::kMissingCode)},
@@ -199,7 +203,8 @@ TEST(PathWalk, ReachesTheNamedDirectoryOnlyWhereItMay) {
       Result<Place> place = ReachGameDirectory(files, c.name);
       std::string reached;
       if (!place) {
-        reached = Refused(place.error().code, place.error().rule.empty() ? nullptr : place.error().rule.c_str());
+        reached =
+            Refused(place.error().code, place.error().rule.empty() ? nullptr : place.error().rule.c_str());
       } else {
         [[maybe_unused]] const Status entered = files.EnterPlace(*place);
         reached = files.Exists("lognow.txt") ? "lognow.txt" : "<another directory>";

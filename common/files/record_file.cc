@@ -13,7 +13,7 @@ std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_
 // opening.
 RecordFile RecordFileOf(OpenedFile opened, const std::string& name, FailurePlace where) {
   if (opened.error) {
-    FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened.name, *opened.error), where,
+    FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened), where,
                      (opened.creating ? "create " : "open ") + name);
   }
   RecordFile file;

@@ -248,9 +248,9 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
        "lognow.txt: No space left on device (the whole entry is in the file from byte 10" + posted,
        [](DirectorySnapshot& files) { files["lognow.txt"] = "old news\r\n" + Entry(kSameMessage); }},
       {"a created data file's directory, EIO", Program::kConfig, [](const Game&) {}, "h\n", "fsync:error=EIO",
-       "Path/File access error", "KAVRO.DAT: Input/output error"},
+       "Path/File access error", ": Input/output error (cannot make KAVRO.DAT there)"},
       {"the created news file's directory, ENOSPC", Program::kPoster, noNews, "", "fsync:error=ENOSPC",
-       "Disk full", "lognow.txt: No space left on device"},
+       "Disk full", ": No space left on device (cannot make lognow.txt there)"},
   };
 
   for (const Case& c : cases) {

@@ -57,7 +57,8 @@ struct Conditions {
   bool writeLease = false;
   // What standard error's line says before the report, after the
   // program's name: the file, the system's reason and the rule that
-  // refused, "lognow.txt: Read-only file system".
+  // refused, "lognow.txt: Read-only file system"; <game> stands for the
+  // game directory's full name.
   const char* cause = nullptr;
   // Options for the program's command line (KAVRO --dry-run --post).
   std::vector<std::string> arguments = {};
@@ -238,7 +239,7 @@ const FaultCase kCases[] = {
      PosterDataFiles,
      "",
      "Path/File access error",
-     {.disk = kReadOnlyDisk, .cause = "lognow.txt: Read-only file system"}},
+     {.disk = kReadOnlyDisk, .cause = "<game>: Read-only file system (cannot make lognow.txt there)"}},
 
     // No free inode: a missing file cannot be created.
     {"ConfigNoFreeInode",
@@ -249,13 +250,15 @@ const FaultCase kCases[] = {
      },
      "",
      "Too many files",
-     {.disk = kTwoFilesOnly, .failsBeforeScreen = true, .cause = "Kavro3.dat: No space left on device"}},
+     {.disk = kTwoFilesOnly,
+      .failsBeforeScreen = true,
+      .cause = "<game>: No space left on device (cannot make Kavro3.dat there)"}},
     {"PosterNoFreeInodeForNewsFile",
      Program::kPoster,
      PosterDataFiles,
      "",
      "Too many files",
-     {.disk = kTwoFilesOnly, .cause = "lognow.txt: No space left on device"}},
+     {.disk = kTwoFilesOnly, .cause = "<game>: No space left on device (cannot make lognow.txt there)"}},
 
     // Refused permissions, as the unprivileged user nobody: read-only data
     // files open for reading, and only a write to them fails.
@@ -313,7 +316,9 @@ const FaultCase kCases[] = {
      [](const Game& g) { g.Mode(0555); },
      "",
      kAccessError,
-     {.user = User::kNobody, .failsBeforeScreen = true, .cause = "KAVRO.DAT: Permission denied"}},
+     {.user = User::kNobody,
+      .failsBeforeScreen = true,
+      .cause = "<game>: Permission denied (cannot make KAVRO.DAT there)"}},
     {"PosterReadOnlyNewsFile",
      Program::kPoster,
      [](const Game& g) {
@@ -349,13 +354,37 @@ const FaultCase kCases[] = {
      },
      "",
      kAccessError,
-     {.user = User::kNobody, .cause = "lognow.txt: Permission denied"}},
+     {.user = User::kNobody, .cause = "<game>: Permission denied (cannot make lognow.txt there)"}},
     {"PosterDirectoryTakesNoDataFile",
      Program::kPoster,
      [](const Game& g) { g.Mode(0555); },
      "",
      kAccessError,
-     {.user = User::kNobody, .failsBeforeScreen = true, .cause = "KAVRO.DAT: Permission denied"}},
+     {.user = User::kNobody,
+      .failsBeforeScreen = true,
+      .cause = "<game>: Permission denied (cannot make KAVRO.DAT there)"}},
+    // The dry run makes nothing, but it is refused where the run itself
+    // would be.
+    {"PosterDryRunDirectoryTakesNoNewsFile",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Mode(0555);
+     },
+     "",
+     kAccessError,
+     {.user = User::kNobody,
+      .cause = "<game>: Permission denied (cannot make lognow.txt there)",
+      .arguments = {"--dry-run"}}},
+    {"PosterDryRunDirectoryTakesNoDataFile",
+     Program::kPoster,
+     [](const Game& g) { g.Mode(0555); },
+     "",
+     kAccessError,
+     {.user = User::kNobody,
+      .failsBeforeScreen = true,
+      .cause = "<game>: Permission denied (cannot make KAVRO.DAT there)",
+      .arguments = {"--dry-run"}}},
 
     // No free file handle: standard input, output and error, and two more
     // (three for the news file): a file is opened through the look that
@@ -786,13 +815,17 @@ testing::AssertionResult EndsWithReport(const std::string& output, const std::st
 }
 
 // Standard error's one line for a report at the end of `output`: the
-// program, the cause, then the report without its line ends.
-std::string DiagnosticLine(Program program, const char* cause, const std::string& output) {
+// program, the cause (in the game directory `game`), then the report
+// without its line ends.
+std::string DiagnosticLine(Program program, const char* cause, const std::string& output,
+                           const std::string& game) {
   const size_t at = output.rfind("\r\n", output.size() - 3);
   const std::string report = at == std::string::npos ? "" : output.substr(at + 2, output.size() - at - 4);
   std::string name = ModuleName(program);
   name.erase(name.find_last_not_of(' ') + 1);
-  return name + ": " + (cause != nullptr ? std::string(cause) + " - " : "") + report + "\n";
+  std::string told = cause != nullptr ? std::string(cause) + " - " : "";
+  if (const size_t mark = told.find("<game>"); mark != std::string::npos) told.replace(mark, 6, game);
+  return name + ": " + told + report + "\n";
 }
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -835,7 +868,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
     EXPECT_TRUE(EndsWithReport(run.output, c.report, c.program));
     // Standard error, a pipe here as under a scheduler, names the file and
     // the reason, then the report as standard output has it.
-    EXPECT_EQ(run.errors, DiagnosticLine(c.program, when.cause, run.output));
+    EXPECT_EQ(run.errors, DiagnosticLine(c.program, when.cause, run.output, game.path));
     if (when.failsBeforeScreen) {
       EXPECT_EQ(run.output.find("\r\n"), 0u) << "something was shown before the report:\n" << run.output;
       EXPECT_EQ(run.output.find("\r\n", 2), run.output.size() - 2) << run.output;

@@ -30,14 +30,25 @@ namespace test_support {
 class FakeFileSystem final : public FileSystem {
  public:
   // The refusals' codes, one for each thing a refusal can say.
-  enum Code : int { kNoCode, kMissingCode = 901, kExistsCode, kADirectoryCode, kNotADirectoryCode, kLoopCode,
-                    kDeniedCode, kFullCode, kNoEntryRoomCode, kHeldCode, kIoCode };
+  enum Code : int {
+    kNoCode,
+    kMissingCode = 901,
+    kExistsCode,
+    kADirectoryCode,
+    kNotADirectoryCode,
+    kLoopCode,
+    kDeniedCode,
+    kFullCode,
+    kNoEntryRoomCode,
+    kHeldCode,
+    kIoCode
+  };
 
   struct Node {
     EntryKind kind = EntryKind::kRegular;
     Owner owner;
-    std::string bytes;   // a file's
-    std::string target;  // a link's
+    std::string bytes;                   // a file's
+    std::string target;                  // a link's
     std::map<std::string, int> entries;  // a directory's: name to node
     int parent = 0;                      // a directory's
     bool othersMayWrite = false;         // a directory's
@@ -80,7 +91,9 @@ class FakeFileSystem final : public FileSystem {
     link.target = std::move(target);
     return link;
   }
-  Node& Special(const std::string& path, EntryKind kind) { return nodes_[Make(path, Node::Of(kind, "root"))]; }
+  Node& Special(const std::string& path, EntryKind kind) {
+    return nodes_[Make(path, Node::Of(kind, "root"))];
+  }
   // One more name for an existing entry.
   void SecondName(const std::string& existing, const std::string& path) {
     const int node = Find(existing);
@@ -104,9 +117,9 @@ class FakeFileSystem final : public FileSystem {
   bool roomNotTaken = false;        // TakeRoom reserves nothing (a file system without reservations)
   bool syncFails = false;
   bool newNameSyncFails = false;
-  bool writeFails = false;           // every write is refused before it begins
+  bool writeFails = false;  // every write is refused before it begins
   bool giveAwayFails = false;
-  bool withoutProc = false;          // names of an entry in a directory others may write cannot be counted
+  bool withoutProc = false;  // names of an entry in a directory others may write cannot be counted
 
   // What the layer did: one line a call that changes something or makes
   // something last ("Create KAVRO.DAT", "GiveToOwnerOf", "SyncNewName",
@@ -198,7 +211,8 @@ class FakeFileSystem final : public FileSystem {
     if (withoutProc && nodes_[PlaceNode(place)].othersMayWrite) return Names::kUncountedWithoutProc;
     return entry.names == 1 ? Names::kOne : Names::kMore;
   }
-  Result<FileHandle> OpenLooked(const Place&, const std::string&, const Looked& entry, Access access) override {
+  Result<FileHandle> OpenLooked(const Place&, const std::string&, const Looked& entry,
+                                Access access) override {
     const int node = open_.at(entry.look.get()).node;
     const Node& file = nodes_[node];
     if (file.held) return Error(kHeldCode, OsError::Kind::kHeldElsewhere);
@@ -233,7 +247,8 @@ class FakeFileSystem final : public FileSystem {
     calls.push_back("RemoveNew " + component);
     auto& entries = nodes_[PlaceNode(place)].entries;
     const auto found = entries.find(component);
-    if (found != entries.end() && found->second == open_.at(file.get()).node && NodeOf(file.get()).bytes.empty()) {
+    if (found != entries.end() && found->second == open_.at(file.get()).node &&
+        NodeOf(file.get()).bytes.empty()) {
       entries.erase(found);
     }
   }
@@ -243,8 +258,8 @@ class FakeFileSystem final : public FileSystem {
   }
   int MostLinks() const override { return 8; }
   OsError Refusal(OsError::Is is, const char* rule = nullptr) const override {
-    static constexpr Code kCodes[] = {kIoCode,        kMissingCode, kExistsCode, kADirectoryCode,
-                                      kNotADirectoryCode, kLoopCode,    kDeniedCode};
+    static constexpr Code kCodes[] = {
+        kIoCode, kMissingCode, kExistsCode, kADirectoryCode, kNotADirectoryCode, kLoopCode, kDeniedCode};
     OsError error{kCodes[static_cast<int>(is)], OsError::Kind::kOther, rule != nullptr ? rule : "", is};
     return error;
   }

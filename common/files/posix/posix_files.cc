@@ -9,9 +9,9 @@
 #include <cerrno>
 
 #include "common/files/posix/file_lock.h"
+#include "common/files/posix/read_all_at.h"
 #include "common/files/system_codes.h"
 #include "common/files/system_file_system.h"
-#include "common/files/posix/read_all_at.h"
 
 namespace {
 
@@ -130,7 +130,8 @@ Status SystemFileSystem::TakeRoom(FileHandle file, std::int64_t from, std::int64
   if (BeyondTheLimit(static_cast<off_t>(to))) return WriteError(EFBIG);
   int result;
   do {
-    result = ::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
+    result =
+        ::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
   } while (result != 0 && errno == EINTR);
   // A file system that reserves nothing leaves it to the write.
   if (result == 0 || (errno != ENOSPC && errno != EDQUOT && errno != EFBIG)) return std::nullopt;

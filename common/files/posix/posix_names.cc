@@ -178,7 +178,8 @@ Result<Looked> SystemFileSystem::Look(const Place& place, const std::string& com
   // is an automount point (a share mounted when first used): a look that
   // opens nothing would find only the empty place it is mounted on.
   const int directory = DirectoryFd(place);
-  int fd = asDirectory ? OpenAt(directory, component.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC) : -1;
+  int fd =
+      asDirectory ? OpenAt(directory, component.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC) : -1;
   if (fd < 0 && (!asDirectory || errno == ENOTDIR || errno == ELOOP)) {
     fd = OpenAt(directory, component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   }
@@ -242,7 +243,7 @@ Names SystemFileSystem::CountNames(const Place& place, const std::string& compon
 }
 
 Result<FileHandle> SystemFileSystem::OpenLooked(const Place& place, const std::string& component,
-                                               const Looked& entry, Access access) {
+                                                const Looked& entry, Access access) {
   // Through /proc that very file, so that nothing put under its name since
   // it was judged is ever opened, not even for a moment (an open that is
   // undone can have an effect: a device's).
@@ -268,8 +269,8 @@ Result<FileHandle> SystemFileSystem::OpenLooked(const Place& place, const std::s
 Result<FileHandle> SystemFileSystem::Create(const Place& place, const std::string& component, Access access) {
   // Where its name is: no link, no other name, a regular file. An existing
   // name of any kind fails (EEXIST).
-  const int fd = OpenAt(DirectoryFd(place), component.c_str(), OpenFlags(access) | O_CREAT | O_EXCL | O_NOFOLLOW,
-                        0666);
+  const int fd =
+      OpenAt(DirectoryFd(place), component.c_str(), OpenFlags(access) | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (fd < 0) return OpenError(errno);
   return Blocking(fd);
 }
@@ -279,7 +280,8 @@ bool SystemFileSystem::MayGiveFilesAway() { return ::geteuid() == 0; }
 Status SystemFileSystem::GiveToOwnerOf(const Place& place, FileHandle file) {
   struct stat directory;
   const int fd = DirectoryFd(place);
-  if (::fstatat(fd, "", &directory, AT_EMPTY_PATH) != 0 || ::fchown(Fd(file), directory.st_uid, directory.st_gid) != 0) {
+  if (::fstatat(fd, "", &directory, AT_EMPTY_PATH) != 0 ||
+      ::fchown(Fd(file), directory.st_uid, directory.st_gid) != 0) {
     return WriteError(errno);
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "common/files/file_system.h"
 #include "common/files/os_errors.h"
 #include "common/files/os_file.h"
 #include "common/files/record_file.h"
@@ -181,6 +182,46 @@ TEST_F(WindowsFileTest, ASecondNameIsTakenOnlyWhereNoOneElseCanHaveMadeIt) {
   EXPECT_EQ(DirectoryBytes(),
             (DirectorySnapshot{
                 {"KAVRO.DAT", "\x02\x00Hi"s}, {"lognow.txt", "\x02\x00Hi"s}, {"other.dat", "\x02\x00Hi"s}}));
+}
+
+// A device is no file, whatever its name: Windows gives NUL in every
+// folder, and it is refused before anything opens it, by the run and by
+// the dry run alike.
+TEST_F(WindowsFileTest, ADeviceIsRefusedByWhatItIs) {
+  for (const bool looking : {false, true}) {
+    SCOPED_TRACE(looking ? "looked at" : "opened");
+    const OpenedFile opened = looking ? LookAtNewsFile("NUL") : OpenNewsFile("NUL");
+    ASSERT_TRUE(opened.error.has_value());
+    EXPECT_EQ(opened.error->rule, "a character device, not a regular file");
+    EXPECT_EQ(FailureMessage(*opened.error), "Path/File access error");
+  }
+  EXPECT_EQ(DirectoryBytes(), DirectorySnapshot{});
+}
+
+// A file just made whose name cannot be made to last is taken back, but
+// only while it is still that file, and still empty: a failed creation
+// leaves the folder as it was, and nothing of anyone else's goes. While it
+// is held as made, no one can put another file under its name.
+TEST_F(WindowsFileTest, ANewFileIsTakenBackOnlyWhileItIsItselfAndEmpty) {
+  FileSystem& files = SystemFiles();
+  Result<Way> here = files.Start("lognow.txt", false);
+  ASSERT_TRUE(here);
+  const Place& place = here->place;
+  const auto make = [&](const char* name) {
+    const Result<FileHandle> made = files.Create(place, name, Access::kReadWrite);
+    EXPECT_TRUE(made) << (made ? 0 : made.error().code);
+    return Held(files, made ? *made : kNoFile);
+  };
+  Held made = make("lognow.txt");
+  SetFileBytes("other.txt", "theirs");
+  EXPECT_FALSE(::MoveFileExW(L"other.txt", L"lognow.txt", MOVEFILE_REPLACE_EXISTING));
+  files.RemoveNew(place, "lognow.txt", std::move(made));
+  EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"other.txt", "theirs"}})) << "the new file stayed";
+
+  Held written = make("KAVRO.DAT");
+  ASSERT_FALSE(files.WriteAt(written.get(), 0, "\x02\x00Hi"s).error.has_value());
+  files.RemoveNew(place, "KAVRO.DAT", std::move(written));
+  EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"KAVRO.DAT", "\x02\x00Hi"s}, {"other.txt", "theirs"}}));
 }
 
 // A name held while its link's end is opened: nothing can be renamed over

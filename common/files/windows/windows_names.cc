@@ -221,6 +221,32 @@ DWORD AccessOf(Access access) {
                                     : GENERIC_READ | GENERIC_WRITE;
 }
 
+// Whether the folder's access list lets this program's token add a file.
+// Where Windows does not say, it is left to the run.
+bool MayAddAFile(const wchar_t* folder) {
+  constexpr SECURITY_INFORMATION kWhat =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  ::GetFileSecurityW(folder, kWhat, nullptr, 0, &needed);
+  std::vector<unsigned char> descriptor(needed);
+  if (needed == 0 || !::GetFileSecurityW(folder, kWhat, descriptor.data(), needed, &needed)) return true;
+  HANDLE process = nullptr, token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process)) return true;
+  const bool duplicated = ::DuplicateToken(process, SecurityImpersonation, &token);
+  ::CloseHandle(process);
+  if (!duplicated) return true;
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  DWORD wanted = FILE_ADD_FILE;
+  ::MapGenericMask(&wanted, &mapping);
+  PRIVILEGE_SET privileges{};
+  DWORD privilegesLength = sizeof privileges, granted = 0;
+  BOOL allowed = TRUE;
+  const bool checked = ::AccessCheck(descriptor.data(), token, wanted, &mapping, &privileges,
+                                     &privilegesLength, &granted, &allowed);
+  ::CloseHandle(token);
+  return !checked || allowed;
+}
+
 }  // namespace
 
 Result<HANDLE> HoldName(const std::wstring& name, HANDLE judged) {
@@ -279,23 +305,19 @@ Result<Looked> SystemFileSystem::Look(const Place& place, const std::string& com
   entry.look = Held(*this, AsFile(LookAt(path)));
   const HANDLE look = Handle(entry.look.get());
   if (look == INVALID_HANDLE_VALUE) return OpenError(::GetLastError());
+  // A device (a reserved name such as NUL) or a pipe tells nothing of a
+  // file on disk: what it is is all there is to judge.
+  entry.kind = KindOfFileType(::GetFileType(look));
+  if (entry.kind != EntryKind::kRegular) return entry;
   FILE_ATTRIBUTE_TAG_INFO tag{};
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandleEx(look, FileAttributeTagInfo, &tag, sizeof tag) ||
       !::GetFileInformationByHandle(look, &info)) {
     return OpenError(::GetLastError());
   }
-  switch (KindOfName(tag.FileAttributes, tag.ReparseTag)) {
-    case NameKind::kLink:
-      entry.kind = EntryKind::kLink;
-      break;
-    case NameKind::kDirectory:
-      entry.kind = EntryKind::kDirectory;
-      break;
-    case NameKind::kFile:
-      entry.kind = KindOfFileType(::GetFileType(look));
-      break;
-  }
+  const NameKind kind = KindOfName(tag.FileAttributes, tag.ReparseTag);
+  if (kind == NameKind::kLink) entry.kind = EntryKind::kLink;
+  if (kind == NameKind::kDirectory) entry.kind = EntryKind::kDirectory;
   entry.owner = OwnerOf(look);
   entry.ownerTrusted = IsTrusted(entry.owner);
   entry.names = info.nNumberOfLinks;
@@ -448,13 +470,15 @@ std::string SystemFileSystem::SpelledName(const std::string& name) {
   return spelled.size() == name.size() ? spelled : name;
 }
 
-// Whether the folder lets this user add a file: its handle asked for that
-// right, which makes nothing.
+// Whether the folder lets this program add a file, without making one:
+// its handle asked for that right (which a read-only volume refuses), and
+// its access list read against this program's token.
 Status SystemFileSystem::MayCreate(const std::string&) {
   const HANDLE folder = ::CreateFileW(L".", FILE_ADD_FILE, kLookShare, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return OpenError(::GetLastError());
   ::CloseHandle(folder);
+  if (!MayAddAFile(L".")) return OpenError(ERROR_ACCESS_DENIED);
   return std::nullopt;
 }
 
