@@ -55,32 +55,40 @@ void NewsLog::OpenForAppend(Where where) {
   if (opened.error) FatalError(FailureMessage(*opened.error), CauseOf(opened), where);
   file_ = std::move(opened.file);
   fileName_ = opened.name;
+  madeTheFile_ = opened.made;
 
   FindWritePosition(where);
 }
 
 bool NewsLog::FindWritePosition(Where where) {
+  writePosition_ = 0;
+  lineEndFirst_ = false;
   // A dry run's missing news file is empty.
-  if (!file_.IsOpen()) {
-    writePosition_ = 0;
-    return true;
-  }
+  if (!file_.IsOpen()) return true;
   const Result<std::int64_t> length = file_.Size();
   if (!length) Fail(length.error(), fileName_, where);
   const std::int64_t size = *length;
   writePosition_ = size;
   if (size == 0) return true;
+  // The mark is looked for among the last bytes; the one before them is
+  // read as well, for the byte in front of a mark there.
   const std::int64_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
-  char tail[kMarkSearchLength];
-  const Result<std::size_t> got = file_.ReadAt(start, tail, static_cast<std::size_t>(size - start));
+  const std::int64_t from = start > 0 ? start - 1 : 0;
+  char tail[kMarkSearchLength + 1];
+  const Result<std::size_t> got = file_.ReadAt(from, tail, static_cast<std::size_t>(size - from));
   if (!got) Fail(got.error(), fileName_, where);
-  for (std::size_t i = 0; i < *got; ++i) {
+  std::size_t end = *got;
+  for (std::size_t i = static_cast<std::size_t>(start - from); i < *got; ++i) {
     if (tail[i] == kEndOfFileMark) {
-      writePosition_ = start + static_cast<std::int64_t>(i);
-      return false;
+      end = i;
+      break;
     }
   }
-  return true;
+  writePosition_ = from + static_cast<std::int64_t>(end);
+  // The game's last line is kept whole: an entry behind a line that has
+  // no line end (saved so by an editor) begins on a line of its own.
+  lineEndFirst_ = end > 0 && tail[end - 1] != '\n';
+  return end == *got;
 }
 
 bool NewsLog::LockForWriting(Where where) {
@@ -100,7 +108,7 @@ bool NewsLog::LockForWriting(Where where) {
 }
 
 void NewsLog::AppendEntry(std::string_view message, Where where) {
-  const std::string entry = NewsEntry(message);
+  std::string entry = NewsEntry(message);
   if (changesNothing_) {
     // Where it would go, as found now; nothing written, no lock.
     FindWritePosition(where);
@@ -110,6 +118,7 @@ void NewsLog::AppendEntry(std::string_view message, Where where) {
   // Found again under the lock: since the file was opened another run may
   // have posted, the game may have written or begun the file anew.
   const bool atEnd = FindWritePosition(where);
+  if (lineEndFirst_) entry.insert(0, "\r\n");
   Wrote wrote = atEnd ? file_.AppendWhole(entry) : file_.WriteWholeAt(writePosition_, entry);
   if (locked) file_.Unlock();
   if (wrote.error) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console/number_format.h"
 #include "common/console/shown_text.h"
@@ -39,6 +40,21 @@ constexpr FailurePlace kOpeningNews{"posting_run.cc", 49};
 constexpr FailurePlace kReadingMessages{"posting_run.cc", 63};
 constexpr FailurePlace kPostingEntry{"posting_run.cc", 65};  // the lock's wait and the write
 constexpr FailurePlace kClosingNews{"posting_run.cc", 73};
+
+// The files the run made (a dry run: would make), for the log, as "A, B
+// and C"; empty where it made none. The directory's name as the system
+// gives it, not as code page 437, its control bytes escaped.
+void TellFilesMade(TextConsole& console, const PosterSettings& config, const NewsLog& newsLog, bool dryRun) {
+  std::vector<std::string> made = config.FilesMade();
+  if (newsLog.madeTheFile()) made.push_back(newsLog.fileName());
+  if (made.empty()) return;
+  std::string names;
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    names += (k == 0 ? "" : k + 1 == made.size() ? " and " : ", ") + made[k];
+  }
+  console.WriteLogLine((dryRun ? "KAVRO: dry run: would create " : "KAVRO: created ") + names + " in ",
+                       dryRun, ShownText(CurrentDirectory()));
+}
 
 // A number as the screen writes it, without the space behind it; the one
 // before it (or its "-") is kept as the gap after the word before.
@@ -93,14 +109,19 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     console.WriteLine(poster_texts::kCreditLine);
     console.WriteLine(kLinkageLine);
     outcome = std::string(options.dryRun ? "would post" : "posted") + " message " +
-              static_cast<char>('A' + pick - 1) + " to " + newsLog.fileName() + " in ";
+              static_cast<char>('A' + pick - 1) +
+              (config.messages[pick - 1].empty() ? " (which is empty)" : "") + " to " + newsLog.fileName() +
+              " in ";
     // The directory's name as the system gives it, not as code page 437,
     // its control bytes escaped.
     directory = ShownText(CurrentDirectory());
     if (options.dryRun) {
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
+      TellFilesMade(console, config, newsLog, true);
       console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory + ", this entry:");
+      // Behind a last line without its line end, the entry begins with one.
+      if (newsLog.lineEndFirst()) console.WriteLogLine("", true);
       const std::string entry = NewsEntry(config.messages[pick - 1]);
       for (std::size_t at = 0; at < entry.size();) {
         const std::size_t end = entry.find("\r\n", at);
@@ -116,6 +137,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
 
   console.SetColor(kNoticeColor);
   newsLog.Close(kClosingNews);
+  TellFilesMade(console, config, newsLog, options.dryRun);
   if (options.dryRun) {
     console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory);
   } else {

@@ -149,7 +149,10 @@ NewsParts PartsOf(const std::string& news, std::size_t from, const std::vector<s
     const std::string_view here = std::string_view(news).substr(at);
     bool found = false;
     for (const std::string& m : messages) {
-      const std::string entry = Entry(m);
+      // An entry begins with a line end of its own where the file's last
+      // byte was none when its run looked: the game's line was still
+      // being written.
+      const std::string entry = here.starts_with("\r\n") ? "\r\n" + Entry(m) : Entry(m);
       if (here.starts_with(entry)) {
         ++parts.entries;
         at += entry.size();
@@ -197,21 +200,34 @@ std::vector<std::string> ScreenLines(const std::string& number, bool hit) {
 // The last line of plain output, which says what the run did: on a hit
 // which message went into which file in which directory (the current
 // one); pick 0: any message, as a random pick gives it.
-std::string PostedLine(int pick, const std::string& file = "lognow.txt") {
+std::string Here() {
   char cwd[4096];
-  const std::string directory = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  return "KAVRO: posted message " + std::string(1, pick == 0 ? '?' : static_cast<char>('A' + pick - 1)) +
-         " to " + file + " in " + directory;
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
 }
 
-// The screen's lines and the outcome line; a '?' in `outcome` stands for
-// any one character (the letter of a random pick).
+std::string PostedLine(int pick, const std::string& file = "lognow.txt", bool empty = false) {
+  return "KAVRO: posted message " + std::string(1, pick == 0 ? '?' : static_cast<char>('A' + pick - 1)) +
+         (empty ? " (which is empty)" : "") + " to " + file + " in " + Here();
+}
+
+// The line that names the files a run made, before its outcome.
+std::string MadeLine(const std::string& names) { return "KAVRO: created " + names + " in " + Here(); }
+
+// The screen's lines, the line of the files made if any, and the outcome
+// line; a '?' in `outcome` stands for any one character (the letter of a
+// random pick).
 testing::AssertionResult ShowsRun(const std::string& output, const std::vector<std::string>& screen,
-                                  const std::string& outcome) {
+                                  const std::string& outcome, const std::string& made = "") {
   std::vector<std::string> lines = Lines(output);
   if (lines.empty()) return testing::AssertionFailure() << "nothing written";
   const std::string last = lines.back();
   lines.pop_back();
+  if (!made.empty()) {
+    if (lines.empty() || lines.back() != made) {
+      return testing::AssertionFailure() << "no line \"" << made << "\" before the outcome:\n" << output;
+    }
+    lines.pop_back();
+  }
   if (lines != screen) return testing::AssertionFailure() << "the screen differs:\n" << output;
   bool same = last.size() == outcome.size();
   for (size_t i = 0; same && i < last.size(); ++i) same = outcome[i] == '?' || outcome[i] == last[i];
@@ -225,10 +241,12 @@ class PosterRunTest : public testing::Test {
   ScratchDir scratch_;
 };
 
+// It says so, and that the message it posted is empty.
 TEST_F(PosterRunTest, FirstRunCreatesOnlyItsTwoDataFilesAndTheNewsFile) {
   const RedirectedRun run = RunKavro();
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
+  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0, "lognow.txt", true),
+                       MadeLine("KAVRO.DAT, Kavro3.dat and lognow.txt")));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
 }
 
@@ -327,10 +345,11 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     const RedirectedRun run = RunKavro(
         {}, {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + c.fakeTime, "TZ=UTC0", asanOptions});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(ShowsRun(run.output, ScreenLines(c.shown, c.posted != 0),
-                         c.posted != 0 ? PostedLine(c.posted)
-                                       : "KAVRO: drew" + c.shown + " against a chance of" + c.chanceShown +
-                                             ": nothing posted"));
+    EXPECT_TRUE(ShowsRun(
+        run.output, ScreenLines(c.shown, c.posted != 0),
+        c.posted != 0 ? PostedLine(c.posted)
+                      : "KAVRO: drew" + c.shown + " against a chance of" + c.chanceShown + ": nothing posted",
+        MadeLine("lognow.txt")));
     EXPECT_EQ(FileBytes("lognow.txt"), c.posted != 0 ? Entry(messages[c.posted - 1]) : "");
   }
 }
@@ -492,13 +511,6 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
       {"KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile)},
       {"Kavro3.dat", ChanceRecord(1e9f, Layout::kLastEndsFile)},
       {"lognow.txt", "Old news\r\n\x1A"}};
-  const std::vector<std::string> entryLines = {
-      "KAVRO: dry run: would post message ? to lognow.txt in " +
-          PostedLine(0).substr(std::string("KAVRO: posted message ? to "
-                                           "lognow.txt in ")
-                                   .size()) +
-          ", this entry:",
-      "", ""};
   for (const bool empty : {true, false}) {
     for (const bool post : {false, true}) {
       SCOPED_TRACE(std::string(empty ? "empty directory" : "full game directory") + (post ? ", --post" : ""));
@@ -524,15 +536,43 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
                                 " against a chance of 1E+09: nothing posted");
         continue;
       }
-      ASSERT_EQ(lines.size(), 12u) << run.output;
+      // The files the run would make, in an empty directory; and that the
+      // message it would post is empty there.
+      const std::size_t made = empty ? 1 : 0;
+      ASSERT_EQ(lines.size(), 12u + made) << run.output;
+      if (empty) {
+        EXPECT_EQ(lines[9], "KAVRO: dry run: would create KAVRO.DAT, Kavro3.dat and lognow.txt in " + Here());
+      }
       const std::string message = empty ? "" : "Big news";
       std::string withoutEntry;
-      for (size_t k = 0; k < 10; ++k) withoutEntry += lines[k] + "\n";
-      EXPECT_TRUE(ShowsRun(withoutEntry, ScreenLines(lines[3].substr(23), true), entryLines[0]));
-      EXPECT_EQ(lines[10], message.empty() ? "" : "  " + message);  // without its trailing blanks
-      EXPECT_EQ(lines[11], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
+      for (size_t k = 0; k < 9; ++k) withoutEntry += lines[k] + "\n";
+      withoutEntry += lines[9 + made] + "\n";
+      EXPECT_TRUE(ShowsRun(withoutEntry, ScreenLines(lines[3].substr(23), true),
+                           std::string("KAVRO: dry run: would post message ?") +
+                               (empty ? " (which is empty)" : "") + " to lognow.txt in " + Here() +
+                               ", this entry:"));
+      EXPECT_EQ(lines[10 + made], message.empty() ? "" : "  " + message);  // without its trailing blanks
+      EXPECT_EQ(lines[11 + made], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
     }
   }
+}
+
+// Behind a last line without its line end, the dry run's entry begins
+// with that line end, as the run's would.
+TEST_F(PosterRunTest, ADryRunShowsTheLineEndAnEntryBeginsWith) {
+  SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "Old news");
+  const RedirectedRun dry = RunKavro({"--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.errors;
+  const std::vector<std::string> lines = Lines(dry.output);
+  ASSERT_EQ(lines.size(), 13u) << dry.output;
+  EXPECT_EQ(lines[10], "");
+  EXPECT_EQ(lines[11], "  Big news");
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old news");
+  const RedirectedRun run = RunKavro();
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n" + Entry("Big news"));
 }
 
 TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {

@@ -20,6 +20,7 @@ RecordFile RecordFileOf(OpenedFile opened, const std::string& name, FailurePlace
   file.file_ = std::move(opened.file);
   file.name_ = name;
   file.bothRefused_ = std::move(opened.bothRefused);
+  file.made_ = opened.made;
   return file;
 }
 

@@ -35,6 +35,11 @@ class RecordFile {
   void WriteTextRecord(int n, std::string_view text, FailurePlace where = std::source_location::current());
   void WriteNumberRecord(int n, float value, FailurePlace where = std::source_location::current());
 
+  // The file's name; whether its opening made it (for a dry run's look:
+  // would have made it).
+  const std::string& name() const { return name_; }
+  bool made() const { return made_; }
+
  private:
   friend RecordFile RecordFileOf(OpenedFile opened, const std::string& name, FailurePlace where);
   static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
@@ -52,6 +57,7 @@ class RecordFile {
   OsFile file_;
   std::string name_;
   std::optional<OsError> bothRefused_;
+  bool made_ = false;
 };
 
 // Opens the named file of the current directory read-write, creating it

@@ -42,15 +42,22 @@ class WindowsProgramTest : public testing::Test {
 const std::string kMessages =
     TextRecords(std::vector<std::string>(7, "`%Big news`2 today"), Layout::kLastEndsFile);
 
-// The output of a posting run that hit: the poster's screen as rows, then
-// its last line "KAVRO: posted message X to FILE in DIRECTORY" naming the
-// file as the disk names it (and the directory, where one is given).
+// The output of a posting run that hit: the poster's screen as rows, then,
+// where it made files (`made`), the line that names them, and its last line
+// "KAVRO: posted message X to FILE in DIRECTORY" naming the file as the
+// disk names it (and the directory, where one is given).
 testing::AssertionResult ShowsAPostInto(const std::string& output, const std::string& file,
-                                        const std::string& directory = "") {
+                                        const std::string& directory = "", const std::string& made = "") {
   std::vector<std::string> lines = Lines(output);
   if (lines.empty()) return testing::AssertionFailure() << "no output";
   const std::string outcome = lines.back();
   lines.pop_back();
+  if (!made.empty()) {
+    if (lines.empty() || lines.back() != "KAVRO: created " + made + " in " + directory) {
+      return testing::AssertionFailure() << "no line for the files made, " << made << ":\n" << output;
+    }
+    lines.pop_back();
+  }
   if (lines != PosterLines(true))
     return testing::AssertionFailure() << "not the poster's screen:\n" << output;
   const std::string to = " to " + file + " in ";
@@ -267,7 +274,7 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   // The last line names the folder as it is, in UTF-8.
-  EXPECT_TRUE(ShowsAPostInto(run.output, "lognow.txt", game));
+  EXPECT_TRUE(ShowsAPostInto(run.output, "lognow.txt", game, "lognow.txt"));
   ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", kMessages},
                                      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},

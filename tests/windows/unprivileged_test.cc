@@ -55,6 +55,9 @@ TEST_F(ReadOnlyFileTest, DataFilesAreReadAndTheFirstChangeIsRefused) {
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
   lines.pop_back();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("KAVRO: created lognow.txt in ")) << lines.back();
+  lines.pop_back();
   EXPECT_EQ(lines, PosterLines(true));
   DirectorySnapshot after = before;
   after["lognow.txt"] = Entry("Big news");
