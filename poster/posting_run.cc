@@ -32,14 +32,15 @@ constexpr TextColor kNumberColor = 27;  // blinking light cyan
 constexpr TextColor kHitColor = 20;     // blinking red
 constexpr TextColor kNoticeColor = 15;
 
-// Each step's place in the failure report, as its address has always been
-// (FailurePlace).
-constexpr FailurePlace kOpeningDataFiles{"posting_run.cc", 33};
-constexpr FailurePlace kReadingChance{"posting_run.cc", 34};
-constexpr FailurePlace kOpeningNews{"posting_run.cc", 49};
-constexpr FailurePlace kReadingMessages{"posting_run.cc", 63};
-constexpr FailurePlace kPostingEntry{"posting_run.cc", 65};  // the lock's wait and the write
-constexpr FailurePlace kClosingNews{"posting_run.cc", 73};
+// Each step's address in the failure report, frozen as it has always been
+// (535B:0021 for the data files' opening): the segment made of the name
+// "posting_run.cc", the offset a number of the step's own.
+constexpr FrozenAddress kOpeningDataFiles{"posting_run.cc", 0x21};
+constexpr FrozenAddress kReadingChance{"posting_run.cc", 0x22};
+constexpr FrozenAddress kOpeningNews{"posting_run.cc", 0x31};
+constexpr FrozenAddress kReadingMessages{"posting_run.cc", 0x3F};
+constexpr FrozenAddress kPostingEntry{"posting_run.cc", 0x41};  // the lock's wait and the write
+constexpr FrozenAddress kClosingNews{"posting_run.cc", 0x49};
 
 // The files the run made (a dry run: would make), for the log, as "A, B
 // and C"; empty where it made none. The directory's name as the system
