@@ -370,12 +370,14 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     } else {
       ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
     }
-    // Root opens any file; a read-only one refuses only other users.
-    if (c.asNobody && !test_support::NobodyCanEnter(scratch_.path())) {
+    // Root opens any file; a read-only one refuses only other users: the
+    // user nobody, where root runs the tests.
+    const bool dropping = c.asNobody && ::geteuid() == 0;
+    if (dropping && !test_support::NobodyCanEnter(scratch_.path())) {
       SKIP_CASE("the unprivileged user cannot reach " + scratch_.path());
     }
     const std::vector<std::string> kavro = {KAVRO_BINARY};
-    const RedirectedRun run = RunRedirected(c.asNobody ? test_support::AsNobody(kavro) : kavro, ".", "");
+    const RedirectedRun run = RunRedirected(dropping ? test_support::AsNobody(kavro) : kavro, ".", "");
     EXPECT_EQ(run.exitCode, 1);
     // The report follows the three opening lines; nothing is drawn.
     const std::string opening = "\r\nPath/File access error in module KAVRO    at address ";

@@ -275,6 +275,8 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
 // that is undone can act on what it opens (a device's). Only looks at it
 // (O_PATH) may come before the refusal.
 TEST_F(DurableWritesTest, ASecondNameIsRefusedBeforeItIsOpened) {
+  if (::geteuid() != 0)
+    SKIP_CASE("run as root: the game directory is given to the user nobody, which only root can");
   PosterDataFiles(game());
   game().WriteOutside("passwd", "root's file", 0600);
   test_support::MakeHardLink(game().Outside("passwd"), game().Of("lognow.txt"));

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,18 +124,24 @@ std::function<void(DirectorySnapshot&)> Posted(const char* name) {
 // What someone who may write the game directory (the user nobody) plants
 // there for a program that root runs: a link to a file of root's that no
 // one else may read or write, a link that leads nowhere, a hard link to
-// root's file in a game directory of nobody's.
+// root's file in a game directory of nobody's. Only root can play both.
 const std::string kRootsFile = "root:x:0:0:root:/root:/bin/bash\n";
 const std::string kRootLine = "root2::0:0::/:/bin/sh";
+void ForARunAsRoot() {
+  if (::geteuid() != 0) throw std::runtime_error("what the user nobody plants for a run as root");
+}
 void PlantedLink(const Game& g, const char* name) {
+  ForARunAsRoot();
   g.WriteOutside("passwd", kRootsFile, 0600);
   MakeSymlink(g.Outside("passwd"), g.Of(name), test_support::kNobody);
 }
 void PlantedDanglingLink(const Game& g, const char* name) {
+  ForARunAsRoot();
   MakeSymlink(g.Outside(name), g.Of(name), test_support::kNobody);
 }
 void RootsDanglingLink(const Game& g, const char* name) { MakeSymlink(g.Outside(name), g.Of(name)); }
 void PlantedHardLink(const Game& g, const char* name) {
+  ForARunAsRoot();
   g.WriteOutside("passwd", kRootsFile, 0600);
   MakeHardLink(g.Outside("passwd"), g.Of(name));
   GiveTo(g.path, test_support::kNobody);
@@ -839,7 +846,13 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   FaultPlace place;
   if (const std::string why = place.SetUp(when.disk, when.user); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();
-  c.prepare(game);
+  try {
+    c.prepare(game);
+  } catch (const std::runtime_error& refused) {
+    // A link or file given to another user, a device node: root's rights.
+    if (::geteuid() != 0) SKIP_CASE(std::string("setting the case up needs root: ") + refused.what());
+    throw;
+  }
   if (when.disk.full) {
     ASSERT_TRUE(place.FillUp()) << "the small disk has room left";
   }
@@ -1000,6 +1013,7 @@ TEST(StandardStreamsTest, OutputThatCannotBeWrittenIsAFailure) {
 // through the board user's link or ends with the report, and root's file
 // never changes.
 TEST(PlantedLinkTest, ALinkSwappedWhileThePosterRunsNeverGetsPast) {
+  if (::geteuid() != 0) SKIP_CASE("run as root: the links are the user nobody's, which only root can make");
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& g = place.game();

@@ -58,6 +58,10 @@ struct Board {
 // error names the directory and the rule, status 2, and nothing is
 // created or written, behind the link or anywhere else.
 TEST(GameDirectoryTest, ALinkTheBoardUserPutsOnTheWayIsRefused) {
+  if (::geteuid() != 0)
+    SKIP_CASE(
+        "run as root: the board user's directories and links are the user nobody's, which only root can "
+        "make");
   struct Case {
     const char* what;
     std::function<void(const Board&)> plant;
@@ -118,6 +122,10 @@ TEST(GameDirectoryTest, ALinkTheBoardUserPutsOnTheWayIsRefused) {
 // link of root's to it from root's directory, one of the board user's to
 // its own directory, root's link to it in the board user's home.
 TEST(GameDirectoryTest, TheWaysTheSysopSetsUpAreFollowed) {
+  if (::geteuid() != 0)
+    SKIP_CASE(
+        "run as root: the board user's directories and links are the user nobody's, which only root can "
+        "make");
   struct Case {
     const char* what;
     std::function<void(const Board&)> make;
@@ -173,6 +181,10 @@ std::vector<std::string> WithoutProc(const std::vector<std::string>& argv, const
 // refused for what it is, and a file of root's there for what cannot be
 // checked: its other names, which only /proc could show.
 TEST(GameDirectoryTest, WithoutProcTheReasonsAreTrue) {
+  if (::geteuid() != 0)
+    SKIP_CASE(
+        "run as root: the board user's directories and links are the user nobody's, which only root can "
+        "make");
   const std::string rootsFile = "root's file\r\n";
   struct Case {
     const char* what;
@@ -251,6 +263,10 @@ void RemoveTree(int parent, const char* name) {
 // names it all the same, never as an empty string, and where a file's
 // other names would need its path, the refusal says that it is too deep.
 TEST(GameDirectoryTest, ADirectoryTooDeepForAPathIsStillNamed) {
+  if (::geteuid() != 0)
+    SKIP_CASE(
+        "run as root: the board user's directories and links are the user nobody's, which only root can "
+        "make");
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const std::string level(250, 'd');

@@ -68,6 +68,8 @@ struct Board {
 };
 
 TEST(LinksOnTheWayTest, WhatTheBoardUserPlantsBehindRootsLinkIsRefused) {
+  if (::geteuid() != 0)
+    SKIP_CASE("run as root: the board user's links are the user nobody's, which only root can make");
   struct Case {
     const char* what;
     std::function<void(const Board&)> plant;
@@ -113,6 +115,8 @@ TEST(LinksOnTheWayTest, WhatTheBoardUserPlantsBehindRootsLinkIsRefused) {
 }
 
 TEST(LinksOnTheWayTest, WhatTheSysopSetsUpIsFollowed) {
+  if (::geteuid() != 0)
+    SKIP_CASE("run as root: the board user's links are the user nobody's, which only root can make");
   const std::string posted = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
   struct Case {
     const char* what;
@@ -177,6 +181,8 @@ TEST(LinksOnTheWayTest, WhatTheSysopSetsUpIsFollowed) {
 // A news file kept on another file system (a tmpfs here, as a USB stick
 // or a share would be), reached through root's link.
 TEST(LinksOnTheWayTest, ANewsFileOnAnotherFileSystemIsFollowed) {
+  if (::geteuid() != 0)
+    SKIP_CASE("run as root: the board user's links are the user nobody's, which only root can make");
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   std::string why;
@@ -201,6 +207,8 @@ TEST(LinksOnTheWayTest, ANewsFileOnAnotherFileSystemIsFollowed) {
 // as fast as it can: every run posts into the board user's file or ends
 // with the report, and root's file never gets a byte.
 TEST(LinksOnTheWayTest, ADirectorySwappedOnTheWayWhileThePosterRunsNeverGetsPast) {
+  if (::geteuid() != 0)
+    SKIP_CASE("run as root: the board user's links are the user nobody's, which only root can make");
   for (const bool dirIsALink : {false, true}) {
     SCOPED_TRACE(dirIsALink ? "nobody's link to its directory" : "nobody's directory");
     FaultPlace place;
@@ -266,6 +274,8 @@ TEST(LinksOnTheWayTest, ADirectorySwappedOnTheWayWhileThePosterRunsNeverGetsPast
 // KAVRO post into it through the link where it stands: a link in a
 // directory of the board user's leads only to what the board user owns.
 TEST(LinksOnTheWayTest, RootsLinkRenamedByTheBoardUserSteersNothing) {
+  if (::geteuid() != 0)
+    SKIP_CASE("run as root: the board user's links are the user nobody's, which only root can make");
   for (const bool renamed : {true, false}) {
     SCOPED_TRACE(renamed ? "renamed to Kavro3.dat" : "where the sysop put it");
     FaultPlace place;
@@ -301,6 +311,8 @@ TEST(LinksOnTheWayTest, RootsLinkRenamedByTheBoardUserSteersNothing) {
 // run posts into the board user's file or is refused, and the device is
 // never opened at all, not even to be refused (inotify sees every open).
 TEST(LinksOnTheWayTest, ANameSwappedWithADeviceBetweenLookAndOpenOpensNoDevice) {
+  if (::geteuid() != 0)
+    SKIP_CASE("run as root: the board user's links are the user nobody's, which only root can make");
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& g = place.game();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ std::vector<std::string> With(std::vector<std::string> command, const std::strin
 }
 
 TEST(NewFileOwnerTest, WhatARunAsRootMakesInTheBoardsDirectoryIsTheBoardsUsers) {
+  if (::geteuid() != 0) SKIP_CASE("a run as root needs root");
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kNobody); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();
@@ -69,6 +71,7 @@ TEST(NewFileOwnerTest, WhatARunAsRootMakesInTheBoardsDirectoryIsTheBoardsUsers) 
 // that an earlier version's run as root left): nothing is given away but
 // what a run makes.
 TEST(NewFileOwnerTest, AFileThatIsThereKeepsItsOwner) {
+  if (::geteuid() != 0) SKIP_CASE("a run as root needs root");
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kNobody); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();
