@@ -14,15 +14,19 @@ constexpr char kEndOfFileMark = 0x1A;
 // Only the tail of the file is searched for the mark.
 constexpr std::int64_t kMarkSearchLength = 128;
 
-// Ends the run with the report for a refusal on the news file.
-[[noreturn]] void Fail(const OsError& error, const std::string& fileName, const FailurePlace& where) {
-  FatalError(FailureMessage(error), CauseOf(fileName, error), where);
+// Ends the run with the report for a refusal on the news file; `rule`, where
+// given, says more than the refusal's own.
+[[noreturn, gnu::cold]] void Fail(const OsError& error, const std::string& fileName,
+                                  const FailurePlace& where, std::string rule = {}) {
+  FailureCause cause = CauseOf(fileName, error);
+  if (!rule.empty()) cause.rule = std::move(rule);
+  FatalError(FailureMessage(error), std::move(cause), where);
 }
 
 // What a failed write left in the news file, for the sysop who would run
 // the poster again: nothing of it is ever taken back, as a line another
 // program appended behind it would go with it.
-std::string WhatTheFileHolds(const Wrote& written, std::size_t entrySize) {
+[[gnu::cold]] std::string WhatTheFileHolds(const Wrote& written, std::size_t entrySize) {
   const std::string from = " from byte " + std::to_string(written.at);
   if (written.count == entrySize) {
     return "the whole entry is in the file" + from +
@@ -32,14 +36,27 @@ std::string WhatTheFileHolds(const Wrote& written, std::size_t entrySize) {
          " bytes are in the file" + from + ": take them out before you post again";
 }
 
+[[noreturn, gnu::cold]] void NotOpened(const OpenedFile& opened, const FailurePlace& where) {
+  FatalError(FailureMessage(*opened.error), CauseOf(opened), where);
+}
+
+// A lock that another program keeps for longer than a writer needs.
+[[noreturn, gnu::cold]] void LockHeldTooLong(const OsError& error, const std::string& fileName,
+                                             const FailurePlace& where, std::int64_t micros) {
+  Fail(error, fileName, where,
+       "held by another program's lock for " + std::to_string(micros / 1'000'000) + " s");
+}
+
 }  // namespace
 
 std::string NewsEntry(std::string_view message) {
-  std::string entry = "  ";
-  entry += message;
-  entry += "\r\n";
-  entry += kSeparatorLine;
-  entry += "\r\n";
+  // Made at once, with room for the line end it may begin with.
+  std::string entry;
+  entry.reserve(2 + 2 + message.size() + 2 + kSeparatorLine.size() + 2);
+  for (const std::string_view part : {std::string_view("  "), message, std::string_view("\r\n"),
+                                      kSeparatorLine, std::string_view("\r\n")}) {
+    entry.append(part);
+  }
   return entry;
 }
 
@@ -52,7 +69,7 @@ NewsLog::NewsLog(Pause pause, bool changesNothing)
 
 void NewsLog::OpenForAppend(Where where) {
   OpenedFile opened = changesNothing_ ? LookAtNewsFile(kNewsLogFileName) : OpenNewsFile(kNewsLogFileName);
-  if (opened.error) FatalError(FailureMessage(*opened.error), CauseOf(opened), where);
+  if (opened.error) NotOpened(opened, where);
   file_ = std::move(opened.file);
   fileName_ = opened.name;
   madeTheFile_ = opened.made;
@@ -98,11 +115,7 @@ bool NewsLog::LockForWriting(Where where) {
     if (error->kind != OsError::Kind::kHeldElsewhere) return false;
     // Nothing has been written: the run ends as for any write that
     // another program's lock refuses.
-    if (waited >= kLockWaitMicros) {
-      error->rule =
-          "held by another program's lock for " + std::to_string(kLockWaitMicros / 1'000'000) + " s";
-      Fail(*error, fileName_, where);
-    }
+    if (waited >= kLockWaitMicros) LockHeldTooLong(*error, fileName_, where, kLockWaitMicros);
     pause_(kLockRetryMicros);
   }
 }
@@ -121,10 +134,8 @@ void NewsLog::AppendEntry(std::string_view message, Where where) {
   if (lineEndFirst_) entry.insert(0, "\r\n");
   Wrote wrote = atEnd ? file_.AppendWhole(entry) : file_.WriteWholeAt(writePosition_, entry);
   if (locked) file_.Unlock();
-  if (wrote.error) {
-    if (wrote.count > 0) wrote.error->rule = WhatTheFileHolds(wrote, entry.size());
-    Fail(*wrote.error, fileName_, where);
-  }
+  if (wrote.error)
+    Fail(*wrote.error, fileName_, where, wrote.count > 0 ? WhatTheFileHolds(wrote, entry.size()) : "");
 }
 
 void NewsLog::Close(Where where) {

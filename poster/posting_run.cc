@@ -45,7 +45,8 @@ constexpr FrozenAddress kClosingNews{"posting_run.cc", 0x49};
 // The files the run made (a dry run: would make), for the log, as "A, B
 // and C"; empty where it made none. The directory's name as the system
 // gives it, not as code page 437, its control bytes escaped.
-void TellFilesMade(TextConsole& console, const PosterSettings& config, const NewsLog& newsLog, bool dryRun) {
+[[gnu::cold]] void TellFilesMade(TextConsole& console, const PosterSettings& config, const NewsLog& newsLog,
+                                 bool dryRun) {
   std::vector<std::string> made = config.FilesMade();
   if (newsLog.madeTheFile()) made.push_back(newsLog.fileName());
   if (made.empty()) return;

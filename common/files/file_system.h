@@ -9,8 +9,10 @@
 // and windows/ hold the system calls and their codes; the tests have a
 // fake of them (tests/support/fake_file_system.h).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +40,34 @@ enum class EntryKind : std::uint8_t {
   kOther,
 };
 
-// Who owns an entry, as the system names users (a user id's bytes, a
-// SID's); empty where the system does not say, which matches no one.
-using Owner = std::string;
+// Who owns an entry, as the system names users: a user id's bytes, a
+// SID's (at most 68); none where the system does not say, which matches no
+// one. A plain value, as every look gives one.
+class Owner {
+ public:
+  static constexpr std::size_t kMostBytes = 68;
+  Owner() = default;
+  Owner(const void* bytes, std::size_t size) : size_(static_cast<std::uint8_t>(std::min(size, kMostBytes))) {
+    std::memcpy(bytes_, bytes, size_);
+  }
+  // The bytes of a name, as a test's users are named.
+  Owner(const char* name) : Owner(name, std::string_view(name).size()) {}
+
+  bool empty() const { return size_ == 0; }
+  const unsigned char* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  friend bool operator==(const Owner& a, const Owner& b) {
+    if (a.size_ != b.size_) return false;
+    for (std::size_t i = 0; i < a.size_; ++i) {
+      if (a.bytes_[i] != b.bytes_[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::uint8_t size_ = 0;
+  unsigned char bytes_[kMostBytes];  // only the first size_ are the owner's
+};
 
 class FileSystem;
 
@@ -50,7 +77,14 @@ class Held {
   Held() = default;
   Held(FileSystem& system, FileHandle handle) : system_(&system), handle_(handle) {}
   Held(Held&& other) noexcept : system_(other.system_), handle_(std::exchange(other.handle_, kNoFile)) {}
-  Held& operator=(Held&& other) noexcept;
+  Held& operator=(Held&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      system_ = other.system_;
+      handle_ = std::exchange(other.handle_, kNoFile);
+    }
+    return *this;
+  }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
   ~Held() { Reset(); }
@@ -58,9 +92,14 @@ class Held {
   FileHandle get() const { return handle_; }
   FileSystem* system() const { return system_; }
   FileHandle release() { return std::exchange(handle_, kNoFile); }
-  void Reset();
+  void Reset() {
+    if (handle_ != kNoFile) Give(std::exchange(handle_, kNoFile));
+  }
 
  private:
+  // Gives the handle back to its system.
+  void Give(FileHandle handle) const;
+
   FileSystem* system_ = nullptr;
   FileHandle handle_ = kNoFile;
 };
@@ -68,8 +107,6 @@ class Held {
 // Who may change what a directory holds, as the rules on names read it.
 struct Writers {
   Owner owner;
-  bool ownerIsMe = false;      // the program's own user
-  bool ownerTrusted = false;   // the program's user, or the system's own (root; SYSTEM, the Administrators)
   bool othersMayWrite = true;  // someone besides its owner (and the trusted) may add or remove entries
   bool othersMayMove = true;   // ... and rename or replace anyone's entries (it is not sticky)
 };
@@ -90,7 +127,6 @@ struct Looked {
   Held look;
   EntryKind kind = EntryKind::kOther;
   Owner owner;
-  bool ownerTrusted = false;
   std::uint32_t names = 1;  // its names, second names (hard links) included
 };
 
@@ -125,8 +161,6 @@ struct Wrote {
 
 class FileSystem {
  public:
-  virtual ~FileSystem() = default;
-
   // Files held open.
 
   virtual Result<std::int64_t> Size(FileHandle file) = 0;
@@ -196,6 +230,11 @@ class FileSystem {
   // A refusal of the layer's own: `is` in the system's code, with the
   // rule.
   virtual OsError Refusal(OsError::Is is, const char* rule = nullptr) const;
+  // Whether `owner` is the program's own user; whether the program trusts
+  // it: its own user, or the system's own (root; SYSTEM, the
+  // Administrators). Asked only where a rule needs it.
+  virtual bool IsMe(const Owner& owner) = 0;
+  virtual bool Trusted(const Owner& owner) = 0;
 
   // The current directory's names.
 
@@ -210,6 +249,11 @@ class FileSystem {
   // for reading by `name`.
   virtual Status MayCreate(const std::string& name) = 0;
   virtual Status MayWrite(FileHandle file, const std::string& name) = 0;
+
+ protected:
+  // Never deleted through this interface: the running system's lives as
+  // long as the program, with nothing to do at its end.
+  ~FileSystem() = default;
 };
 
 // The running system's.

@@ -20,8 +20,9 @@ OpenedFile Refused(OpenedFile opened, OsError error, bool creating = false) {
 }
 
 // Looks at `name` (read-only) and, when it is missing, at whether the
-// directory could take it; forWriting: the file must be writable.
-OpenedFile LookAt(FileSystem& system, const std::string& name, bool forWriting) {
+// directory could take it; forWriting: the file must be writable. Only a
+// dry run looks: what a posting run does not meet is kept small (cold).
+[[gnu::cold]] OpenedFile LookAt(FileSystem& system, const std::string& name, bool forWriting) {
   OpenedFile opened;
   opened.name = name;
   Result<FileHandle> file = OpenGameFile(system, name, Access::kRead);
@@ -111,7 +112,7 @@ OpenedFile LookAtDataFile(const std::string& name, FileSystem& system) { return 
 
 OpenedFile LookAtNewsFile(const std::string& name, FileSystem& system) { return LookAt(system, name, true); }
 
-std::optional<std::string> EnterDirectory(const std::string& name, FileSystem& system) {
+[[gnu::cold]] std::optional<std::string> EnterDirectory(const std::string& name, FileSystem& system) {
   // The way to it judged as the way to a game file is, every link on it,
   // and the directory then entered as the one judged: a name changed
   // meanwhile leads nowhere else, and every file is then opened from it.
@@ -122,6 +123,6 @@ std::optional<std::string> EnterDirectory(const std::string& name, FileSystem& s
                     : refused->is == Is::kNotADirectory ? "Not a directory"
                     : refused->is == Is::kDenied        ? "Permission denied"
                                                         : SystemReason(*refused);
-  if (!refused->rule.empty()) why += " (" + refused->rule + ")";
+  if (!refused->rule.empty()) ((why += " (") += refused->rule) += ")";
   return why;
 }

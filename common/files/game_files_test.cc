@@ -33,7 +33,9 @@ class GameFilesTest : public testing::Test {
   FakeFileSystem files_;
 };
 
-std::string RuleOf(const OpenedFile& opened) { return opened.error ? opened.error->rule : "<opened>"; }
+std::string RuleOf(const OpenedFile& opened) {
+  return opened.error ? std::string(opened.error->rule) : "<opened>";
+}
 
 TEST_F(GameFilesTest, AMissingFileIsMadeEmptyWithItsNameSyncedBeforeItIsUsed) {
   AsTheBoardsUser();

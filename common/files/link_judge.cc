@@ -27,8 +27,8 @@ const char* NotARegularFile(EntryKind kind) {
 // to it. This holds in every directory on the way, not only in the game's:
 // a link of root's into the board user's directory leads to what the board
 // user keeps there.
-bool MadeByATrustedHand(const Writers& directory, const Looked& entry) {
-  return !directory.othersMayWrite && (directory.ownerTrusted || directory.owner == entry.owner);
+bool MadeByATrustedHand(FileSystem& system, const Writers& directory, const Looked& entry) {
+  return !directory.othersMayWrite && (directory.owner == entry.owner || system.Trusted(directory.owner));
 }
 
 const char* NamesRule(Names names) {
@@ -49,13 +49,13 @@ const char* NamesRule(Names names) {
   return rules::kSecondName;
 }
 
-const char* LinkJudge::LinkFollowed(const Writers& directory, const Looked& link, bool theName,
-                                    bool toDirectory, std::size_t restAfter) {
+const char* LinkJudge::LinkFollowed(const Writers& directory, bool directoryTrusted, const Looked& link,
+                                    bool linkTrusted, bool theName, bool toDirectory, std::size_t restAfter) {
   if (directory.othersMayMove) return rules::kLinkInSharedDirectory;
   // The directory owner's condition first, so that the link owner's own,
   // judged first, names the refusal where both fail.
-  if (!directory.ownerTrusted) ends_.push_back({directory.owner, rules::kLinkInOthersDirectory, restAfter});
-  if (!link.ownerTrusted) {
+  if (!directoryTrusted) ends_.push_back({directory.owner, rules::kLinkInOthersDirectory, restAfter});
+  if (!linkTrusted) {
     const char* rule = !theName      ? rules::kUntrustedLinkOnTheWay
                        : toDirectory ? rules::kUntrustedDirectoryLink
                                      : rules::kUntrustedLink;

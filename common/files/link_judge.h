@@ -66,7 +66,7 @@ const char* NotARegularFile(EntryKind kind);
 // Whether `entry`, of the directory `writers` tell of, can be taken as
 // that directory's own without counting its names: the only one who can
 // have made it there is the program's user, the system's own or its owner.
-bool MadeByATrustedHand(const Writers& directory, const Looked& entry);
+bool MadeByATrustedHand(FileSystem& system, const Writers& directory, const Looked& entry);
 
 // The rule that refuses an entry with these names; nullptr for one name.
 const char* NamesRule(Names names);
@@ -76,12 +76,13 @@ const char* NamesRule(Names names);
 // its target is used up, and of each entry reached, with the count left.
 class LinkJudge {
  public:
-  // A link of `link`'s owner in the directory `writers` tell of is to be
+  // A link of `link`'s owner (trusted: `linkTrusted`) in the directory
+  // `writers` tell of (whose owner is trusted: `directoryTrusted`) is to be
   // followed; `theName`: the name's own last component, reached through no
   // link (`toDirectory`: the name is of a directory). nullptr, or the rule
   // that refuses to follow it.
-  const char* LinkFollowed(const Writers& directory, const Looked& link, bool theName, bool toDirectory,
-                           std::size_t restAfter);
+  const char* LinkFollowed(const Writers& directory, bool directoryTrusted, const Looked& link,
+                           bool linkTrusted, bool theName, bool toDirectory, std::size_t restAfter);
   // Whether the entry reached with `rest` components left ends a link.
   bool EndsALink(std::size_t rest) const { return !ends_.empty() && ends_.back().restAfter == rest; }
   // The entry (of `owner`) reached with `rest` components left: nullptr,

@@ -5,22 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_file_system.h"
+
 namespace {
 
 std::string Rule(const char* rule) { return rule != nullptr ? rule : ""; }
 
-Looked LinkOf(const Owner& owner, bool trusted) {
+Looked LinkOf(const Owner& owner) {
   Looked link;
   link.kind = EntryKind::kLink;
   link.owner = owner;
-  link.ownerTrusted = trusted;
   return link;
 }
 
-Writers DirectoryOf(const Owner& owner, bool trusted, bool othersMayWrite = false, bool sticky = false) {
+Writers DirectoryOf(const Owner& owner, bool othersMayWrite = false, bool sticky = false) {
   Writers writers;
   writers.owner = owner;
-  writers.ownerTrusted = trusted;
   writers.othersMayWrite = othersMayWrite;
   writers.othersMayMove = othersMayWrite && !sticky;
   return writers;
@@ -77,7 +77,7 @@ TEST(LinkJudge, EveryLinkOnTheWayIsJudged) {
     for (const Step& step : c.steps) {
       if (step.kind == Step::kLink) {
         // In a directory only the administrator may write.
-        EXPECT_EQ(Rule(judge.LinkFollowed(DirectoryOf(admin, true), LinkOf(step.owner, step.trusted), first,
+        EXPECT_EQ(Rule(judge.LinkFollowed(DirectoryOf(admin), true, LinkOf(step.owner), step.trusted, first,
                                           false, step.rest)),
                   "");
         first = false;
@@ -99,33 +99,34 @@ TEST(LinkJudge, ALinkInADirectoryOthersMayWriteLeadsOnlyToTheOwnersOwn) {
     Owner link;
     bool linkTrusted;
     Writers directory;
+    bool directoryTrusted;
     bool toDirectory;
     const char* followed;           // the verdict on following it
     Owner end;                      // the owner of what it ends at
     const char* reached = nullptr;  // the verdict there
   } cases[] = {
       {"the administrator's link in the board user's directory, to the board user's file", admin, true,
-       DirectoryOf(board, false), false, nullptr, board},
+       DirectoryOf(board), false, false, nullptr, board},
       {"the administrator's link in the board user's directory, to the administrator's file", admin, true,
-       DirectoryOf(board, false), false, nullptr, admin, rules::kLinkInOthersDirectory},
-      {"the board user's link in its directory, to its own file", board, false, DirectoryOf(board, false),
+       DirectoryOf(board), false, false, nullptr, admin, rules::kLinkInOthersDirectory},
+      {"the board user's link in its directory, to its own file", board, false, DirectoryOf(board), false,
        false, nullptr, board},
       {"the board user's link in its directory, to the administrator's file", board, false,
-       DirectoryOf(board, false), false, nullptr, admin, rules::kUntrustedLink},
+       DirectoryOf(board), false, false, nullptr, admin, rules::kUntrustedLink},
       {"the board user's link in its directory, to the administrator's directory", board, false,
-       DirectoryOf(board, false), true, nullptr, admin, rules::kUntrustedDirectoryLink},
-      {"the administrator's link in a directory that others may write", admin, true,
-       DirectoryOf(admin, true, true), false, rules::kLinkInSharedDirectory, admin},
+       DirectoryOf(board), false, true, nullptr, admin, rules::kUntrustedDirectoryLink},
+      {"the administrator's link in a directory that others may write", admin, true, DirectoryOf(admin, true),
+       true, false, rules::kLinkInSharedDirectory, admin},
       {"the administrator's link in a sticky directory that others may write", admin, true,
-       DirectoryOf(admin, true, true, true), false, nullptr, admin},
-      {"a directory whose owner the system does not tell", admin, true, DirectoryOf({}, false), false,
+       DirectoryOf(admin, true, true), true, false, nullptr, admin},
+      {"a directory whose owner the system does not tell", admin, true, DirectoryOf({}), false, false,
        nullptr, admin, rules::kLinkInOthersDirectory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     LinkJudge judge;
-    const char* followed =
-        judge.LinkFollowed(c.directory, LinkOf(c.link, c.linkTrusted), true, c.toDirectory, 0);
+    const char* followed = judge.LinkFollowed(c.directory, c.directoryTrusted, LinkOf(c.link), c.linkTrusted,
+                                              true, c.toDirectory, 0);
     EXPECT_EQ(Rule(followed), Rule(c.followed));
     if (followed != nullptr) continue;
     EXPECT_EQ(Rule(judge.Reached(c.end, 0)), Rule(c.reached));
@@ -135,13 +136,15 @@ TEST(LinkJudge, ALinkInADirectoryOthersMayWriteLeadsOnlyToTheOwnersOwn) {
 // An entry is its directory's own without a count of its names where only
 // a trusted hand, or its own owner's, can have put it there.
 TEST(LinkJudge, OnlyWhereOthersMayWriteAreNamesCounted) {
+  test_support::FakeFileSystem files("admin");
   Looked boards;
   boards.owner = "board";
-  EXPECT_TRUE(MadeByATrustedHand(DirectoryOf("admin", true), boards));
-  EXPECT_TRUE(MadeByATrustedHand(DirectoryOf("board", false), boards));
-  EXPECT_FALSE(MadeByATrustedHand(DirectoryOf("other", false), boards));
-  EXPECT_FALSE(MadeByATrustedHand(DirectoryOf("admin", true, true), boards));
-  EXPECT_FALSE(MadeByATrustedHand(DirectoryOf("board", false, true, true), boards));
+  EXPECT_TRUE(MadeByATrustedHand(files, DirectoryOf("admin"), boards));
+  EXPECT_TRUE(MadeByATrustedHand(files, DirectoryOf("root"), boards));
+  EXPECT_TRUE(MadeByATrustedHand(files, DirectoryOf("board"), boards));
+  EXPECT_FALSE(MadeByATrustedHand(files, DirectoryOf("other"), boards));
+  EXPECT_FALSE(MadeByATrustedHand(files, DirectoryOf("admin", true), boards));
+  EXPECT_FALSE(MadeByATrustedHand(files, DirectoryOf("board", true, true), boards));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Why the operating system refused: its own code (errno on POSIX,
@@ -14,9 +15,10 @@
 // file, open a name made meanwhile) go by what the code says (`is`), so
 // that they are written once (system_codes.h).
 // Where the file layer itself refused by one of its rules (a link or a
-// second name it does not trust, a lock held too long), the code is the one
-// it refused with and `rule` says which rule, in a few words, for the
-// diagnostic line (FailureCause); else it is empty.
+// second name it does not trust), the code is the one it refused with and
+// `rule` says which rule, in a few words of static text, for the diagnostic
+// line (FailureCause); else it is empty. Plain values all: a refusal is
+// handed up and down the walk often.
 struct OsError {
   enum class Kind : std::uint8_t {
     kHeldElsewhere,   // another program holds the file: a sharing or lock refusal
@@ -40,7 +42,7 @@ struct OsError {
   };
   int code = 0;
   Kind kind = Kind::kOther;
-  std::string rule;
+  std::string_view rule;
   Is is = Is::kOther;
 };
 
@@ -49,25 +51,27 @@ struct OsError {
 std::string SystemReason(const OsError& error);
 
 // What a call gives: its value, or why there is none. One result, so that
-// no call answers through an out-parameter beside its return.
+// no call answers through an out-parameter beside its return. The value is
+// default-made where there is none, which costs nothing for the plain
+// values the file layer hands on.
 template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}
   Result(OsError error) : error_(std::move(error)) {}
 
-  explicit operator bool() const { return value_.has_value(); }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
+  explicit operator bool() const { return !error_.has_value(); }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
   const OsError& error() const { return *error_; }
   OsError& error() { return *error_; }
   // Nothing where it worked, else the refusal.
   std::optional<OsError> Refusal() && { return std::move(error_); }
 
  private:
-  std::optional<T> value_;
+  T value_{};
   std::optional<OsError> error_;
 };
 

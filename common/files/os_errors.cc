@@ -17,14 +17,14 @@ std::string_view FailureMessage(const OsError& error) {
 }
 
 FailureCause CauseOf(std::string_view fileName, const OsError& error) {
-  return FailureCause{std::string(fileName), SystemReason(error), error.rule};
+  return FailureCause{std::string(fileName), SystemReason(error), std::string(error.rule)};
 }
 
 FailureCause CauseOf(const OpenedFile& opened) {
   const OsError& error = *opened.error;
   if (!opened.creating) return CauseOf(opened.name, error);
   std::string rule = "cannot make " + opened.name + " there";
-  if (!error.rule.empty()) rule += "; " + error.rule;
+  if (!error.rule.empty()) (rule += "; ") += error.rule;
   return FailureCause{CurrentDirectory(), SystemReason(error), std::move(rule)};
 }
 

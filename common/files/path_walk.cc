@@ -13,30 +13,32 @@ enum class Want { kFile, kNewFile, kDirectory };
 // One walk of one name. Run takes the components one by one; each step
 // either goes on or ends the walk with its one result: the file opened (or
 // made), the directory reached (kNoFile, the way's place then holding it),
-// or the refusal with its rule.
+// or the refusal with its rule. What a posting run in its own directory
+// does not meet (a link, a file made, a refusal) is kept small: cold.
 class Walk {
  public:
   Walk(FileSystem& system, Want want, Access access) : system_(system), want_(want), access_(access) {}
 
-  Result<FileHandle> Run(const std::string& name);
+  // One copy for every kind of walk: not cloned for each.
+  [[gnu::noipa]] Result<FileHandle> Run(const std::string& name);
   Place TakePlace() && { return std::move(way_.place); }
 
  private:
   OsError Denied(const char* rule) const { return system_.Refusal(Is::kDenied, rule); }
   // A component that is missing; behind a link, a file that the link
   // leads to and that is not there (nothing is made through a link).
-  OsError Missing(OsError error) const;
+  [[gnu::cold]] OsError Missing(OsError error) const;
   // The entry that `component` names in the way's place, taken as that
   // directory's own; else the rule that refuses it.
   const char* EntryRule(const std::string& component, const Looked& entry);
   // A link of the way's place: judged, then its target put in front of the
   // rest. `last`: no component follows it.
-  Status Follow(const std::string& component, Looked link, bool last);
+  [[gnu::cold]] Status Follow(const std::string& component, Looked link, bool last);
   // The regular file at the end of the way, judged in its own directory,
   // then exactly the file judged opened.
   Result<FileHandle> Open(const std::string& component, const Looked& entry);
   // The name's own last component, made anew where it is.
-  Result<FileHandle> Make(const std::string& component);
+  [[gnu::cold]] Result<FileHandle> Make(const std::string& component);
 
   FileSystem& system_;
   Want want_;
@@ -52,7 +54,7 @@ OsError Walk::Missing(OsError error) const {
 }
 
 const char* Walk::EntryRule(const std::string& component, const Looked& entry) {
-  if (MadeByATrustedHand(way_.place.writers, entry)) return nullptr;
+  if (MadeByATrustedHand(system_, way_.place.writers, entry)) return nullptr;
   return NamesRule(system_.CountNames(way_.place, component, entry));
 }
 
@@ -63,10 +65,12 @@ Status Walk::Follow(const std::string& component, Looked link, bool last) {
   const Writers& directory = way_.place.writers;
   const bool theName = last && links_ == 0;
   const bool toDirectory = want_ == Want::kDirectory;
-  if (const char* rule = judge_.LinkFollowed(directory, link, theName, toDirectory, way_.rest.size())) {
+  const bool directoryTrusted = system_.Trusted(directory.owner);
+  if (const char* rule = judge_.LinkFollowed(directory, directoryTrusted, link, system_.Trusted(link.owner),
+                                             theName, toDirectory, way_.rest.size())) {
     return Denied(rule);
   }
-  if (directory.ownerTrusted) {
+  if (directoryTrusted) {
     if (const char* rule = EntryRule(component, link)) return Denied(rule);
   }
   if (++links_ > system_.MostLinks()) return system_.Refusal(Is::kTooManyLinks);
@@ -92,7 +96,7 @@ Result<FileHandle> Walk::Make(const std::string& component) {
   // leaves the board's user locked out of a file of their own directory.
   // Where the file system keeps owners of its own (a FAT disk, a share),
   // it stays as that made it.
-  if (!way_.place.writers.ownerIsMe && system_.MayGiveFilesAway()) {
+  if (system_.MayGiveFilesAway() && !system_.IsMe(way_.place.writers.owner)) {
     [[maybe_unused]] const Status given = system_.GiveToOwnerOf(way_.place, file.get());
   }
   if (Status failed = system_.SyncNewName(way_.place, file.get())) {
@@ -143,11 +147,11 @@ Result<FileHandle> OpenGameFile(FileSystem& system, const std::string& name, Acc
   return Walk(system, Want::kFile, access).Run(name);
 }
 
-Result<FileHandle> CreateGameFile(FileSystem& system, const std::string& name, Access access) {
+[[gnu::cold]] Result<FileHandle> CreateGameFile(FileSystem& system, const std::string& name, Access access) {
   return Walk(system, Want::kNewFile, access).Run(name);
 }
 
-Result<Place> ReachGameDirectory(FileSystem& system, const std::string& name) {
+[[gnu::cold]] Result<Place> ReachGameDirectory(FileSystem& system, const std::string& name) {
   Walk walk(system, Want::kDirectory, Access::kRead);
   Result<FileHandle> reached = walk.Run(name);
   if (!reached) return std::move(reached.error());

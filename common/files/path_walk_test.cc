@@ -32,7 +32,7 @@ void Furnish(FakeFileSystem& files) {
 std::string WhatItGave(FakeFileSystem& files, const Result<FileHandle>& opened) {
   if (!opened) {
     const OsError& error = opened.error();
-    return std::to_string(error.code) + (error.rule.empty() ? "" : ": " + error.rule);
+    return std::to_string(error.code) + (error.rule.empty() ? "" : ": " + std::string(error.rule));
   }
   char bytes[64];
   const Result<std::size_t> got = files.ReadAt(*opened, 0, bytes, sizeof bytes);
@@ -204,7 +204,7 @@ TEST(PathWalk, ReachesTheNamedDirectoryOnlyWhereItMay) {
       std::string reached;
       if (!place) {
         reached =
-            Refused(place.error().code, place.error().rule.empty() ? nullptr : place.error().rule.c_str());
+            Refused(place.error().code, place.error().rule.empty() ? nullptr : place.error().rule.data());
       } else {
         [[maybe_unused]] const Status entered = files.EnterPlace(*place);
         reached = files.Exists("lognow.txt") ? "lognow.txt" : "<another directory>";

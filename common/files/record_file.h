@@ -50,9 +50,12 @@ class RecordFile {
   std::size_t ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where);
   void WriteAt(int n, std::string_view bytes, const FailurePlace& where);
 
-  // The cause a refused read or write reports: where the file could be
-  // opened only one way, why opening it for both was refused.
-  FailureCause CauseOf(const OsError& error, bool writing) const;
+  // The report of a refused read or write of record n, whose cause, where
+  // the file could be opened only one way, is why opening it for both was
+  // refused.
+  [[noreturn, gnu::cold]] void Refused(const OsError& error, bool writing, int n,
+                                       const FailurePlace& where) const;
+  [[gnu::cold]] FailureCause CauseOf(const OsError& error, bool writing) const;
 
   OsFile file_;
   std::string name_;

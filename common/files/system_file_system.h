@@ -35,6 +35,8 @@ class SystemFileSystem final : public FileSystem {
   void RemoveNew(const Place& place, const std::string& component, Held file) override;
   Status EnterPlace(const Place& place) override;
   int MostLinks() const override;
+  bool IsMe(const Owner& owner) override;
+  bool Trusted(const Owner& owner) override;
 
   std::optional<std::string> OtherCaseName(const std::string& name) override;
   std::string SpelledName(const std::string& name) override;

@@ -191,7 +191,6 @@ class FakeFileSystem final : public FileSystem {
     entry.look = Held(*this, Handle(node));
     entry.kind = nodes_[node].kind;
     entry.owner = nodes_[node].owner;
-    entry.ownerTrusted = Trusted(entry.owner);
     entry.names = NamesOf(node);
     return entry;
   }
@@ -257,6 +256,8 @@ class FakeFileSystem final : public FileSystem {
     return std::nullopt;
   }
   int MostLinks() const override { return 8; }
+  bool IsMe(const Owner& owner) override { return owner == me_; }
+  bool Trusted(const Owner& owner) override { return owner == me_ || owner == "root"; }
   OsError Refusal(OsError::Is is, const char* rule = nullptr) const override {
     static constexpr Code kCodes[] = {
         kIoCode, kMissingCode, kExistsCode, kADirectoryCode, kNotADirectoryCode, kLoopCode, kDeniedCode};
@@ -359,7 +360,7 @@ class FakeFileSystem final : public FileSystem {
     }
     return names;
   }
-  bool Trusted(const Owner& owner) const { return owner == me_ || owner == "root"; }
+
   FileHandle Handle(int node, Access access = Access::kRead) {
     const FileHandle handle = next_++;
     open_[handle] = Open{node, access};
@@ -374,8 +375,6 @@ class FakeFileSystem final : public FileSystem {
     if (held != kNoFile) place.directory = Held(*this, held);
     const Node& directory = nodes_[node];
     place.writers.owner = directory.owner;
-    place.writers.ownerIsMe = directory.owner == me_;
-    place.writers.ownerTrusted = Trusted(directory.owner);
     place.writers.othersMayWrite = directory.othersMayWrite;
     place.writers.othersMayMove = directory.othersMayWrite && !directory.sticky;
     return place;

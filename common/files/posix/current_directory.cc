@@ -11,9 +11,10 @@
 
 #include "common/files/os_file.h"
 
-std::string CurrentDirectory() {
-  char directory[PATH_MAX];
-  if (::getcwd(directory, sizeof directory) != nullptr) return directory;
+namespace {
+
+// A directory whose name is longer than a path, or that has none.
+[[gnu::cold]] std::string UnusualDirectory() {
   // Longer: the C library walks up the directories where the system call
   // cannot tell a name of this length.
   if (errno == ERANGE) {
@@ -29,6 +30,14 @@ std::string CurrentDirectory() {
   if (::stat(".", &status) != 0) return "the current directory (" + why + ")";
   return "the current directory (" + why + "; device " + std::to_string(status.st_dev) + ", inode " +
          std::to_string(status.st_ino) + ")";
+}
+
+}  // namespace
+
+std::string CurrentDirectory() {
+  char directory[PATH_MAX];
+  if (::getcwd(directory, sizeof directory) != nullptr) return directory;
+  return UnusualDirectory();
 }
 
 std::string ProgramDirectory() {

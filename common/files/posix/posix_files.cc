@@ -60,7 +60,8 @@ Wrote Took(ssize_t n, int error, std::size_t size, std::int64_t at, off_t end) {
 }  // namespace
 
 FileSystem& SystemFiles() {
-  static SystemFileSystem system;
+  // Made as the program is loaded, nothing to do at its end.
+  static constinit SystemFileSystem system;
   return system;
 }
 

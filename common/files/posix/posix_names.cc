@@ -1,4 +1,5 @@
 // The calls on names of SystemFileSystem (system_file_system.h) on a POSIX system.
+// What a posting run in its own directory does not call is kept small: cold.
 //
 // A file of the game is opened close-on-exec, never as a controlling
 // terminal, and without waiting: O_NONBLOCK while opening makes a file that
@@ -67,15 +68,18 @@ struct SelfFd {
   char path[32];
 };
 
-Owner OwnerOf(uid_t uid) { return Owner(reinterpret_cast<const char*>(&uid), sizeof uid); }
+Owner OwnerOf(uid_t uid) { return Owner(&uid, sizeof uid); }
 
-bool IsTrusted(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+uid_t UidOf(const Owner& owner) {
+  uid_t uid;
+  if (owner.size() != sizeof uid) return static_cast<uid_t>(-1);
+  std::memcpy(&uid, owner.data(), sizeof uid);
+  return uid;
+}
 
 Writers WritersOf(const struct stat& directory) {
   Writers writers;
   writers.owner = OwnerOf(directory.st_uid);
-  writers.ownerIsMe = directory.st_uid == ::geteuid();
-  writers.ownerTrusted = IsTrusted(directory.st_uid);
   writers.othersMayWrite = (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   // Where it is sticky, only an entry's owner may move it.
   writers.othersMayMove = writers.othersMayWrite && (directory.st_mode & S_ISVTX) == 0;
@@ -94,7 +98,7 @@ EntryKind KindOf(mode_t mode) {
 }
 
 // The root directory, held.
-Result<Place> Root(FileSystem& system) {
+[[gnu::cold]] Result<Place> Root(FileSystem& system) {
   Place root;
   root.directory = Held(system, OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat status;
@@ -132,7 +136,7 @@ FileHandle Blocking(int fd) {
 // The path from the root by which descriptor fd was opened, as /proc shows
 // it (the current directory's as the system tells it); else why it cannot
 // be told: without /proc, or in a directory too deep for a path.
-Result<std::string> PathOf(int fd) {
+[[gnu::cold]] Result<std::string> PathOf(int fd) {
   char path[PATH_MAX];
   if (fd == AT_FDCWD) {
     if (::getcwd(path, sizeof path) != nullptr) return std::string(path);
@@ -147,7 +151,7 @@ Result<std::string> PathOf(int fd) {
 }
 
 // Why PathOf could not tell the path of fd.
-Names Untold(int fd, int error) {
+[[gnu::cold]] Names Untold(int fd, int error) {
   if (error == ERANGE || error == ENAMETOOLONG) return Names::kUncountedTooDeep;
   if (fd != AT_FDCWD && error == ENOENT) return Names::kUncountedWithoutProc;
   return Names::kUncountedChanging;  // the current directory removed meanwhile
@@ -190,12 +194,11 @@ Result<Looked> SystemFileSystem::Look(const Place& place, const std::string& com
   if (::fstat(fd, &status) != 0) return OpenError(errno);
   entry.kind = KindOf(status.st_mode);
   entry.owner = OwnerOf(status.st_uid);
-  entry.ownerTrusted = IsTrusted(status.st_uid);
   entry.names = static_cast<std::uint32_t>(status.st_nlink);
   return entry;
 }
 
-Result<Place> SystemFileSystem::Enter(Place place, const std::string&, Looked entry) {
+[[gnu::cold]] Result<Place> SystemFileSystem::Enter(Place place, const std::string&, Looked entry) {
   struct stat status;
   if (::fstat(Fd(entry.look.get()), &status) != 0) return OpenError(errno);
   place.directory = std::move(entry.look);
@@ -203,7 +206,7 @@ Result<Place> SystemFileSystem::Enter(Place place, const std::string&, Looked en
   return place;
 }
 
-Result<Way> SystemFileSystem::FollowLink(Way way, const std::string&, Looked link) {
+[[gnu::cold]] Result<Way> SystemFileSystem::FollowLink(Way way, const std::string&, Looked link) {
   char target[PATH_MAX];
   const ssize_t length = ::readlinkat(Fd(link.look.get()), "", target, sizeof target);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
@@ -228,7 +231,8 @@ Result<Way> SystemFileSystem::FollowLink(Way way, const std::string&, Looked lin
 // /proc shows the name of an open file (a second look at the name could
 // meet a new link to the same file, in the moment of its own removal), and
 // only while the path fits.
-Names SystemFileSystem::CountNames(const Place& place, const std::string& component, const Looked& entry) {
+[[gnu::cold]] Names SystemFileSystem::CountNames(const Place& place, const std::string& component,
+                                                 const Looked& entry) {
   if (entry.names != 1) return Names::kMore;
   const Held listing(*this, OpenAt(DirectoryFd(place), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   char entries[512];
@@ -277,7 +281,7 @@ Result<FileHandle> SystemFileSystem::Create(const Place& place, const std::strin
 
 bool SystemFileSystem::MayGiveFilesAway() { return ::geteuid() == 0; }
 
-Status SystemFileSystem::GiveToOwnerOf(const Place& place, FileHandle file) {
+[[gnu::cold]] Status SystemFileSystem::GiveToOwnerOf(const Place& place, FileHandle file) {
   struct stat directory;
   const int fd = DirectoryFd(place);
   if (::fstatat(fd, "", &directory, AT_EMPTY_PATH) != 0 ||
@@ -296,7 +300,7 @@ Status SystemFileSystem::SyncNewName(const Place& place, FileHandle) {
   return failed;
 }
 
-void SystemFileSystem::RemoveNew(const Place& place, const std::string& component, Held file) {
+[[gnu::cold]] void SystemFileSystem::RemoveNew(const Place& place, const std::string& component, Held file) {
   struct stat created, now;
   if (::fstat(Fd(file.get()), &created) != 0 ||
       ::fstatat(DirectoryFd(place), component.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -307,7 +311,7 @@ void SystemFileSystem::RemoveNew(const Place& place, const std::string& componen
   }
 }
 
-Status SystemFileSystem::EnterPlace(const Place& place) {
+[[gnu::cold]] Status SystemFileSystem::EnterPlace(const Place& place) {
   if (place.directory.get() == kNoFile) return std::nullopt;  // there already
   if (::fchdir(Fd(place.directory.get())) != 0) return OpenError(errno);
   return std::nullopt;
@@ -316,7 +320,14 @@ Status SystemFileSystem::EnterPlace(const Place& place) {
 // As the kernel allows (MAXSYMLINKS).
 int SystemFileSystem::MostLinks() const { return 40; }
 
-std::optional<std::string> SystemFileSystem::OtherCaseName(const std::string& name) {
+bool SystemFileSystem::IsMe(const Owner& owner) { return UidOf(owner) == ::geteuid(); }
+
+bool SystemFileSystem::Trusted(const Owner& owner) {
+  const uid_t uid = UidOf(owner);
+  return uid == 0 || uid == ::geteuid();
+}
+
+[[gnu::cold]] std::optional<std::string> SystemFileSystem::OtherCaseName(const std::string& name) {
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return std::nullopt;
   std::optional<std::string> found;
@@ -334,12 +345,12 @@ std::optional<std::string> SystemFileSystem::OtherCaseName(const std::string& na
 
 std::string SystemFileSystem::SpelledName(const std::string& name) { return name; }
 
-Status SystemFileSystem::MayCreate(const std::string&) {
+[[gnu::cold]] Status SystemFileSystem::MayCreate(const std::string&) {
   if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) return OpenError(errno);
   return std::nullopt;
 }
 
-Status SystemFileSystem::MayWrite(FileHandle, const std::string& name) {
+[[gnu::cold]] Status SystemFileSystem::MayWrite(FileHandle, const std::string& name) {
   if (::faccessat(AT_FDCWD, name.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return OpenError(errno);
   return std::nullopt;
 }

@@ -71,7 +71,7 @@ std::string Opened(const std::string& name, int flags) {
                                                           : OpenGameFile(SystemFiles(), name, access);
   if (!opened) {
     const OsError& error = opened.error();
-    return ErrorName(error.code) + (error.rule.empty() ? "" : ": " + error.rule);
+    return ErrorName(error.code) + (error.rule.empty() ? "" : ": " + std::string(error.rule));
   }
   const int fd = static_cast<int>(*opened);
   char bytes[256];
@@ -594,7 +594,8 @@ namespace {
 std::string Reached(const std::string& name, const std::map<std::string, std::string>& known) {
   const Result<Place> place = ReachGameDirectory(SystemFiles(), name);
   if (!place)
-    return ErrorName(place.error().code) + (place.error().rule.empty() ? "" : ": " + place.error().rule);
+    return ErrorName(place.error().code) +
+           (place.error().rule.empty() ? "" : ": " + std::string(place.error().rule));
   const FileHandle held = place->directory.get();
   struct stat reached;
   const bool looked =

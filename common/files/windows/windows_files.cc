@@ -55,7 +55,8 @@ std::int64_t FreeBytes(HANDLE file) {
 }  // namespace
 
 FileSystem& SystemFiles() {
-  static SystemFileSystem system;
+  // Made as the program is loaded, nothing to do at its end.
+  static constinit SystemFileSystem system;
   return system;
 }
 

@@ -99,7 +99,7 @@ bool SameFile(HANDLE a, HANDLE b) {
 
 Owner SidBytes(PSID sid) {
   if (sid == nullptr || !::IsValidSid(sid)) return {};
-  return Owner(static_cast<const char*>(sid), ::GetLengthSid(sid));
+  return Owner(sid, ::GetLengthSid(sid));
 }
 
 // The owner of what the handle stands for; empty when Windows does not say.
@@ -129,7 +129,7 @@ bool IsUser(PSID sid) {
 // The program's user, SYSTEM or the Administrators.
 bool IsTrusted(const Owner& owner) {
   if (owner.empty()) return false;
-  PSID sid = const_cast<char*>(owner.data());
+  PSID sid = const_cast<unsigned char*>(owner.data());
   return ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
          IsUser(sid);
 }
@@ -151,8 +151,6 @@ Writers WritersOf(const std::wstring& path) {
   if (look != INVALID_HANDLE_VALUE) ::CloseHandle(look);
   if (!told) return writers;
   writers.owner = SidBytes(owner);
-  writers.ownerIsMe = !writers.owner.empty() && IsUser(owner);
-  writers.ownerTrusted = IsTrusted(writers.owner);
   std::vector<AccessEntry> entries;
   for (DWORD i = 0; list != nullptr && i < list->AceCount; ++i) {
     void* ace = nullptr;
@@ -319,7 +317,6 @@ Result<Looked> SystemFileSystem::Look(const Place& place, const std::string& com
   if (kind == NameKind::kLink) entry.kind = EntryKind::kLink;
   if (kind == NameKind::kDirectory) entry.kind = EntryKind::kDirectory;
   entry.owner = OwnerOf(look);
-  entry.ownerTrusted = IsTrusted(entry.owner);
   entry.names = info.nNumberOfLinks;
   return entry;
 }
@@ -451,6 +448,12 @@ Status SystemFileSystem::EnterPlace(const Place& place) {
 
 // As many as Windows itself follows.
 int SystemFileSystem::MostLinks() const { return 63; }
+
+bool SystemFileSystem::IsMe(const Owner& owner) {
+  return !owner.empty() && IsUser(const_cast<unsigned char*>(owner.data()));
+}
+
+bool SystemFileSystem::Trusted(const Owner& owner) { return IsTrusted(owner); }
 
 // Windows finds LOGNOW.TXT by the name lognow.txt itself.
 std::optional<std::string> SystemFileSystem::OtherCaseName(const std::string&) { return std::nullopt; }
