@@ -9,7 +9,6 @@
 #include <cerrno>
 
 #include "common/files/posix/file_lock.h"
-#include "common/files/posix/read_all_at.h"
 #include "common/files/system_codes.h"
 #include "common/files/system_file_system.h"
 
@@ -73,9 +72,17 @@ Result<std::int64_t> SystemFileSystem::Size(FileHandle file) {
 
 Result<std::size_t> SystemFileSystem::ReadAt(FileHandle file, std::int64_t offset, void* bytes,
                                              std::size_t size) {
-  const ssize_t n = ReadAllAt(Fd(file), bytes, size, static_cast<off_t>(offset));
-  if (n < 0) return ReadError(errno);
-  return static_cast<std::size_t>(n);
+  auto* at = static_cast<char*>(bytes);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n =
+        ::pread(Fd(file), at + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ReadError(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
 }
 
 Wrote SystemFileSystem::WriteAt(FileHandle file, std::int64_t offset, std::string_view bytes) {

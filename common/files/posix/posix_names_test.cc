@@ -19,7 +19,6 @@
 #include <string>
 
 #include "common/files/path_walk.h"
-#include "common/files/posix/read_all_at.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_links.h"
@@ -75,9 +74,9 @@ std::string Opened(const std::string& name, int flags) {
   }
   const int fd = static_cast<int>(*opened);
   char bytes[256];
-  const ssize_t got = ReadAllAt(fd, bytes, sizeof bytes, 0);
+  const Result<std::size_t> got = SystemFiles().ReadAt(fd, 0, bytes, sizeof bytes);
   ::close(fd);
-  return got < 0 ? "<unreadable>" : std::string(bytes, static_cast<size_t>(got));
+  return got ? std::string(bytes, *got) : "<unreadable>";
 }
 
 // The game directory, root's and written by no one else unless a case
