@@ -21,6 +21,9 @@ class TextConsole {
 
   void ClearScreen();
   void SetColor(TextColor color);
+  // The background of all following output (the programs' own screens
+  // keep the black they start with); ClearScreen still clears to black.
+  void SetBackground(BackgroundColor background);
   // Without a column the cursor keeps its current one.
   void MoveCursor(int row, std::optional<int> column = std::nullopt);
   void WriteText(std::string_view text);
@@ -70,7 +73,8 @@ class TextConsole {
 
   const Screen& screen() const { return screen_; }
   CursorState cursor() const { return cursor_; }
-  TextColor color() const { return color_; }
+  TextColor color() const { return Foreground(pen_); }
+  BackgroundColor background() const { return Background(pen_); }
 
  private:
   void LineEnd();
@@ -106,7 +110,8 @@ class TextConsole {
   Clock& clock_;
   Screen screen_;
   CursorState cursor_;
-  TextColor color_ = 7;
+  // The current colour and background, as the cells written take them.
+  CellColor pen_ = 7;
   std::int64_t toneEndMicros_ = 0;
   bool toneSounding_ = false;
   // Where the echo of the typed line starts, and how many cells it covers.
