@@ -54,7 +54,8 @@ void CodeWarnings(char letter, std::string_view line, std::vector<EntryWarning>&
   for (const LordPiece& piece : ReadLordLine(line)) {
     const std::string typed(piece.bytes);
     if (piece.kind == LordPiece::Kind::kCode && piece.code->action == LordCode::Action::kClearScreen) {
-      warnings.push_back({letter, column, false, typed + " clears the screen of every player who reads the news"});
+      warnings.push_back(
+          {letter, column, false, typed + " clears the screen of every player who reads the news"});
     } else if (piece.kind == LordPiece::Kind::kUnknownCode) {
       warnings.push_back(
           {letter, column, false, typed + " is no code of the game's: players may see it as typed"});
@@ -72,7 +73,8 @@ void CodeWarnings(char letter, std::string_view line, std::vector<EntryWarning>&
 std::vector<EntryWarning> EntryWarnings(char letter, std::string_view message) {
   std::vector<EntryWarning> warnings;
   if (message.empty()) {
-    warnings.push_back({letter, 0, false, "the message is empty: a post of it puts a line of two spaces into the news"});
+    warnings.push_back(
+        {letter, 0, false, "the message is empty: a post of it puts a line of two spaces into the news"});
   }
   const std::string line = "  " + std::string(message);
   CodeWarnings(letter, line, warnings);

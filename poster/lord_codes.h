@@ -43,8 +43,8 @@ struct LordPiece {
     kLoneBacktick,  // a backtick that ends the line: shown as typed
   };
   Kind kind;
-  std::string_view bytes;  // as the line holds them
-  std::size_t offset;      // where they begin in the line
+  std::string_view bytes;          // as the line holds them
+  std::size_t offset;              // where they begin in the line
   const LordCode* code = nullptr;  // kCode
 };
 std::vector<LordPiece> ReadLordLine(std::string_view line);

@@ -18,10 +18,10 @@ using Action = LordCode::Action;
 // Commands"), code and name, as it lists them: the foreground codes, then
 // the backgrounds.
 const std::vector<std::pair<std::string, std::string>> kDocumentedForegrounds = {
-    {"`1", "dark blue"},   {"`2", "dark green"},  {"`3", "dark cyan"},    {"`4", "dark red"},
-    {"`5", "dark violet"}, {"`6", "brownish"},    {"`7", "grey"},         {"`8", "dark grey"},
-    {"`9", "light blue"},  {"`0", "light green"}, {"`!", "light cyan"},   {"`@", "light red"},
-    {"`#", "light violet"}, {"`$", "yellow"},     {"`%", "white"},        {"`^", "black"},
+    {"`1", "dark blue"},    {"`2", "dark green"},  {"`3", "dark cyan"},  {"`4", "dark red"},
+    {"`5", "dark violet"},  {"`6", "brownish"},    {"`7", "grey"},       {"`8", "dark grey"},
+    {"`9", "light blue"},   {"`0", "light green"}, {"`!", "light cyan"}, {"`@", "light red"},
+    {"`#", "light violet"}, {"`$", "yellow"},      {"`%", "white"},      {"`^", "black"},
 };
 const std::vector<std::pair<std::string, std::string>> kDocumentedBackgrounds = {
     {"`r0", "black"},    {"`r1", "dark blue"},   {"`r2", "dark green"}, {"`r3", "dark cyan"},
@@ -30,10 +30,10 @@ const std::vector<std::pair<std::string, std::string>> kDocumentedBackgrounds = 
 
 // The PC palette by the names the documentation uses for it.
 const std::map<std::string, int> kPcColorOfName = {
-    {"black", 0},      {"dark blue", 1},   {"dark green", 2},    {"dark cyan", 3},
-    {"dark red", 4},   {"dark violet", 5}, {"brownish", 6},      {"grey", 7},
-    {"dark grey", 8},  {"light blue", 9},  {"light green", 10},  {"light cyan", 11},
-    {"light red", 12}, {"light violet", 13}, {"yellow", 14},     {"white", 15},
+    {"black", 0},      {"dark blue", 1},     {"dark green", 2},   {"dark cyan", 3},
+    {"dark red", 4},   {"dark violet", 5},   {"brownish", 6},     {"grey", 7},
+    {"dark grey", 8},  {"light blue", 9},    {"light green", 10}, {"light cyan", 11},
+    {"light red", 12}, {"light violet", 13}, {"yellow", 14},      {"white", 15},
 };
 
 const LordCode* Find(const std::string& code) {
@@ -85,7 +85,8 @@ TEST(ReadLordLine, SplitsALineIntoTextAndCodes) {
       {"plain", {{Kind::kText, "plain"}}},
       {"`4The dragon`% wakes",
        {{Kind::kCode, "`4"}, {Kind::kText, "The dragon"}, {Kind::kCode, "`%"}, {Kind::kText, " wakes"}}},
-      {"`r4`^on red`r0", {{Kind::kCode, "`r4"}, {Kind::kCode, "`^"}, {Kind::kText, "on red"}, {Kind::kCode, "`r0"}}},
+      {"`r4`^on red`r0",
+       {{Kind::kCode, "`r4"}, {Kind::kCode, "`^"}, {Kind::kText, "on red"}, {Kind::kCode, "`r0"}}},
       {"a`cb", {{Kind::kText, "a"}, {Kind::kCode, "`c"}, {Kind::kText, "b"}}},
       {"end`", {{Kind::kText, "end"}, {Kind::kLoneBacktick, "`"}}},
       {"`", {{Kind::kLoneBacktick, "`"}}},

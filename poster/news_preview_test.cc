@@ -37,7 +37,8 @@ void PutSeparator(Painter& p, int row) {
   p.Put(row, 1, "`.", 7);
   const std::string dashes = "- -=-=\xE9=-=- -";
   const TextColor colours[] = {2, 2, 1, 9, 3, 11, 15, 11, 3, 9, 1, 1, 2};
-  for (std::size_t i = 0; i < dashes.size(); ++i) p.Put(row, 32 + static_cast<int>(i), dashes.substr(i, 1), colours[i]);
+  for (std::size_t i = 0; i < dashes.size(); ++i)
+    p.Put(row, 32 + static_cast<int>(i), dashes.substr(i, 1), colours[i]);
 }
 
 // Every code of the game's table in a message, each in the colour the
@@ -63,7 +64,8 @@ TEST(Preview, ShowsEveryCodeInTheGamesColoursCellByCell) {
   const TextColor foregrounds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
   for (int i = 0; i < 16; ++i) want.Put(1, 3 + i, std::string(1, static_cast<char>('a' + i)), foregrounds[i]);
   PutSeparator(want, 2);
-  for (int bg = 0; bg < 8; ++bg) want.Put(3, 3 + bg, "x", WithBackground(7, static_cast<BackgroundColor>(bg)));
+  for (int bg = 0; bg < 8; ++bg)
+    want.Put(3, 3 + bg, "x", WithBackground(7, static_cast<BackgroundColor>(bg)));
   want.Put(3, 11, " ab", 7);
   PutSeparator(want, 4);
   want.Put(5, 3, "`k and `", 7);
@@ -82,17 +84,18 @@ TEST(Preview, ShowsEveryCodeInTheGamesColoursCellByCell) {
   EXPECT_EQ(fake.console.cursor().row, 9);
   EXPECT_EQ(fake.console.cursor().column, 1);
 
-  EXPECT_EQ(LogLines(fake.console),
-            (std::vector<std::string>{
-                "KAVRO: message A, column 10: warning: dark grey on black can hardly be read",
-                "KAVRO: message A, column 18: warning: black on black cannot be seen",
-                "KAVRO: message B, column 10: warning: grey on grey cannot be seen",
-                "KAVRO: message B, column 13: warning: `c clears the screen of every player who reads the news",
-                "KAVRO: message C, column 3: warning: `k is no code of the game's: players may see it as typed",
-                "KAVRO: message C, column 10: warning: the message ends in a lone backtick, which the game takes "
-                "with the line end for a code",
-                "KAVRO: preview of messages A, B, C and E: 6 warnings",
-            }));
+  EXPECT_EQ(
+      LogLines(fake.console),
+      (std::vector<std::string>{
+          "KAVRO: message A, column 10: warning: dark grey on black can hardly be read",
+          "KAVRO: message A, column 18: warning: black on black cannot be seen",
+          "KAVRO: message B, column 10: warning: grey on grey cannot be seen",
+          "KAVRO: message B, column 13: warning: `c clears the screen of every player who reads the news",
+          "KAVRO: message C, column 3: warning: `k is no code of the game's: players may see it as typed",
+          "KAVRO: message C, column 10: warning: the message ends in a lone backtick, which the game takes "
+          "with the line end for a code",
+          "KAVRO: preview of messages A, B, C and E: 6 warnings",
+      }));
 }
 
 TEST(Preview, AllSevenInTheirOrderAWideLineWrappingAtColumn80) {
@@ -116,11 +119,13 @@ TEST(Preview, AllSevenInTheirOrderAWideLineWrappingAtColumn80) {
   EXPECT_TRUE(SameScreen(fake.console.screen(), want.screen));
   const std::vector<std::string> lines = LogLines(fake.console);
   ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[2],
-            "KAVRO: message C, column 81: warning: the news line is 102 columns wide once the codes are taken out, "
-            "and the game's screen has 80: it wraps here");
-  EXPECT_EQ(lines[0], "KAVRO: message A: warning: the message is empty: a post of it puts a line of two spaces into "
-                      "the news");
+  EXPECT_EQ(
+      lines[2],
+      "KAVRO: message C, column 81: warning: the news line is 102 columns wide once the codes are taken out, "
+      "and the game's screen has 80: it wraps here");
+  EXPECT_EQ(lines[0],
+            "KAVRO: message A: warning: the message is empty: a post of it puts a line of two spaces into "
+            "the news");
   EXPECT_EQ(lines.back(), "KAVRO: preview of messages A to G: 7 warnings");
 }
 

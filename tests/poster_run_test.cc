@@ -524,13 +524,19 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
                                 " against a chance of 1E+09: nothing posted");
         continue;
       }
-      ASSERT_EQ(lines.size(), 12u) << run.output;
+      // The empty message of an empty directory is warned of.
+      ASSERT_EQ(lines.size(), empty ? 13u : 12u) << run.output;
       const std::string message = empty ? "" : "Big news";
       std::string withoutEntry;
       for (size_t k = 0; k < 10; ++k) withoutEntry += lines[k] + "\n";
       EXPECT_TRUE(ShowsRun(withoutEntry, ScreenLines(lines[3].substr(23), true), entryLines[0]));
       EXPECT_EQ(lines[10], message.empty() ? "" : "  " + message);  // without its trailing blanks
       EXPECT_EQ(lines[11], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
+      if (empty) {
+        EXPECT_EQ(lines[12].substr(0, 24) + "?" + lines[12].substr(25),
+                  "KAVRO: dry run: message ?: warning: the message is empty: a post of it puts a line of two "
+                  "spaces into the news");
+      }
     }
   }
 }
