@@ -1,8 +1,8 @@
 #include "poster/entry_warnings.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "poster/lord_codes.h"
 #include "poster/news_log.h"
@@ -13,6 +13,14 @@ namespace {
 constexpr int kGameColumns = 80;
 
 bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+// Adds the warning behind those of the line that stand at its column or
+// before it.
+void InOrder(std::vector<EntryWarning>& warnings, EntryWarning warning) {
+  auto at = warnings.end();
+  while (at != warnings.begin() && (at - 1)->column > warning.column) --at;
+  warnings.insert(at, std::move(warning));
+}
 
 // Why text in these colours cannot be read on the game's screen, if it
 // cannot: the colour of its own background, or dark grey on black.
@@ -40,8 +48,11 @@ void UnreadableWarnings(char letter, const std::vector<ShownCharacter>& shown, b
       inStretch = false;
     } else if (!inStretch || stretch != shown[i].colors) {
       if (onSeparatorLine) *why += ", in the colours the message leaves on";
-      warnings.push_back({letter, static_cast<int>(i) + 1, onSeparatorLine, *why});
-      if (onSeparatorLine) return;
+      if (onSeparatorLine) {
+        warnings.push_back({letter, static_cast<int>(i) + 1, true, *why});
+        return;
+      }
+      InOrder(warnings, {letter, static_cast<int>(i) + 1, false, *why});
       inStretch = true;
       stretch = shown[i].colors;
     }
@@ -81,14 +92,12 @@ std::vector<EntryWarning> EntryWarnings(char letter, std::string_view message) {
   LordColors colors;
   const std::vector<ShownCharacter> shown = ShowLordLine(line, colors);
   if (shown.size() > kGameColumns) {
-    warnings.push_back({letter, kGameColumns + 1, false,
-                        "the news line is " + std::to_string(shown.size()) +
-                            " columns wide once the codes are taken out, and the game's screen has 80: "
-                            "it wraps here"});
+    InOrder(warnings, {letter, kGameColumns + 1, false,
+                       "the news line is " + std::to_string(shown.size()) +
+                           " columns wide once the codes are taken out, and the game's screen has 80: "
+                           "it wraps here"});
   }
   UnreadableWarnings(letter, shown, false, warnings);
-  std::stable_sort(warnings.begin(), warnings.end(),
-                   [](const EntryWarning& a, const EntryWarning& b) { return a.column < b.column; });
   // The separator line begins in the colours the message leaves.
   UnreadableWarnings(letter, ShowLordLine(kSeparatorLine, colors), true, warnings);
   return warnings;

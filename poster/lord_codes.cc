@@ -41,7 +41,7 @@ constexpr LordCode kCodes[] = {
 
 const LordCode* CodeAt(std::string_view rest) {
   for (const LordCode& code : kCodes) {
-    if (rest.starts_with(code.code)) return &code;
+    if (rest.starts_with(code.code())) return &code;
   }
   return nullptr;
 }
@@ -52,7 +52,7 @@ std::span<const LordCode> LordCodes() { return kCodes; }
 
 std::string_view ColorName(TextColor color) {
   for (const LordCode& code : kCodes) {
-    if (code.action == Action::kForeground && code.color == BaseColor(color)) return code.meaning;
+    if (code.action == Action::kForeground && code.color == BaseColor(color)) return code.meaning();
   }
   return {};
 }
@@ -72,8 +72,8 @@ std::vector<LordPiece> ReadLordLine(std::string_view line) {
       break;
     }
     if (const LordCode* code = CodeAt(line.substr(at))) {
-      pieces.push_back({LordPiece::Kind::kCode, line.substr(at, code->code.size()), at, code});
-      at += code->code.size();
+      pieces.push_back({LordPiece::Kind::kCode, line.substr(at, code->code().size()), at, code});
+      at += code->code().size();
     } else {
       // "`r" without a background's digit is a code of two characters too.
       pieces.push_back({LordPiece::Kind::kUnknownCode, line.substr(at, 2), at});

@@ -19,12 +19,19 @@ struct LordCode {
     kBackground,   // the background of the text behind it
     kClearScreen,  // clears the player's screen
   };
-  std::string_view code;  // as typed: "`1", "`r4"
+  // As typed: "`1", "`r4".
+  std::string_view code() const { return typed; }
+  // What it does, in the game's documentation's words: a colour's name.
+  std::string_view meaning() const { return name; }
+
+  // Held in the table itself, not pointed to, so that the table needs no
+  // relocation when the program is loaded: a posting run that never
+  // reads it does not pay for it.
+  char typed[4];
   Action action;
   // kForeground: the PC colour (a TextColor, 0-15); kBackground: 0-7.
   std::uint8_t color;
-  // What it does, in the game's documentation's words: a colour's name.
-  std::string_view meaning;
+  char name[18];
 };
 
 // Every code the game documents, each once (lord_codes.cc).

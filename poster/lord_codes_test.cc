@@ -38,7 +38,7 @@ const std::map<std::string, int> kPcColorOfName = {
 
 const LordCode* Find(const std::string& code) {
   for (const LordCode& c : LordCodes()) {
-    if (c.code == code) return &c;
+    if (c.code() == code) return &c;
   }
   return nullptr;
 }
@@ -49,7 +49,7 @@ TEST(LordCodes, AreTheDocumentedOnesEachOnceWithTheirPcColours) {
     const LordCode* found = Find(code);
     ASSERT_NE(found, nullptr) << code;
     EXPECT_EQ(found->action, Action::kForeground) << code;
-    EXPECT_EQ(found->meaning, name) << code;
+    EXPECT_EQ(found->meaning(), name) << code;
     EXPECT_EQ(found->color, kPcColorOfName.at(name)) << code;
     EXPECT_EQ(ColorName(found->color), name) << code;
     ++colours;
@@ -58,7 +58,7 @@ TEST(LordCodes, AreTheDocumentedOnesEachOnceWithTheirPcColours) {
     const LordCode* found = Find(code);
     ASSERT_NE(found, nullptr) << code;
     EXPECT_EQ(found->action, Action::kBackground) << code;
-    EXPECT_EQ(found->meaning, name) << code;
+    EXPECT_EQ(found->meaning(), name) << code;
     EXPECT_EQ(found->color, kPcColorOfName.at(name)) << code;
     ++colours;
   }
@@ -68,8 +68,8 @@ TEST(LordCodes, AreTheDocumentedOnesEachOnceWithTheirPcColours) {
   EXPECT_EQ(LordCodes().size(), colours + 1) << "a code the documentation does not name";
   // Each reads as itself, none cut short by another.
   for (const LordCode& code : LordCodes()) {
-    const std::vector<LordPiece> pieces = ReadLordLine(std::string(code.code) + "x");
-    ASSERT_EQ(pieces.size(), 2u) << code.code;
+    const std::vector<LordPiece> pieces = ReadLordLine(std::string(code.code()) + "x");
+    ASSERT_EQ(pieces.size(), 2u) << code.code();
     EXPECT_EQ(pieces[0].code, &code);
   }
 }

@@ -39,8 +39,7 @@ void ShowNewsEntry(TextConsole& console, std::string_view message) {
   for (std::size_t at = 0; at < entry.size();) {
     const std::size_t end = entry.find("\r\n", at);
     for (const ShownCharacter& shown : ShowLordLine(std::string_view(entry).substr(at, end - at), colors)) {
-      console.SetColor(shown.colors.color);
-      console.SetBackground(shown.colors.background);
+      console.SetColor(shown.colors.color, shown.colors.background);
       // One character at a time: the fit rule then wraps at column 80, as
       // the player's terminal does.
       const char ch = static_cast<char>(shown.ch);
@@ -51,6 +50,18 @@ void ShowNewsEntry(TextConsole& console, std::string_view message) {
   }
 }
 
+void LogNewsEntry(TextConsole& console, char letter, std::string_view message, std::string_view prefix) {
+  const std::string entry = NewsEntry(message);
+  for (std::size_t at = 0; at < entry.size();) {
+    const std::size_t end = entry.find("\r\n", at);
+    console.WriteLogLine(std::string_view(entry).substr(at, end - at), true);
+    at = end + 2;
+  }
+  for (const EntryWarning& warning : EntryWarnings(letter, message)) {
+    console.WriteLogLine(std::string(prefix) + WarningLine(warning), true);
+  }
+}
+
 void RunPreview(TextConsole& console, std::string_view letters) {
   PosterSettings config = PosterSettings::LookingAt(kOpeningDataFiles);
   config.LoadMessages(kReadingMessages);
@@ -58,7 +69,6 @@ void RunPreview(TextConsole& console, std::string_view letters) {
   console.ClearScreen();
   for (char letter : shown) ShowNewsEntry(console, config.messages[letter - 'A']);
   console.SetColor(7);
-  console.SetBackground(0);
   std::size_t count = 0;
   for (char letter : shown) {
     for (const EntryWarning& warning : EntryWarnings(letter, config.messages[letter - 'A'])) {

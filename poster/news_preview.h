@@ -13,6 +13,12 @@
 // begins in the colours the one before left.
 void ShowNewsEntry(TextConsole& console, std::string_view message);
 
+// The entry a post of the message appends, for a log
+// (TextConsole::WriteLogLine, below the screen on a terminal): its lines
+// as they are, then its warnings (EntryWarnings), each after the prefix.
+// What a dry run tells; a real post goes ahead whatever the warnings say.
+void LogNewsEntry(TextConsole& console, char letter, std::string_view message, std::string_view prefix);
+
 // KAVRO --preview: the messages of the letters (A to G, each once, in the
 // order given; all seven when none is given) as the news shows them, one
 // entry below the other, then for a log (TextConsole::WriteLogLine, below

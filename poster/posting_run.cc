@@ -7,8 +7,8 @@
 #include "common/console/number_format.h"
 #include "common/files/news_config.h"
 #include "common/files/os_file.h"
-#include "poster/entry_warnings.h"
 #include "poster/news_log.h"
+#include "poster/news_preview.h"
 #include "poster/poster_texts.h"
 #include "poster/random_source.h"
 
@@ -45,20 +45,6 @@ constexpr FailurePlace kClosingNews{"posting_run.cc", 73};
 std::string Trimmed(std::string number) {
   while (!number.empty() && number.back() == ' ') number.pop_back();
   return number;
-}
-
-// A dry run's entry, line by line, and what the players would meet in it;
-// a real post goes ahead all the same.
-void LogEntry(TextConsole& console, char letter, std::string_view message) {
-  const std::string entry = NewsEntry(message);
-  for (std::size_t at = 0; at < entry.size();) {
-    const std::size_t end = entry.find("\r\n", at);
-    console.WriteLogLine(std::string_view(entry).substr(at, end - at), true);
-    at = end + 2;
-  }
-  for (const EntryWarning& warning : EntryWarnings(letter, message)) {
-    console.WriteLogLine("KAVRO: dry run: " + WarningLine(warning), true);
-  }
 }
 
 }  // namespace
@@ -114,7 +100,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
       console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory + ", this entry:");
-      LogEntry(console, static_cast<char>('A' + pick - 1), config.messages[pick - 1]);
+      LogNewsEntry(console, static_cast<char>('A' + pick - 1), config.messages[pick - 1], "KAVRO: dry run: ");
       return;
     }
   } else {

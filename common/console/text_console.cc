@@ -17,12 +17,6 @@ void TextConsole::ClearScreen() {
   cursor_.column = 1;
 }
 
-void TextConsole::SetColor(TextColor color) { pen_ = WithBackground(color, Background(pen_)); }
-
-void TextConsole::SetBackground(BackgroundColor background) {
-  pen_ = WithBackground(Foreground(pen_), background);
-}
-
 void TextConsole::MoveCursor(int row, std::optional<int> column) {
   cursor_.row = row;
   if (column) cursor_.column = *column;

@@ -20,10 +20,11 @@ class TextConsole {
   TextConsole(Display& display, KeySource& keys, Clock& clock);
 
   void ClearScreen();
-  void SetColor(TextColor color);
-  // The background of all following output (the programs' own screens
-  // keep the black they start with); ClearScreen still clears to black.
-  void SetBackground(BackgroundColor background);
+  // The colour of all following output, typed echo included, on black
+  // unless another background is given (the programs' own screens never
+  // give one); ClearScreen, a line end and a scroll blank in black all the
+  // same. Inline: a program's screens set their colours often.
+  void SetColor(TextColor color, BackgroundColor background = 0) { pen_ = WithBackground(color, background); }
   // Without a column the cursor keeps its current one.
   void MoveCursor(int row, std::optional<int> column = std::nullopt);
   void WriteText(std::string_view text);

@@ -144,16 +144,16 @@ TEST(WriteText, EachCellTakesTheColourOfItsMoment) {
   ExpectBlank(f.console.screen(), 1, 5);
 }
 
-// The background and the colour change apart, each keeping the other; the
-// typed echo takes both, and a line end, a scroll and ClearScreen blank in
-// black whatever the background.
-TEST(SetBackground, CellsTakeItBesideTheColourAndBlanksStayBlack) {
+// A colour given with a background; without one the background is black
+// again. The typed echo takes both, and a line end, a scroll and
+// ClearScreen blank in black whatever the background.
+TEST(SetColor, WithABackgroundOrOnBlack) {
   FakeConsole f;
-  f.console.SetBackground(4);
+  f.console.SetColor(7, 4);
   f.console.WriteText("ab");
-  f.console.SetColor(14);
+  f.console.SetColor(14, 4);
   f.console.WriteText("cd");
-  f.console.SetBackground(0);
+  f.console.SetColor(14);
   f.console.WriteText("e");
   ExpectCells(f.console.screen(), 1, 1, "ab", WithBackground(7, 4));
   ExpectCells(f.console.screen(), 1, 3, "cd", WithBackground(14, 4));
@@ -162,8 +162,7 @@ TEST(SetBackground, CellsTakeItBesideTheColourAndBlanksStayBlack) {
   EXPECT_EQ(f.console.color(), 14);
   EXPECT_EQ(f.console.background(), 0);
 
-  f.console.SetBackground(7);
-  f.console.SetColor(1);
+  f.console.SetColor(1, 7);
   f.keys.Type("z\r");
   f.console.MoveCursor(24, 1);
   EXPECT_EQ(f.console.ReadText("?"), "z");
@@ -171,6 +170,7 @@ TEST(SetBackground, CellsTakeItBesideTheColourAndBlanksStayBlack) {
   ExpectBlank(f.console.screen(), 24);  // the row the answer's line end scrolled in
   f.console.ClearScreen();
   for (int r = 1; r <= kTextRows; ++r) ExpectBlank(f.console.screen(), r);
+  EXPECT_EQ(f.console.color(), 1);
   EXPECT_EQ(f.console.background(), 7);
 }
 
