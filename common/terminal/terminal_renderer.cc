@@ -50,7 +50,6 @@ const Seq& Shortest(const Seq& a, const Seq& b) { return b.size() < a.size() ? b
 
 TerminalRenderer::TerminalRenderer(Charset charset, TerminalTraits traits)
     : charset_(std::move(charset)), traits_(traits) {
-  for (auto& row : shown_) row.fill(Shown{' ', kUnknown});
   rowUnknown_.fill(true);
 }
 
@@ -82,7 +81,6 @@ void TerminalRenderer::SetSize(int rows, int columns) {
 }
 
 void TerminalRenderer::Invalidate() {
-  for (auto& row : shown_) row.fill(Shown{' ', kUnknown});
   rowUnknown_.fill(true);
   anyKnown_ = false;
   clearOutside_ = true;
@@ -99,23 +97,31 @@ int TerminalRenderer::VisibleRows() const { return std::min(kTextRows, rows_); }
 int TerminalRenderer::VisibleColumns() const { return std::min(kScreenColumns, columns_); }
 
 bool TerminalRenderer::SameLook(const Cell& cell, const Shown& shown) const {
-  if (shown.color == kUnknown) return false;
-  if (charset_.IsBlank(cell.ch) && charset_.IsBlank(shown.ch)) return true;  // a blank's colour is unseen
-  return cell == shown;
+  if (cell == shown) return true;
+  // A blank's foreground is unseen, its background is not.
+  return charset_.IsBlank(cell.ch) && charset_.IsBlank(shown.ch) &&
+         Background(cell.color) == Background(shown.color);
+}
+
+bool TerminalRenderer::PenShows(const Cell& cell) const {
+  if (charset_.IsBlank(cell.ch)) return !IsBlinking(pen_) && Background(pen_) == Background(cell.color);
+  return cell.color == pen_;
 }
 
 // Most rows are as they were: compared whole first, cell by cell only
 // where they differ.
 bool TerminalRenderer::SameRow(const Screen& screen, int row, int shownRow) const {
   static_assert(sizeof(Cell) == 2, "cells compare as bytes");
-  return std::memcmp(&screen.At(row, 1), shown_[shownRow - 1].data(),
+  return !rowUnknown_[shownRow - 1] &&
+         std::memcmp(&screen.At(row, 1), shown_[shownRow - 1].data(),
                      sizeof(Cell) * static_cast<std::size_t>(VisibleColumns())) == 0;
 }
 
 int TerminalRenderer::RowCost(const Screen& screen, int row, int shownRow) const {
+  const int columns = VisibleColumns();
+  if (rowUnknown_[shownRow - 1]) return columns;
   if (SameRow(screen, row, shownRow)) return 0;
   int cost = 0;
-  const int columns = VisibleColumns();
   for (int c = 1; c <= columns; ++c) {
     if (!SameLook(screen.At(row, c), shown_[shownRow - 1][c - 1])) ++cost;
   }
@@ -169,16 +175,16 @@ void TerminalRenderer::Scroll(int lines, std::string& out) {
     shown_[r] = shown_[r + lines];
     rowUnknown_[r] = rowUnknown_[r + lines];
   }
-  for (int r = rows - lines; r < rows; ++r) {
-    shown_[r].fill(Shown{' ', kUnknown});  // erased in an unknown colour
-    rowUnknown_[r] = true;
-  }
+  for (int r = rows - lines; r < rows; ++r) rowUnknown_[r] = true;  // erased in an unknown colour
 }
 
-void TerminalRenderer::SetPen(TextColor color, std::string& out) {
+// The one place where a cell's colours become a sequence: all of them
+// where the terminal's are not known, else only what changes.
+void TerminalRenderer::SetPen(CellColor color, std::string& out) {
   const int fg = kSgrOfPcColor[BaseColor(color)];
+  const int bg = kSgrOfPcColor[Background(color)] + 10;
   if (!penKnown_) {
-    out += Seq("\x1b[0;40;").Number(fg).Add(IsBlinking(color) ? ";5m" : "m");
+    out += Seq("\x1b[0;").Number(bg).Add(';').Number(fg).Add(IsBlinking(color) ? ";5m" : "m");
   } else if (pen_ != color) {
     Seq seq("\x1b[");
     const std::size_t start = seq.size();
@@ -191,6 +197,10 @@ void TerminalRenderer::SetPen(TextColor color, std::string& out) {
     if (IsBlinking(pen_) != IsBlinking(color)) {
       if (seq.size() != start) seq.Add(';');
       seq.Add(IsBlinking(color) ? "5" : "25");
+    }
+    if (Background(pen_) != Background(color)) {
+      if (seq.size() != start) seq.Add(';');
+      seq.Number(bg);
     }
     out += seq.Add('m');
   }
@@ -225,12 +235,11 @@ Seq TerminalRenderer::Horizontal(int row, int fromColumn, int toColumn, const Sc
     return best;
   }
   best = Shortest(best, Csi(toColumn - fromColumn, 'C'));
-  if (screen && penKnown_ && toColumn - fromColumn <= 8) {
+  if (screen && penKnown_ && !rowUnknown_[row - 1] && toColumn - fromColumn <= 8) {
     Seq again;
     for (int c = fromColumn; c < toColumn; ++c) {
       const Cell& cell = screen->At(row, c);
-      if (!SameLook(cell, shown_[row - 1][c - 1])) return best;
-      if (charset_.IsBlank(cell.ch) ? IsBlinking(pen_) : cell.color != pen_) return best;
+      if (!SameLook(cell, shown_[row - 1][c - 1]) || !PenShows(cell)) return best;
       const std::string_view glyph = charset_.Glyph(cell.ch);
       if (again.size() + glyph.size() >= best.size()) return best;  // no shorter
       again.Add(glyph);
@@ -269,13 +278,13 @@ void TerminalRenderer::MoveTo(int row, int column, const Screen* screen, std::st
   cursorColumn_ = column;
 }
 
-void TerminalRenderer::BlankPen(TextColor color, std::string& out) {
-  // A blank needs only the black background, whatever the foreground; only
+void TerminalRenderer::BlankPen(CellColor color, std::string& out) {
+  // A blank needs only its background, whatever the foreground; only
   // glyphs blink.
   if (!penKnown_) {
-    SetPen(BaseColor(color), out);
-  } else if (IsBlinking(pen_)) {
-    SetPen(BaseColor(pen_), out);
+    SetPen(color & ~kBlinkFlag, out);
+  } else if (IsBlinking(pen_) || Background(pen_) != Background(color)) {
+    SetPen(WithBackground(BaseColor(pen_), Background(color)), out);
   }
 }
 
@@ -304,6 +313,7 @@ void TerminalRenderer::Paint(const Screen& screen, int row, int column, std::str
 void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out) {
   const int columns = VisibleColumns();
   const ShownRow& shown = shown_[row - 1];
+  const bool known = !rowUnknown_[row - 1];
   int paintTo = columns;
   if (traits_.backColorErase) {
     // A row as ClearScreen leaves it is blank throughout.
@@ -312,12 +322,14 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
     if (std::memcmp(&screen.At(row, 1), kClearedRow.data(),
                     sizeof(Cell) * static_cast<std::size_t>(columns)) != 0) {
       blanks = columns;
-      while (blanks >= 1 && charset_.IsBlank(screen.At(row, blanks).ch)) --blanks;
+      while (blanks >= 1 && charset_.IsBlank(screen.At(row, blanks).ch) &&
+             Background(screen.At(row, blanks).color) == 0)
+        --blanks;
       ++blanks;  // the first of the blanks that end the row
     }
     int from = 0;  // the first of them that the terminal does not show
     int unshown = 0;
-    if (rowUnknown_[row - 1]) {
+    if (!known) {
       from = blanks <= columns ? blanks : 0;
       unshown = columns - blanks + 1;
     } else {
@@ -331,7 +343,7 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
       paintTo = from - 1;
   }
   for (int c = 1; c <= paintTo;) {
-    if (SameLook(screen.At(row, c), shown[c - 1])) {
+    if (known && SameLook(screen.At(row, c), shown[c - 1])) {
       ++c;
       continue;
     }
@@ -343,8 +355,7 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
     std::size_t length = 0;
     for (; c <= paintTo && !wrapPending_; ++c) {
       const Cell& cell = screen.At(row, c);
-      if (SameLook(cell, shown[c - 1])) break;
-      if (charset_.IsBlank(cell.ch) ? IsBlinking(pen_) : cell.color != pen_) break;
+      if ((known && SameLook(cell, shown[c - 1])) || !PenShows(cell)) break;
       const std::string_view glyph = charset_.Glyph(cell.ch);
       for (char b : glyph) run[length++] = b;
       shown_[row - 1][c - 1] = cell;
@@ -361,8 +372,7 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
   // Every cell of the row shows the model's now, also a blank left as it
   // was in another colour: the row compares whole with the model's next
   // time. (A row that was unknown has had every cell written.)
-  if (!rowUnknown_[row - 1])
-    std::copy(&screen.At(row, 1), &screen.At(row, columns) + 1, shown_[row - 1].begin());
+  if (known) std::copy(&screen.At(row, 1), &screen.At(row, columns) + 1, shown_[row - 1].begin());
   rowUnknown_[row - 1] = false;
   anyKnown_ = true;
 }
@@ -447,7 +457,7 @@ void TerminalRenderer::ClearLastRow(std::string& out) {
   clearLastRow_ = false;
   if (rows_ < kScreenRows) return;
   MoveTo(kScreenRows, 1, nullptr, out);
-  BlankPen(pen_, out);
+  BlankPen(BaseColor(pen_), out);
   const int columns = VisibleColumns();
   if (traits_.backColorErase) {
     out += Erase(columns, columns < columns_);
@@ -469,7 +479,7 @@ void TerminalRenderer::ClearOutside(std::string& out) {
   clearOutside_ = false;
   auto blanks = [&](int row, int fromColumn) {
     MoveTo(row, fromColumn, nullptr, out);
-    BlankPen(pen_, out);
+    BlankPen(BaseColor(pen_), out);
     if (traits_.backColorErase) {
       out += "\x1b[K";  // the cursor stays
       return;

@@ -79,10 +79,11 @@ struct FoundCursor {
 // it from their scrollback); otherwise it is never written either.
 //
 // Colours: PC colours as SGR 30-37 and 90-97 (bright is not bold), blink as
-// SGR 5, background always black (SGR 40); blanks are painted as spaces,
-// with blink off (a blinking blank shows nothing on the PC, but a bright
-// background on rxvt), or, where the terminal erases in the background in
-// use, the blanks that end a row are erased when that is shorter.
+// SGR 5, the background as SGR 40-47 (black but where a program set
+// another); blanks are painted as spaces in their background, with blink
+// off (a blinking blank shows nothing on the PC, but a bright background
+// on rxvt), or, where the terminal erases in the background in use, the
+// black blanks that end a row are erased when that is shorter.
 // Glyphs: the charset's bytes for each code page 437 byte, so no byte of
 // the model ever reaches the terminal as a control character.
 class TerminalRenderer {
@@ -159,28 +160,31 @@ class TerminalRenderer {
   bool rendered() const { return rendered_; }
 
  private:
-  // What a terminal cell shows: a model cell, or kUnknown as its colour,
-  // so that whole rows compare with the model's at once.
+  // What a terminal cell shows, as a model cell, so that whole rows
+  // compare with the model's at once; of a row that is unknown
+  // (rowUnknown_) nothing is.
   using Shown = Cell;
-  static constexpr TextColor kUnknown = 0xFF;
   using ShownRow = std::array<Shown, kScreenColumns>;
 
   int VisibleRows() const;
   int VisibleColumns() const;
+  // Of a known cell.
   bool SameLook(const Cell& cell, const Shown& shown) const;
+  // The cell looks as it should when written in the pen's colours.
+  bool PenShows(const Cell& cell) const;
   // The row shows the model's row already, every cell of it.
   bool SameRow(const Screen& screen, int row, int shownRow) const;
   void PaintRow(const Screen& screen, int row, std::string& out);
   void EraseRest(const Screen& screen, int row, int column, std::string& out);
-  // Colours for a blank: the black background, blink off.
-  void BlankPen(TextColor color, std::string& out);
+  // Colours for a blank: the colour's background, blink off.
+  void BlankPen(CellColor color, std::string& out);
   void ClearLastRow(std::string& out);
   void ClearOutside(std::string& out);
   int RowCost(const Screen& screen, int row, int shownRow) const;
   int BestScroll(const Screen& screen) const;
   void Scroll(int lines, std::string& out);
   void Paint(const Screen& screen, int row, int column, std::string& out);
-  void SetPen(TextColor color, std::string& out);
+  void SetPen(CellColor color, std::string& out);
   void MoveTo(int row, int column, const Screen* screen, std::string& out);
   ShortSequence Vertical(int fromRow, int toRow) const;
   ShortSequence Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const;
@@ -208,7 +212,7 @@ class TerminalRenderer {
   bool clearLastRow_ = false;
   bool clearOutside_ = true;  // the cells beyond the screen are to be cleared
   bool penKnown_ = false;
-  TextColor pen_ = 7;
+  CellColor pen_ = 7;
 
   FoundCursor found_;
   // What Start set and Finish gives back: the terminal's cursor colour, or

@@ -201,7 +201,8 @@ std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model
       const Cell& want = model.At(r, c);
       const TerminalCell got = terminal.At(r, c);
       const char32_t glyph = Cp437Glyph(want.ch);
-      bool same = got.ch == glyph && got.bg == 0 && !got.bold && !got.underline && !got.reverse;
+      bool same = got.ch == glyph && got.bg == AnsiIndexOfPcColor(Background(want.color)) && !got.bold &&
+                  !got.underline && !got.reverse;
       if (glyph != U' ')
         same = same && got.fg == AnsiIndexOfPcColor(want.color) && got.blink == IsBlinking(want.color);
       if (same) continue;

@@ -111,9 +111,9 @@ int AnsiIndexOfPcColor(TextColor color);
 
 // Whether the terminal shows the model's text area (rows 1-24, clipped to
 // the terminal's size): each cell's code page 437 glyph in its colour,
-// blinking as the model says, on a black background. A blank cell only
-// has to be a blank on black, since its foreground cannot be seen. Returns
-// the empty string when it does, else the first mismatching cells.
+// blinking as the model says, on its background. A blank cell only has to
+// be a blank on its background, since its foreground cannot be seen.
+// Returns the empty string when it does, else the first mismatching cells.
 std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
 
 // Whether the bytes paint every cell of rows 1-24 of an 80x25 terminal,
