@@ -1,10 +1,15 @@
 #include "common/program/program.h"
+#include "poster/news_preview.h"
 #include "poster/posting_run.h"
 
 namespace {
 
 void RunWithOptions(TextConsole& console, const CommandLine& line) {
-  RunPoster(console, PosterOptions{line.post, line.dryRun});
+  if (line.preview) {
+    RunPreview(console, line.messageLetters);
+  } else {
+    RunPoster(console, PosterOptions{line.post, line.dryRun});
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_preview.h"
 #include "tests/support/failures.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/file_bytes.h"
@@ -44,58 +45,36 @@ void PutSeparator(Painter& p, int row) {
 // Every code of the game's table in a message, each in the colour the
 // game's documentation gives it: the sixteen foregrounds, the eight
 // backgrounds, the screen's clearing (not obeyed), and codes it does not
-// know (shown as typed).
+// know (shown as typed); then the warnings.
 TEST(Preview, ShowsEveryCodeInTheGamesColoursCellByCell) {
   ScratchDir dir;
-  const std::vector<std::string> messages = {
-      "`1a`2b`3c`4d`5e`6f`7g`8h`9i`0j`!k`@l`#m`$n`%o`^p`7",
-      "`r0x`r1x`r2x`r3x`r4x`r5x`r6x`r7x`r0 a`cb",
-      "`k and `",
-      "",
-      "`r4`%On red",
-      "",
-      "",
-  };
-  SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
+  SetFileBytes("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
   FakeConsole fake;
-  RunPreview(fake.console, "ABCE");
-
-  Painter want;
-  const TextColor foregrounds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
-  for (int i = 0; i < 16; ++i) want.Put(1, 3 + i, std::string(1, static_cast<char>('a' + i)), foregrounds[i]);
-  PutSeparator(want, 2);
-  for (int bg = 0; bg < 8; ++bg)
-    want.Put(3, 3 + bg, "x", WithBackground(7, static_cast<BackgroundColor>(bg)));
-  want.Put(3, 11, " ab", 7);
-  PutSeparator(want, 4);
-  want.Put(5, 3, "`k and `", 7);
-  PutSeparator(want, 6);
-  const CellColor onRed = WithBackground(15, 4);
-  want.Put(7, 3, "On red", onRed);
-  // The separator line in the white on red the message leaves on, its
-  // codes changing only the colour.
-  want.Put(8, 1, "`." + std::string(29, ' '), onRed);
-  const std::string dashes = "- -=-=\xE9=-=- -";
-  const TextColor colours[] = {2, 2, 1, 9, 3, 11, 15, 11, 3, 9, 1, 1, 2};
-  for (std::size_t i = 0; i < dashes.size(); ++i) {
-    want.Put(8, 32 + static_cast<int>(i), dashes.substr(i, 1), WithBackground(colours[i], 4));
-  }
-  EXPECT_TRUE(SameScreen(fake.console.screen(), want.screen));
-  EXPECT_EQ(fake.console.cursor().row, 9);
+  RunPreview(fake.console);
+  EXPECT_TRUE(SameScreen(fake.console.screen(), preview_test::ExpectedPreview()));
+  EXPECT_EQ(fake.console.cursor().row, preview_test::LastPreviewRow() + 1);
   EXPECT_EQ(fake.console.cursor().column, 1);
+  EXPECT_EQ(LogLines(fake.console), preview_test::PreviewWarnings());
+}
 
-  EXPECT_EQ(
-      LogLines(fake.console),
-      (std::vector<std::string>{
-          "KAVRO: message A, column 10: warning: dark grey on black can hardly be read",
-          "KAVRO: message A, column 18: warning: black on black cannot be seen",
-          "KAVRO: message B, column 10: warning: grey on grey cannot be seen",
-          "KAVRO: message B, column 13: warning: `c clears the screen of every player who reads the news",
-          "KAVRO: message C, column 3: warning: `k is no code of the game's: players may see it as typed",
-          "KAVRO: message C, column 10: warning: the message ends in a lone backtick, which the game takes "
-          "with the line end for a code",
-          "KAVRO: preview of messages A, B, C and E: 6 warnings",
-      }));
+// Those named, in the order named.
+TEST(Preview, TheMessagesNamed) {
+  ScratchDir dir;
+  SetFileBytes("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  FakeConsole fake;
+  RunPreview(fake.console, "DA");
+  const Screen all = preview_test::ExpectedPreview();
+  Screen want;
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    for (int r = 1; r <= 2; ++r) {
+      want.At(r, c) = all.At(6 + r, c);  // D's rows
+      want.At(2 + r, c) = all.At(r, c);  // then A's
+    }
+  }
+  EXPECT_TRUE(SameScreen(fake.console.screen(), want));
+  EXPECT_EQ(LogLines(fake.console),
+            (std::vector<std::string>{preview_test::PreviewWarnings()[0], preview_test::PreviewWarnings()[1],
+                                      "KAVRO: preview of messages D and A: 2 warnings"}));
 }
 
 TEST(Preview, AllSevenInTheirOrderAWideLineWrappingAtColumn80) {

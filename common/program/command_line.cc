@@ -14,6 +14,22 @@ CommandLine UsageError(std::string_view argument, std::string problem) {
   return line;
 }
 
+// An operand that --preview takes for a message letter: one letter.
+bool IsLetter(std::string_view argument) {
+  return argument.size() == 1 &&
+         ((argument[0] >= 'a' && argument[0] <= 'z') || (argument[0] >= 'A' && argument[0] <= 'Z'));
+}
+
+// Whether --preview stands among the options, which decides what its
+// letters are wherever they stand.
+bool AsksForPreview(const std::vector<std::string_view>& arguments) {
+  for (std::string_view argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--preview") return true;
+  }
+  return false;
+}
+
 void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
   std::string line(programName);
   line += ": ";
@@ -29,6 +45,7 @@ void Complain(std::string_view programName, std::string_view argument, std::stri
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
                              CommandLineConventions conventions, bool posterOptions) {
   CommandLine line;
+  line.preview = posterOptions && AsksForPreview(arguments);
   bool optionsEnded = false;
   for (std::string_view argument : arguments) {
     if (!optionsEnded && conventions == CommandLineConventions::kWindows && argument == "/?") {
@@ -48,13 +65,26 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
         line.post = true;
       } else if (posterOptions && argument == "--dry-run") {
         line.dryRun = true;
+      } else if (posterOptions && argument == "--preview") {
+        // Known before the loop (AsksForPreview).
       } else {
         return UsageError(argument, "unknown option");
       }
       continue;
     }
+    if (line.preview && IsLetter(argument)) {
+      const char letter = static_cast<char>(argument[0] & ~0x20);  // upper case
+      if (letter > 'G') return UsageError(argument, "no message has this letter (A to G)");
+      if (line.messageLetters.find(letter) == std::string::npos) line.messageLetters += letter;
+      continue;
+    }
     if (line.gameDirectory) return UsageError(argument, "only one game directory can be named");
     line.gameDirectory = std::string(argument);
+  }
+  // A preview posts nothing.
+  if (line.preview && (line.post || line.dryRun)) {
+    return UsageError(line.post ? "--post" : "--dry-run",
+                      "a preview posts nothing, so it takes no such option");
   }
   return line;
 }
@@ -78,6 +108,7 @@ std::string UsageText(std::string_view programName, CommandLineConventions conve
   const std::string name(programName);
   const bool poster = programName != "KAVROCFG";
   std::string text = "Usage: " + name + (poster ? " [--post] [--dry-run]" : "") + " [GAME-DIRECTORY]\n";
+  if (poster) text += "       " + name + " --preview [LETTER...] [GAME-DIRECTORY]\n";
   text += "       " + name + (windows ? " /? | -h | --help | --version\n" : " -h | --help | --version\n");
   if (programName == "KAVROCFG") {
     text +=
@@ -103,10 +134,18 @@ std::string UsageText(std::string_view programName, CommandLineConventions conve
                       "                   picked at random): to try a set-up, or one post a day\n"
                       "  --dry-run        the whole run, but nothing written or created and no\n"
                       "                   lock taken; prints the entry a post would append\n"
+                      "  --preview        show messages A to G, or those of the LETTERs, as the\n"
+                      "                   daily news shows them, with warnings about their colour\n"
+                      "                   codes; nothing is written. A LETTER is A to G (either\n"
+                      "                   case); name a folder of one letter as .\\A\n"
                     : "  --post       post this run whatever the chance (the message still picked\n"
                       "               at random): to try a set-up, or one post from a daily timer\n"
                       "  --dry-run    the whole run, but nothing written or created and no lock\n"
-                      "               taken; prints the entry a post would append\n";
+                      "               taken; prints the entry a post would append\n"
+                      "  --preview    show messages A to G, or those of the LETTERs, as the daily\n"
+                      "               news shows them, with warnings about their colour codes;\n"
+                      "               nothing is written. A LETTER is A to G (either case); name\n"
+                      "               a game directory of one letter as ./a\n";
     text += "With standard output not a terminal the last line says what the run did.\n";
   }
   text += "\n";
@@ -117,7 +156,9 @@ std::string UsageText(std::string_view programName, CommandLineConventions conve
         "Exit status: 0 at the end; 1 after a failure report or when a piped\n"
         "answer is refused; 2 for a usage error.\n";
   } else {
-    text += "Exit status: 0 at the end; 1 after a failure report; 2 for a usage error.\n";
+    text +=
+        "Exit status: 0 at the end, after a preview whatever its warnings say;\n"
+        "1 after a failure report; 2 for a usage error.\n";
   }
   text += "The sysop's manual, " + std::string(manual) + ", tells the rest.\n";
   return text;

@@ -11,6 +11,10 @@
 //   NAME -h | --help | --version
 // and the poster's own options before a game directory:
 //   KAVRO [--post] [--dry-run] [GAME-DIRECTORY]
+//   KAVRO --preview [LETTER...] [GAME-DIRECTORY]
+// where, with --preview, an operand of one letter names a message (A to G,
+// either case; any other letter is a usage error): a game directory whose
+// name is one letter is named with its path (./a).
 // and on Windows also NAME /?, the way Windows users ask for help (a "?"
 // can stand in no Windows file name, so it never hides a folder).
 // Arguments are read in order and the first that decides ends the reading:
@@ -28,6 +32,11 @@ struct CommandLine {
   // run but write and create nothing (--dry-run).
   bool post = false;
   bool dryRun = false;
+  // kRun, the poster only: show the messages as the news shows them
+  // (--preview), those of these letters (A to G, upper case, each once, in
+  // the order named; none: all seven).
+  bool preview = false;
+  std::string messageLetters;
   // kUsageError: the argument at fault and what is wrong with it.
   std::string argument;
   std::string problem;
@@ -42,8 +51,8 @@ constexpr CommandLineConventions kThisSystemsConventions = CommandLineConvention
 constexpr CommandLineConventions kThisSystemsConventions = CommandLineConventions::kPosix;
 #endif
 
-// The arguments after the program's own name; posterOptions: --post and
-// --dry-run are options (KAVRO's), else unknown ones.
+// The arguments after the program's own name; posterOptions: --post,
+// --dry-run and --preview are options (KAVRO's), else unknown ones.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
                              CommandLineConventions conventions = kThisSystemsConventions,
                              bool posterOptions = false);

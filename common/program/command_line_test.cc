@@ -83,6 +83,52 @@ TEST(ParseCommandLine, ThePostersOptionsAreItsOwn) {
   EXPECT_EQ(ParseCommandLine({"--dry-run"}).action, Action::kUsageError);
 }
 
+// With --preview, wherever it stands before "--", an operand of one letter
+// names a message and any other the game directory; without it a letter
+// is a directory's name, as it always was.
+TEST(ParseCommandLine, PreviewTakesLettersForMessages) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::string letters;
+    std::optional<std::string> directory;
+    std::string argument;  // the one at fault
+  } cases[] = {
+      {{"--preview"}, Action::kRun, "", std::nullopt, ""},
+      {{"--preview", "c", "A", "g"}, Action::kRun, "CAG", std::nullopt, ""},
+      {{"--preview", "c", "c"}, Action::kRun, "C", std::nullopt, ""},
+      {{"b", "lord", "--preview", "e"}, Action::kRun, "BE", "lord", ""},
+      {{"--preview", "./a"}, Action::kRun, "", "./a", ""},
+      {{"--preview", "--", "a", "-x"}, Action::kRun, "A", "-x", ""},
+      {{"--", "--preview", "a"}, Action::kUsageError, "", std::nullopt, "a"},  // two directories
+      {{"a"}, Action::kRun, "", "a", ""},
+      {{"--preview", "h"}, Action::kUsageError, "", std::nullopt, "h"},
+      {{"--preview", "1"}, Action::kRun, "", "1", ""},
+      {{"--preview", "ab"}, Action::kRun, "", "ab", ""},
+      {{"--preview", "lord", "nodes"}, Action::kUsageError, "", std::nullopt, "nodes"},
+      {{"--preview", "--post"}, Action::kUsageError, "", std::nullopt, "--post"},
+      {{"--dry-run", "--preview", "a"}, Action::kUsageError, "", std::nullopt, "--dry-run"},
+      {{"--preview", "--help"}, Action::kHelp, "", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) shown += " [" + std::string(a) + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine line = ParseCommandLine(c.arguments, kThisSystemsConventions, true);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::kRun) {
+      EXPECT_EQ(line.preview, c.arguments != std::vector<std::string_view>{"a"});
+      EXPECT_EQ(line.messageLetters, c.letters);
+      EXPECT_EQ(line.gameDirectory, c.directory);
+    }
+    if (c.action == Action::kUsageError) {
+      EXPECT_EQ(line.argument, c.argument);
+      EXPECT_FALSE(line.problem.empty());
+    }
+  }
+  EXPECT_EQ(ParseCommandLine({"--preview"}).action, Action::kUsageError);  // not KAVROCFG's
+}
+
 // Windows users ask for help with /?, which no Windows folder can be
 // named; on POSIX "/?" is a directory like any other.
 TEST(ParseCommandLine, TakesSlashQuestionMarkForHelpOnWindowsOnly) {
@@ -148,7 +194,7 @@ TEST(UsageText, TellsEachProgramsCommandLine) {
   EXPECT_NE(UsageText("KAVRO").find("1 after a failure report;"), std::string::npos);
   EXPECT_EQ(UsageText("KAVRO").find("piped"), std::string::npos);
   // The poster's own options, and only its.
-  for (const char* option : {"--post", "--dry-run"}) {
+  for (const char* option : {"--post", "--dry-run", "--preview [LETTER...]"}) {
     EXPECT_NE(UsageText("KAVRO").find(option), std::string::npos) << option;
     EXPECT_EQ(UsageText("KAVROCFG").find(option), std::string::npos) << option;
   }

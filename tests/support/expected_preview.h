@@ -1,0 +1,71 @@
+#ifndef KAVRO_TESTS_SUPPORT_EXPECTED_PREVIEW_H_
+#define KAVRO_TESTS_SUPPORT_EXPECTED_PREVIEW_H_
+
+// KAVRO --preview as a test expects it, for seven messages that use every
+// code of the game's table between them (and one that no game knows, a
+// lone backtick, an empty message, a line that wraps): the screen from its
+// screen file (tests/screens/preview_every_code.screen), its rows as plain
+// lines, and the lines that follow it.
+
+#include <string>
+#include <vector>
+
+#include "common/console/screen.h"
+#include "tests/support/screen_files.h"
+
+namespace preview_test {
+
+inline const std::vector<std::string>& EveryCodeMessages() {
+  static const std::vector<std::string> messages = {
+      "`1a`2b`3c`4d`5e`6f`7g`8h`9i`0j`!k`@l`#m`$n`%o`^p`7",
+      "`r0x`r1x`r2x`r3x`r4x`r5x`r6x`r7x`r0 a`cb",
+      "`k and `",
+      "`r4`%On red",
+      "",
+      "`2Seth Able sings of the dragon tonight, Violet pours the ale and the forest is quiet, friends",
+      "`^`r7Black on grey`r0`2",
+  };
+  return messages;
+}
+
+inline const test_support::ScreenFile& PreviewFile() {
+  return test_support::ScreenFile::Named("preview_every_code");
+}
+
+// The screen the preview leaves, and its last row.
+inline Screen ExpectedPreview() { return PreviewFile().ToScreen(); }
+inline int LastPreviewRow() { return PreviewFile().rows().back().number; }
+
+// The screen as lines of text, each without the blanks at its end.
+inline std::vector<std::string> PreviewLines() {
+  const Screen screen = ExpectedPreview();
+  std::vector<std::string> lines;
+  for (int r = 1; r <= LastPreviewRow(); ++r) {
+    std::string line = screen.RowText(r);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// What follows the screen: each message's warnings, then their count.
+inline const std::vector<std::string>& PreviewWarnings() {
+  static const std::vector<std::string> lines = {
+      "KAVRO: message A, column 10: warning: dark grey on black can hardly be read",
+      "KAVRO: message A, column 18: warning: black on black cannot be seen",
+      "KAVRO: message B, column 10: warning: grey on grey cannot be seen",
+      "KAVRO: message B, column 13: warning: `c clears the screen of every player who reads the news",
+      "KAVRO: message C, column 3: warning: `k is no code of the game's: players may see it as typed",
+      "KAVRO: message C, column 10: warning: the message ends in a lone backtick, which the game takes with the "
+      "line end for a code",
+      "KAVRO: message E: warning: the message is empty: a post of it puts a line of two spaces into the news",
+      "KAVRO: message F, column 81: warning: the news line is 94 columns wide once the codes are taken out, and "
+      "the game's screen has 80: it wraps here",
+      "KAVRO: preview of messages A to G: 8 warnings",
+  };
+  return lines;
+}
+
+}  // namespace preview_test
+
+#endif  // KAVRO_TESTS_SUPPORT_EXPECTED_PREVIEW_H_
