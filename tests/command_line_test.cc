@@ -161,6 +161,40 @@ TEST(CommandLineTest, BadArgumentsGiveStatus2AndCreateNothing) {
   }
 }
 
+// The poster's preview: a letter beyond G, a second directory, or an option
+// that would post is a usage error; a letter without --preview is a
+// directory's name, and KAVROCFG knows no preview.
+TEST(CommandLineTest, APreviewsBadArgumentsGiveStatus2) {
+  const struct {
+    const Program& program;
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {kPrograms[0], {"--preview", "h"}, "h: no message has this letter (A to G)"},
+      {kPrograms[0], {"--preview", "lord", "other"}, "other: only one game directory can be named"},
+      {kPrograms[0], {"--preview", "--post"}, "--post: a preview posts nothing, so it takes no such option"},
+      {kPrograms[0],
+       {"--dry-run", "c", "--preview"},
+       "--dry-run: a preview posts nothing, so it takes no such option"},
+      {kPrograms[1], {"--preview"}, "--preview: unknown option"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program.name) + " " + c.arguments.back());
+    ScratchDir dir;
+    for (const char* sub : {"lord", "other"}) MakeDirectory(dir.PathOf(sub));
+    const RedirectedRun run = RunProgram(c.program, c.arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors, std::string(c.program.name) + ": " + c.message + " (" + c.program.name +
+                              " --help tells the usage)\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(DirectoryBytes(dir.path()), (DirectorySnapshot{{"lord", "<dir>"}, {"other", "<dir>"}}));
+  }
+  ScratchDir dir;
+  const RedirectedRun letter = RunProgram(kPrograms[0], {"c"}, dir.path());
+  EXPECT_EQ(letter.exitCode, 2);
+  EXPECT_EQ(letter.errors, "KAVRO: c: No such directory\n");
+}
+
 // A directory that the user may not enter: the system's own words.
 TEST(CommandLineTest, ADirectoryThatCannotBeEnteredIsAUsageErrorToo) {
   if (::geteuid() != 0) SKIP_CASE("needs root, to run the program as nobody (setpriv)");

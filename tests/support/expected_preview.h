@@ -7,9 +7,11 @@
 // screen file (tests/screens/preview_every_code.screen), its rows as plain
 // lines, and the lines that follow it.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/console/cp437.h"
 #include "common/console/screen.h"
 #include "tests/support/screen_files.h"
 
@@ -36,13 +38,28 @@ inline const test_support::ScreenFile& PreviewFile() {
 inline Screen ExpectedPreview() { return PreviewFile().ToScreen(); }
 inline int LastPreviewRow() { return PreviewFile().rows().back().number; }
 
-// The screen as lines of text, each without the blanks at its end.
+// The screen as lines of text, as plain output writes them: each byte as
+// its glyph in UTF-8, without the blanks at the line's end.
 inline std::vector<std::string> PreviewLines() {
   const Screen screen = ExpectedPreview();
   std::vector<std::string> lines;
   for (int r = 1; r <= LastPreviewRow(); ++r) {
-    std::string line = screen.RowText(r);
-    line.erase(line.find_last_not_of(' ') + 1);
+    std::string row = screen.RowText(r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    std::string line;
+    for (const char byte : row) {
+      const char32_t ch = Cp437Glyph(static_cast<std::uint8_t>(byte));
+      if (ch < 0x80) {
+        line += static_cast<char>(ch);
+      } else if (ch < 0x800) {
+        line += static_cast<char>(0xC0 | ch >> 6);
+        line += static_cast<char>(0x80 | (ch & 0x3F));
+      } else {
+        line += static_cast<char>(0xE0 | ch >> 12);
+        line += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+        line += static_cast<char>(0x80 | (ch & 0x3F));
+      }
+    }
     lines.push_back(line);
   }
   return lines;
@@ -56,10 +73,12 @@ inline const std::vector<std::string>& PreviewWarnings() {
       "KAVRO: message B, column 10: warning: grey on grey cannot be seen",
       "KAVRO: message B, column 13: warning: `c clears the screen of every player who reads the news",
       "KAVRO: message C, column 3: warning: `k is no code of the game's: players may see it as typed",
-      "KAVRO: message C, column 10: warning: the message ends in a lone backtick, which the game takes with the "
+      "KAVRO: message C, column 10: warning: the message ends in a lone backtick, which the game takes with "
+      "the "
       "line end for a code",
       "KAVRO: message E: warning: the message is empty: a post of it puts a line of two spaces into the news",
-      "KAVRO: message F, column 81: warning: the news line is 94 columns wide once the codes are taken out, and "
+      "KAVRO: message F, column 81: warning: the news line is 94 columns wide once the codes are taken out, "
+      "and "
       "the game's screen has 80: it wraps here",
       "KAVRO: preview of messages A to G: 8 warnings",
   };
