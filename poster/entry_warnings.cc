@@ -25,34 +25,34 @@ void InOrder(std::vector<EntryWarning>& warnings, EntryWarning warning) {
 // Why text in these colours cannot be read on the game's screen, if it
 // cannot: the colour of its own background, or dark grey on black.
 std::optional<std::string> Unreadable(const LordColors& colors) {
-  const std::string on =
-      std::string(ColorName(colors.color)) + " on " + std::string(ColorName(colors.background));
-  if (BaseColor(colors.color) == colors.background) return on + " cannot be seen";
-  if (BaseColor(colors.color) == 8 && colors.background == 0) return on + " can hardly be read";
+  if (BaseColor(colors.color) == colors.background) return "text the colour of its background";
+  if (BaseColor(colors.color) == 8 && colors.background == 0) return "dark grey on black is hard to read";
   return std::nullopt;
 }
 
-// Each stretch of text shown that cannot be read, as a warning at its
-// first character: a stretch ends at text that can be read, or where the
-// colours change to others that cannot either; blanks only show their
-// background and neither begin nor end one. On the separator line, whose
-// colours are the message's only by what it leaves on, the first is told.
-void UnreadableWarnings(char letter, const std::vector<ShownCharacter>& shown, bool onSeparatorLine,
+// Whether any of the shown text cannot be read.
+bool AnyUnreadable(const std::vector<ShownCharacter>& shown) {
+  for (const ShownCharacter& c : shown) {
+    if (!IsBlank(c.ch) && Unreadable(c.colors)) return true;
+  }
+  return false;
+}
+
+// Each stretch of the message line that cannot be read, as a warning at
+// its first character: a stretch ends at text that can be read, or where
+// the colours change to others that cannot either; blanks only show their
+// background and neither begin nor end one.
+void UnreadableWarnings(char letter, const std::vector<ShownCharacter>& shown,
                         std::vector<EntryWarning>& warnings) {
   bool inStretch = false;
   LordColors stretch;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (IsBlank(shown[i].ch)) continue;
-    std::optional<std::string> why = Unreadable(shown[i].colors);
+    const std::optional<std::string> why = Unreadable(shown[i].colors);
     if (!why) {
       inStretch = false;
     } else if (!inStretch || stretch != shown[i].colors) {
-      if (onSeparatorLine) *why += ", in the colours the message leaves on";
-      if (onSeparatorLine) {
-        warnings.push_back({letter, static_cast<int>(i) + 1, true, *why});
-        return;
-      }
-      InOrder(warnings, {letter, static_cast<int>(i) + 1, false, *why});
+      InOrder(warnings, {letter, static_cast<int>(i) + 1, *why});
       inStretch = true;
       stretch = shown[i].colors;
     }
@@ -65,15 +65,11 @@ void CodeWarnings(char letter, std::string_view line, std::vector<EntryWarning>&
   for (const LordPiece& piece : ReadLordLine(line)) {
     const std::string typed(piece.bytes);
     if (piece.kind == LordPiece::Kind::kCode && piece.code->action == LordCode::Action::kClearScreen) {
-      warnings.push_back(
-          {letter, column, false, typed + " clears the screen of every player who reads the news"});
+      warnings.push_back({letter, column, typed + " clears the player's screen"});
     } else if (piece.kind == LordPiece::Kind::kUnknownCode) {
-      warnings.push_back(
-          {letter, column, false, typed + " is no code of the game's: players may see it as typed"});
+      warnings.push_back({letter, column, typed + " is no code of the game's"});
     } else if (piece.kind == LordPiece::Kind::kLoneBacktick) {
-      warnings.push_back({letter, column, false,
-                          "the message ends in a lone backtick, which the game takes with the line end "
-                          "for a code"});
+      warnings.push_back({letter, column, "a lone backtick ends the message"});
     }
     if (piece.kind != LordPiece::Kind::kCode) column += static_cast<int>(piece.bytes.size());
   }
@@ -83,30 +79,26 @@ void CodeWarnings(char letter, std::string_view line, std::vector<EntryWarning>&
 
 std::vector<EntryWarning> EntryWarnings(char letter, std::string_view message) {
   std::vector<EntryWarning> warnings;
-  if (message.empty()) {
-    warnings.push_back(
-        {letter, 0, false, "the message is empty: a post of it puts a line of two spaces into the news"});
-  }
+  if (message.empty()) warnings.push_back({letter, 0, "the message is empty"});
   const std::string line = "  " + std::string(message);
   CodeWarnings(letter, line, warnings);
   LordColors colors;
   const std::vector<ShownCharacter> shown = ShowLordLine(line, colors);
   if (shown.size() > kGameColumns) {
-    InOrder(warnings, {letter, kGameColumns + 1, false,
-                       "the news line is " + std::to_string(shown.size()) +
-                           " columns wide once the codes are taken out, and the game's screen has 80: "
-                           "it wraps here"});
+    InOrder(warnings,
+            {letter, kGameColumns + 1, std::to_string(shown.size()) + " columns wide, the game wraps at 80"});
   }
-  UnreadableWarnings(letter, shown, false, warnings);
+  UnreadableWarnings(letter, shown, warnings);
   // The separator line begins in the colours the message leaves.
-  UnreadableWarnings(letter, ShowLordLine(kSeparatorLine, colors), true, warnings);
+  if (AnyUnreadable(ShowLordLine(kSeparatorLine, colors))) {
+    warnings.push_back({letter, 0, "it leaves the separator line unreadable"});
+  }
   return warnings;
 }
 
 std::string WarningLine(const EntryWarning& warning) {
   std::string line = "message ";
   line += warning.letter;
-  if (warning.onSeparatorLine) line += ", separator line";
   if (warning.column > 0) line += ", column " + std::to_string(warning.column);
   return line + ": warning: " + warning.text;
 }

@@ -12,12 +12,11 @@
 // A warning never keeps the message from being posted.
 struct EntryWarning {
   char letter;  // the message's, A to G
-  // Where on the news line the pitfall stands, counted from 1 at the line's
-  // first character, as the player's screen shows it (codes take no room);
-  // 0 where it stands nowhere in particular.
+  // Where on the message's news line the pitfall stands, counted from 1 at
+  // the line's first character (its two spaces come first), as the
+  // player's screen shows it (codes take no room); 0 where it stands
+  // nowhere in particular.
   int column = 0;
-  // The column is on the separator line that follows the message.
-  bool onSeparatorLine = false;
   std::string text;  // code page 437: a code is quoted as typed
   bool operator==(const EntryWarning&) const = default;
 };
@@ -25,10 +24,10 @@ struct EntryWarning {
 // The warnings for the news entry of the message, in the order they stand.
 std::vector<EntryWarning> EntryWarnings(char letter, std::string_view message);
 
-// One line for the sysop:
-//   message C, column 14: warning: `c clears the screen of ...
-//   message C, separator line, column 1: warning: ...
-//   message E: warning: the message is empty ...
+// One line for the sysop, short enough for a log or an 80-column screen
+// behind "KAVRO: ":
+//   message C, column 14: warning: `c clears the player's screen
+//   message E: warning: the message is empty
 std::string WarningLine(const EntryWarning& warning);
 
 #endif  // KAVRO_POSTER_ENTRY_WARNINGS_H_

@@ -98,13 +98,8 @@ TEST(Preview, AllSevenInTheirOrderAWideLineWrappingAtColumn80) {
   EXPECT_TRUE(SameScreen(fake.console.screen(), want.screen));
   const std::vector<std::string> lines = LogLines(fake.console);
   ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(
-      lines[2],
-      "KAVRO: message C, column 81: warning: the news line is 102 columns wide once the codes are taken out, "
-      "and the game's screen has 80: it wraps here");
-  EXPECT_EQ(lines[0],
-            "KAVRO: message A: warning: the message is empty: a post of it puts a line of two spaces into "
-            "the news");
+  EXPECT_EQ(lines[2], "KAVRO: message C, column 81: warning: 102 columns wide, the game wraps at 80");
+  EXPECT_EQ(lines[0], "KAVRO: message A: warning: the message is empty");
   EXPECT_EQ(lines.back(), "KAVRO: preview of messages A to G: 7 warnings");
 }
 

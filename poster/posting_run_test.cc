@@ -232,13 +232,10 @@ TEST_F(PostingRunTest, ADryRunWarnsOfTheEntrysPitfalls) {
     if (clean) {
       EXPECT_EQ(warnings, std::vector<std::string>{});
     } else {
-      EXPECT_EQ(
-          warnings,
-          (std::vector<std::string>{
-              "KAVRO: dry run: message D, column 13: warning: `c clears the screen of every player who reads "
-              "the news",
-              "KAVRO: dry run: message D, column 19: warning: the message ends in a lone backtick, which the "
-              "game takes with the line end for a code"}));
+      EXPECT_EQ(warnings,
+                (std::vector<std::string>{
+                    "KAVRO: dry run: message D, column 13: warning: `c clears the player's screen",
+                    "KAVRO: dry run: message D, column 19: warning: a lone backtick ends the message"}));
     }
     EXPECT_EQ(
         DirectoryBytes(),

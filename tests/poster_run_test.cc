@@ -535,8 +535,7 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
       EXPECT_EQ(lines[11], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
       if (empty) {
         EXPECT_EQ(lines[12].substr(0, 24) + "?" + lines[12].substr(25),
-                  "KAVRO: dry run: message ?: warning: the message is empty: a post of it puts a line of two "
-                  "spaces into the news");
+                  "KAVRO: dry run: message ?: warning: the message is empty");
       }
     }
   }
@@ -594,10 +593,8 @@ TEST_F(PosterRunTest, APreviewIsPlainLinesAndChangesNothing) {
                                      "`.                             - -=-=\u0398=-=- -",
                                      "",
                                      "`.                             - -=-=\u0398=-=- -",
-                                     "KAVRO: message G: warning: the message is empty: a post of it puts a "
-                                     "line of two spaces into the news",
-                                     "KAVRO: message A: warning: the message is empty: a post of it puts a "
-                                     "line of two spaces into the news",
+                                     "KAVRO: message G: warning: the message is empty",
+                                     "KAVRO: message A: warning: the message is empty",
                                      "KAVRO: preview of messages G and A: 2 warnings",
                                  }));
   EXPECT_EQ(DirectoryBytes("empty"), Files{});

@@ -68,18 +68,14 @@ inline std::vector<std::string> PreviewLines() {
 // What follows the screen: each message's warnings, then their count.
 inline const std::vector<std::string>& PreviewWarnings() {
   static const std::vector<std::string> lines = {
-      "KAVRO: message A, column 10: warning: dark grey on black can hardly be read",
-      "KAVRO: message A, column 18: warning: black on black cannot be seen",
-      "KAVRO: message B, column 10: warning: grey on grey cannot be seen",
-      "KAVRO: message B, column 13: warning: `c clears the screen of every player who reads the news",
-      "KAVRO: message C, column 3: warning: `k is no code of the game's: players may see it as typed",
-      "KAVRO: message C, column 10: warning: the message ends in a lone backtick, which the game takes with "
-      "the "
-      "line end for a code",
-      "KAVRO: message E: warning: the message is empty: a post of it puts a line of two spaces into the news",
-      "KAVRO: message F, column 81: warning: the news line is 94 columns wide once the codes are taken out, "
-      "and "
-      "the game's screen has 80: it wraps here",
+      "KAVRO: message A, column 10: warning: dark grey on black is hard to read",
+      "KAVRO: message A, column 18: warning: text the colour of its background",
+      "KAVRO: message B, column 10: warning: text the colour of its background",
+      "KAVRO: message B, column 13: warning: `c clears the player's screen",
+      "KAVRO: message C, column 3: warning: `k is no code of the game's",
+      "KAVRO: message C, column 10: warning: a lone backtick ends the message",
+      "KAVRO: message E: warning: the message is empty",
+      "KAVRO: message F, column 81: warning: 94 columns wide, the game wraps at 80",
       "KAVRO: preview of messages A to G: 8 warnings",
   };
   return lines;
