@@ -90,7 +90,9 @@ std::vector<EntryWarning> EntryWarnings(char letter, std::string_view message) {
   }
   UnreadableWarnings(letter, shown, warnings);
   // The separator line begins in the colours the message leaves.
-  if (AnyUnreadable(ShowLordLine(kSeparatorLine, colors))) {
+  // A copy made at the build: the line itself is not needed at run time.
+  constexpr std::string_view separator = kSeparatorLine;
+  if (AnyUnreadable(ShowLordLine(separator, colors))) {
     warnings.push_back({letter, 0, "it leaves the separator line unreadable"});
   }
   return warnings;

@@ -6,7 +6,7 @@ namespace {
 
 void RunWithOptions(TextConsole& console, const CommandLine& line) {
   if (line.preview) {
-    RunPreview(console, line.messageLetters);
+    RunPreview(console, line.messageLetters.data());
   } else {
     RunPoster(console, PosterOptions{line.post, line.dryRun});
   }

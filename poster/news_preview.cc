@@ -9,10 +9,6 @@
 
 namespace {
 
-// Each step's place in the failure report (FailurePlace).
-constexpr FailurePlace kOpeningDataFiles{"news_preview.cc", 20};
-constexpr FailurePlace kReadingMessages{"news_preview.cc", 21};
-
 constexpr std::string_view kAllLetters = "ABCDEFG";
 
 // "messages A to G", "message C", "messages A, C and E".
@@ -63,8 +59,13 @@ void LogNewsEntry(TextConsole& console, char letter, std::string_view message, s
 }
 
 void RunPreview(TextConsole& console, std::string_view letters) {
-  PosterSettings config = PosterSettings::LookingAt(kOpeningDataFiles);
-  config.LoadMessages(kReadingMessages);
+  // Each step's place in the failure report (FailurePlace), made here
+  // rather than held, so that loading the program relocates nothing for a
+  // preview a posting run never makes.
+  const FailurePlace openingDataFiles{"news_preview.cc", 20};
+  const FailurePlace readingMessages{"news_preview.cc", 21};
+  PosterSettings config = PosterSettings::LookingAt(openingDataFiles);
+  config.LoadMessages(readingMessages);
   const std::string shown(letters.empty() ? kAllLetters : letters);
   console.ClearScreen();
   for (char letter : shown) ShowNewsEntry(console, config.messages[letter - 'A']);

@@ -1,5 +1,7 @@
 #include "common/program/command_line.h"
 
+#include <utility>
+
 #include "common/files/os_file.h"
 
 namespace {
@@ -75,7 +77,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
     if (line.preview && IsLetter(argument)) {
       const char letter = static_cast<char>(argument[0] & ~0x20);  // upper case
       if (letter > 'G') return UsageError(argument, "no message has this letter (A to G)");
-      if (line.messageLetters.find(letter) == std::string::npos) line.messageLetters += letter;
+      for (char& slot : line.messageLetters) {
+        if (slot == letter) break;
+        if (slot == '\0') {
+          slot = letter;  // A to G, each once: the last slot stays NUL
+          break;
+        }
+      }
       continue;
     }
     if (line.gameDirectory) return UsageError(argument, "only one game directory can be named");
@@ -172,7 +180,7 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
                                    CommandLine* taken) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const CommandLine line = ParseCommandLine(arguments, kThisSystemsConventions, programName == "KAVRO");
+  CommandLine line = ParseCommandLine(arguments, kThisSystemsConventions, programName == "KAVRO");
   switch (line.action) {
     case CommandLine::Action::kHelp:
       WriteStandardText(StandardStream::kOutput,
@@ -195,6 +203,6 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
       return kUsageError;
     }
   }
-  if (taken != nullptr) *taken = line;
+  if (taken != nullptr) *taken = std::move(line);
   return std::nullopt;
 }

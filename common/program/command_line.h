@@ -1,6 +1,7 @@
 #ifndef KAVRO_COMMON_PROGRAM_COMMAND_LINE_H_
 #define KAVRO_COMMON_PROGRAM_COMMAND_LINE_H_
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +35,10 @@ struct CommandLine {
   bool dryRun = false;
   // kRun, the poster only: show the messages as the news shows them
   // (--preview), those of these letters (A to G, upper case, each once, in
-  // the order named; none: all seven).
+  // the order named, a NUL behind them; none: all seven). Held in place, as
+  // the line is made and handed on in every run.
   bool preview = false;
-  std::string messageLetters;
+  std::array<char, 8> messageLetters{};
   // kUsageError: the argument at fault and what is wrong with it.
   std::string argument;
   std::string problem;

@@ -97,6 +97,7 @@ TEST(ParseCommandLine, PreviewTakesLettersForMessages) {
       {{"--preview"}, Action::kRun, "", std::nullopt, ""},
       {{"--preview", "c", "A", "g"}, Action::kRun, "CAG", std::nullopt, ""},
       {{"--preview", "c", "c"}, Action::kRun, "C", std::nullopt, ""},
+      {{"--preview", "g", "f", "e", "d", "c", "b", "a", "G"}, Action::kRun, "GFEDCBA", std::nullopt, ""},
       {{"b", "lord", "--preview", "e"}, Action::kRun, "BE", "lord", ""},
       {{"--preview", "./a"}, Action::kRun, "", "./a", ""},
       {{"--preview", "--", "a", "-x"}, Action::kRun, "A", "-x", ""},
@@ -118,7 +119,7 @@ TEST(ParseCommandLine, PreviewTakesLettersForMessages) {
     EXPECT_EQ(line.action, c.action);
     if (c.action == Action::kRun) {
       EXPECT_EQ(line.preview, c.arguments != std::vector<std::string_view>{"a"});
-      EXPECT_EQ(line.messageLetters, c.letters);
+      EXPECT_EQ(std::string(line.messageLetters.data()), c.letters);
       EXPECT_EQ(line.gameDirectory, c.directory);
     }
     if (c.action == Action::kUsageError) {

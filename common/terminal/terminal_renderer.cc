@@ -182,9 +182,10 @@ void TerminalRenderer::Scroll(int lines, std::string& out) {
 // where the terminal's are not known, else only what changes.
 void TerminalRenderer::SetPen(CellColor color, std::string& out) {
   const int fg = kSgrOfPcColor[BaseColor(color)];
-  const int bg = kSgrOfPcColor[Background(color)] + 10;
+  // SGR 40-47: 30-37 less one place up.
+  auto background = [](CellColor c) { return kSgrOfPcColor[Background(c)] + 10; };
   if (!penKnown_) {
-    out += Seq("\x1b[0;").Number(bg).Add(';').Number(fg).Add(IsBlinking(color) ? ";5m" : "m");
+    out += Seq("\x1b[0;").Number(background(color)).Add(';').Number(fg).Add(IsBlinking(color) ? ";5m" : "m");
   } else if (pen_ != color) {
     Seq seq("\x1b[");
     const std::size_t start = seq.size();
@@ -200,7 +201,7 @@ void TerminalRenderer::SetPen(CellColor color, std::string& out) {
     }
     if (Background(pen_) != Background(color)) {
       if (seq.size() != start) seq.Add(';');
-      seq.Number(bg);
+      seq.Number(background(color));
     }
     out += seq.Add('m');
   }
@@ -322,8 +323,13 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
     if (std::memcmp(&screen.At(row, 1), kClearedRow.data(),
                     sizeof(Cell) * static_cast<std::size_t>(columns)) != 0) {
       blanks = columns;
-      while (blanks >= 1 && charset_.IsBlank(screen.At(row, blanks).ch) &&
-             Background(screen.At(row, blanks).color) == 0)
+      // Most of them are as ClearScreen left them: those go eight at a
+      // time, the rest one by one (a blank on black only).
+      while (blanks >= 8 &&
+             std::memcmp(&screen.At(row, blanks - 7), kClearedRow.data(), 8 * sizeof(Cell)) == 0)
+        blanks -= 8;
+      while (blanks >= 1 && Background(screen.At(row, blanks).color) == 0 &&
+             charset_.IsBlank(screen.At(row, blanks).ch))
         --blanks;
       ++blanks;  // the first of the blanks that end the row
     }
