@@ -35,7 +35,8 @@ std::string ManualOfThisInstall() {
   if (kThisSystemsConventions == CommandLineConventions::kWindows) {
     return "KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER ", the folder the\nZIP unpacks)";
   }
-  return ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS);
+  // The programs' own directory: a name from outside, shown escaped.
+  return ShownText(ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS));
 }
 
 void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
@@ -159,7 +160,7 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
   switch (line.action) {
     case CommandLine::Action::kHelp:
       WriteStandardText(StandardStream::kOutput,
-                        UsageText(programName, kThisSystemsConventions, ShownText(ManualOfThisInstall())));
+                        UsageText(programName, kThisSystemsConventions, ManualOfThisInstall()));
       return 0;
     case CommandLine::Action::kVersion:
       WriteStandardText(StandardStream::kOutput, VersionText(programName));
