@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/plain/fd_io.h"
 #include "common/plain/plain_io.h"
@@ -38,7 +40,7 @@ std::string TermName() {
 // A terminal that can place its cursor: all but a dumb one.
 bool ScreenTerminal(int fd) { return ::isatty(fd) && TermName() != "dumb"; }
 
-int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+int RunPlain(const ProgramDescription& program, const std::function<void(TextConsole&)>& body) {
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
   if (lineModeTerminal) TakeInterruptAsBreak();
   PlainKeys keys(STDIN_FILENO, &LocaleCharset, {.lineModeTerminal = lineModeTerminal});
@@ -56,13 +58,12 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   // A start-up script that sends the screen to a log or nowhere still
   // shows the report; a log that takes both streams gets it once.
   end.reportsOnStandardError = !::isatty(STDOUT_FILENO) && !SameFile(STDOUT_FILENO, STDERR_FILENO);
-  const int status = RunBody(moduleName, console, end, body);
+  const int status = RunBody(program, console, end, body);
   display.Finish();
   return status;
 }
 
-int RunOnTerminal(std::string_view moduleName, const std::function<void(TextConsole&)>& body,
-                  bool showsCursor) {
+int RunOnTerminal(const ProgramDescription& program, const std::function<void(TextConsole&)>& body) {
   const Charset& charset = LocaleCharset();
   TerminalTraits traits;
   traits.linuxConsole = TermName().starts_with("linux");
@@ -85,7 +86,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
                                    WaitsOfKeysFromElsewhere(session, display, STDIN_FILENO));
   // Only the keyboard's terminal is asked: its answers come among the keys.
   // Answers piped in leave the cursor as it is.
-  if (showsCursor && keyboard && !traits.linuxConsole) {
+  if (program.showsCursor && keyboard && !traits.linuxConsole) {
     display.AskCursorWith([&] { return terminalKeys->AskCursor(); });
   }
   display.Begin();
@@ -106,7 +107,7 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
     std::this_thread::sleep_for(kReportPause);
     terminalKeys->WaitForAnyKey();
   };
-  const int status = RunBody(moduleName, console, end, body);
+  const int status = RunBody(program, console, end, body);
   display.Finish();
   session.Leave();
   // Below the screen, under the shell's next line: what the run logs for
@@ -121,18 +122,17 @@ int RunOnTerminal(std::string_view moduleName, const std::function<void(TextCons
 
 }  // namespace
 
-int RunProgram(std::string_view moduleName, int argc, const char* const* argv,
-               const std::function<void(TextConsole&, const CommandLine&)>& withOptions, bool showsCursor) {
+int RunProgram(const ProgramDescription& program, int argc, const char* const* argv,
+               const ProgramBody& body) {
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
   CommandLine line;
-  if (const std::optional<int> status = TakeCommandLine(ProgramName(moduleName), argc, argv, &line)) {
-    return *status;
-  }
-  const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
+  if (const std::optional<int> status = TakeCommandLine(program, arguments, &line)) return *status;
+  const std::function<void(TextConsole&)> withLine = [&](TextConsole& console) { body(console, line); };
   // Before any file is opened, so that no data file takes a closed
   // stream's number.
   SecureStandardStreams();
-  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(moduleName, body, showsCursor);
-  return RunPlain(moduleName, body);
+  if (ScreenTerminal(STDOUT_FILENO)) return RunOnTerminal(program, withLine);
+  return RunPlain(program, withLine);
 }

@@ -9,14 +9,14 @@
 #include "common/console/text_console.h"
 #include "common/files/fatal_error.h"
 #include "common/program/command_line.h"
+#include "common/program/program_description.h"
 
-// Takes the command line (command_line.h), then runs a program's main
-// routine on a console wired to this process's standard input and output,
-// and ends it the one way both programs end: files closed, the failure
-// report if a Failure ended it, the terminal as it was found. moduleName is
-// the name the report gives: "KAVROCFG", or "KAVRO" and three spaces. The
-// exit status: 0; 1 after a failure report or when a scripted answer was
-// refused (RefusedAnswer); 2 for a usage error.
+// Takes the command line (command_line.h) by the program's description,
+// then runs its main routine on a console wired to this process's standard
+// input and output, and ends it the one way every program ends: files
+// closed, the failure report if a Failure ended it, the terminal as it was
+// found. The exit status: 0; 1 after a failure report or when a scripted
+// answer was refused (RefusedAnswer); 2 for a usage error.
 // On Windows the arguments as wmain gets them, in UTF-16, so that a folder
 // named in any script comes through, not only in the ANSI code page's.
 #ifdef _WIN32
@@ -24,20 +24,10 @@ using ProgramArgument = wchar_t;
 #else
 using ProgramArgument = char;
 #endif
-// showsCursor: the program takes typed lines (KAVROCFG), and on a POSIX
-// terminal it asks at start how the terminal's own cursor looks, so that
-// its cursor can be given back as it was; one that shows none (the poster)
-// changes nothing of it and asks nothing. (A Windows console's cursor is
-// the console's to give back.)
-int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
-               const std::function<void(TextConsole&)>& body, bool showsCursor = true);
-// The same for a body that takes the command line's options (KAVRO's).
-int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
-               const std::function<void(TextConsole&, const CommandLine&)>& body, bool showsCursor = true);
-
-// The program's name as messages give it: the module name without the
-// spaces that fill it.
-std::string_view ProgramName(std::string_view moduleName);
+// The main routine, with the command line it was given (its options).
+using ProgramBody = std::function<void(TextConsole&, const CommandLine&)>;
+int RunProgram(const ProgramDescription& program, int argc, const ProgramArgument* const* argv,
+               const ProgramBody& body);
 
 constexpr int kRefusedAnswerStatus = 1;
 // After a failure report: a scheduler or a script sees the run failed.
@@ -60,7 +50,7 @@ std::string FailureReport(std::string_view moduleName, const Failure& failure);
 //   KAVRO: lognow.txt: Resource temporarily unavailable (held by another
 //   program's lock for 2 s) - Permission denied in module KAVRO    at address 535B:0041
 // Parts of the cause that are not known are left out with their ": ".
-std::string FailureDiagnostic(std::string_view moduleName, const Failure& failure);
+std::string FailureDiagnostic(const ProgramDescription& program, const Failure& failure);
 
 // What the way out after a failure does on the display at hand.
 struct FailureEnd {
@@ -91,7 +81,7 @@ struct FailureEnd {
 // any key to return to system" waits for one key (1). A RefusedAnswer ends it as a
 // ProgramExit does, once the screen is shown and the terminal left, with
 // its line on standard error (1).
-int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
+int RunBody(const ProgramDescription& program, TextConsole& console, const FailureEnd& end,
             const std::function<void(TextConsole&)>& body);
 
 #endif  // KAVRO_COMMON_PROGRAM_PROGRAM_H_

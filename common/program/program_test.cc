@@ -20,6 +20,9 @@ namespace {
 
 using namespace test_support;
 
+constexpr ProgramDescription kKavrocfg = {.name = "KAVROCFG", .moduleName = "KAVROCFG"};
+constexpr ProgramDescription kKavro = {.name = "KAVRO", .moduleName = "KAVRO"};
+
 TEST(FailureReport, IsExactlyItsPiecesForEitherProgram) {
   const struct {
     const char* module;
@@ -29,7 +32,7 @@ TEST(FailureReport, IsExactlyItsPiecesForEitherProgram) {
       // The message stands as given, whichever it is: one row for each
       // program, not one for each message.
       {"KAVROCFG", "Bad record length", "\r\nBad record length in module KAVROCFG at address 1234:00AB\r\n"},
-      {"KAVRO   ", "Path/File access error",
+      {"KAVRO", "Path/File access error",
        "\r\nPath/File access error in module KAVRO    at address 1234:00AB\r\n"},
   };
   for (const auto& c : cases) {
@@ -58,7 +61,7 @@ TEST(FailureDiagnostic, NamesWhatIsKnownOfTheCauseBeforeTheReport) {
       {{}, "KAVRO: Permission denied in module KAVRO    at address 535B:0041\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureDiagnostic("KAVRO   ", {"Permission denied", "535B:0041", c.cause}), c.line);
+    EXPECT_EQ(FailureDiagnostic(kKavro, {"Permission denied", "535B:0041", c.cause}), c.line);
   }
 }
 
@@ -95,7 +98,7 @@ TEST(RunBody, NotAskingForAKeyItReportsAfterClosingEveryFile) {
   const FailureEnd end = {[&] { order.push_back(body.AllClosed() ? "screen, files closed" : "screen"); },
                           false, [&] { ++waits; }};
   CapturedStdout out;
-  RunBody("KAVROCFG", fake.console, end, std::ref(body));
+  RunBody(kKavrocfg, fake.console, end, std::ref(body));
   EXPECT_EQ(WithoutAddress(out.Take()), "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
   EXPECT_EQ(order, std::vector<std::string>{"screen, files closed"});
   EXPECT_EQ(waits, 0);
@@ -112,7 +115,7 @@ TEST(RunBody, AskingForAKeyItWaitsAfterTheReport) {
                             [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, "<key>", 5);
                           }};
   CapturedStdout out;
-  RunBody("KAVRO   ", fake.console, end, std::ref(body));
+  RunBody(kKavro, fake.console, end, std::ref(body));
   EXPECT_EQ(WithoutAddress(out.Take()),
             "\r\nBad record length in module KAVRO    at address XXXX:XXXX\r\n"
             "\r\nHit any key to return to system<key>\r\n");
@@ -132,7 +135,7 @@ TEST(RunBody, WithOutputRedirectedTheReportGoesToStandardErrorToo) {
     end.reportsOnStandardError = redirected;
     CapturedStdout out;
     CapturedStderr errors;
-    EXPECT_EQ(RunBody("KAVRO   ", fake.console, end, std::ref(body)), 1);
+    EXPECT_EQ(RunBody(kKavro, fake.console, end, std::ref(body)), 1);
     EXPECT_EQ(WithoutAddress(out.Take()),
               "\r\nBad record length in module KAVRO    at address XXXX:XXXX\r\n");
     EXPECT_EQ(WithoutAddress(errors.Take()),
@@ -160,7 +163,7 @@ TEST(RunBody, ARefusedAnswerEndsWithItsLineOnStandardErrorAndStatus1) {
   };
   CapturedStdout out;
   CapturedStderr errors;
-  const int status = RunBody("KAVROCFG", fake.console, end, [](TextConsole& console) {
+  const int status = RunBody(kKavrocfg, fake.console, end, [](TextConsole& console) {
     console.ReadText("");
     console.ReadText("");
     console.ReadText("");
@@ -182,7 +185,7 @@ TEST(RunBody, AProgramExitOrANormalEndWritesNoReport) {
     int screens = 0, waits = 0;
     const FailureEnd end = {[&] { ++screens; }, true, [&] { ++waits; }};
     CapturedStdout out;
-    RunBody("KAVROCFG", fake.console, end, [&](TextConsole& console) {
+    RunBody(kKavrocfg, fake.console, end, [&](TextConsole& console) {
       console.WriteLine("the last screen");
       if (exits) throw ProgramExit{};
     });

@@ -66,7 +66,7 @@ std::string Utf8(const wchar_t* argument) {
   return text;
 }
 
-int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+int RunPlain(const ProgramDescription& program, const std::function<void(TextConsole&)>& body) {
   // Answers typed into the console's own line mode: Ctrl+C is Break there.
   const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
   std::optional<ConsoleLineInput> lineInput;
@@ -89,12 +89,12 @@ int RunPlain(std::string_view moduleName, const std::function<void(TextConsole&)
   // shows the report; a log or a pipe that takes both streams gets it once.
   end.reportsOnStandardError =
       !SameOutput(::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
-  const int status = RunBody(moduleName, console, end, body);
+  const int status = RunBody(program, console, end, body);
   display.Finish();
   return status;
 }
 
-int RunOnConsole(std::string_view moduleName, const std::function<void(TextConsole&)>& body) {
+int RunOnConsole(const ProgramDescription& program, const std::function<void(TextConsole&)>& body) {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   // Keys from the console when standard input is the console too, else
   // typed answers line by line from wherever it comes.
@@ -124,7 +124,7 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
     ::Sleep(kReportPauseMillis);
     consoleKeys->WaitForAnyKey();
   };
-  const int status = RunBody(moduleName, console, end, body);
+  const int status = RunBody(program, console, end, body);
   display.Finish();
   session.Leave();
   // Below the screen, under the shell's next line: what the run logs for
@@ -140,9 +140,8 @@ int RunOnConsole(std::string_view moduleName, const std::function<void(TextConso
 
 }  // namespace
 
-int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv,
-               const std::function<void(TextConsole&, const CommandLine&)>& withOptions,
-               bool /*showsCursor*/) {
+int RunProgram(const ProgramDescription& program, int argc, const wchar_t* const* argv,
+               const ProgramBody& body) {
   // The bytes as they are, as on POSIX: the C runtime's text mode would
   // make the report's CR LF into CR CR LF and take Ctrl+Z in an answer for
   // the end.
@@ -151,16 +150,13 @@ int RunProgram(std::string_view moduleName, int argc, const wchar_t* const* argv
   ::_setmode(STDERR_FILENO, _O_BINARY);
   // The command line first: --help, --version and a usage error touch no
   // file, and a game directory named is entered before any is opened.
-  std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
-  std::vector<const char*> pointers;
-  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  std::vector<std::string> utf8;
+  for (int i = 1; i < argc; ++i) utf8.push_back(Utf8(argv[i]));
+  const std::vector<std::string_view> arguments(utf8.begin(), utf8.end());
   CommandLine line;
-  if (const std::optional<int> status =
-          TakeCommandLine(ProgramName(moduleName), static_cast<int>(pointers.size()), pointers.data(), &line))
-    return *status;
-  const std::function<void(TextConsole&)> body = [&](TextConsole& console) { withOptions(console, line); };
+  if (const std::optional<int> status = TakeCommandLine(program, arguments, &line)) return *status;
+  const std::function<void(TextConsole&)> withLine = [&](TextConsole& console) { body(console, line); };
   SecureStandardStreams();
-  if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(moduleName, body);
-  return RunPlain(moduleName, body);
+  if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) return RunOnConsole(program, withLine);
+  return RunPlain(program, withLine);
 }

@@ -34,9 +34,9 @@ std::string FailureReport(std::string_view moduleName, const Failure& failure) {
   return report;
 }
 
-std::string FailureDiagnostic(std::string_view moduleName, const Failure& failure) {
+std::string FailureDiagnostic(const ProgramDescription& program, const Failure& failure) {
   const FailureCause& cause = failure.cause;
-  std::string line(ProgramName(moduleName));
+  std::string line(program.name);
   line += ": ";
   if (!cause.file.empty()) line += cause.file + ": ";
   if (!cause.reason.empty()) {
@@ -46,7 +46,7 @@ std::string FailureDiagnostic(std::string_view moduleName, const Failure& failur
   } else if (!cause.rule.empty()) {
     line += cause.rule + " - ";
   }
-  const std::string report = FailureReport(moduleName, failure);
+  const std::string report = FailureReport(program.moduleName, failure);
   line += report.substr(2, report.size() - 4);
   line += "\n";
   return line;
@@ -57,7 +57,7 @@ std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnsw
          " (" + refused.reason + ")\n";
 }
 
-int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd& end,
+int RunBody(const ProgramDescription& program, TextConsole& console, const FailureEnd& end,
             const std::function<void(TextConsole&)>& body) {
   std::optional<Failure> failure;
   std::optional<RefusedAnswer> refused;
@@ -72,15 +72,14 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
   if (refused) {
     if (end.showScreen) end.showScreen();
     if (end.leaveTerminal) end.leaveTerminal();
-    WriteAll(STDERR_FILENO, RefusedAnswerMessage(ProgramName(moduleName), *refused));
+    WriteAll(STDERR_FILENO, RefusedAnswerMessage(program.name, *refused));
     console.Present();
     return kRefusedAnswerStatus;
   }
   if (failure) {
     if (end.showScreen) end.showScreen();
-    const std::string report = FailureReport(moduleName, *failure);
-    WriteReport(report);
-    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, FailureDiagnostic(moduleName, *failure));
+    WriteReport(FailureReport(program.moduleName, *failure));
+    if (end.reportsOnStandardError) WriteAll(STDERR_FILENO, FailureDiagnostic(program, *failure));
     if (end.asksForKey) {
       WriteReport("\r\n");
       WriteReport("Hit any key to return to system");
@@ -92,15 +91,4 @@ int RunBody(std::string_view moduleName, TextConsole& console, const FailureEnd&
   }
   console.Present();
   return 0;
-}
-
-int RunProgram(std::string_view moduleName, int argc, const ProgramArgument* const* argv,
-               const std::function<void(TextConsole&)>& body, bool showsCursor) {
-  return RunProgram(
-      moduleName, argc, argv, [&](TextConsole& console, const CommandLine&) { body(console); }, showsCursor);
-}
-
-std::string_view ProgramName(std::string_view moduleName) {
-  const std::size_t last = moduleName.find_last_not_of(' ');
-  return last == std::string_view::npos ? moduleName : moduleName.substr(0, last + 1);
 }
