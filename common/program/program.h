@@ -2,9 +2,12 @@
 #define KAVRO_COMMON_PROGRAM_PROGRAM_H_
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "common/console/back_end.h"
+#include "common/console/console_io.h"
 #include "common/console/program_exit.h"
 #include "common/console/text_console.h"
 #include "common/files/fatal_error.h"
@@ -52,36 +55,39 @@ std::string FailureReport(std::string_view moduleName, const Failure& failure);
 // Parts of the cause that are not known are left out with their ": ".
 std::string FailureDiagnostic(const ProgramDescription& program, const Failure& failure);
 
-// What the way out after a failure does on the display at hand.
-struct FailureEnd {
-  // Brings the screen up to date and gives the terminal back, so that the
-  // report follows what the user last saw.
-  std::function<void()> showScreen;
-  // Standard input and output are both the terminal: only then does the
-  // report ask for a key.
-  bool asksForKey = false;
-  // The short pause, the keys typed ahead dropped, one key, no echo.
-  std::function<void()> waitForKey;
-  // Standard error is another file than the one that shows the screen (a
-  // log, a journal, a pipe): it gets the report's diagnostic line
-  // (FailureDiagnostic).
-  bool reportsOnStandardError = false;
-  // After showScreen, the terminal's modes given back as well, where the
-  // program took them: a line for standard error, which may be the same
-  // terminal, then gets the terminal's own line ends (a line feed that goes
-  // back to the left), and the shell's next line starts on a row of its own.
-  std::function<void()> leaveTerminal = nullptr;
-};
+// Runs body on the back end's console and gives the exit status; the back
+// end is given back in its own order, only the points of the way out are
+// chosen here. A ProgramExit or the end of body ends it quietly (0). A
+// Failure ends it after every file it opened has been closed by its owner
+// on the way up (a lock on the news file given back with it): then the
+// screen is given back (BackEnd::ReleaseScreen), the report written straight
+// to standard output and, where the back end says so, its one line to
+// standard error, and on a keyboard's screen "Hit any key to return to
+// system" waits for one key after a short pause, so that a key already on
+// its way is not taken for the answer (1). A RefusedAnswer ends it as a
+// ProgramExit does, once the screen and then everything is given back, with
+// its line on standard error (1). Last, everything is given back
+// (BackEnd::Leave) and the lines the screen kept for below it are written.
+int RunOn(BackEnd& backEnd, Clock& clock, const ProgramDescription& program,
+          const std::function<void(TextConsole&)>& body);
 
-// Runs body on the console and gives the exit status. A ProgramExit ends it
-// quietly (0). A Failure ends it after every file it opened has been closed
-// by its owner on the way up (a lock on the news file given back with it):
-// then the screen is shown, the report written straight to standard output
-// and, where `end` says so, its diagnostic line to standard error, and "Hit
-// any key to return to system" waits for one key (1). A RefusedAnswer ends it as a
-// ProgramExit does, once the screen is shown and the terminal left, with
-// its line on standard error (1).
-int RunBody(const ProgramDescription& program, TextConsole& console, const FailureEnd& end,
-            const std::function<void(TextConsole&)>& body);
+// What the system's wiring gives the shared run (program.cc on POSIX,
+// program_windows.cc on Windows): the standard streams made safe, and the
+// back end for them.
+using RunOnBackEnd = std::function<int(BackEnd&)>;
+struct SystemWiring {
+  // Before any file is opened, so that no data file takes a closed
+  // stream's number.
+  void (*secureStandardStreams)();
+  // Runs `run` on the back end for this process's standard streams, made
+  // for the program, and gives its status.
+  int (*onStandardStreams)(const ProgramDescription& program, Clock& clock, const RunOnBackEnd& run);
+};
+// RunProgram once the arguments (those after the program's own name) are
+// UTF-8: the command line taken first (--help, --version and a usage error
+// touch no file, and a game directory named is entered before any is
+// opened), then body run on the system's back end (RunOn).
+int RunProgram(const ProgramDescription& program, std::span<const std::string_view> arguments,
+               const SystemWiring& system, const ProgramBody& body);
 
 #endif  // KAVRO_COMMON_PROGRAM_PROGRAM_H_

@@ -530,11 +530,11 @@ void TerminalRenderer::AppendFinishSequences(std::string& out) const {
   if (!traits_.linuxConsole && started_) out.append("\x1b[?").append(kEscapeOnMetaModes).append("r");
 }
 
-std::string TerminalRenderer::Finish(const CursorState& cursor, bool endLine) {
+std::string TerminalRenderer::Finish(bool endLine) {
   std::string out;
   if (rendered_) {
     int row, column;
-    CursorPlace(cursor, true, row, column);
+    CursorPlace(lastCursor_, true, row, column);
     MoveTo(row, column, nullptr, out);
     if (endLine && column != 1) out += "\r\n";
   }

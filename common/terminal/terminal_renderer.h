@@ -139,9 +139,9 @@ class TerminalRenderer {
   // Empty when they are the terminal's already.
   std::string LookForOthers();
 
-  // Gives the terminal back: the cursor where the model's stands (once
-  // anything was rendered, so the shell's prompt comes right below the last
-  // line; before that the shell's lines stay as they are), visible, of the
+  // Gives the terminal back: the cursor where the last rendered model's
+  // stands (once anything was rendered, so the shell's prompt comes right
+  // below the last line; before that the shell's lines stay as they are), visible, of the
   // terminal's own shape, the terminal's own colours and bell (and its own
   // Alt key mode and cursor colour, where Start set them). An OSC in it is
   // never its last sequence (some terminals read an OSC up to the next ESC,
@@ -149,7 +149,7 @@ class TerminalRenderer {
   // program ends at once, maybe in the middle of a typed line; a cursor not
   // in column 1 goes to the start of the next row, so that the shell's
   // prompt does not land in that line.
-  std::string Finish(const CursorState& cursor, bool endLine = false);
+  std::string Finish(bool endLine = false);
   // As Finish with the last rendered cursor and endLine, for a signal
   // handler: it begins with CAN, which cancels any sequence cut off
   // half-written. Before the first Render the cursor stays where it is.

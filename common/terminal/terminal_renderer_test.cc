@@ -411,7 +411,8 @@ TEST(TerminalRendererTest, FinishGivesTheTerminalBackBelowTheLastLine) {
     Screen screen = BlankScreen();
     Write(screen, 10, 1, std::string(80, '='), 29);
     t.Show(screen, {5, 5, true, true});
-    t.Send(t.renderer.Finish(c.cursor));
+    t.Show(screen, c.cursor);
+    t.Send(t.renderer.Finish());
     EXPECT_TRUE(t.term.cursorVisible());
     EXPECT_EQ(t.term.cursorShape(), CursorShape::kBlock);  // the terminal's own
     EXPECT_EQ(t.term.cursorRow(), c.row);
@@ -454,7 +455,7 @@ TEST(TerminalRendererTest, EndBySignalEndsTheTypedLine) {
 
     RenderedTerminal u;
     u.Show(screen, c.cursor);
-    u.Send(u.renderer.Finish(c.cursor, true));
+    u.Send(u.renderer.Finish(true));
     EXPECT_EQ(u.term.cursorRow(), c.row);
     EXPECT_EQ(u.term.cursorColumn(), c.column);
     EXPECT_EQ(CompareWithModel(u.term, screen), "");
@@ -661,7 +662,7 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
   EXPECT_NE(start.find(colour), std::string::npos) << start;
   for (const std::string& end :
        {xterm.EmergencyFinish(), (xterm.Render(BlankScreen(), {1, 1, true, false}), xterm.EmergencyFinish()),
-        xterm.Finish({2, 1})}) {
+        xterm.Finish()}) {
     EXPECT_NE(end.find(back), std::string::npos) << end;
     EXPECT_NE(end.find(metaBack), std::string::npos) << end;
     EXPECT_EQ(end.find("\x1b]112"), std::string::npos) << end;  // ignored by rxvt
@@ -671,18 +672,18 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
   EXPECT_EQ(OscWithoutEscAfter(TerminalRenderer::CursorQueries()), "");
   // Given back once; never set (a program in the background, which leaves
   // the terminal to the shell), nothing to give back.
-  EXPECT_EQ(xterm.Finish({2, 1}).find("1036"), std::string::npos);
+  EXPECT_EQ(xterm.Finish().find("1036"), std::string::npos);
   TerminalRenderer background(CharsetForCodeset("UTF-8"), {});
   background.SetFoundCursor(kXtermCursor);
   const std::string shown = background.Render(BlankScreen(), {}) + background.LookForOthers();
-  const std::string ends = background.EmergencyFinish() + background.Finish({2, 1});
+  const std::string ends = background.EmergencyFinish() + background.Finish();
   EXPECT_EQ(ends.find("\x1b]"), std::string::npos) << ends;
   EXPECT_EQ(ends.find("1036"), std::string::npos) << ends;
 
   TerminalRenderer linux(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
   linux.SetFoundCursor(kXtermCursor);
   std::string all = linux.Start() + linux.Render(BlankScreen(), {1, 1, true, false}) +
-                    linux.EmergencyFinish() + linux.Finish({2, 1});
+                    linux.EmergencyFinish() + linux.Finish();
   EXPECT_EQ(all.find("\x1b]"), std::string::npos);
   EXPECT_EQ(all.find("1036"), std::string::npos);
 }
@@ -698,7 +699,7 @@ TEST(TerminalRendererTest, CursorStyleAndColourChangedOnlyWhereTheyCanBeGivenBac
     renderer.SetFoundCursor(found);
     std::string all = renderer.Start() + renderer.Render(BlankScreen(), {1, 1, true, false}) +
                       renderer.Render(BlankScreen(), {1, 2, true, true}) + renderer.EmergencyFinish();
-    return all + renderer.Finish({2, 1});
+    return all + renderer.Finish();
   };
   const std::string unknown = run({});
   EXPECT_EQ(unknown.find(" q"), std::string::npos) << unknown;
@@ -745,10 +746,10 @@ TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
   const std::string linuxCursor = linux.Render(BlankScreen(), {1, 1, true, true});
   EXPECT_NE(linuxCursor.find("\x1b[?4c"), std::string::npos);  // the half block
   EXPECT_EQ(linuxCursor.find(" q"), std::string::npos);
-  const std::string linuxEnd = linux.Finish({2, 1}, true);
+  const std::string linuxEnd = linux.Finish(true);
   EXPECT_NE(linuxEnd.find("\x1b[10]\x1b[11]"), std::string::npos);
   EXPECT_NE(linuxEnd.find("\x1b[?0c"), std::string::npos);
-  EXPECT_EQ(xterm.Finish({2, 1}, true).find("\x1b[10]"), std::string::npos);
+  EXPECT_EQ(xterm.Finish(true).find("\x1b[10]"), std::string::npos);
 }
 
 // A bell has no pitch: a run of tones back to back rings it once, the next
