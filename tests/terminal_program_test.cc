@@ -55,8 +55,8 @@ TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSeque
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel(AllByteMessages())), "");
   EXPECT_EQ(s.screen().RowText(4), "A) ←[2J←[Hcleared?");
-  EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
-  EXPECT_EQ(s.screen().bells(), 1);  // the menu's four tones, played back to back: one bell
+  EXPECT_EQ(StaleInRow25(s.screen()), "");  // the old line gone from the first screen
+  EXPECT_EQ(s.screen().bells(), 1);         // the menu's four tones, played back to back: one bell
   // Waiting for the choice: an underline cursor after the "? ".
   EXPECT_TRUE(s.screen().cursorVisible());
   EXPECT_EQ(s.screen().cursorShape(), CursorShape::kUnderline);
@@ -136,6 +136,41 @@ std::string SeqOneToSixty() {
   return lines;
 }
 
+// What an 80x25 window shows after `seq 1 80`: "57" to "80", the cursor
+// on row 25 below them, as the shell leaves it for the program.
+std::string SeqOneToEighty() {
+  std::string lines;
+  for (int i = 1; i <= 80; ++i) lines += std::to_string(i) + "\r\n";
+  return lines;
+}
+
+// Row 25, which the model leaves to the machine, is spaces on black from
+// each program's first screen on, whether the terminal erases in the
+// colour in use or not (an xterm, screen), and on a terminal whose own
+// background is light; no old line of the shell's stands below the screen.
+TEST(TerminalProgramTest, Row25IsSpacesOnBlackFromTheFirstScreenInAWindowWithOldText) {
+  const std::string lightBackground = "\x1b[30;47m\x1b[2J\x1b[H";
+  for (const char* term : {"xterm-256color", "screen"}) {
+    for (const char* program : {KAVROCFG_BINARY, KAVRO_BINARY}) {
+      SCOPED_TRACE(std::string(term) + " " + program);
+      ScratchDir dir;
+      PrepareConfig(dir, {"Hello"});
+      PtySession s(
+          {program},
+          {.directory = dir.path(), .term = term, .shownBefore = lightBackground + SeqOneToEighty()});
+      ASSERT_EQ(s.screen().RowText(24), "80");
+      if (std::string(program) == KAVROCFG_BINARY) {
+        ASSERT_TRUE(s.WaitForInputWait());
+        EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
+        EXPECT_EQ(StaleInRow25(s.screen()), "");
+        s.Send("x\r");
+      }
+      ASSERT_TRUE(s.WaitForExit());
+      EXPECT_EQ(StaleInRow25(s.screen()), "") << "at the end";
+    }
+  }
+}
+
 // A window larger than 80x25 is the program's: nothing the shell left there
 // shows beside or under the menu, after a resize, or after Ctrl+L (here
 // after another program wrote there); the screen stays top left, and at the
@@ -149,7 +184,7 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreen) {
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
   EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
-  EXPECT_EQ(s.screen().RowText(25), "46");  // row 25 keeps what it showed, as on an 80x25 terminal
+  EXPECT_EQ(StaleInRow25(s.screen()), "");  // blank on black from the first screen, as beside it
 
   // Each resize waited out: the program has painted anew and waits again.
   auto resize = [&](int rows, int columns) {
@@ -209,6 +244,21 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreenInTmux) {
   tmux.Run("send-keys -t 0 C-l");
   ::usleep(300'000);
   expectClean("after Ctrl+L");
+}
+
+// The same in tmux, which keeps its own copy of the window: after `seq 1
+// 80` row 25 is blank on black at the menu, not the shell's "80".
+TEST(TerminalProgramTest, Row25IsSpacesOnBlackFromTheFirstScreenInTmux) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Hello"});
+  if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
+  Tmux tmux;
+  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() +
+           " 'seq 1 80; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
+  ASSERT_TRUE(tmux.WaitForMenu());
+  const auto shown = tmux.Shown(25, 80);
+  EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello"})), "") << shown->Text();
+  EXPECT_EQ(StaleInRow25(*shown), "") << shown->Text();
 }
 
 TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {
@@ -400,8 +450,10 @@ TEST(TerminalProgramTest, ScrolledScreenAfterRefusedAnswers) {
 
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
-  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hrow 25 stays\x1b[H"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hold line\x1b[H"});
   ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(StaleInRow25(s.screen()), "");
+  s.ShownByAnother("\x1b[25;1Hrow 25 stays");  // after the first screen: the program writes there no more
   s.Send("q\r");
   ASSERT_TRUE(s.WaitForText("Enter your Random Number!"));
   const std::size_t before = s.output().size();

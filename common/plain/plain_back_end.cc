@@ -3,7 +3,9 @@
 PlainBackEnd::PlainBackEnd(const PlainStreams& streams)
     : keys_(streams.input, streams.inputCharset, streams.keys),
       display_(streams.output, streams.outputCharset, streams.display) {
-  Wire({.scripted = !streams.typed, .asksForKey = false, .reportsOnStandardError = streams.reportsOnStandardError},
+  Wire({.scripted = !streams.typed,
+        .asksForKey = false,
+        .reportsOnStandardError = streams.reportsOnStandardError},
        display_, keys_);
 }
 

@@ -28,9 +28,10 @@ TerminalBackEnd::TerminalBackEnd(std::string_view term, bool showsCursor)
       display_(owner_, renderer_) {
   const bool keyboard = owner_.session().keys() == TerminalSession::Keys::kFromTerminal;
   KeySource& keys =
-      keyboard ? static_cast<KeySource&>(terminalKeys_.emplace(owner_.session(), STDIN_FILENO, charset_, display_))
-                : plainKeys_.emplace(STDIN_FILENO, &LocaleCharset,
-                                     WaitsOfKeysFromElsewhere(owner_.session(), display_, STDIN_FILENO));
+      keyboard
+          ? static_cast<KeySource&>(terminalKeys_.emplace(owner_.session(), STDIN_FILENO, charset_, display_))
+          : plainKeys_.emplace(STDIN_FILENO, &LocaleCharset,
+                               WaitsOfKeysFromElsewhere(owner_.session(), display_, STDIN_FILENO));
   // Standard error into a log or a pipe while the screen is on the
   // terminal (`KAVRO 2>>errors.log`): the log learns of the failure too.
   Wire({.scripted = !keyboard, .asksForKey = keyboard, .reportsOnStandardError = !::isatty(STDERR_FILENO)},

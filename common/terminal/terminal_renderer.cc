@@ -86,8 +86,7 @@ void TerminalRenderer::Invalidate() {
   rowUnknown_.fill(true);
   anyKnown_ = false;
   clearOutside_ = true;
-  // Before the first screen row 25 shows what it showed, as it should.
-  if (rendered_) clearLastRow_ = true;
+  clearLastRow_ = true;
   cursorKnown_ = false;
   wrapPending_ = false;
   penKnown_ = false;

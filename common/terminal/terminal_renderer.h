@@ -73,10 +73,12 @@ struct FoundCursor {
 // 1-24, and a smaller terminal shows what fits. A larger one is the
 // program's all the same: the columns beyond 80 and the rows beyond 25 are
 // cleared to black at the first paint and whenever all the terminal shows
-// counts as unknown, and never written otherwise. Row 25 is cleared to black once
-// after the terminal's content became unknown (a resize, a repaint asked
-// for, a stop), since the terminal may have put anything there (some refill
-// it from their scrollback); otherwise it is never written either.
+// counts as unknown, and never written otherwise. Row 25, which the model
+// leaves to the machine, is cleared to black at the first paint (no old line
+// of the shell's stands below the menu) and once again after the terminal's
+// content became unknown (a resize, a repaint asked for, a stop), since the
+// terminal may have put anything there (some refill it from their
+// scrollback); otherwise it is never written either.
 //
 // Colours: PC colours as SGR 30-37 and 90-97 (bright is not bold), blink as
 // SGR 5, background always black (SGR 40); blanks are painted as spaces,
@@ -205,7 +207,7 @@ class TerminalRenderer {
 
   bool rendered_ = false;
   bool started_ = false;  // Start's modes and cursor colour are set
-  bool clearLastRow_ = false;
+  bool clearLastRow_ = true;
   bool clearOutside_ = true;  // the cells beyond the screen are to be cleared
   bool penKnown_ = false;
   TextColor pen_ = 7;

@@ -187,7 +187,8 @@ TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
 // A larger window is the program's: what the terminal showed beyond the
 // screen is cleared to black at the first paint and after each loss of the
 // screen, and never written otherwise (nor scrolled with the text area);
-// row 25 keeps what it showed at start. With an erase as with spaces.
+// row 25 too, which another may write after the first paint. With an erase
+// as with spaces.
 TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoMore) {
   for (bool bce : {false, true}) {
     SCOPED_TRACE(bce ? "bce" : "no bce");
@@ -208,7 +209,14 @@ TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoM
     t.Show(screen);
     EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
-    EXPECT_EQ(t.term.RowText(25), "OTHER");
+    EXPECT_EQ(t.term.RowText(25), "");
+    EXPECT_EQ(t.term.At(25, 1).bg, 0);
+    t.Send(
+        "\x1b"
+        "7\x1b[25;1H" +
+        kForeign +
+        "\x1b"
+        "8");
     EXPECT_EQ(t.term.At(25, 1).fg, 3);
     EXPECT_EQ(t.term.At(25, 1).bg, 4);
 
@@ -258,10 +266,16 @@ TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoM
 
 TEST(TerminalRendererTest, ScrolledScreenIsScrolledOnTheTerminalKeepingRow25) {
   RenderedTerminal t(25, 80);
-  t.Send("\x1b[25;1H" + kForeign);
   Screen screen = BlankScreen();
   for (int r = 1; r <= kTextRows; ++r) Write(screen, r, 1, "row " + std::to_string(r) + " text", r % 16);
   const std::size_t first = t.Show(screen);
+  // Written by another after the first paint, which cleared row 25.
+  t.Send(
+      "\x1b"
+      "7\x1b[25;1H" +
+      kForeign +
+      "\x1b"
+      "8");
   screen.ScrollTextArea();
   Write(screen, 24, 1, "new last row", 15);
   // The margins home the cursor; the cursor shows that it was placed again.
@@ -516,10 +530,12 @@ TEST(TerminalRendererTest, BlanksGoOutWithBlinkOff) {
   EXPECT_TRUE(t.term.At(5, 1).blink);
 }
 
-// After a resize (or a repaint asked for) the terminal may have put
-// anything into row 25 (some refill it from their scrollback): it is
-// cleared to black once, and otherwise never written.
-TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
+// Row 25 is cleared to black at the first paint, so that no old line of
+// the shell's stands below the screen; after a resize (or a repaint asked
+// for) the terminal may have put anything there (some refill it from their
+// scrollback): it is cleared to black once more, and otherwise never
+// written.
+TEST(TerminalRendererTest, Row25IsClearedAtTheFirstPaintAndOnceAfterTheScreenWasLost) {
   for (bool bce : {false, true}) {
     SCOPED_TRACE(bce ? "bce" : "no bce");
     RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
@@ -534,7 +550,10 @@ TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
     foreign();
     const Screen screen = AllBytesScreen();
     t.Show(screen);
-    EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // the first screen leaves it
+    EXPECT_TRUE(cleared()) << t.term.RowText(25);  // by the first screen
+    foreign();
+    t.Show(screen);
+    EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // once only
     t.Resize(20, 60);
     t.Show(screen);
     t.Resize(30, 100);
@@ -588,7 +607,8 @@ TEST(TerminalRendererTest, ErasesTheBlanksThatEndARowOnlyWhereThatGivesBlack) {
     const std::string out = t.renderer.Render(screen, {});
     t.Send(out);
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
-    EXPECT_EQ(t.term.RowText(25), "OTHER");
+    EXPECT_EQ(t.term.RowText(25), "");
+    EXPECT_EQ(t.term.At(25, 1).bg, 0);  // black, not the terminal's own background
     EXPECT_EQ(out.find("\x1b[K") != std::string::npos, bce);
     if (bce) {
       EXPECT_LT(out.size(), 500u);

@@ -9,10 +9,10 @@ ConsoleBackEnd::ConsoleBackEnd(Clock& clock)
                                                            : ConsoleSession::Input::kElsewhere),
       display_(session_, clock, tones_) {
   const bool keyboard = session_.inputMode() == ConsoleSession::Input::kKeys;
-  KeySource& keys =
-      keyboard ? static_cast<KeySource&>(consoleKeys_.emplace(session_, display_))
-                : plainKeys_.emplace(STDIN_FILENO, &RedirectedCharset,
-                                     WaitsOfKeysFromElsewhere(session_, display_, ::GetStdHandle(STD_INPUT_HANDLE)));
+  KeySource& keys = keyboard ? static_cast<KeySource&>(consoleKeys_.emplace(session_, display_))
+                             : plainKeys_.emplace(STDIN_FILENO, &RedirectedCharset,
+                                                  WaitsOfKeysFromElsewhere(session_, display_,
+                                                                           ::GetStdHandle(STD_INPUT_HANDLE)));
   // Standard error into a log or a pipe while the screen is on the console
   // (`KAVRO 2>>ERRORS.LOG`): the log learns of the failure too.
   Wire({.scripted = !keyboard,
