@@ -86,6 +86,16 @@ class KeyDecoder {
   enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunctionKey, kUtf8, kString, kStringEscape };
 
   void Byte(std::uint8_t b, std::vector<DecodedKey>& out);
+  // A byte in each state but the ground; those that return a bool say
+  // whether the byte belongs to the sequence begun (false: it breaks it
+  // off, and Byte takes it on its own).
+  void AfterEscape(std::uint8_t b, std::vector<DecodedKey>& out);
+  bool InCsi(std::uint8_t b, std::vector<DecodedKey>& out);
+  bool InSs3(std::uint8_t b, std::vector<DecodedKey>& out);
+  bool InLinuxFunctionKey(std::uint8_t b, std::vector<DecodedKey>& out);
+  void InString(std::uint8_t b, std::vector<DecodedKey>& out);
+  void InStringEscape(std::uint8_t b, std::vector<DecodedKey>& out);
+  bool InUtf8(std::uint8_t b, std::vector<DecodedKey>& out);
   // Every key goes out through here, with Alt applied when it was held.
   void Emit(DecodedKey key, std::vector<DecodedKey>& out);
   void Ground(std::uint8_t b, std::vector<DecodedKey>& out);
