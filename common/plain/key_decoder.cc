@@ -67,41 +67,6 @@ constexpr std::size_t kLongestSequence = 32;
 // An answer is short; a longer string is no answer of ours.
 constexpr std::size_t kLongestString = 64;
 
-// A colour as a terminal names it (rgb:aaaa/bbbb/cccc, #abc, a name): only
-// such characters, so that giving it back sends nothing else.
-bool ColourName(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' ||
-                    c == '/' || c == '#' || c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-// The answer in a DCS or OSC string (its text after ESC P or ESC ]), or
-// none.
-TerminalAnswer AnswerOf(char introducer, std::string_view text) {
-  using Kind = TerminalAnswer::Kind;
-  if (introducer == 'P') {
-    // DECRPSS: 1 $ r for a valid request in xterm and its kin (0 in DEC's
-    // own terminals), then the setting; 0 $ r alone where it is refused.
-    if (text.size() < 3 || (text[0] != '0' && text[0] != '1') || text.substr(1, 2) != "$r") return {};
-    std::string_view setting = text.substr(3);
-    if (setting.empty()) return {Kind::kCursorStyle, ""};
-    if (!setting.ends_with(" q")) return {};
-    setting.remove_suffix(2);
-    if (setting.empty() || setting.size() > 2) return {};
-    for (char c : setting) {
-      if (c < '0' || c > '9') return {};
-    }
-    return {Kind::kCursorStyle, std::string(setting)};
-  }
-  if (text.starts_with("12;") && ColourName(text.substr(3)))
-    return {Kind::kCursorColour, std::string(text.substr(3))};
-  return {};
-}
-
 }  // namespace
 
 std::span<const KeySequence> KnownKeySequences() { return kSequences; }
@@ -188,8 +153,7 @@ void KeyDecoder::Complete(std::vector<DecodedKey>& out) {
 
 void KeyDecoder::CompleteString(std::vector<DecodedKey>& out) {
   TerminalAnswer answer;
-  if (sequence_.size() < kLongestString)
-    answer = AnswerOf(sequence_[1], std::string_view(sequence_).substr(2));
+  if (sequence_.size() < kLongestString) answer = {TerminalAnswer::Kind::kString, sequence_.substr(1)};
   out.push_back({.event = {Key::kUnknown, 0}, .answer = answer});
   state_ = State::kGround;
   sequence_.clear();

@@ -21,15 +21,16 @@ struct KeySequence {
 // to a terminal that sends it.
 std::span<const KeySequence> KnownKeySequences();
 
-// What a terminal answers to the program's questions about its cursor
-// (TerminalRenderer::CursorQueries): they come among the keys, and are
-// never keys themselves.
+// What a terminal answers to the program's questions (CursorQuery, which
+// knows what they mean): they come among the keys, and are never keys
+// themselves.
 struct TerminalAnswer {
   enum class Kind {
     kNone,
-    kCursorStyle,   // DECRQSS for DECSCUSR: text is its parameter, empty when refused
-    kCursorColour,  // OSC 12: text is the colour as the terminal names it
-    kAttributes,    // the primary device attributes (DA1), which end the answers
+    // A short DCS or OSC string: text is its introducer ('P' or ']') and
+    // what follows, up to its end.
+    kString,
+    kAttributes,  // the primary device attributes (DA1), which end the answers
   };
   Kind kind = Kind::kNone;
   std::string text;
@@ -52,10 +53,10 @@ struct DecodedKey {
 // up in one table that holds the forms of xterm and its kin (VTE, Konsole,
 // Windows Terminal, iTerm2), rxvt, the Linux console, PuTTY, tmux and
 // screen, st; any other sequence is swallowed whole and comes out as one
-// kUnknown. The terminal's answers (a DCS or OSC string, or the device
-// attributes) come out as answers, other strings are swallowed. The decoder knows no time: when Pending()
-// after the bytes at hand, the caller waits a little for more and calls TimeOut() if none come, which makes a
-// lone ESC the Esc key.
+// kUnknown. The terminal's answers (a short DCS or OSC string, or the
+// device attributes) come out as answers, longer strings are swallowed. The decoder knows no time: when
+// Pending() after the bytes at hand, the caller waits a little for more and calls TimeOut() if none come,
+// which makes a lone ESC the Esc key.
 //
 // Alt: ESC followed, before that wait is over, by a key is the key with Alt,
 // as terminals send it (xterm once the program asked it to). Alt+b and

@@ -21,12 +21,10 @@ void ShownScreen::Forget() {
   penKnown_ = false;
 }
 
-
 void ShownScreen::Copy(int row, int column, int last, const Cell* cells) {
   std::copy(cells, cells + (last - column + 1), &cells_[row - 1][column - 1]);
   anyKnown_ = true;
 }
-
 
 void ShownScreen::ScrollUp(int rows, int lines) {
   for (int r = 0; r + lines < rows; ++r) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "common/plain/fd_io.h"
+#include "common/terminal/cursor_query.h"
 #include "common/terminal/locale_charset.h"
 #include "common/terminal/terminfo.h"
 
@@ -36,9 +37,7 @@ TerminalBackEnd::TerminalBackEnd(std::string_view term, bool showsCursor)
   // terminal (`KAVRO 2>>errors.log`): the log learns of the failure too.
   Wire({.scripted = !keyboard, .asksForKey = keyboard, .reportsOnStandardError = !::isatty(STDERR_FILENO)},
        display_, keys);
-  // Only the keyboard's terminal is asked: its answers come among the keys.
-  // Answers piped in leave the cursor as it is.
-  if (showsCursor && keyboard && !traits_.linuxConsole) {
+  if (CursorQuery::Wanted(showsCursor, keyboard, traits_)) {
     owner_.AskCursorWith([this] { return terminalKeys_->AskCursor(); });
   }
   owner_.Begin();

@@ -83,46 +83,25 @@ bool TerminalKeys::ReadInput() {
       if (key.answer.kind == TerminalAnswer::Kind::kNone) {
         queue_.push_back(key);
       } else {
-        TakeAnswer(key.answer);
+        query_.Take(key.answer);
       }
     }
     return true;
   }
 }
 
-void TerminalKeys::TakeAnswer(const TerminalAnswer& answer) {
-  if (!awaitingAnswers_) return;  // late: the program has gone on without it
-  switch (answer.kind) {
-    case TerminalAnswer::Kind::kCursorStyle:
-      if (!answer.text.empty()) answered_.style = std::stoi(answer.text);
-      break;
-    case TerminalAnswer::Kind::kCursorColour:
-      answered_.colour = answer.text;
-      break;
-    case TerminalAnswer::Kind::kAttributes:
-      awaitingAnswers_ = false;
-      break;
-    case TerminalAnswer::Kind::kNone:
-      break;
-  }
-}
-
 FoundCursor TerminalKeys::AskCursor() {
-  answered_ = {};
-  awaitingAnswers_ = true;
-  session_.Write(TerminalRenderer::CursorQueries());
-  const Deadline deadline = DeadlineAfter(std::int64_t{kAnswerWaitMillis} * 1000);
-  while (awaitingAnswers_ && !gone_) {
+  query_.Begin();
+  session_.Write(CursorQuery::Questions());
+  const Deadline deadline = DeadlineAfter(std::int64_t{CursorQuery::kAnswerWaitMillis} * 1000);
+  while (query_.open() && !gone_) {
     const int left = MillisUntil(deadline);
     if (left < 0) break;
     // A resize or a stop meanwhile is seen at the next wait for a key.
     if (session_.WaitForInput(inputFd_, left) != TerminalSession::Event::kReadable) break;
     if (!ReadInput()) gone_ = true;
   }
-  // The device attributes came, or none will in time: what was answered
-  // counts, any answer from now on is dropped.
-  awaitingAnswers_ = false;
-  return answered_;
+  return query_.End();
 }
 
 bool TerminalKeys::Suspend() {

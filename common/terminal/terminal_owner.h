@@ -36,7 +36,7 @@ class TerminalOwner {
   TerminalSession& session() { return session_; }
 
   // How the terminal's own cursor is found out each time the program
-  // takes the terminal (its answers to TerminalRenderer::CursorQueries),
+  // takes the terminal (its answers to CursorQuery's questions),
   // where the program shows a cursor; without it the cursor's style and
   // colour are left as they are.
   void AskCursorWith(std::function<FoundCursor()> ask) { ask_ = std::move(ask); }

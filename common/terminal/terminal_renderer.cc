@@ -37,8 +37,6 @@ const Seq& Shortest(const Seq& a, const Seq& b) { return b.size() < a.size() ? b
 TerminalRenderer::TerminalRenderer(Charset charset, TerminalTraits traits)
     : charset_(std::move(charset)), traits_(traits), modes_(traits.linuxConsole) {}
 
-std::string TerminalRenderer::CursorQueries() { return "\x1bP$q q\x1b\\\x1b]12;?\a\x1b[c"; }
-
 std::string TerminalRenderer::Start() { return modes_.Start(); }
 
 void TerminalRenderer::SetSize(int rows, int columns) {

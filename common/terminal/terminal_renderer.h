@@ -88,13 +88,6 @@ class TerminalRenderer {
  public:
   TerminalRenderer(Charset charset, TerminalTraits traits);
 
-  // The questions about the terminal's own cursor, sent before Start where
-  // the program shows a cursor: its style (DECRQSS for DECSCUSR), its colour
-  // (OSC 12 ?), then the primary device attributes (DA1), which every
-  // terminal of the VT100 line answers, in order, so that their answer ends
-  // the wait for the others. Not for the Linux console, which would show
-  // their text.
-  static std::string CursorQueries();
   // What the terminal answered (before Start); the cursor's style and
   // colour are changed only where they can be given back.
   void SetFoundCursor(const FoundCursor& found) { modes_.SetFoundCursor(found); }

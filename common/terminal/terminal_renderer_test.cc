@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/terminal/cursor_query.h"
 #include "common/terminal/locale_charset.h"
 #include "tests/support/expected_poster.h"
 #include "tests/support/terminal_bytes.h"
@@ -689,7 +690,7 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
     EXPECT_EQ(OscWithoutEscAfter(end), "");
   }
   EXPECT_EQ(OscWithoutEscAfter(start), "");
-  EXPECT_EQ(OscWithoutEscAfter(TerminalRenderer::CursorQueries()), "");
+  EXPECT_EQ(OscWithoutEscAfter(CursorQuery::Questions()), "");
   // Given back once; never set (a program in the background, which leaves
   // the terminal to the shell), nothing to give back.
   EXPECT_EQ(xterm.Finish().find("1036"), std::string::npos);
