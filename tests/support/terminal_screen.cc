@@ -9,6 +9,7 @@ extern "C" {
 #include <utility>
 
 #include "common/console/cp437.h"
+#include "tests/support/utf8.h"
 
 struct TerminalScreen::VTermHandle {
   VTerm* vt = nullptr;
@@ -26,12 +27,6 @@ int ColorIndex(const VTermColor& color, bool background) {
   if (background ? VTERM_COLOR_IS_DEFAULT_BG(&color) : VTERM_COLOR_IS_DEFAULT_FG(&color)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
   return -2;  // a direct colour: never what our programs send
-}
-
-std::string Utf8(char32_t ch) {
-  std::string s;
-  AppendUtf8(s, ch);
-  return s;
 }
 
 }  // namespace
