@@ -25,7 +25,7 @@ TEST(SupportBoardBuild, TheExitScreenNamesTheBoardAndWhereTheCopyCameFrom) {
   const std::string rule(25, '-');
   Painter want;
   want.Put(1, 1, "Thanks for using this fine product!", 10)
-      .Put(2, 1, product_texts::kCreditLine, 10)
+      .Put(2, 1, "Written by the KAVRO project", 10)
       .Put(3, 1, rule, 12)
       .Put(4, 1, "Support: " + kBoard, 7)
       .Put(5, 1, "Version 1.0 A", 15)
