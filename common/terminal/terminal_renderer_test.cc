@@ -589,17 +589,7 @@ TEST(TerminalRendererTest, Row25IsClearedAtTheFirstPaintAndOnceAfterTheScreenWas
 // erases in black the blanks that end the rows are erased, not written,
 // and the screen is the same either way; elsewhere nothing is erased.
 TEST(TerminalRendererTest, ErasesTheBlanksThatEndARowOnlyWhereThatGivesBlack) {
-  Screen screen = BlankScreen();
-  Write(screen, 1, 1, "KAVRO - Maitenance File", 10);
-  Write(screen, 2, 1, "-Put this File in Your START.BAT file!-", 2);
-  Write(screen, 3, 1, "After the Lord Directory has been called.", 2);
-  Write(screen, 4, 1, "The Random Number was: ", 14);
-  Write(screen, 4, 24, " 1 ", 27);
-  Write(screen, 5, 1, "Random ANsi Coming Up!", 20);
-  Write(screen, 6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15);
-  Write(screen, 7, 1, "Upgrade Created: Feburary 1, 1996", 15);
-  Write(screen, 8, 1, "Written by the KAVRO project", 15);
-  Write(screen, 9, 1, "Initiating Upgraded Linkage System", 15);
+  const Screen screen = poster_test::ExpectedPoster(" 1 ", true);
   for (bool bce : {false, true}) {
     SCOPED_TRACE(bce ? "bce" : "no bce");
     RenderedTerminal t(25, 80, "UTF-8", {.backColorErase = bce});
