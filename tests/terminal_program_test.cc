@@ -1,12 +1,15 @@
 // Both programs on a real terminal: run in a pseudo-terminal and read back
 // through a terminal emulator (libvterm, and tmux for one screen).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,15 +100,44 @@ class Tmux {
     shown->Feed(fed);
     return shown;
   }
-  // Until the menu shows, its tones played and the cursor shown.
-  bool WaitForMenu() const {
-    std::string capture;
-    for (int i = 0; i < 400 && capture.find("Z) Enter your Name.") == std::string::npos; ++i) {
+  // Bytes shown in the window by another program (as write(1) would),
+  // the cursor and the colours put back after them (DECSC, DECRC).
+  void ShownByAnother(const std::string& bytes) const {
+    std::string tty = Run("display-message -p -t 0 '#{pane_tty}'");
+    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    const int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string framed =
+        "\x1b"
+        "7" +
+        bytes +
+        "\x1b"
+        "8";
+    [[maybe_unused]] const ssize_t n = ::write(fd, framed.data(), framed.size());
+    ::close(fd);
+  }
+  // Until `done` holds of the window as tmux shows it (of the size given),
+  // or for 10 s; whether it came to hold.
+  bool WaitUntilShown(int rows, int columns, const std::function<bool(const TerminalScreen&)>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done(*Shown(rows, columns))) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       ::usleep(25'000);
-      capture = Run("capture-pane -p -t 0");
     }
-    ::usleep(300'000);
-    return capture.find("Z) Enter your Name.") != std::string::npos;
+    return true;
+  }
+  // Until the menu shows and waits for the choice, its cursor after the
+  // prompt's "? " (it is shown once the tones are played).
+  bool WaitForMenu() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      if (Run("capture-pane -p -t 0").find("Z) Enter your Name.") != std::string::npos &&
+          Run("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'") == "17 2 1\n") {
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ::usleep(25'000);
+    }
   }
 
  private:
@@ -230,19 +262,27 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreenInTmux) {
   tmux.Run("new-session -d -x 120 -y 40 -c " + dir.path() +
            " 'seq 1 60; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
   ASSERT_TRUE(tmux.WaitForMenu());
+  auto clean = [](const TerminalScreen& shown) {
+    return CompareWithModel(shown, MenuModel({"Hello"})).empty() && StaleBeyondTheScreen(shown).empty();
+  };
   auto expectClean = [&](const char* when) {
+    tmux.WaitUntilShown(40, 120, clean);
     const auto shown = tmux.Shown(40, 120);
     EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello"})), "") << when << "\n" << shown->Text();
     EXPECT_EQ(StaleBeyondTheScreen(*shown), "") << when << "\n" << shown->Text();
   };
   expectClean("at the start");
   tmux.Run("resize-window -t 0 -x 100 -y 30");
-  ::usleep(300'000);
+  // Painted for the smaller size (no more than fits) before it grows again.
+  tmux.WaitUntilShown(30, 100, [](const TerminalScreen& shown) {
+    return CompareWithModel(shown, MenuModel({"Hello"})).empty();
+  });
   tmux.Run("resize-window -t 0 -x 120 -y 40");
-  ::usleep(300'000);
   expectClean("after a resize");
+  tmux.ShownByAnother("\x1b[2;90HMessage from root\x1b[33;5Hwall");
+  ASSERT_TRUE(tmux.WaitUntilShown(
+      40, 120, [](const TerminalScreen& shown) { return !StaleBeyondTheScreen(shown).empty(); }));
   tmux.Run("send-keys -t 0 C-l");
-  ::usleep(300'000);
   expectClean("after Ctrl+L");
 }
 
