@@ -10,6 +10,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen_files.h"
 
 namespace {
 
@@ -141,21 +142,7 @@ TEST_F(MenuCommandsTest, TheExitScreenStandsAndStoresNothing) {
     ConfigProgramSettings config = OpenConfig();
     ShowExitScreen(rig.console);
   }
-  const std::string rule(25, '-');
-  Painter want;
-  want.Put(1, 1, "Thanks for using this fine product!", 10)
-      .Put(2, 1, "Written by the KAVRO project", 10)
-      .Put(3, 1, rule, 12)
-      .Put(4, 1, "Support: KAVRO.DOC and the README of this distribution", 7)
-      .Put(5, 1, "Version 1.0 A", 15)
-      .Put(6, 1, rule, 12)
-      .Put(7, 1, "|-|", 9)
-      .Put(8, 1, "Help by e-mail: none; the README of this distribution answers most questions.", 11)
-      .Put(9, 1, "Help by telephone: none; KAVRO.DOC explains every choice of the menu.", 11)
-      .Put(10, 1, "Help by post: none; both files come with every copy of KAVRO.", 11)
-      .Put(11, 1, "A board that passes KAVRO on may put the name of its own support", 11)
-      .Put(12, 1, "board in these lines when it builds KAVRO.", 11);
-  EXPECT_TRUE(SameScreen(rig.console.screen(), want.screen));
+  EXPECT_TRUE(SameScreen(rig.console.screen(), test_support::ScreenFile::Named("exit_screen").ToScreen()));
   EXPECT_EQ(rig.console.cursor().row, 13);
   EXPECT_EQ(rig.console.cursor().column, 1);
   EXPECT_TRUE(rig.keys.waits.empty()) << "the exit screen waits for nothing";

@@ -144,19 +144,22 @@ class Tmux {
   std::string server_;
 };
 
-// tmux as the terminal: what it shows, with colours, equals the model.
+// tmux as the terminal: what it shows, with colours, equals the model;
+// row 25, which showed the shell's old text (`seq 1 80` leaves "80"
+// there), is blank on black.
 TEST(TerminalProgramTest, MainMenuInTmux) {
   ScratchDir dir;
   PrepareConfig(dir, {"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"});
   if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
   Tmux tmux;
-  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
-           KAVROCFG_BINARY + "; sleep 60'");
+  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() +
+           " 'seq 1 80; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
   ASSERT_TRUE(tmux.WaitForMenu());
   const auto shown = tmux.Shown(25, 80);
   const std::string cursor = tmux.Run("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'");
   EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"})), "")
       << shown->Text();
+  EXPECT_EQ(StaleInRow25(*shown), "") << shown->Text();
   EXPECT_EQ(cursor, "17 2 1\n");
 }
 
@@ -270,6 +273,7 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreenInTmux) {
     const auto shown = tmux.Shown(40, 120);
     EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello"})), "") << when << "\n" << shown->Text();
     EXPECT_EQ(StaleBeyondTheScreen(*shown), "") << when << "\n" << shown->Text();
+    EXPECT_EQ(StaleInRow25(*shown), "") << when << "\n" << shown->Text();
   };
   expectClean("at the start");
   tmux.Run("resize-window -t 0 -x 100 -y 30");
@@ -284,21 +288,6 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreenInTmux) {
       40, 120, [](const TerminalScreen& shown) { return !StaleBeyondTheScreen(shown).empty(); }));
   tmux.Run("send-keys -t 0 C-l");
   expectClean("after Ctrl+L");
-}
-
-// The same in tmux, which keeps its own copy of the window: after `seq 1
-// 80` row 25 is blank on black at the menu, not the shell's "80".
-TEST(TerminalProgramTest, Row25IsSpacesOnBlackFromTheFirstScreenInTmux) {
-  ScratchDir dir;
-  PrepareConfig(dir, {"Hello"});
-  if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
-  Tmux tmux;
-  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() +
-           " 'seq 1 80; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
-  ASSERT_TRUE(tmux.WaitForMenu());
-  const auto shown = tmux.Shown(25, 80);
-  EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello"})), "") << shown->Text();
-  EXPECT_EQ(StaleInRow25(*shown), "") << shown->Text();
 }
 
 TEST(TerminalProgramTest, ExitScreenStaysAndThePromptComesBelowIt) {

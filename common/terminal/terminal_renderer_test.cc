@@ -42,6 +42,16 @@ class RenderedTerminal {
     renderer.SetSize(rows, columns);
   }
   void Send(const std::string& bytes) { term.Feed(bytes); }
+  // Written by another, the cursor and the colours put back after it
+  // (DECSC, DECRC), as the renderer left them.
+  void ShownByAnother(const std::string& bytes) {
+    Send(
+        "\x1b"
+        "7" +
+        bytes +
+        "\x1b"
+        "8");
+  }
 
   TerminalScreen term;
   TerminalRenderer renderer;
@@ -194,15 +204,9 @@ TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoM
   for (bool bce : {false, true}) {
     SCOPED_TRACE(bce ? "bce" : "no bce");
     RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
-    // Written by another, the cursor and the colours put back after it
-    // (DECSC, DECRC), as the renderer left them.
     auto foreign = [&] {
-      t.Send(
-          "\x1b"
-          "7\x1b[1;81H" +
-          kForeign + "\x1b[24;90H" + kForeign + "\x1b[28;3H" + kForeign + "\x1b[30;96H" + kForeign +
-          "\x1b"
-          "8");
+      t.ShownByAnother("\x1b[1;81H" + kForeign + "\x1b[24;90H" + kForeign + "\x1b[28;3H" + kForeign +
+                       "\x1b[30;96H" + kForeign);
     };
     t.Send("\x1b[25;1H" + kForeign);
     foreign();
@@ -212,12 +216,7 @@ TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoM
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
     EXPECT_EQ(t.term.RowText(25), "");
     EXPECT_EQ(t.term.At(25, 1).bg, 0);
-    t.Send(
-        "\x1b"
-        "7\x1b[25;1H" +
-        kForeign +
-        "\x1b"
-        "8");
+    t.ShownByAnother("\x1b[25;1H" + kForeign);
     EXPECT_EQ(t.term.At(25, 1).fg, 3);
     EXPECT_EQ(t.term.At(25, 1).bg, 4);
 
@@ -242,12 +241,7 @@ TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoM
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
     ExpectCursorAt(t.term, cursor);
     t.Resize(40, 120);
-    t.Send(
-        "\x1b"
-        "7\x1b[35;1H" +
-        kForeign + "\x1b[10;110H" + kForeign +
-        "\x1b"
-        "8");
+    t.ShownByAnother("\x1b[35;1H" + kForeign + "\x1b[10;110H" + kForeign);
     t.Show(screen, cursor);
     EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
@@ -271,12 +265,7 @@ TEST(TerminalRendererTest, ScrolledScreenIsScrolledOnTheTerminalKeepingRow25) {
   for (int r = 1; r <= kTextRows; ++r) Write(screen, r, 1, "row " + std::to_string(r) + " text", r % 16);
   const std::size_t first = t.Show(screen);
   // Written by another after the first paint, which cleared row 25.
-  t.Send(
-      "\x1b"
-      "7\x1b[25;1H" +
-      kForeign +
-      "\x1b"
-      "8");
+  t.ShownByAnother("\x1b[25;1H" + kForeign);
   screen.ScrollTextArea();
   Write(screen, 24, 1, "new last row", 15);
   // The margins home the cursor; the cursor shows that it was placed again.
