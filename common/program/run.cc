@@ -20,9 +20,11 @@ constexpr std::size_t kModuleNameLength = 8;
 // on its way is not taken for the answer.
 constexpr std::int64_t kReportPauseMicros = 500'000;
 
-// Straight to the descriptor: the report must not wait in a buffer that the
-// end of the program might never flush.
+// Every line of the way out goes through these two, straight to the
+// descriptor: the report must not wait in a buffer that the end of the
+// program might never flush.
 void WriteReport(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
+void WriteError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 }  // namespace
 
@@ -91,7 +93,7 @@ int EndAfterRefusal(BackEnd& backEnd, TextConsole& console, const ProgramDescrip
   // Standard error may be the same terminal: its line gets the terminal's
   // own line ends, and the shell's next line a row of its own.
   backEnd.Leave();
-  WriteAll(STDERR_FILENO, RefusedAnswerMessage(program.name, refused));
+  WriteError(RefusedAnswerMessage(program.name, refused));
   return kRefusedAnswerStatus;
 }
 
@@ -101,7 +103,7 @@ int EndAfterFailure(BackEnd& backEnd, TextConsole& console, Clock& clock, const 
   console.Present();
   backEnd.ReleaseScreen();
   WriteReport(FailureReport(program.moduleName, failure));
-  if (backEnd.streams().reportsOnStandardError) WriteAll(STDERR_FILENO, FailureDiagnostic(program, failure));
+  if (backEnd.streams().reportsOnStandardError) WriteError(FailureDiagnostic(program, failure));
   if (backEnd.streams().asksForKey) {
     WriteReport("\r\n");
     WriteReport("Hit any key to return to system");
