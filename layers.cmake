@@ -51,9 +51,12 @@ set(kavro_platform_headers ${kavro_terminal_headers} ${kavro_file_headers} "unis
 # ours, nothing of the system's.
 kavro_layer(common/console LIBRARY kavro_console FORBIDS ${kavro_platform_headers})
 # Plain text I/O that both back ends use: portable, only what every
-# system's C library has (read and write, errno).
+# system's C library has (read and write, errno), and <csignal> for the
+# type of the flag that the back end's interrupt handler sets
+# (std::sig_atomic_t); handlers are the back end's.
 kavro_layer(common/plain LIBRARY kavro_plain USES common/console
-            FORBIDS ${kavro_terminal_headers} "dirent\\.h" "sys/file\\.h" "sys/stat\\.h" ${kavro_process_headers})
+            FORBIDS ${kavro_terminal_headers} "dirent\\.h" "sys/file\\.h" "sys/stat\\.h" "fcntl\\.h" "sys/.*"
+                    "poll\\.h" "signal\\.h" "iconv\\.h" "langinfo\\.h" "strings\\.h" "windows\\.h" "io\\.h")
 # The POSIX terminal back end: termios and escape sequences, and what a
 # terminal needs of the file calls.
 kavro_layer(common/terminal LIBRARY kavro_terminal SYSTEM POSIX USES common/console common/plain

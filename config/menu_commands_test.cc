@@ -220,4 +220,40 @@ TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
   }
 }
 
+// From a script a text its record cannot hold ends the run before the
+// write, naming the input's line; one that fills the record is stored.
+TEST_F(MenuCommandsTest, AScriptsTextTooLongForItsRecordEndsTheRunWithItsLine) {
+  for (const char command : {'A', 'G', 'Z'}) {
+    for (const std::size_t length : {126u, 127u, 255u}) {
+      SCOPED_TRACE(std::string(1, command) + " " + std::to_string(length));
+      const Files before = EarlierFiles();
+      PutFiles(before);
+      Rig rig;
+      rig.console.SetScripted(true);
+      const std::string text(length, 'm');
+      rig.keys.Answer({text});
+      ConfigProgramSettings config = OpenConfig();
+      Files expected = before;
+      try {
+        if (command == 'Z') {
+          EnterSysopName(rig.console, config);
+        } else {
+          EditMessage(rig.console, config, command - 'A' + 1);
+        }
+        const std::size_t at = command == 'Z' ? 0 : 128u * (command - 'A');
+        std::string& file = expected[command == 'Z' ? "Kavro4.dat" : "KAVRO.DAT"];
+        file = Splice(file, at, TextRecord(text));
+        EXPECT_EQ(length, 126u) << "stored";
+      } catch (const RefusedAnswer& refused) {
+        EXPECT_GT(length, 126u);
+        EXPECT_EQ(refused.line, 1);
+        EXPECT_EQ(refused.answer, "Bad record length");
+        EXPECT_EQ(refused.reason,
+                  "a text of " + std::to_string(length) + " characters, and its record holds 126");
+      }
+      EXPECT_EQ(DirectoryBytes(), expected);
+    }
+  }
+}
+
 }  // namespace

@@ -735,24 +735,18 @@ TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
 }
 
 // Answers piped in a UTF-8 locale: a character code page 437 has is its
-// byte, one it lacks is dropped, and bytes that are not UTF-8 (a script
-// written in code page 437) are taken as they are.
+// byte (one it lacks ends the run: ScriptedUseTest), and bytes that are
+// not UTF-8 (a script written in code page 437) are taken as they are.
 TEST(TerminalProgramTest, PipedAnswersInUtf8AreTakenAsCodePage437) {
   struct Case {
     const char* locale;
     std::string typed, stored;
   };
   const Case cases[] = {
-      {"C.UTF-8",
-       "Caf\xc3\xa9 \xe2\x82\xac"
-       "5 \xe2\x95\x94",
-       "Caf\x82 5 \xc9"},
+      {"C.UTF-8", "Caf\xc3\xa9 5 \xe2\x95\x94", "Caf\x82 5 \xc9"},
       {"C.UTF-8", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3"},
       // ASCII (cron's locale): UTF-8 as under a UTF-8 locale, other bytes as they are.
-      {"C",
-       "Caf\xc3\xa9 \xe2\x82\xac"
-       "5 \x82\xff",
-       "Caf\x82 5 \x82\xff"},
+      {"C", "Caf\xc3\xa9 5 \x82\xff", "Caf\x82 5 \x82\xff"},
       {"POSIX", "na\xc3\xafve", "na\x8bve"},
   };
   for (const Case& c : cases) {

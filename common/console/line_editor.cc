@@ -52,6 +52,7 @@ LineEditor::Outcome LineEditor::Apply(const KeyEvent& key) {
     case Key::kUp:
     case Key::kDown:
     case Key::kRefused:
+    case Key::kWideText:
       return Outcome::kRefused;
     case Key::kBreak:
       return Outcome::kBreak;

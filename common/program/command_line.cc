@@ -58,6 +58,29 @@ CommandLine UsageError(std::string_view argument, std::string problem) {
   return line;
 }
 
+// What a Windows user types for an option (/post, /version): a slash and
+// a word, no path of folders. Such a name that is no folder is taken for a
+// mistyped option, not for a missing folder at the drive's root.
+bool LooksLikeAWindowsOption(std::string_view argument) {
+  return kThisSystemsConventions == CommandLineConventions::kWindows && argument.size() > 1 &&
+         argument.front() == '/' && argument.find_first_of("/\\:", 1) == std::string_view::npos;
+}
+
+// Where the usage is told, the way this system's users ask for it.
+std::string UsageHint(std::string_view programName) {
+  const bool windows = kThisSystemsConventions == CommandLineConventions::kWindows;
+  return std::string(programName) + (windows ? " /?" : " --help") + " tells the usage";
+}
+
+// Where KAVRO.DOC is as this install leaves it. The Windows ZIP's steps
+// copy only the programs out of its folder, so the manual stays there.
+std::string ManualOfThisInstall() {
+  if (kThisSystemsConventions == CommandLineConventions::kWindows) {
+    return "KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER ", the folder the\nZIP unpacks)";
+  }
+  return ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS);
+}
+
 void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
   std::string line(programName);
   line += ": ";
@@ -170,22 +193,24 @@ std::optional<int> TakeCommandLine(const ProgramDescription& program,
   switch (line.action) {
     case CommandLine::Action::kHelp:
       WriteStandardText(StandardStream::kOutput,
-                        UsageText(program, kThisSystemsConventions,
-                                  ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS)));
+                        UsageText(program, kThisSystemsConventions, ManualOfThisInstall()));
       return 0;
     case CommandLine::Action::kVersion:
       WriteStandardText(StandardStream::kOutput, VersionText(program.name));
       return 0;
     case CommandLine::Action::kUsageError:
-      Complain(program.name, line.argument,
-               line.problem + " (" + std::string(program.name) + " --help tells the usage)");
+      Complain(program.name, line.argument, line.problem + " (" + UsageHint(program.name) + ")");
       return kUsageError;
     case CommandLine::Action::kRun:
       break;
   }
   if (line.gameDirectory) {
     if (const std::optional<std::string> refusal = EnterDirectory(*line.gameDirectory)) {
-      Complain(program.name, *line.gameDirectory, *refusal);
+      const bool noFolder = *refusal == "No such directory" || *refusal == "Not a directory";
+      Complain(program.name, *line.gameDirectory,
+               noFolder && LooksLikeAWindowsOption(*line.gameDirectory)
+                   ? "unknown option (" + UsageHint(program.name) + ")"
+                   : *refusal);
       return kUsageError;
     }
   }

@@ -439,8 +439,16 @@ TEST(KavroDoc, TheMessagesOfTheCommandLineAndOfAScriptAreTheProgramsOwn) {
   EXPECT_EQ(comma.status, 1);
   const ShellRun tooLong = RunShell("printf 'q\\n%0261d\\nx\\n' 7 | KAVROCFG");
   EXPECT_EQ(tooLong.status, 1);
+  const ShellRun record = RunShell("printf 'a\\n%0130d\\nx\\n' 7 | KAVROCFG");
+  EXPECT_EQ(record.status, 1);
+  const ShellRun secondMessage = RunShell("printf 'a\\nHello\\nWorld\\nx\\n' | KAVROCFG");
+  EXPECT_EQ(secondMessage.status, 1);
+  const ShellRun euro = RunShell("printf 'a\\n\\342\\202\\254\\nx\\n' | KAVROCFG");
+  EXPECT_EQ(euro.status, 1);
+  const ShellRun utf16 = RunShell("printf '\\377\\376a\\000\\n\\000x\\000\\n\\000' | KAVROCFG");
+  EXPECT_EQ(utf16.status, 1);
   for (const std::string& text : {Collapsed(Manual()), Collapsed(Readme())}) {
-    for (const ShellRun* run : {&missing, &comma, &tooLong}) {
+    for (const ShellRun* run : {&missing, &comma, &tooLong, &record, &secondMessage, &euro, &utf16}) {
       ASSERT_TRUE(run->errors.ends_with("\n"));
       const std::string message = run->errors.substr(0, run->errors.size() - 1);
       EXPECT_NE(text.find(message), std::string::npos) << "not quoted: " << message;

@@ -400,14 +400,6 @@ const FaultCase kCases[] = {
      "A\nHello\n",
      "Bad record length",
      {.cause = "KAVRO.DAT: record 5 gives a length of 200, above 126: a damaged record"}},
-    // A scripted set-up whose message is longer than a record: nothing of
-    // it is stored, and nothing the script says after it is read.
-    {"ConfigPipedMessageTooLong",
-     Program::kConfig,
-     ConfigFiles,
-     "a\n" + std::string(130, 'x') + "\nb\nafter\nx\n",
-     "Bad record length",
-     {.cause = "KAVRO.DAT: a text of 130 characters for record 1, which holds 126"}},
     // All seven are read before the news file is touched.
     {"PosterDamagedLastMessage",
      Program::kPoster,
