@@ -71,6 +71,44 @@ TEST(CommandLineTest, HelpAndVersionPrintBeforeAnyFileIsTouched) {
   }
 }
 
+std::string HelpOf(const Program& program) {
+  ScratchDir dir;
+  const RedirectedRun run = RunProgram(program, {"--help"}, dir.path());
+  EXPECT_TRUE(run.finished);
+  return run.output;
+}
+
+// Each program's usage tells its own command line: its options and only
+// its, how to name the game directory, the exit status, the manual.
+TEST(CommandLineTest, EachProgramsHelpTellsItsOwnCommandLine) {
+  const std::string kavro = HelpOf(kPrograms[0]);
+  const std::string kavrocfg = HelpOf(kPrograms[1]);
+  for (const std::string* usage : {&kavro, &kavrocfg}) {
+    for (const char* must :
+         {"GAME-DIRECTORY is the LORD directory", "\n  -h, --help   show this help and exit\n", "--version",
+          "Put -- before", "KAVRO.DOC", "Exit status: 0"}) {
+      EXPECT_NE(usage->find(must), std::string::npos) << must << " in\n" << *usage;
+    }
+    EXPECT_EQ(usage->find("/?"), std::string::npos) << *usage;
+    // (But the manual's line, which names where this build keeps it.)
+    for (std::size_t at = 0, next; at < usage->size(); at = next + 1) {
+      next = usage->find('\n', at);
+      if (usage->substr(at).starts_with("The sysop's manual, ")) continue;
+      EXPECT_LE(next - at, 79u) << "a line for an 80-column terminal: " << usage->substr(at, next - at);
+    }
+  }
+  // Both end with 1 after a failure report; only the configuration program
+  // reads answers that can be refused.
+  EXPECT_NE(kavrocfg.find("1 after a failure report or when a piped"), std::string::npos);
+  EXPECT_NE(kavro.find("1 after a failure report;"), std::string::npos);
+  EXPECT_EQ(kavro.find("piped"), std::string::npos);
+  // The poster's own options, and only its.
+  for (const char* option : {"\n  --post       ", "\n  --dry-run    "}) {
+    EXPECT_NE(kavro.find(option), std::string::npos) << option;
+    EXPECT_EQ(kavrocfg.find(option), std::string::npos) << option;
+  }
+}
+
 // Named absolutely, relatively (from the current directory), with a
 // trailing slash, or as "-x" after "--": the program works there as if
 // started in it, and the current directory keeps only what it had.

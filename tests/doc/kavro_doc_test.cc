@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console/program_exit.h"
@@ -459,6 +460,31 @@ std::string ManualPage(const std::string& name) {
   std::ifstream in(std::string(KAVRO_MANUAL_PAGES) + "/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every option a program's usage lists is told of in the manual, its
+// manual page and the README: an option is added to all of them at once.
+TEST(ManualPages, EveryOptionOfTheUsageIsDocumented) {
+  for (const auto& [program, page] : {std::pair{"KAVRO", "KAVRO.1"}, std::pair{"KAVROCFG", "KAVROCFG.1"}}) {
+    SCOPED_TRACE(program);
+    const ShellRun help = RunShell(std::string(program) + " --help");
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> options;
+    for (std::size_t at = help.output.find("\n  -"); at != std::string::npos;
+         at = help.output.find("\n  -", at + 1)) {
+      const std::size_t end = help.output.find_first_of(" ,\n", at + 3);
+      options.push_back(help.output.substr(at + 3, end - at - 3));
+    }
+    ASSERT_GE(options.size(), 2u) << help.output;  // -h and --version at least
+    const std::string manualPage = ManualPage(page);
+    for (const std::string& option : options) {
+      if (option == "-h") continue;  // told with --help
+      EXPECT_NE(Manual().find(option), std::string::npos) << option << " in KAVRO.DOC";
+      EXPECT_NE(Readme().find(option), std::string::npos) << option << " in README.md";
+      // mdoc writes the option's dashes after Fl: --post is "Fl -post".
+      EXPECT_NE(manualPage.find("Fl " + option.substr(1)), std::string::npos) << option << " in " << page;
+    }
+  }
 }
 
 // KAVROCFG(1)'s example, run as it stands but for the game directory,
