@@ -120,7 +120,7 @@ int main() {
         "\rUpgrade Created: Feburary 1, 1996\x1b[K\n\rWritten by the KAVRO project\x1b[K\n"
         "\rInitiating Upgraded Linkage System\x1b[K\n\r\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n"
         "\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n"
-        "\x1b[K\x1b[10H\x1b[0m\x1b[?25h\x1b[?1036;1039r";
+        "\x1b[K\n\x1b[K\x1b[10H\x1b[0m\x1b[?25h\x1b[?1036;1039r";
     // In raw mode, as KAVRO holds the terminal: a line feed only moves down.
     termios saved;
     if (tcgetattr(STDOUT_FILENO, &saved) != 0) return 1;

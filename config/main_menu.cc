@@ -110,6 +110,10 @@ void RunMainMenu(TextConsole& console, ConfigProgramSettings& config) {
         ShowExitScreen(console);
         return;
       case Kind::kNone:
+        // At the keyboard the menu is simply drawn again; a script's line
+        // that names no command is one meant for a question (a message
+        // without its letter before it, a second one after it).
+        console.RefuseAnswer("Not a menu command", "the menu takes one letter: A to G, X, H, Q or Z");
         break;
     }
   }

@@ -166,6 +166,34 @@ TEST_F(MainMenuTest, AnEntryNamingNoCommandDrawsTheMenuAgainWithItsTones) {
   }
 }
 
+// From a script such an entry ends the run instead, naming its line: it
+// is a line meant for a question (a message without its letter before it,
+// a second one after it), which would otherwise be dropped without a word.
+// Nothing is stored, nothing after it is read.
+TEST_F(MainMenuTest, AScriptsEntryNamingNoCommandEndsTheRunWithItsLine) {
+  SetFileBytes("KAVRO.DAT", TextRecords({"one", "two"}, Layout::kPadded));
+  SetFileBytes("Kavro2.Dat", "\x01\x00-"s);
+  SetFileBytes("Kavro3.dat", "");
+  SetFileBytes("Kavro4.dat", "");
+  const auto files = DirectoryBytes();
+  for (const std::string entry : {"", "ab", "1", "w", "Hello there"}) {
+    SCOPED_TRACE("[" + entry + "]");
+    Rig rig;
+    rig.console.SetScripted(true);
+    rig.keys.Answer({entry, "x"});
+    try {
+      RunMenuOrExit(rig);
+      ADD_FAILURE() << "the entry was taken";
+    } catch (const RefusedAnswer& refused) {
+      EXPECT_EQ(refused.line, 1);
+      EXPECT_EQ(refused.answer, "Not a menu command");
+      EXPECT_EQ(refused.reason, "the menu takes one letter: A to G, X, H, Q or Z");
+    }
+    EXPECT_EQ(rig.keys.waits.size(), 1u) << "the next line is not read";
+    EXPECT_EQ(DirectoryBytes(), files);
+  }
+}
+
 TEST_F(MainMenuTest, EveryDrawingReadsTheMessagesAnew) {
   SetFileBytes("KAVRO.DAT", TextRecords({"old one", "old two"}, Layout::kPadded));
   Rig rig;

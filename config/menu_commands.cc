@@ -1,5 +1,8 @@
 #include "config/menu_commands.h"
 
+#include <string>
+
+#include "common/files/record_file.h"
 #include "config/product_texts.h"
 
 // Each command stores what was typed the moment it is accepted: no
@@ -13,6 +16,20 @@ constexpr FailurePlace kSavingMessage{"menu_commands.cc", 15};
 constexpr FailurePlace kSavingChance{"menu_commands.cc", 26};
 constexpr FailurePlace kSavingName{"menu_commands.cc", 41};
 
+// A text for a record. One that its record cannot hold ends the run: at
+// the keyboard through the write's own report ("Bad record length"), from
+// a script before that, naming the input's line.
+std::string ReadRecordText(TextConsole& console) {
+  std::string text = console.ReadText("");
+  constexpr auto kMax = static_cast<std::size_t>(RecordFile::kMaxTextLength);
+  if (text.size() > kMax) {
+    console.RefuseAnswer("Bad record length", "a text of " + std::to_string(text.size()) +
+                                                  " characters, and its record holds " +
+                                                  std::to_string(kMax));
+  }
+  return text;
+}
+
 }  // namespace
 
 void EditMessage(TextConsole& console, ConfigProgramSettings& config, int k) {
@@ -21,7 +38,7 @@ void EditMessage(TextConsole& console, ConfigProgramSettings& config, int k) {
   console.WriteLine("Enter new Message now!");
   console.WriteLine();
   console.SetColor(7);
-  config.SaveMessage(k, console.ReadText(""), kSavingMessage);
+  config.SaveMessage(k, ReadRecordText(console), kSavingMessage);
 }
 
 void ChangePostingChance(TextConsole& console, ConfigProgramSettings& config) {
@@ -45,7 +62,7 @@ void EnterSysopName(TextConsole& console, ConfigProgramSettings& config) {
   console.SetColor(14);
   console.WriteLine("Enter new Name.");
   console.SetColor(15);
-  config.SaveSysopName(console.ReadText(""), kSavingName);
+  config.SaveSysopName(ReadRecordText(console), kSavingName);
 }
 
 void ShowExitScreen(TextConsole& console) {

@@ -5,12 +5,12 @@
 #include <map>
 
 #include "common/console/program_exit.h"
-#include "config/product_texts.h"
 #include "tests/support/config_test_rig.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen_files.h"
 
 namespace {
 
@@ -142,46 +142,11 @@ TEST_F(MenuCommandsTest, TheExitScreenStandsAndStoresNothing) {
     ConfigProgramSettings config = OpenConfig();
     ShowExitScreen(rig.console);
   }
-  const std::string rule(25, '-');
-  Painter want;
-  want.Put(1, 1, "Thanks for using this fine product!", 10)
-      .Put(2, 1, product_texts::kCreditLine, 10)
-      .Put(3, 1, rule, 12)
-      .Put(4, 1, product_texts::SupportLine(), 7)
-      .Put(5, 1, "Version 1.0 A", 15)
-      .Put(6, 1, rule, 12)
-      .Put(7, 1, "|-|", 9);
-  for (int i = 0; i < 5; ++i) want.Put(8 + i, 1, product_texts::kHelpContactLines[i], 11);
-  EXPECT_TRUE(SameScreen(rig.console.screen(), want.screen));
+  EXPECT_TRUE(SameScreen(rig.console.screen(), test_support::ScreenFile::Named("exit_screen").ToScreen()));
   EXPECT_EQ(rig.console.cursor().row, 13);
   EXPECT_EQ(rig.console.cursor().column, 1);
   EXPECT_TRUE(rig.keys.waits.empty()) << "the exit screen waits for nothing";
   EXPECT_EQ(DirectoryBytes(), before);
-}
-
-// Our own words: one row each, pointing to the documents that come with
-// KAVRO, with no address or number that could not be reached. (A board's
-// build adds its own name and number: support_board_test.cc.)
-TEST(ProductTexts, OurLinesFitTheirRowsAndPointToRealHelp) {
-  std::vector<std::string_view> lines = {product_texts::kTitleLine, product_texts::kCreditLine,
-                                         product_texts::kOwnSupportLine};
-  lines.insert(lines.end(), product_texts::kOwnHelpContactLines.begin(),
-               product_texts::kOwnHelpContactLines.end());
-  lines.insert(lines.end(), product_texts::kBoardHelpContactLines.begin(),
-               product_texts::kBoardHelpContactLines.end());
-  for (std::string_view line : lines) {
-    EXPECT_LE(line.size(), 80u) << line;
-    EXPECT_EQ(line.find('@'), std::string_view::npos) << line;
-    int digits = 0;
-    for (char c : line) {
-      digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
-      EXPECT_LT(digits, 3) << "a number that looks like a telephone or street number: " << line;
-    }
-  }
-  EXPECT_NE(product_texts::kTitleLine.find("KAVRO"), std::string_view::npos);
-  EXPECT_NE(product_texts::kCreditLine.find("KAVRO project"), std::string_view::npos);
-  EXPECT_NE(product_texts::kOwnSupportLine.find("KAVRO.DOC"), std::string_view::npos);
-  EXPECT_NE(product_texts::kOwnSupportLine.find("README"), std::string_view::npos);
 }
 
 // What each command stores, byte for byte; everything else stays as it was.
@@ -252,6 +217,42 @@ TEST_F(MenuCommandsTest, EachCommandStoresWhatWasTypedInItsRecordAlone) {
     const Files after = DirectoryBytes();
     ASSERT_EQ(after.size(), expected.size());
     for (const auto& [name, bytes] : expected) EXPECT_EQ(Hex(after.at(name)), Hex(bytes)) << name;
+  }
+}
+
+// From a script a text its record cannot hold ends the run before the
+// write, naming the input's line; one that fills the record is stored.
+TEST_F(MenuCommandsTest, AScriptsTextTooLongForItsRecordEndsTheRunWithItsLine) {
+  for (const char command : {'A', 'G', 'Z'}) {
+    for (const std::size_t length : {126u, 127u, 255u}) {
+      SCOPED_TRACE(std::string(1, command) + " " + std::to_string(length));
+      const Files before = EarlierFiles();
+      PutFiles(before);
+      Rig rig;
+      rig.console.SetScripted(true);
+      const std::string text(length, 'm');
+      rig.keys.Answer({text});
+      ConfigProgramSettings config = OpenConfig();
+      Files expected = before;
+      try {
+        if (command == 'Z') {
+          EnterSysopName(rig.console, config);
+        } else {
+          EditMessage(rig.console, config, command - 'A' + 1);
+        }
+        const std::size_t at = command == 'Z' ? 0 : 128u * (command - 'A');
+        std::string& file = expected[command == 'Z' ? "Kavro4.dat" : "KAVRO.DAT"];
+        file = Splice(file, at, TextRecord(text));
+        EXPECT_EQ(length, 126u) << "stored";
+      } catch (const RefusedAnswer& refused) {
+        EXPECT_GT(length, 126u);
+        EXPECT_EQ(refused.line, 1);
+        EXPECT_EQ(refused.answer, "Bad record length");
+        EXPECT_EQ(refused.reason,
+                  "a text of " + std::to_string(length) + " characters, and its record holds 126");
+      }
+      EXPECT_EQ(DirectoryBytes(), expected);
+    }
   }
 }
 

@@ -1,23 +1,77 @@
+#include <string>
+#include <string_view>
+
 #include "common/program/program.h"
 #include "poster/news_preview.h"
 #include "poster/posting_run.h"
 
 namespace {
 
-void RunWithOptions(TextConsole& console, const CommandLine& line) {
-  if (line.preview) {
-    RunPreview(console, line.messageLetters.data());
-  } else {
-    RunPoster(console, PosterOptions{line.post, line.dryRun});
+// A message's letter, A to G in either case: what --preview takes from the
+// arguments right behind it. A game directory of such a name is given by
+// its path (./a).
+bool IsMessageLetter(std::string_view argument) {
+  const char c = argument.empty() ? '\0' : static_cast<char>(argument[0] & ~0x20);  // upper case
+  return argument.size() == 1 && c >= 'A' && c <= 'G';
+}
+
+// An option is added here, with its words in KAVRO.DOC (section 12), the
+// manual page man/KAVRO.1 and the README's command line.
+constexpr ProgramOption kOptions[] = {
+    {.name = "--post",
+     .help =
+         "post this run whatever the chance (the message still picked at random): to try a set-up, or one "
+         "post from a daily timer"},
+    {.name = "--dry-run",
+     .help = "the whole run, but nothing written or created and no lock taken; prints the entry a post would "
+             "append, and its warnings"},
+    {.name = "--preview",
+     .help = "show messages A to G, or those of the LETTERs right behind it (either case), as the daily news "
+             "shows them, with warnings about their colour codes: nothing is posted, written, created or "
+             "locked, whatever else is asked. A game directory named A to G is given as ./a",
+     .takes = IsMessageLetter,
+     .operands = "[LETTER...]"},
+};
+
+constexpr ProgramDescription kPoster = {
+    .name = "KAVRO",
+    .moduleName = "KAVRO",
+    .about =
+        "Now and then puts one of the sysop's seven messages into the LORD daily\n"
+        "news, lognow.txt. Run it from the BBS start-up or a daily timer.\n",
+    .options = kOptions,
+    .closing =
+        "With standard output not a terminal the last line says what the run did.\n"
+        "\n"
+        "Exit status: 0 at the end, after a preview whatever its warnings say;\n"
+        "1 after a failure report; 2 for a usage error.\n",
+    // The poster shows no cursor: the terminal's is left as it is, unasked.
+    .showsCursor = false,
+};
+
+// The letters --preview took, upper case, each once, in the order given.
+std::string MessageLetters(const CommandLine& line) {
+  std::string letters;
+  for (const std::string& taken : line.OperandsOf("--preview")) {
+    const char letter = static_cast<char>(taken[0] & ~0x20);
+    if (letters.find(letter) == std::string::npos) letters += letter;
   }
+  return letters;
+}
+
+void Run(TextConsole& console, const CommandLine& line) {
+  if (line.Has("--preview")) {
+    RunPreview(console, MessageLetters(line));
+    return;
+  }
+  RunPoster(console, PosterOptions{.post = line.Has("--post"), .dryRun = line.Has("--dry-run")});
 }
 
 }  // namespace
 
 // On Windows the command line in UTF-16 (wmain, linked with -municode).
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return RunProgram("KAVRO   ", argc, argv, RunWithOptions); }
+int wmain(int argc, wchar_t** argv) { return RunProgram(kPoster, argc, argv, Run); }
 #else
-// The poster shows no cursor: the terminal's is left as it is, unasked.
-int main(int argc, char** argv) { return RunProgram("KAVRO   ", argc, argv, RunWithOptions, false); }
+int main(int argc, char** argv) { return RunProgram(kPoster, argc, argv, Run); }
 #endif

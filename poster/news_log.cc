@@ -19,6 +19,19 @@ constexpr std::int64_t kMarkSearchLength = 128;
   FatalError(FailureMessage(error), CauseOf(fileName, error), where);
 }
 
+// What a failed write left in the news file, for the sysop who would run
+// the poster again: nothing of it is ever taken back, as a line another
+// program appended behind it would go with it.
+std::string WhatTheFileHolds(const OsFile::Written& written, std::size_t entrySize) {
+  const std::string from = " from byte " + std::to_string(written.at);
+  if (written.count == entrySize) {
+    return "the whole entry is in the file" + from +
+           ", but may not be on the disk yet: it is posted, do not post it again";
+  }
+  return std::to_string(written.count) + " of the entry's " + std::to_string(entrySize) +
+         " bytes are in the file" + from + ": take them out before you post again";
+}
+
 }  // namespace
 
 std::string NewsEntry(std::string_view message) {
@@ -98,10 +111,14 @@ void NewsLog::AppendEntry(std::string_view message, Where where) {
   // Found again under the lock: since the file was opened another run may
   // have posted, the game may have written or begun the file anew.
   const bool atEnd = FindWritePosition(where);
-  const std::optional<OsError> error =
-      atEnd ? file_.AppendWholeOrRestore(entry) : file_.WriteWholeOrRestore(writePosition_, entry);
+  OsFile::Written written;
+  std::optional<OsError> error =
+      atEnd ? file_.AppendWhole(entry, written) : file_.WriteWholeAt(writePosition_, entry, written);
   if (locked) file_.Unlock();
-  if (error) Fail(*error, fileName_, where);
+  if (error) {
+    if (written.count > 0) error->rule = WhatTheFileHolds(written, entry.size());
+    Fail(*error, fileName_, where);
+  }
 }
 
 void NewsLog::Close(Where where) {

@@ -64,10 +64,13 @@ class NewsLog {
   // seconds before it ends with "Permission denied"; finds the write
   // position again, since others may have written meanwhile; writes the
   // entry in one call, over the mark where there is one, else in append
-  // mode; gives the lock back. When the file cannot take the whole entry it
-  // is put back as it was, the mark included, before the failure is
-  // reported; bytes that another program appended meanwhile stay. On a
-  // file system that keeps no locks the entry is written without one.
+  // mode; gives the lock back. A full disk or the file size limit refuses
+  // the entry before any of it is written, so the file stays as it was, the
+  // mark included. Nothing written is ever taken back: a program that
+  // appends without a lock may have put a line behind it. Where the write
+  // or its sync fails all the same, the report's rule says what the file
+  // holds of the entry, and what the sysop should do before posting again.
+  // On a file system that keeps no locks the entry is written without one.
   void AppendEntry(std::string_view message, Where where = std::source_location::current());
   // Writes nothing more.
   void Close(Where where = std::source_location::current());

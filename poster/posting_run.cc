@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/console/number_format.h"
+#include "common/console/shown_text.h"
 #include "common/files/news_config.h"
 #include "common/files/os_file.h"
 #include "poster/news_log.h"
@@ -94,8 +95,9 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     console.WriteLine(kLinkageLine);
     outcome = std::string(options.dryRun ? "would post" : "posted") + " message " +
               static_cast<char>('A' + pick - 1) + " to " + newsLog.fileName() + " in ";
-    // The directory's name as the system gives it, not as code page 437.
-    directory = CurrentDirectory();
+    // The directory's name as the system gives it, not as code page 437,
+    // its control bytes escaped.
+    directory = ShownText(CurrentDirectory());
     if (options.dryRun) {
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);

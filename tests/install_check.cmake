@@ -5,7 +5,8 @@
 #   -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DGZIP=<gzip>
 #   -DREADELF=<readelf> -DBINDIR=<bin dir> -DMANDIR=<man dir> -DDOCDIR=<doc dir>
 #   -DKAVRO_VERSION_TEXT=<the version as the programs give it> [-DEMULATOR=<emulator,its,arguments>]
-# where the three directories are relative to the prefix, as GNUInstallDirs
+#   [-DLINTIAN_OVERRIDES=<the lintian overrides of a static build>]
+# where the directories are relative to the prefix, as GNUInstallDirs
 # gives them.
 cmake_minimum_required(VERSION 3.25)
 foreach(var BUILD_DIR SOURCE_DIR GZIP READELF BINDIR MANDIR DOCDIR KAVRO_VERSION_TEXT)
@@ -41,7 +42,8 @@ endif()
 set(expected
     "${BINDIR}/KAVRO" "${BINDIR}/KAVROCFG" "${MANDIR}/man1/KAVRO.1.gz" "${MANDIR}/man1/KAVROCFG.1.gz"
     "${DOCDIR}/KAVRO.DOC" "${DOCDIR}/README.md" "${DOCDIR}/copyright" "${DOCDIR}/changelog.gz"
-    "${DOCDIR}/examples/kavro.service" "${DOCDIR}/examples/kavro.timer" "${DOCDIR}/examples/kavro.crontab")
+    "${DOCDIR}/examples/kavro.service" "${DOCDIR}/examples/kavro.timer" "${DOCDIR}/examples/kavro.crontab"
+    ${LINTIAN_OVERRIDES})
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
 foreach(path ${installed})
   if(NOT path IN_LIST expected)

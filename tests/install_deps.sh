@@ -10,29 +10,44 @@
 # rxvt-unicode, their fonts, xdotool to press keys and xwd to read pixels.
 # With the argument "windows", what the Windows build and its tests under
 # Wine need instead: MinGW-w64, GoogleTest's sources, Wine.
-# With the argument "arm", what the arm64 and armhf builds, their tests
-# under qemu-user and their packages need: the cross compilers (which bring
-# each target's C and C++ libraries), qemu-user, GoogleTest's sources, the
-# package check's tools, and libvterm for each target, of which Debian
-# packs no -cross version, and the C library's character set converters
-# (iconv's gconv modules), which the -cross C library leaves out: from
-# Debian's packages for that architecture, unpacked into the target's
-# directory beside the cross libraries.
-# Does nothing when all are there.
+# With the argument "arm", what the ARM builds (arm64 with
+# g++-aarch64-linux-gnu; the 32-bit package, armhf, with the armel compiler
+# g++-arm-linux-gnueabi), their tests under qemu-user and their packages
+# need: the cross compilers (which bring each target's C and C++
+# libraries), qemu-user, GoogleTest's sources, the package check's tools
+# (debootstrap for the installs into Debian's roots), and libvterm for each
+# target, of which Debian packs no -cross version, and the C library's
+# character set converters (iconv's gconv modules), which the -cross C
+# library leaves out: from Debian's packages for that architecture (arm64,
+# armel), unpacked into the target's directory beside the cross libraries
+# ("linux" names the first set).
+# Does nothing when all are there, nor when KAVRO_DEPS_INSTALLED names the
+# set (.ci/run installs each set its steps need once, before them).
+# With --missing first it installs nothing and prints the packages of the
+# set that the machine lacks, one a line (test.sh leaves out the tests that
+# need them).
 set -euo pipefail
+only_list=false
+if [ "${1:-}" = --missing ]; then
+  only_list=true
+  shift
+fi
+if ! $only_list; then
+  case " ${KAVRO_DEPS_INSTALLED:-} " in *" ${1:-linux} "*) exit 0 ;; esac
+fi
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
   libvterm-dev util-linux strace clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
   lld xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
 case "${1:-}" in
-  "") ;;
+  "" | linux) ;;
   windows) packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux) ;;
   arm)
-    packages=(cmake ninja-build googletest g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user tmux faketime
+    packages=(cmake ninja-build googletest g++-aarch64-linux-gnu g++-arm-linux-gnueabi qemu-user tmux faketime
       util-linux strace dpkg-dev file mandoc lintian xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool
-      x11-apps)
+      x11-apps debootstrap)
     ;;
   *)
-    echo "usage: $0 [windows|arm]" >&2
+    echo "usage: $0 [--missing] [linux|windows|arm]" >&2
     exit 2
     ;;
 esac
@@ -44,10 +59,15 @@ done
 # and triplet.
 targets=()
 if [ "${1:-}" = arm ]; then
-  for target in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
+  for target in arm64:aarch64-linux-gnu armel:arm-linux-gnueabi; do
     lib="/usr/${target#*:}/lib"
     [ -f "$lib/libvterm.a" ] && [ -f "$lib/gconv/IBM437.so" ] || targets+=("$target")
   done
+fi
+if $only_list; then
+  [ ${#need[@]} -eq 0 ] || printf '%s\n' "${need[@]}"
+  [ ${#targets[@]} -eq 0 ] || printf 'libvterm-dev:%s\n' "${targets[@]%%:*}"
+  exit 0
 fi
 [ ${#need[@]} -eq 0 ] && [ ${#targets[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
@@ -88,7 +108,7 @@ if [ ${#targets[@]} -ne 0 ]; then
   chmod 755 "$work"
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
   apt=(-o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o APT::Architectures::=arm64
-    -o APT::Architectures::=armhf)
+    -o APT::Architectures::=armel)
   apt_update "${apt[@]}"
   for target in "${targets[@]}"; do
     arch="${target%%:*}" triplet="${target#*:}"

@@ -7,16 +7,25 @@
 # them).
 #
 # With an architecture, arm64 or armhf, the same for that package, cross-
-# built by the README's lines for a Raspberry Pi (cmake/arm-linux-gnueabihf.cmake,
-# or cmake/aarch64-linux-gnu.cmake for arm64), its programs started under
-# qemu-user (tests/install_deps.sh arm installs what that needs).
+# built by the README's lines for a Raspberry Pi (cmake/aarch64-linux-gnu.cmake
+# for arm64, cmake/arm-linux-gnueabi.cmake for armhf), its programs started
+# under qemu-user as the CPU of each board the package is for
+# (tests/install_deps.sh arm installs what that needs).
+#
+# Its Depends is what the programs use: the C library of the newest symbol
+# version they name, one that Debian 12 has (the oldest system the README
+# and KAVRO.DOC give), or none for statically linked programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=""
+# The CPUs the programs start on: this machine's own, or qemu's models of
+# the boards' (Pi 1 and Zero, Pi 2, Pi 3 under a 32-bit system; Pi 3 and
+# Zero 2 W, Pi 4, Pi 5).
+cpus=("")
 case "${1:-}" in
   "") ;;
-  arm64) arch=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-  armhf) arch=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+  arm64) arch=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 cpus=(cortex-a53 cortex-a72 cortex-a76) ;;
+  armhf) arch=armhf triplet=arm-linux-gnueabi qemu=qemu-arm cpus=(arm1176 cortex-a7 cortex-a15) ;;
   *)
     echo "usage: $0 [arm64|armhf]" >&2
     exit 2
@@ -25,7 +34,7 @@ esac
 # A check whose tool is missing would pass unseen (lintian's output is only
 # searched for errors): each must be there.
 missing=()
-tools=(cpack dpkg dpkg-deb file git gzip mandoc lintian)
+tools=(cpack dpkg dpkg-deb file git gzip mandoc lintian readelf)
 [ -z "$arch" ] || tools+=("$triplet-g++" "$qemu")
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || missing+=("$tool")
@@ -67,26 +76,20 @@ if [ -n "$snapshot" ]; then
   quietly git -C "$clone" checkout -q FETCH_HEAD
 fi
 build="$clone/build-deb"
-# How a packed program is started: as it is, or under the emulator with
-# the target's libraries.
-run=()
 if [ -n "$arch" ]; then
-  # The README's two lines for a Raspberry Pi (armhf), for arm64 with the
-  # other toolchain file and build directory, as it says.
-  pi_lines=$(sed -n '/^### On a Raspberry Pi/,/^Every build/s/^    //p' README.md)
-  case "$pi_lines" in
-    "cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake"*) ;;
+  # The README's two lines for this package, of those it gives for a
+  # Raspberry Pi (a cross build on a PC).
+  pi_lines=$(sed -n '/^### On a Raspberry Pi/,/^### /s/^    //p' README.md)
+  make_lines=$(grep -A1 "^cmake -S . -B build-$arch " <<<"$pi_lines" || true)
+  case "$make_lines" in
+    "cmake -S . -B build-$arch -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake -DKAVRO_BUILD_TESTS=OFF"$'\n'"cmake --build build-$arch && cpack -G DEB --config build-$arch/CPackConfig.cmake -B build-$arch") ;;
     *)
-      echo "package check: the README's lines for a Raspberry Pi are not the ones it should have:"$'\n'"$pi_lines" >&2
+      echo "package check: the README's lines for a Raspberry Pi make no $arch package as they should:"$'\n'"$pi_lines" >&2
       exit 1
       ;;
   esac
-  make_line=$(tr '\n' ';' <<<"$pi_lines")
-  if [ "$arch" = arm64 ]; then
-    make_line=$(sed -e 's/arm-linux-gnueabihf/aarch64-linux-gnu/g' -e 's/build-armhf/build-arm64/g' <<<"$make_line")
-  fi
+  make_line=$(tr '\n' ';' <<<"$make_lines")
   build="$clone/build-$arch"
-  run=("$qemu" -L "/usr/$triplet")
 fi
 (cd "$clone" && quietly bash -euo pipefail -c "$make_line")
 
@@ -113,11 +116,6 @@ field() { dpkg-deb -f "$deb" "$1"; }
 case "$(field Maintainer)" in *"KAVRO project"*) ;; *) fail "Maintainer '$(field Maintainer)' names no project" ;; esac
 [ -n "$(field Section)" ] || fail "no Section"
 [ -n "$(field Priority)" ] || fail "no Priority"
-case "$(field Depends)" in
-  *:*) fail "Depends '$(field Depends)' names a package of one architecture" ;;
-  libc6*) ;;
-  *) fail "Depends '$(field Depends)' was not computed" ;;
-esac
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the Description has no long part"
 
 # Exactly these files: no test or benchmark program rides along.
@@ -125,6 +123,8 @@ want=(./usr/bin/KAVRO ./usr/bin/KAVROCFG ./usr/share/doc/kavro/KAVRO.DOC ./usr/s
   ./usr/share/doc/kavro/changelog.gz ./usr/share/doc/kavro/copyright ./usr/share/man/man1/KAVRO.1.gz
   ./usr/share/man/man1/KAVROCFG.1.gz ./usr/share/doc/kavro/examples/kavro.service
   ./usr/share/doc/kavro/examples/kavro.timer ./usr/share/doc/kavro/examples/kavro.crontab)
+# The 32-bit ARM programs are linked statically, and say why to lintian.
+[ "$arch" != armhf ] || want+=(./usr/share/lintian/overrides/kavro)
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)
 expected=$(printf '%s\n' "${want[@]}" | sort)
@@ -138,9 +138,9 @@ trap 'rm -rf "$root" "$clones"' EXIT
 dpkg-deb -x "$deb" "$root/pkg"
 
 case "$arch" in
-  "") machine="" ;;
-  arm64) machine="ARM aarch64" ;;
-  armhf) machine="32-bit LSB .*ARM, EABI5" ;;
+  "") machine="" linking="dynamically linked" ;;
+  arm64) machine="ARM aarch64" linking="dynamically linked" ;;
+  armhf) machine="32-bit LSB .*ARM, EABI5" linking="statically linked" ;;
 esac
 for program in KAVRO KAVROCFG; do
   description=$(file -b "$root/pkg/usr/bin/$program")
@@ -150,12 +150,42 @@ for program in KAVRO KAVROCFG; do
     *) fail "file does not call usr/bin/$program stripped: $description" ;;
   esac
   grep -q "$machine" <<<"$description" || fail "usr/bin/$program is not for $arch: $description"
+  grep -q "$linking" <<<"$description" || fail "usr/bin/$program is not $linking: $description"
 done
 
-# KAVRO.DOC tells a sysop how large a stripped program is: within a tenth.
-# (A 32-bit ARM board's figure is a figure of its own.)
+# Depends: the C library's release of the newest symbol version that the
+# programs name, and nothing else; none where they need no library. It
+# must be one that Debian 12 has (2.36), as the README and KAVRO.DOC say.
+newest=$(for program in KAVRO KAVROCFG; do
+  readelf -W --version-info "$root/pkg/usr/bin/$program" | sed -n 's/.* Name: GLIBC_\([0-9.]*\) .*/\1/p'
+done | sort -V | tail -1)
+if [ "$linking" = "statically linked" ]; then
+  [ -z "$(field Depends)" ] || fail "Depends is '$(field Depends)', for programs that need no library"
+elif [ -z "$newest" ]; then
+  fail "the programs name no symbol version of the C library"
+else
+  [ "$(field Depends)" = "libc6 (>= $newest)" ] ||
+    fail "Depends is '$(field Depends)', but the newest C library symbol the programs name is GLIBC_$newest"
+  [ "$(printf '%s\n' "$newest" 2.36 | sort -V | tail -1)" = 2.36 ] ||
+    fail "the programs need the C library $newest, newer than Debian 12's 2.36"
+fi
+
+# The 32-bit programs are for ARMv6 (the Pi 1's and the Zero's), ARM
+# instructions and Thumb-1 at most: nothing of ARMv7 is linked in.
 if [ "$arch" = armhf ]; then
-  claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*(about \([0-9][0-9]*\) KB on a 32-bit ARM board).*/\1/p')
+  for program in KAVRO KAVROCFG; do
+    attributes=$(readelf -A "$root/pkg/usr/bin/$program")
+    grep -q '^  Tag_CPU_arch: v6$' <<<"$attributes" ||
+      fail "usr/bin/$program is not for ARMv6: $(grep Tag_CPU_arch: <<<"$attributes")"
+    if grep -q '^  Tag_THUMB_ISA_use: Thumb-2' <<<"$attributes"; then fail "usr/bin/$program holds Thumb-2"; fi
+  done
+fi
+
+# KAVRO.DOC tells a sysop how large a stripped program is: within a tenth.
+# (The 32-bit ARM package's, which carry their C library, have a figure of
+# their own.)
+if [ "$arch" = armhf ]; then
+  claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n "s/.*The 32-bit package's programs take about \([0-9][0-9]*\) KB each.*/\1/p")
 else
   claimed=$(tr -s ' \r\n' ' ' <KAVRO.DOC | sed -n 's/.*each program takes about \([0-9][0-9]*\) KB.*/\1/p')
 fi
@@ -218,31 +248,64 @@ lintian_output=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' |
 if [ -n "$lintian_output" ]; then echo "$lintian_output"; fi
 if grep -q '^E:' <<<"$lintian_output"; then fail "lintian reports errors"; fi
 
-# The programs from the package start in an empty game directory.
-game="$root/game"
-mkdir "$game"
-status=0
-(cd "$game" && "${run[@]}" "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
-[ "$status" -eq 0 ] || fail "KAVRO ended with status $status: $(cat "$root/kavro.out")"
-[ -f "$game/lognow.txt" ] || fail "KAVRO made no lognow.txt: $(cat "$root/kavro.out")"
-grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO showed no draw: $(cat "$root/kavro.out")"
-# Piped answers skip the guide: the menu, a message stored, out through
-# the exit screen.
-status=0
-(cd "$game" && printf 'a\nHello\nx\n' | "${run[@]}" "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) || status=$?
-[ "$status" -eq 0 ] || fail "KAVROCFG ended with status $status"
-grep -q "Version $version_text" "$root/kavrocfg.out" || fail "KAVROCFG showed no exit screen: $(tail -5 "$root/kavrocfg.out")"
-grep -q "^A) Hello$" "$root/kavrocfg.out" || fail "KAVROCFG's menu showed no message A: $(cat "$root/kavrocfg.out")"
-# --version says the project's version and touches no file.
-empty="$root/empty"
-mkdir "$empty"
-for program in KAVRO KAVROCFG; do
+# The programs from the package start on each CPU: a piped set-up in an
+# empty game directory, a posting run into a news file of 5 GiB (sparse:
+# past every 32-bit offset), and --version.
+news_size=$((5 * 1024 * 1024 * 1024))
+for cpu in "${cpus[@]}"; do
+  # How a packed program is started: as it is, or under the emulator as
+  # that CPU (with the target's libraries where it takes the board's).
+  run=()
+  if [ -n "$arch" ]; then
+    run=("$qemu" -cpu "$cpu")
+    [ "$linking" = "statically linked" ] || run+=(-L "/usr/$triplet")
+  fi
+  on=${cpu:+ on $cpu}
+  game="$root/game-${cpu:-here}"
+  mkdir "$game"
+  # Piped answers skip the guide: the menu, a message stored, out through
+  # the exit screen.
   status=0
-  out=$(cd "$empty" && "${run[@]}" "$root/pkg/usr/bin/$program" --version 2>&1) || status=$?
-  [ "$status" -eq 0 ] || fail "$program --version ended with status $status"
-  [ "$out" = "$program $version_text" ] || fail "$program --version printed '$out', not '$program $version_text'"
-  [ -z "$(ls -A "$empty")" ] || fail "$program --version left files: $(ls -A "$empty")"
+  (cd "$game" && printf 'a\nHello\nx\n' | "${run[@]}" "$root/pkg/usr/bin/KAVROCFG" >"$root/kavrocfg.out" 2>&1) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "KAVROCFG$on ended with status $status: $(tail -5 "$root/kavrocfg.out")"
+  grep -q "Version $version_text" "$root/kavrocfg.out" ||
+    fail "KAVROCFG$on showed no exit screen: $(tail -5 "$root/kavrocfg.out")"
+  grep -q "^A) Hello$" "$root/kavrocfg.out" ||
+    fail "KAVROCFG's menu$on showed no message A: $(cat "$root/kavrocfg.out")"
+  # A new set-up's chance of 0 posts on every run.
+  truncate -s "$news_size" "$game/lognow.txt"
+  status=0
+  (cd "$game" && "${run[@]}" "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "KAVRO$on ended with status $status: $(cat "$root/kavro.out")"
+  grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO$on showed no draw: $(cat "$root/kavro.out")"
+  grep -q "^KAVRO: posted message [A-G] to lognow.txt in $game$" "$root/kavro.out" ||
+    fail "KAVRO$on did not post: $(cat "$root/kavro.out")"
+  posted=$(($(stat -c %s "$game/lognow.txt") - news_size))
+  [ "$posted" -gt 0 ] && [ "$(tail -c 2 "$game/lognow.txt" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+    fail "KAVRO$on appended no entry to the 5 GiB lognow.txt ($posted bytes)"
+  rm -rf "$game"
+  # --version says the project's version and touches no file.
+  empty="$root/empty"
+  mkdir "$empty"
+  for program in KAVRO KAVROCFG; do
+    status=0
+    out=$(cd "$empty" && "${run[@]}" "$root/pkg/usr/bin/$program" --version 2>&1) || status=$?
+    [ "$status" -eq 0 ] || fail "$program --version$on ended with status $status: $out"
+    [ "$out" = "$program $version_text" ] ||
+      fail "$program --version$on printed '$out', not '$program $version_text'"
+    [ -z "$(ls -A "$empty")" ] || fail "$program --version$on left files: $(ls -A "$empty")"
+  done
+  rmdir "$empty"
 done
+
+# An ARM package installs with dpkg -i into Debian roots of its
+# architecture and runs there (tests/arm/root_install_check.sh): only where
+# asked to (KAVRO_CHECK_ROOT_INSTALL=1, as root), as it needs debootstrap,
+# the mirror and binfmt_misc.
+if [ "${KAVRO_CHECK_ROOT_INSTALL:-}" = 1 ] && [ -n "$arch" ]; then
+  tests/arm/root_install_check.sh "$arch" "$deb" || fail "the package does not install and run in Debian's roots"
+fi
 
 # The README's second line installs the package: only where asked to
 # (KAVRO_CHECK_README_INSTALL=1, as root, on a machine that may keep it), as
@@ -267,6 +330,7 @@ if [ "$failures" -ne 0 ]; then
   echo "package check: $failures problem(s) with $deb" >&2
   exit 1
 fi
-echo "package check: $deb, made by the README's lines, holds the programs (stripped${arch:+, for $arch})," \
+echo "package check: $deb, made by the README's lines, holds the programs (stripped, $linking${arch:+, for $arch})," \
   "both manual pages, KAVRO.DOC, the README, the copyright, the changelog and the daily run's examples" \
-  "(units verified); lintian reports no error; both programs start ${arch:+under $qemu }and say their version"
+  "(units verified); Depends: $(field Depends | grep . || echo none); lintian reports no error; both programs" \
+  "start${arch:+ under $qemu as ${cpus[*]}}, post into a 5 GiB news file and say their version"

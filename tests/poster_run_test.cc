@@ -586,7 +586,7 @@ TEST_F(PosterRunTest, APreviewIsPlainLinesAndChangesNothing) {
   other.Release();
 
   ASSERT_EQ(::mkdir("empty", 0755), 0);
-  const RedirectedRun empty = RunKavro({"--preview", "g", "empty", "A"});
+  const RedirectedRun empty = RunKavro({"--preview", "g", "a", "empty"});
   EXPECT_EQ(empty.exitCode, 0) << empty.errors;
   EXPECT_EQ(Lines(empty.output), (std::vector<std::string>{
                                      "",

@@ -64,9 +64,10 @@ TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
   const struct {
     std::string input;
     const char* error;
-    std::string messages;                       // KAVRO.DAT afterwards
-    std::string chance;                         // Kavro3.dat afterwards
-    std::string shown = "\nRedo from start\n";  // the screen as it stood
+    std::string messages;  // KAVRO.DAT afterwards
+    std::string chance;    // Kavro3.dat afterwards
+    // How the output ends: the screen as it stood, then nothing more.
+    std::string shown = "\nRedo from start\n";
   } cases[] = {
       {"a\nGold, gems and glory\nx\n",
        "KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed inside double "
@@ -82,10 +83,37 @@ TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
       // and be dropped, which would store 0 here.
       {"q\n" + zeros + "7\nx\n",
        "KAVROCFG: input line 2: Key refused (an answer holds at most 255 characters)\n", "", "",
-       "\n? " + zeros.substr(0, 78) + "\n"},
+       "\n? " + zeros.substr(0, 78) + "\n" + zeros.substr(0, 80) + "\n" + zeros.substr(0, 80) + "\n" +
+           zeros.substr(0, 17) + "\n"},
       {"a\nHello\athere\nx\n",
        "KAVROCFG: input line 2: Key refused (an answer cannot hold control characters)\n", "", "",
-       "\n? Hello\n"},
+       "Enter new Message now!\n\n? Hello\n"},
+      // A character the PC lacks, which a terminal would beep at and leave
+      // out of the message.
+      {"b\nFirst\na\nCaf\xc3\xa9 \xe2\x82\xac"
+       "5\nx\n",
+       "KAVROCFG: input line 4: Key refused (an answer holds only characters of code page 437)\n",
+       std::string(128, '\0') + TextRecord("First"), "", "Enter new Message now!\n\n? Caf\xc3\xa9\n"},
+      // A text its record cannot hold: nothing of it, nor of what follows.
+      {"b\nFirst\na\n" + std::string(127, 'x') + "\nb\nafter\nx\n",
+       "KAVROCFG: input line 4: Bad record length (a text of 127 characters, and its record holds 126)\n",
+       std::string(128, '\0') + TextRecord("First"), "",
+       "\n? " + std::string(78, 'x') + "\n" + std::string(49, 'x') + "\n"},
+      // Lines at the menu that name no command: one that names none, a
+      // message without its letter before it, a second one after its
+      // letter, an empty line.
+      {"q\n7\nw\nx\n",
+       "KAVROCFG: input line 3: Not a menu command (the menu takes one letter: A to G, X, H, Q or Z)\n", "",
+       ChanceRecord(7, Layout::kLastEndsFile), "\n? w\n"},
+      {"Hello there\nx\n",
+       "KAVROCFG: input line 1: Not a menu command (the menu takes one letter: A to G, X, H, Q or Z)\n", "",
+       "", "\n? Hello there\n"},
+      {"b\nFirst\nSecond\nx\n",
+       "KAVROCFG: input line 3: Not a menu command (the menu takes one letter: A to G, X, H, Q or Z)\n",
+       std::string(128, '\0') + TextRecord("First"), "", "\n? Second\n"},
+      {"b\nFirst\n\nx\n",
+       "KAVROCFG: input line 3: Not a menu command (the menu takes one letter: A to G, X, H, Q or Z)\n",
+       std::string(128, '\0') + TextRecord("First"), "", "\n? \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.substr(0, 20));
@@ -94,13 +122,34 @@ TEST(ScriptedUseTest, ARefusedPipedAnswerStopsTheRunWithStatus1) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors, c.error);
-    EXPECT_NE(run.output.find(c.shown), std::string::npos) << "the screen as it stood: " << run.output;
+    EXPECT_TRUE(run.output.ends_with(c.shown)) << "the screen as it stood: " << run.output;
     EXPECT_EQ(run.output.find("Thanks for using"), std::string::npos) << run.output;
     EXPECT_EQ(
         DirectoryBytes(dir.path()),
         (DirectorySnapshot{
             {"KAVRO.DAT", c.messages}, {"Kavro2.Dat", ""}, {"Kavro3.dat", c.chance}, {"Kavro4.dat", ""}}));
   }
+}
+
+// At a terminal the same lines are forgiven as ever: an entry that names
+// no command draws the menu again, and the run goes on.
+TEST(ScriptedUseTest, AtATerminalTheMenuTakesALineThatNamesNoCommandAsBefore) {
+  ScratchDir dir;
+  PrepareConfig(dir, {"Old"});
+  DirectorySnapshot expected = DirectoryBytes(dir.path());
+  expected["Kavro3.dat"] = expected["Kavro4.dat"] = "";  // created empty at the start
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path()});
+  for (const char* entry : {"w\r", "Hello there\r", "\r"}) {
+    ASSERT_TRUE(s.WaitForInputWait());
+    s.Send(entry);
+  }
+  ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_TRUE(s.screen().Contains("Z) Enter your Name."));
+  EXPECT_FALSE(s.exited());
+  s.Send("x\r");
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(DirectoryBytes(dir.path()), expected);
 }
 
 // A last line that the end of the input cuts off before its line end is
@@ -131,9 +180,12 @@ TEST(ScriptedUseTest, ALastLineWithoutItsLineEndIsAnAnswer) {
 
 // Piped text is stored as a UTF-8 terminal stores it when typed: under the
 // C locale too (what cron gives), and with a tab, which puts spaces up to
-// the next multiple of 8 as the Tab key does.
+// the next multiple of 8 as the Tab key does. A character code page 437
+// lacks, which the terminal refuses with a beep and leaves out, ends a
+// script's run instead: its message would be stored without it.
 TEST(ScriptedUseTest, PipedUtf8UnderTheCLocaleAndATabAreStoredAsATerminalStoresThem) {
   const std::string typed = "Caf\xc3\xa9\tinside \xe2\x82\xac end";  // the euro sign: none in code page 437
+  const std::string withoutEuro = "Caf\xc3\xa9\tinside  end";
   const std::string stored = "Caf\x82    inside  end";
   std::string onTerminal;
   {
@@ -149,14 +201,56 @@ TEST(ScriptedUseTest, PipedUtf8UnderTheCLocaleAndATabAreStoredAsATerminalStoresT
   }
   EXPECT_EQ(onTerminal, stored);
   for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
-    SCOPED_TRACE(locale);
-    ScratchDir dir;
-    PrepareConfig(dir, {"Old"});
-    const RedirectedRun run =
-        RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\n" + typed + "\nx\n", std::chrono::seconds(10),
-                      {"LANG=" + std::string(locale), "LC_ALL="});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), onTerminal);
+    for (const bool euro : {false, true}) {
+      SCOPED_TRACE(std::string(locale) + (euro ? ", the euro sign piped" : ""));
+      ScratchDir dir;
+      PrepareConfig(dir, {"Old"});
+      const RedirectedRun run =
+          RunRedirected({KAVROCFG_BINARY}, dir.path(), "a\n" + (euro ? typed : withoutEuro) + "\nx\n",
+                        std::chrono::seconds(10), {"LANG=" + std::string(locale), "LC_ALL="});
+      ASSERT_TRUE(run.finished);
+      EXPECT_EQ(run.exitCode, euro ? 1 : 0);
+      EXPECT_EQ(
+          run.errors,
+          euro ? "KAVROCFG: input line 2: Key refused (an answer holds only characters of code page 437)\n"
+               : "");
+      EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), euro ? "Old" : onTerminal);
+    }
+  }
+}
+
+// An answers file in UTF-16 or UTF-32 (what some editors and Windows
+// PowerShell write), with a byte order mark or without: named as such at
+// its first line, status 1, nothing stored, whatever the locale.
+TEST(ScriptedUseTest, AnAnswersFileInUtf16OrUtf32IsNamedAsSuch) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string file;  // the answers a, Hello, x
+    const char* width;
+  } cases[] = {
+      {"UTF-16 with its mark",
+       "\xFF\xFE"
+       "a\0\n\0H\0e\0l\0l\0o\0\n\0x\0\n\0"s,
+       "16"},
+      {"UTF-16 big-endian with its mark", "\xFE\xFF\0a\0\n\0H\0e\0l\0l\0o\0\n\0x\0\n"s, "16"},
+      {"UTF-16 without a mark, CR LF", "a\0\r\0\n\0H\0e\0l\0l\0o\0\r\0\n\0x\0\r\0\n\0"s, "16"},
+      {"UTF-32 with its mark", "\xFF\xFE\0\0a\0\0\0\n\0\0\0x\0\0\0\n\0\0\0"s, "32"},
+      {"UTF-32 big-endian without a mark", "\0\0\0a\0\0\0\n\0\0\0x\0\0\0\n"s, "32"},
+  };
+  for (const auto& c : cases) {
+    for (const char* locale : {"C.UTF-8", "C"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + locale);
+      ScratchDir dir;
+      PrepareConfig(dir, {"Old"});
+      const RedirectedRun run = RunRedirected({KAVROCFG_BINARY}, dir.path(), c.file, std::chrono::seconds(10),
+                                              {"LC_ALL=" + std::string(locale)});
+      ASSERT_TRUE(run.finished);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.errors, "KAVROCFG: input line 1: UTF-" + std::string(c.width) +
+                                " text (save the answers as UTF-8)\n");
+      EXPECT_EQ(FirstText(dir, "KAVRO.DAT"), "Old");
+    }
   }
 }
 

@@ -1,12 +1,15 @@
 // Both programs on a real terminal: run in a pseudo-terminal and read back
 // through a terminal emulator (libvterm, and tmux for one screen).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,8 +59,8 @@ TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSeque
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel(AllByteMessages())), "");
   EXPECT_EQ(s.screen().RowText(4), "A) ←[2J←[Hcleared?");
-  EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
-  EXPECT_EQ(s.screen().bells(), 1);  // the menu's four tones, played back to back: one bell
+  EXPECT_EQ(StaleInRow25(s.screen()), "");  // the old line gone from the first screen
+  EXPECT_EQ(s.screen().bells(), 1);         // the menu's four tones, played back to back: one bell
   // Waiting for the choice: an underline cursor after the "? ".
   EXPECT_TRUE(s.screen().cursorVisible());
   EXPECT_EQ(s.screen().cursorShape(), CursorShape::kUnderline);
@@ -98,34 +101,66 @@ class Tmux {
     shown->Feed(fed);
     return shown;
   }
-  // Until the menu shows, its tones played and the cursor shown.
-  bool WaitForMenu() const {
-    std::string capture;
-    for (int i = 0; i < 400 && capture.find("Z) Enter your Name.") == std::string::npos; ++i) {
+  // Bytes shown in the window by another program (as write(1) would),
+  // the cursor and the colours put back after them (DECSC, DECRC).
+  void ShownByAnother(const std::string& bytes) const {
+    std::string tty = Run("display-message -p -t 0 '#{pane_tty}'");
+    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    const int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string framed =
+        "\x1b"
+        "7" +
+        bytes +
+        "\x1b"
+        "8";
+    [[maybe_unused]] const ssize_t n = ::write(fd, framed.data(), framed.size());
+    ::close(fd);
+  }
+  // Until `done` holds of the window as tmux shows it (of the size given),
+  // or for 10 s; whether it came to hold.
+  bool WaitUntilShown(int rows, int columns, const std::function<bool(const TerminalScreen&)>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done(*Shown(rows, columns))) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       ::usleep(25'000);
-      capture = Run("capture-pane -p -t 0");
     }
-    ::usleep(300'000);
-    return capture.find("Z) Enter your Name.") != std::string::npos;
+    return true;
+  }
+  // Until the menu shows and waits for the choice, its cursor after the
+  // prompt's "? " (it is shown once the tones are played).
+  bool WaitForMenu() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      if (Run("capture-pane -p -t 0").find("Z) Enter your Name.") != std::string::npos &&
+          Run("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'") == "17 2 1\n") {
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ::usleep(25'000);
+    }
   }
 
  private:
   std::string server_;
 };
 
-// tmux as the terminal: what it shows, with colours, equals the model.
+// tmux as the terminal: what it shows, with colours, equals the model;
+// row 25, which showed the shell's old text (`seq 1 80` leaves "80"
+// there), is blank on black.
 TEST(TerminalProgramTest, MainMenuInTmux) {
   ScratchDir dir;
   PrepareConfig(dir, {"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"});
   if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
   Tmux tmux;
-  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
-           KAVROCFG_BINARY + "; sleep 60'");
+  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() +
+           " 'seq 1 80; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
   ASSERT_TRUE(tmux.WaitForMenu());
   const auto shown = tmux.Shown(25, 80);
   const std::string cursor = tmux.Run("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'");
   EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"})), "")
       << shown->Text();
+  EXPECT_EQ(StaleInRow25(*shown), "") << shown->Text();
   EXPECT_EQ(cursor, "17 2 1\n");
 }
 
@@ -135,6 +170,41 @@ std::string SeqOneToSixty() {
   std::string lines;
   for (int i = 1; i <= 60; ++i) lines += std::to_string(i) + "\r\n";
   return lines;
+}
+
+// What an 80x25 window shows after `seq 1 80`: "57" to "80", the cursor
+// on row 25 below them, as the shell leaves it for the program.
+std::string SeqOneToEighty() {
+  std::string lines;
+  for (int i = 1; i <= 80; ++i) lines += std::to_string(i) + "\r\n";
+  return lines;
+}
+
+// Row 25, which the model leaves to the machine, is spaces on black from
+// each program's first screen on, whether the terminal erases in the
+// colour in use or not (an xterm, screen), and on a terminal whose own
+// background is light; no old line of the shell's stands below the screen.
+TEST(TerminalProgramTest, Row25IsSpacesOnBlackFromTheFirstScreenInAWindowWithOldText) {
+  const std::string lightBackground = "\x1b[30;47m\x1b[2J\x1b[H";
+  for (const char* term : {"xterm-256color", "screen"}) {
+    for (const char* program : {KAVROCFG_BINARY, KAVRO_BINARY}) {
+      SCOPED_TRACE(std::string(term) + " " + program);
+      ScratchDir dir;
+      PrepareConfig(dir, {"Hello"});
+      PtySession s(
+          {program},
+          {.directory = dir.path(), .term = term, .shownBefore = lightBackground + SeqOneToEighty()});
+      ASSERT_EQ(s.screen().RowText(24), "80");
+      if (std::string(program) == KAVROCFG_BINARY) {
+        ASSERT_TRUE(s.WaitForInputWait());
+        EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
+        EXPECT_EQ(StaleInRow25(s.screen()), "");
+        s.Send("x\r");
+      }
+      ASSERT_TRUE(s.WaitForExit());
+      EXPECT_EQ(StaleInRow25(s.screen()), "") << "at the end";
+    }
+  }
 }
 
 // A window larger than 80x25 is the program's: nothing the shell left there
@@ -150,7 +220,7 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreen) {
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
   EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
-  EXPECT_EQ(s.screen().RowText(25), "46");  // row 25 keeps what it showed, as on an 80x25 terminal
+  EXPECT_EQ(StaleInRow25(s.screen()), "");  // blank on black from the first screen, as beside it
 
   // Each resize waited out: the program has painted anew and waits again.
   auto resize = [&](int rows, int columns) {
@@ -196,19 +266,28 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreenInTmux) {
   tmux.Run("new-session -d -x 120 -y 40 -c " + dir.path() +
            " 'seq 1 60; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
   ASSERT_TRUE(tmux.WaitForMenu());
+  auto clean = [](const TerminalScreen& shown) {
+    return CompareWithModel(shown, MenuModel({"Hello"})).empty() && StaleBeyondTheScreen(shown).empty();
+  };
   auto expectClean = [&](const char* when) {
+    tmux.WaitUntilShown(40, 120, clean);
     const auto shown = tmux.Shown(40, 120);
     EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello"})), "") << when << "\n" << shown->Text();
     EXPECT_EQ(StaleBeyondTheScreen(*shown), "") << when << "\n" << shown->Text();
+    EXPECT_EQ(StaleInRow25(*shown), "") << when << "\n" << shown->Text();
   };
   expectClean("at the start");
   tmux.Run("resize-window -t 0 -x 100 -y 30");
-  ::usleep(300'000);
+  // Painted for the smaller size (no more than fits) before it grows again.
+  tmux.WaitUntilShown(30, 100, [](const TerminalScreen& shown) {
+    return CompareWithModel(shown, MenuModel({"Hello"})).empty();
+  });
   tmux.Run("resize-window -t 0 -x 120 -y 40");
-  ::usleep(300'000);
   expectClean("after a resize");
+  tmux.ShownByAnother("\x1b[2;90HMessage from root\x1b[33;5Hwall");
+  ASSERT_TRUE(tmux.WaitUntilShown(
+      40, 120, [](const TerminalScreen& shown) { return !StaleBeyondTheScreen(shown).empty(); }));
   tmux.Run("send-keys -t 0 C-l");
-  ::usleep(300'000);
   expectClean("after Ctrl+L");
 }
 
@@ -401,8 +480,10 @@ TEST(TerminalProgramTest, ScrolledScreenAfterRefusedAnswers) {
 
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
-  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hrow 25 stays\x1b[H"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hold line\x1b[H"});
   ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(StaleInRow25(s.screen()), "");
+  s.ShownByAnother("\x1b[25;1Hrow 25 stays");  // after the first screen: the program writes there no more
   s.Send("q\r");
   ASSERT_TRUE(s.WaitForText("Enter your Random Number!"));
   const std::size_t before = s.output().size();
@@ -655,24 +736,18 @@ TEST(TerminalProgramTest, RedirectedOutputIsPlainLines) {
 }
 
 // Answers piped in a UTF-8 locale: a character code page 437 has is its
-// byte, one it lacks is dropped, and bytes that are not UTF-8 (a script
-// written in code page 437) are taken as they are.
+// byte (one it lacks ends the run: ScriptedUseTest), and bytes that are
+// not UTF-8 (a script written in code page 437) are taken as they are.
 TEST(TerminalProgramTest, PipedAnswersInUtf8AreTakenAsCodePage437) {
   struct Case {
     const char* locale;
     std::string typed, stored;
   };
   const Case cases[] = {
-      {"C.UTF-8",
-       "Caf\xc3\xa9 \xe2\x82\xac"
-       "5 \xe2\x95\x94",
-       "Caf\x82 5 \xc9"},
+      {"C.UTF-8", "Caf\xc3\xa9 5 \xe2\x95\x94", "Caf\x82 5 \xc9"},
       {"C.UTF-8", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3", "caf\x82 \xff \xc3( \xe0\x80\x80 \xc3"},
       // ASCII (cron's locale): UTF-8 as under a UTF-8 locale, other bytes as they are.
-      {"C",
-       "Caf\xc3\xa9 \xe2\x82\xac"
-       "5 \x82\xff",
-       "Caf\x82 5 \x82\xff"},
+      {"C", "Caf\xc3\xa9 5 \x82\xff", "Caf\x82 5 \x82\xff"},
       {"POSIX", "na\xc3\xafve", "na\x8bve"},
   };
   for (const Case& c : cases) {

@@ -7,11 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/skip.h"
+
 namespace {
 
 // The system's own converter knows code page 437 for the printable bytes;
 // the table must agree with it for every one of them.
 TEST(Cp437Test, GlyphsOfPrintableBytesAgreeWithTheSystemConverter) {
+#ifdef KAVRO_STATIC_C_LIBRARY
+  SKIP_UNDER_EMULATION("a static C library's converters");
+#endif
   iconv_t cd = iconv_open("UTF-32LE", "IBM437");
   ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
   for (int b = 0x20; b < 0x100; ++b) {

@@ -25,7 +25,10 @@ enum class Key : std::uint8_t {
   kEndOfInput,  // redirected input ran out: the program ends, nothing more written
   kHangUp,      // the terminal went away or a termination signal came
   kRefused,     // a typed character that code page 437 lacks: the console beeps
-  kUnknown,     // a sequence the decoder swallowed; the editor ignores it
+  // Redirected input that is UTF-16 or UTF-32 text (KeyEvent::ch: 16 or
+  // 32), whose bytes are no answers: refused, and the input ends with it.
+  kWideText,
+  kUnknown,  // a sequence the decoder swallowed; the editor ignores it
 };
 
 struct KeyEvent {

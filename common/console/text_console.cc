@@ -162,8 +162,11 @@ std::string TextConsole::ReadLine(std::string_view prompt) {
         display_.Beep();
         if (scripted_) {
           // A script has no ear for the beep: the line would be stored
-          // without what was refused.
+          // without what was refused. The line stands as typed so far, no
+          // longer being typed.
           DrawEcho(editor.line());
+          cursor_.visible = false;
+          cursor_.insert = false;
           RefusedKey(key);
         }
         break;
@@ -202,16 +205,20 @@ void TextConsole::RedoFromStart() {
   LineEnd();
 }
 
-void TextConsole::Refused(std::string_view answer, std::string_view reason) {
+void TextConsole::RefuseAnswer(std::string_view answer, std::string_view reason) {
   if (!scripted_) return;
   throw RefusedAnswer{answersTaken_, std::string(answer), std::string(reason)};
 }
 
 void TextConsole::RefusedKey(const KeyEvent& key) {
-  const bool control = key.key == Key::kCharacter && (key.ch < 0x20 || key.ch == 0x7F);
   // The line is not taken: it is the one after those taken so far.
+  const int line = answersTaken_ + 1;
+  if (key.key == Key::kWideText) {
+    throw RefusedAnswer{line, "UTF-" + std::to_string(key.ch) + " text", "save the answers as UTF-8"};
+  }
+  const bool control = key.key == Key::kCharacter && (key.ch < 0x20 || key.ch == 0x7F);
   throw RefusedAnswer{
-      answersTaken_ + 1, "Key refused",
+      line, "Key refused",
       key.key == Key::kRefused ? "an answer holds only characters of code page 437"
       : control                ? "an answer cannot hold control characters"
                 : "an answer holds at most " + std::to_string(LineEditor::kMaxLength) + " characters"};

@@ -44,6 +44,11 @@ class TextConsole {
   // each line of it is one answer, there is nobody to ask again.
   void SetScripted(bool scripted) { scripted_ = scripted; }
   bool scripted() const { return scripted_; }
+  // The answer just taken cannot be used (a menu entry that names no
+  // command, a text its record cannot hold): with scripted answers this
+  // throws RefusedAnswer for its line, what the screen would say and why;
+  // a person at the keyboard is answered as the caller goes on to do.
+  void RefuseAnswer(std::string_view answer, std::string_view reason);
 
   // Waits for a sounding tone to end, starts this one and returns at once.
   // The duration is in ticks of the PC clock (about 1/18.2 s); 0 stops a
@@ -95,10 +100,9 @@ class TextConsole {
   CursorState EchoPosition(std::size_t offset, std::size_t length);
   // After a refused field: an empty row, then "Redo from start".
   void RedoFromStart();
-  // After that: with scripted answers, the end of the run.
-  void Refused(std::string_view answer, std::string_view reason);
   // A key of a scripted answer refused (a line too long, a control
-  // character): the end of the run.
+  // character, a character code page 437 lacks, input in UTF-16): the end
+  // of the run.
   [[noreturn]] void RefusedKey(const KeyEvent& key);
   // Waits for the key after showing the model (and letting a tone end).
   KeyEvent WaitForKey();

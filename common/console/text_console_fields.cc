@@ -11,7 +11,7 @@ std::string TextConsole::ReadText(std::string_view prompt) {
     const std::string line = ReadLine(prompt);
     if (std::optional<std::string> value = ParseTextField(line)) return *value;
     RedoFromStart();
-    Refused("Redo from start", TextFieldRefusal(line));
+    RefuseAnswer("Redo from start", TextFieldRefusal(line));
   }
 }
 
@@ -24,10 +24,10 @@ float TextConsole::ReadNumber(std::string_view prompt) {
       LineEnd();
       WriteText("Overflow");
       RedoFromStart();
-      Refused("Overflow", "the number is too large");
+      RefuseAnswer("Overflow", "the number is too large");
     } else {
       RedoFromStart();
-      Refused("Redo from start", NumberFieldRefusal(line));
+      RefuseAnswer("Redo from start", NumberFieldRefusal(line));
     }
   }
 }

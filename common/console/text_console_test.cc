@@ -565,23 +565,35 @@ TEST(ScriptedAnswers, ARefusedKeyEndsTheRunNamingItsLineAndReason) {
   const struct {
     std::string typed;  // the second line, up to the refused key
     KeyEvent refused;
+    const char* answer;
     const char* reason;
     const char* shown;  // row 2 begins so
   } cases[] = {
-      {std::string(255, '0'), {Key::kCharacter, '7'}, "an answer holds at most 255 characters", "? 000"},
-      {std::string(250, '0'), {Key::kTab, 0}, "an answer holds at most 255 characters", "? 000"},
-      {"Hello", {Key::kCharacter, 0x01}, "an answer cannot hold control characters", "? Hello"},
+      {std::string(255, '0'),
+       {Key::kCharacter, '7'},
+       "Key refused",
+       "an answer holds at most 255 characters",
+       "? 000"},
+      {std::string(250, '0'),
+       {Key::kTab, 0},
+       "Key refused",
+       "an answer holds at most 255 characters",
+       "? 000"},
+      {"Hello",
+       {Key::kCharacter, 0x01},
+       "Key refused",
+       "an answer cannot hold control characters",
+       "? Hello"},
+      {"Caf", {Key::kRefused, 0}, "Key refused", "an answer holds only characters of code page 437", "? Caf"},
+      {"", {Key::kWideText, 16}, "UTF-16 text", "save the answers as UTF-8", "?"},
+      {"", {Key::kWideText, 32}, "UTF-32 text", "save the answers as UTF-8", "?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.substr(0, 8));
     FakeConsole f;
     f.console.SetScripted(true);
     f.keys.Type("ok\n" + c.typed);
-    if (c.refused.key == Key::kCharacter) {
-      f.keys.Type(std::string(1, static_cast<char>(c.refused.ch)));
-    } else {
-      f.keys.Press(c.refused.key);
-    }
+    f.keys.Press(c.refused);
     f.keys.Type("there\nnever\n");
     EXPECT_EQ(f.console.ReadText(""), "ok");
     try {
@@ -589,7 +601,7 @@ TEST(ScriptedAnswers, ARefusedKeyEndsTheRunNamingItsLineAndReason) {
       ADD_FAILURE() << "the answer was taken";
     } catch (const RefusedAnswer& refused) {
       EXPECT_EQ(refused.line, 2);
-      EXPECT_EQ(refused.answer, "Key refused");
+      EXPECT_EQ(refused.answer, c.answer);
       EXPECT_EQ(refused.reason, c.reason);
     }
     EXPECT_EQ(f.display.beeps, 1);
@@ -601,6 +613,29 @@ TEST(ScriptedAnswers, ARefusedKeyEndsTheRunNamingItsLineAndReason) {
   f.keys.Type(std::string(255, '0') + "7\n");
   EXPECT_EQ(f.console.ReadText(""), std::string(255, '0'));
   EXPECT_EQ(f.display.beeps, 1);
+}
+
+// An answer taken but of no use to its caller (a menu entry that names no
+// command) ends a script's run, naming the line just taken; a person at
+// the keyboard is not stopped.
+TEST(ScriptedAnswers, AnAnswerRefusedAfterItWasTakenNamesItsLine) {
+  FakeConsole f;
+  f.console.SetScripted(true);
+  f.keys.Type("a\nw\nnever\n");
+  EXPECT_EQ(f.console.ReadText(""), "a");
+  EXPECT_EQ(f.console.ReadText(""), "w");
+  try {
+    f.console.RefuseAnswer("Not a menu command", "why");
+    ADD_FAILURE() << "not refused";
+  } catch (const RefusedAnswer& refused) {
+    EXPECT_EQ(refused.line, 2);
+    EXPECT_EQ(refused.answer, "Not a menu command");
+    EXPECT_EQ(refused.reason, "why");
+  }
+  FakeConsole typed;
+  typed.keys.Type("w\n");
+  EXPECT_EQ(typed.console.ReadText(""), "w");
+  EXPECT_NO_THROW(typed.console.RefuseAnswer("Not a menu command", "why"));
 }
 
 TEST(ReadText, BreakWritesBreakAfterTheTypedTextAndEnds) {

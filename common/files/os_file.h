@@ -64,12 +64,22 @@ class OsFile {
   // its length are put back first, so a failed write never leaves a torn
   // record or half a news entry.
   std::optional<OsError> WriteWholeOrRestore(std::int64_t offset, std::string_view bytes);
-  // Writes the bytes at the end of the file as it is at the write, in
-  // append mode, so that they land behind whatever another writer appended
-  // meanwhile, lock or no lock, and no such writer lands on them. Taken
-  // back as above when the file does not take them whole; bytes another
-  // writer appended behind them stay. Synced as above.
-  std::optional<OsError> AppendWholeOrRestore(std::string_view bytes);
+  // The news entry's writes: never take a byte back, since another program
+  // may have appended to the file behind them without any lock, and
+  // whatever it put there would go with them. Room is taken first, so that
+  // a full disk or the file size limit leaves the file as it was; where the
+  // write fails all the same, or its sync does, `written` tells what the
+  // file holds of the bytes. Synced as above. WriteWholeAt writes at
+  // offset (over an end-of-file mark); AppendWhole at the end of the file
+  // as it is at the write, in append mode, so that the bytes land behind
+  // whatever another writer appended meanwhile, lock or no lock, and no
+  // such writer lands on them.
+  struct Written {
+    std::int64_t at = 0;    // where the bytes begin in the file
+    std::size_t count = 0;  // how many of them are there: all, when only the sync failed
+  };
+  std::optional<OsError> WriteWholeAt(std::int64_t offset, std::string_view bytes, Written& written);
+  std::optional<OsError> AppendWhole(std::string_view bytes, Written& written);
   // A write lock on the whole file, taken without waiting, of the kind that
   // other programs' record locks meet (and a file server passes on).
   // kHeldElsewhere: another program holds a lock on the file; any other
@@ -132,8 +142,10 @@ OpenedFile OpenNewsFile(const std::string& name);
 OpenedFile LookAtDataFile(const std::string& name);
 OpenedFile LookAtNewsFile(const std::string& name);
 
-// The current directory's full name, for a log's line; empty when the
-// system does not tell it.
+// The current directory's full name, for a log's line, however long; where
+// the system tells none (a directory removed, a parent that cannot be
+// read), what can be said of it: "the current directory (<reason>; device
+// D, inode I)".
 std::string CurrentDirectory();
 
 // The full name of the directory that holds the running program, for the
@@ -142,9 +154,12 @@ std::string ProgramDirectory();
 
 // Makes the named directory the current one, as if the program had been
 // started there (a relative name is taken from the current directory); on
-// Windows the name is UTF-8. Nothing when it worked, else why not, in the
-// words a one-line message gives it: "No such directory", "Not a
-// directory", or the system's own.
+// Windows the name is UTF-8. The way to it is judged as the way to a game
+// file is (every link on it by the same rules), and the directory judged is
+// the one entered, so that a name changed meanwhile leads nowhere else.
+// Nothing when it worked, else why not, in the words a one-line message
+// gives it: "No such directory", "Not a directory", or the system's own,
+// with the rule that refused in parentheses where one did.
 std::optional<std::string> EnterDirectory(const std::string& name);
 
 #endif  // KAVRO_COMMON_FILES_OS_FILE_H_

@@ -42,15 +42,16 @@ FailureCause RecordFile::CauseOf(const OsError& error, bool writing) const {
   return cause;
 }
 
-void RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where) {
+std::size_t RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where) {
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(bytes, 0, size);
   // A file only looked at, which is missing, is empty.
-  if (!file_.IsOpen()) return;
+  if (!file_.IsOpen()) return 0;
   std::size_t got = 0;
   if (const auto error = file_.ReadAt(Offset(n), bytes, size, got)) {
     FatalErrorInStep(FailureMessage(*error), CauseOf(*error, false), where, Step(n));
   }
+  return got;
 }
 
 void RecordFile::WriteAt(int n, std::string_view bytes, const FailurePlace& where) {
@@ -67,14 +68,20 @@ std::string RecordFile::ReadTextRecord(int n, FailurePlace where) {
   // The whole record in one read, so that its length and its text come
   // from the same moment even while another program writes the file.
   unsigned char record[kRecordLength];
-  ReadAt(n, record, sizeof record, where);
+  const std::size_t got = ReadAt(n, record, sizeof record, where);
   const unsigned length = DecodeLittleEndian16(record);
-  if (length > kMaxTextLength) {
+  // A text that the file's end cuts off (a half-copied file) is damaged as
+  // well: with zeros for the bytes the file lacks it would be posted as a
+  // text that was never stored.
+  if (length > kMaxTextLength || (length > 0 && got < 2 + length)) {
+    const std::string gives = "record " + std::to_string(n) + " gives a length of " + std::to_string(length);
     FatalErrorInStep(
         "Bad record length",
         FailureCause{name_, "",
-                     "record " + std::to_string(n) + " gives a length of " + std::to_string(length) +
-                         ", above " + std::to_string(kMaxTextLength) + ": a damaged record"},
+                     length > kMaxTextLength
+                         ? gives + ", above " + std::to_string(kMaxTextLength) + ": a damaged record"
+                         : gives + ", but the file ends after " + std::to_string(got < 2 ? 0 : got - 2) +
+                               " of its bytes: a record cut short"},
         where, Step(n));
   }
   return std::string(reinterpret_cast<const char*>(record + 2), length);

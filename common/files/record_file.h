@@ -23,7 +23,10 @@ class RecordFile {
   RecordFile() = default;
 
   // A text record: two length bytes, low byte first, then the text. Bytes
-  // beyond the end of the file read as 0, so an unwritten record is empty.
+  // beyond the end of the file read as 0, so an unwritten record is empty;
+  // but a text that the end of the file cuts short (a half-copied file) is
+  // damaged, as one whose length is above kMaxTextLength is: "Bad record
+  // length", not a text padded with zero bytes.
   std::string ReadTextRecord(int n, FailurePlace where = std::source_location::current());
   // A number record: an IEEE 754 single, little-endian; 0 beyond the end.
   float ReadNumberRecord(int n, FailurePlace where = std::source_location::current());
@@ -37,7 +40,9 @@ class RecordFile {
   static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
   // What the failure report's address tells apart within one call site.
   std::string Step(int n) const;
-  void ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where);
+  // Reads the record's first `size` bytes, zeros beyond the end of the
+  // file; returns how many the file held.
+  std::size_t ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where);
   void WriteAt(int n, std::string_view bytes, const FailurePlace& where);
 
   // The cause a refused read or write reports: where the file could be

@@ -95,8 +95,8 @@ TEST_F(RecordFileTest, TextReadsTakeMissingBytesAsZero) {
       {"the record after a gap", gapAndHi, 3, "Hi"},
       {"a record in the zero gap", gapAndHi, 1, ""},
       {"a record beyond the end after a gap", gapAndHi, 4, ""},
-      {"a text cut short by the end of the file", "\x05\x00He"s, 1, "He\0\0\0"s},
-      {"a length cut short by the end of the file", "\x05"s, 1, std::string(5, '\0')},
+      {"a length of 0 whose second byte the file lacks", "\x00"s, 1, ""},
+      {"a text that ends the file", "\x05\x00Hello"s, 1, "Hello"},
       {"the tail of an older text is not read", "\x02\x00Hillo"s, 1, "Hi"},
       {"126 bytes, the longest", "\x7E\x00"s + std::string(126, 'q'), 1, std::string(126, 'q')},
   };
@@ -127,6 +127,38 @@ TEST_F(RecordFileTest, NumberReadsTakeMissingBytesAsZero) {
     SetFileBytes("Kavro3.dat", c.file);
     RecordFile file = OpenRecordFile("Kavro3.dat");
     EXPECT_EQ(std::bit_cast<std::uint32_t>(file.ReadNumberRecord(c.record)), c.bits);
+  }
+}
+
+// A text that the end of its file cuts short (a half-copied file) is a
+// damaged record, not a text with zero bytes for what is missing: it is
+// never posted, and the diagnostic line says what was found.
+TEST_F(RecordFileTest, ATextCutShortByTheEndOfItsFileIsDamaged) {
+  const struct {
+    const char* what;
+    std::string file;
+    int record;
+    std::string rule;
+  } cases[] = {
+      {"nine bytes of a hundred", "\x64\x00TRUNCATED"s, 1,
+       "record 1 gives a length of 100, but the file ends after 9 of its bytes: a record cut short"},
+      {"one byte short", "\x05\x00Hell"s, 1,
+       "record 1 gives a length of 5, but the file ends after 4 of its bytes: a record cut short"},
+      {"a length whose second byte the file lacks", "\x05"s, 1,
+       "record 1 gives a length of 5, but the file ends after 0 of its bytes: a record cut short"},
+      {"record 3", std::string(256, 'x') + "\x03\x00H"s, 3,
+       "record 3 gives a length of 3, but the file ends after 1 of its bytes: a record cut short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFileBytes("KAVRO.DAT", c.file);
+    RecordFile file = OpenRecordFile("KAVRO.DAT");
+    const std::optional<Failure> failure = FailureOf([&] { file.ReadTextRecord(c.record); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message, "Bad record length");
+    EXPECT_EQ(failure->cause.file, "KAVRO.DAT");
+    EXPECT_EQ(failure->cause.rule, c.rule);
+    EXPECT_EQ(*FileBytes("KAVRO.DAT"), c.file);
   }
 }
 

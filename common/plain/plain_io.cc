@@ -3,8 +3,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -15,12 +15,35 @@
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// Set from the interrupt's handler: what C++ promises a handler may write
+// on every machine (a lock-free std::atomic<bool> needs byte-wide exclusive
+// access, which ARMv6, the Pi 1's and the Zero's, lacks).
+volatile std::sig_atomic_t g_interrupted = 0;
+
+constexpr std::size_t kStartBytes = 4;
+
+// Whether the input's first bytes, as many as have come, begin UTF-16 or
+// UTF-32 text: a byte order mark, or a zero byte first or second, as an
+// ASCII character has there. A zero byte is no character of any answer.
+bool BeginsWideText(std::string_view start) {
+  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return true;
+  const std::size_t zero = start.find('\0');
+  return zero != std::string_view::npos && zero < 2;
+}
+
+// 32 where the first four bytes are UTF-32's (its mark, or the three zero
+// bytes beside an ASCII character), else 16.
+int WideTextWidth(std::string_view start) {
+  using namespace std::string_view_literals;
+  if (start == "\xFF\xFE\0\0"sv || start == "\0\0\xFE\xFF"sv) return 32;
+  if (start.size() == kStartBytes && (start.substr(1) == "\0\0\0"sv || start.starts_with("\0\0\0"sv)))
+    return 32;
+  return 16;
+}
 
 }  // namespace
 
-void PlainKeys::Interrupt() { g_interrupted = true; }
+void PlainKeys::Interrupt() { g_interrupted = 1; }
 
 PlainKeys::PlainKeys(int fd, CharsetOf charset, PlainKeysOptions options)
     : fd_(fd), charset_(charset), options_(std::move(options)) {}
@@ -55,8 +78,13 @@ void PlainKeys::TakePiped(std::uint8_t b) {
         TakeUnfinishedUtf8();  // an overlong form or no character: not UTF-8
         return;
       }
-      if (auto byte = Cp437ByteOf(utf8_.character())) queue_.push_back({Key::kCharacter, *byte});
       utf8Bytes_.clear();
+      // The mark that editors may put first ("UTF-8 with BOM") is no
+      // character of an answer.
+      if (utf8_.character() == 0xFEFF && start_ == "\xEF\xBB\xBF") return;
+      // One that code page 437 lacks is refused as the keyboard's is.
+      const std::optional<std::uint8_t> byte = Cp437ByteOf(utf8_.character());
+      queue_.push_back(byte ? KeyEvent{Key::kCharacter, *byte} : KeyEvent{Key::kRefused, 0});
       return;
     }
     TakeUnfinishedUtf8();
@@ -82,9 +110,32 @@ void PlainKeys::TakePiped(std::uint8_t b) {
   queue_.push_back({Key::kCharacter, b});
 }
 
+void PlainKeys::TakeWideText() {
+  queue_.clear();
+  queue_.push_back({Key::kWideText, static_cast<std::uint8_t>(WideTextWidth(start_))});
+  ended_ = true;
+}
+
+void PlainKeys::TakePipedBytes(std::string_view bytes) {
+  for (char c : bytes) {
+    if (start_.size() < kStartBytes) {
+      start_.push_back(c);
+      if (!wide_ && BeginsWideText(start_)) {
+        wide_ = true;
+        queue_.clear();  // what the first bytes gave is no answer
+      }
+      if (wide_ && start_.size() == kStartBytes) {
+        TakeWideText();
+        return;
+      }
+    }
+    if (!wide_) TakePiped(static_cast<std::uint8_t>(c));
+  }
+}
+
 void PlainKeys::Take(std::string_view bytes) {
   if (!options_.lineModeTerminal) {
-    for (char c : bytes) TakePiped(static_cast<std::uint8_t>(c));
+    TakePipedBytes(bytes);
     return;
   }
   if (!decoder_) decoder_.emplace(charset_(), KeyDecoder::Escape::kKeyOfItsOwn);
@@ -97,6 +148,10 @@ void PlainKeys::Take(std::string_view bytes) {
 }
 
 void PlainKeys::Ended() {
+  if (wide_) {
+    TakeWideText();  // shorter than four bytes
+    return;
+  }
   ended_ = true;
   TakeUnfinishedUtf8();
   if (decoder_) decoder_->Discard();  // a sequence cut off by the end

@@ -40,9 +40,12 @@ struct PlainKeysOptions {
 // next multiple of 8 as typed), the last one also without its line end.
 // The end of the input ends the program, as Ctrl+C would. When the
 // character set is UTF-8 or ASCII (the C locale), a UTF-8 character that
-// code page 437 has is taken as its byte (é as 0x82) and one it lacks is
-// dropped; bytes that are not UTF-8 are taken as they are, so that a
-// script written in code page 437 still works.
+// code page 437 has is taken as its byte (é as 0x82), one it lacks is a
+// Key::kRefused, as from a keyboard, and a byte order mark at the start is
+// left out; bytes that are not UTF-8 are taken as they are, so that a
+// script written in code page 437 still works. Input that begins as UTF-16
+// or UTF-32 text does (a byte order mark, or the zero bytes beside an
+// ASCII character) gives one Key::kWideText and then ends.
 class PlainKeys : public KeySource {
  public:
   // The character set is asked for only when a byte needs it.
@@ -58,7 +61,10 @@ class PlainKeys : public KeySource {
 
  private:
   void Take(std::string_view bytes);
+  void TakePipedBytes(std::string_view bytes);
   void TakePiped(std::uint8_t byte);
+  // The input is UTF-16 or UTF-32 text: its one key, then the end.
+  void TakeWideText();
   void TakeUnfinishedUtf8();
   void Ended();
 
@@ -74,6 +80,10 @@ class PlainKeys : public KeySource {
   std::string utf8Bytes_;
   // Piped input: bytes came since the last line end.
   bool lineBegun_ = false;
+  // Piped input: its first bytes, up to four, which tell UTF-16 and UTF-32
+  // text (wide_ once they do; the width needs all four).
+  std::string start_;
+  bool wide_ = false;
 };
 
 struct PlainDisplayOptions {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/captured_output.h"
@@ -40,6 +42,8 @@ TEST(PlainDisplay, RingsTheBellOnATerminalOnlyOnceForARunOfTones) {
 }
 
 #ifndef _WIN32
+using namespace std::string_literals;
+
 const Charset& Cp437() {
   static const Charset cp437 = Charset::Cp437();
   return cp437;
@@ -48,6 +52,8 @@ const Charset& Cp437() {
 KeyEvent Ch(char c) { return {Key::kCharacter, static_cast<std::uint8_t>(c)}; }
 const KeyEvent kEnter{Key::kEnter, 0};
 const KeyEvent kTab{Key::kTab, 0};
+const KeyEvent kRefusedKey{Key::kRefused, 0};
+KeyEvent Wide(int width) { return {Key::kWideText, static_cast<std::uint8_t>(width)}; }
 
 // The keys PlainKeys makes of the bytes of a pipe, up to the end of the
 // input.
@@ -70,8 +76,9 @@ std::vector<KeyEvent> KeysOf(const std::string& bytes, bool lineModeTerminal, Ch
 }
 
 // Each line of redirected input is one answer, taken as it stands; UTF-8
-// where the character set says so, else the bytes as they are; a terminal
-// in its own line mode passes on only characters, Tab and Enter.
+// where the character set says so, else the bytes as they are; UTF-16 and
+// UTF-32 as such; a terminal in its own line mode passes on only
+// characters, Tab and Enter.
 TEST(PlainKeys, MakesKeysOfLinesAsTheyStand) {
   const struct {
     const char* what;
@@ -93,11 +100,43 @@ TEST(PlainKeys, MakesKeysOfLinesAsTheyStand) {
       {"Tab is a key of its own", "\tx\n", false, &Utf8, {kTab, Ch('x'), kEnter}},
       {"a UTF-8 character code page 437 has", "\xC3\xA9\n", false, &Utf8, {Ch('\x82'), kEnter}},
       {"a UTF-8 box line", "\xE2\x94\x80\n", false, &Utf8, {Ch('\xC4'), kEnter}},
-      {"a UTF-8 character code page 437 lacks is dropped",
+      {"a UTF-8 character code page 437 lacks is refused, as typed",
        "\xE2\x82\xAC!\n",
        false,
        &Utf8,
-       {Ch('!'), kEnter}},
+       {kRefusedKey, Ch('!'), kEnter}},
+      {"the UTF-8 byte order mark first is left out",
+       "\xEF\xBB\xBF"
+       "a\n",
+       false,
+       &Utf8,
+       {Ch('a'), kEnter}},
+      {"the same character later is one code page 437 lacks",
+       "a\xEF\xBB\xBF\n",
+       false,
+       &Utf8,
+       {Ch('a'), kRefusedKey, kEnter}},
+      // Text in UTF-16 or UTF-32 is one key, whatever the character set,
+      // and nothing of it is taken: its first line would be a NUL's refusal.
+      {"UTF-16 with its byte order mark",
+       "\xFF\xFE"
+       "a\0\n\0x\0\n\0"s,
+       false,
+       &Utf8,
+       {Wide(16)}},
+      {"UTF-16 big-endian with its mark", "\xFE\xFF\0a\0\n"s, false, &Utf8, {Wide(16)}},
+      {"UTF-16 without a mark", "a\0\n\0"s, false, &Cp437, {Wide(16)}},
+      {"UTF-16 that begins with an empty line", "\n\0a\0"s, false, &Utf8, {Wide(16)}},
+      {"UTF-16 big-endian without a mark", "\0a\0\n"s, false, &Utf8, {Wide(16)}},
+      {"UTF-32 with its mark", "\xFF\xFE\0\0a\0\0\0\n\0\0\0"s, false, &Utf8, {Wide(32)}},
+      {"UTF-32 without a mark", "a\0\0\0\n\0\0\0"s, false, &Utf8, {Wide(32)}},
+      {"UTF-32 big-endian without a mark", "\0\0\0a"s, false, &Utf8, {Wide(32)}},
+      {"a mark that the end cuts short", "\xFF\xFE", false, &Utf8, {Wide(16)}},
+      {"a zero byte further on is a control character of its line",
+       "ab\0\n"s,
+       false,
+       &Utf8,
+       {Ch('a'), Ch('b'), Ch('\0'), kEnter}},
       {"a code page 437 byte that is no UTF-8", "\x82\n", false, &Utf8, {Ch('\x82'), kEnter}},
       {"a UTF-8 lead cut off by the line end", "\xC3\n", false, &Utf8, {Ch('\xC3'), kEnter}},
       {"a UTF-8 lead cut off by the end", "\xC3", false, &Utf8, {Ch('\xC3'), kEnter}},
@@ -127,6 +166,31 @@ TEST(PlainKeys, MakesKeysOfLinesAsTheyStand) {
       EXPECT_EQ(int{keys[i].ch}, int{c.keys[i].ch}) << "key " << i;
     }
   }
+}
+
+// A pipe may hand over the first bytes one read at a time: a character
+// taken before the text turned out wide is no answer (no Enter follows
+// it), and the width waits for the fourth byte.
+TEST(PlainKeys, TellsWideTextWhoseFirstBytesComeInPieces) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    for (const std::string& piece : {"a"s, "\0\0"s, "\0\n\0\0\0"s}) {
+      if (::write(fds[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(fds[1]);
+  });
+  PlainKeys source(fds[0], &Utf8);
+  std::vector<KeyEvent> keys;
+  for (KeyEvent key = source.NextKey(); key.key != Key::kEndOfInput && keys.size() < 8;
+       key = source.NextKey())
+    keys.push_back(key);
+  writer.join();
+  ::close(fds[0]);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back(), Wide(32));
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(keys[i], Ch('a')) << "key " << i;
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include "common/plain/fd_io.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/failures.h"
+#include "tests/support/fake_back_end.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
@@ -19,6 +20,9 @@
 namespace {
 
 using namespace test_support;
+
+constexpr ProgramDescription kKavrocfg = {.name = "KAVROCFG", .moduleName = "KAVROCFG"};
+constexpr ProgramDescription kKavro = {.name = "KAVRO", .moduleName = "KAVRO"};
 
 TEST(FailureReport, IsExactlyItsPiecesForEitherProgram) {
   const struct {
@@ -29,7 +33,7 @@ TEST(FailureReport, IsExactlyItsPiecesForEitherProgram) {
       // The message stands as given, whichever it is: one row for each
       // program, not one for each message.
       {"KAVROCFG", "Bad record length", "\r\nBad record length in module KAVROCFG at address 1234:00AB\r\n"},
-      {"KAVRO   ", "Path/File access error",
+      {"KAVRO", "Path/File access error",
        "\r\nPath/File access error in module KAVRO    at address 1234:00AB\r\n"},
   };
   for (const auto& c : cases) {
@@ -58,7 +62,7 @@ TEST(FailureDiagnostic, NamesWhatIsKnownOfTheCauseBeforeTheReport) {
       {{}, "KAVRO: Permission denied in module KAVRO    at address 535B:0041\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureDiagnostic("KAVRO   ", {"Permission denied", "535B:0041", c.cause}), c.line);
+    EXPECT_EQ(FailureDiagnostic(kKavro, {"Permission denied", "535B:0041", c.cause}), c.line);
   }
 }
 
@@ -84,55 +88,61 @@ struct FailingBody {
   bool AllClosed() const { return during == before + 2 && OpenDescriptorCount() == before; }
 };
 
-// With standard input or output redirected the report is all: no prompt,
-// no wait; every file is closed before the screen and the report.
-TEST(RunBody, NotAskingForAKeyItReportsAfterClosingEveryFile) {
+// Without a key to ask for the report is all: no prompt, no wait; every
+// file is closed before the screen is given back and the report written.
+TEST(RunOn, NotAskingForAKeyItReportsAfterClosingEveryFile) {
   ScratchDir dir;
-  FakeConsole fake;
+  FakeBackEnd backEnd;
   FailingBody body;
-  std::vector<std::string> order;
-  int waits = 0;
-  const FailureEnd end = {[&] { order.push_back(body.AllClosed() ? "screen, files closed" : "screen"); },
-                          false, [&] { ++waits; }};
+  backEnd.onStep = [&](const std::string& step) {
+    if (step == "screen released") {
+      EXPECT_TRUE(body.AllClosed()) << "files closed first";
+    }
+  };
   CapturedStdout out;
-  RunBody("KAVROCFG", fake.console, end, std::ref(body));
+  EXPECT_EQ(RunOn(backEnd, backEnd.clock, kKavrocfg, std::ref(body)), 1);
   EXPECT_EQ(WithoutAddress(out.Take()), "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
-  EXPECT_EQ(order, std::vector<std::string>{"screen, files closed"});
-  EXPECT_EQ(waits, 0);
-  EXPECT_EQ(fake.display.presented.RowText(1).substr(0, 24), "drawn before the failure");
+  EXPECT_EQ(backEnd.steps, (std::vector<std::string>{"screen released", "left"}));
+  EXPECT_EQ(backEnd.shown.presented.RowText(1).substr(0, 24), "drawn before the failure");
 }
 
-TEST(RunBody, AskingForAKeyItWaitsAfterTheReport) {
+// On a keyboard's screen the report asks for a key, after a short pause,
+// once the screen is given back; the rest is given back after the key.
+TEST(RunOn, AskingForAKeyItWaitsAfterTheReport) {
   ScratchDir dir;
-  FakeConsole fake;
+  FakeBackEnd backEnd({.scripted = false, .asksForKey = true});
   FailingBody body;
   bool closedBeforeTheWait = false;
-  const FailureEnd end = {nullptr, true, [&] {
-                            closedBeforeTheWait = body.AllClosed();
-                            [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, "<key>", 5);
-                          }};
+  std::int64_t waitedAt = 0;
+  backEnd.onStep = [&](const std::string& step) {
+    if (step != "key") return;
+    closedBeforeTheWait = body.AllClosed();
+    waitedAt = backEnd.clock.now;
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, "<key>", 5);
+  };
+  const std::int64_t start = backEnd.clock.now;
   CapturedStdout out;
-  RunBody("KAVRO   ", fake.console, end, std::ref(body));
+  EXPECT_EQ(RunOn(backEnd, backEnd.clock, kKavro, std::ref(body)), 1);
   EXPECT_EQ(WithoutAddress(out.Take()),
             "\r\nBad record length in module KAVRO    at address XXXX:XXXX\r\n"
             "\r\nHit any key to return to system<key>\r\n");
   EXPECT_TRUE(closedBeforeTheWait);
+  EXPECT_EQ(backEnd.steps, (std::vector<std::string>{"screen released", "key", "left"}));
+  EXPECT_GE(waitedAt - start, 500'000) << "a key on its way is not the answer";
 }
 
 // Standard error is another file than the screen's: it gets the report as
 // one line, after the file and the rule that refused; the status is 1
 // either way, so that a scheduler sees the failure.
-TEST(RunBody, WithOutputRedirectedTheReportGoesToStandardErrorToo) {
+TEST(RunOn, WithOutputRedirectedTheReportGoesToStandardErrorToo) {
   for (const bool redirected : {true, false}) {
     SCOPED_TRACE(redirected ? "output redirected" : "output on a terminal");
     ScratchDir dir;
-    FakeConsole fake;
+    FakeBackEnd backEnd({.scripted = false, .reportsOnStandardError = redirected});
     FailingBody body;
-    FailureEnd end;
-    end.reportsOnStandardError = redirected;
     CapturedStdout out;
     CapturedStderr errors;
-    EXPECT_EQ(RunBody("KAVRO   ", fake.console, end, std::ref(body)), 1);
+    EXPECT_EQ(RunOn(backEnd, backEnd.clock, kKavro, std::ref(body)), 1);
     EXPECT_EQ(WithoutAddress(out.Take()),
               "\r\nBad record length in module KAVRO    at address XXXX:XXXX\r\n");
     EXPECT_EQ(WithoutAddress(errors.Take()),
@@ -142,54 +152,50 @@ TEST(RunBody, WithOutputRedirectedTheReportGoesToStandardErrorToo) {
   }
 }
 
-// A scripted answer refused: the screen shown and the terminal left, then
-// one line on standard error naming the input line and the reason, status
-// 1, no report.
-TEST(RunBody, ARefusedAnswerEndsWithItsLineOnStandardErrorAndStatus1) {
+// A scripted answer refused: the screen shown and everything given back,
+// then one line on standard error naming the input line and the reason,
+// status 1, no report.
+TEST(RunOn, ARefusedAnswerEndsWithItsLineOnStandardErrorAndStatus1) {
   ScratchDir dir;
-  FakeConsole fake;
-  fake.console.SetScripted(true);
-  fake.keys.Type("a\nGold, gems and glory\nnever read\n");
-  int screens = 0;
-  FailureEnd end;
-  end.showScreen = [&] { ++screens; };
-  end.reportsOnStandardError = true;
-  end.leaveTerminal = [&] {
-    EXPECT_EQ(screens, 1) << "the screen first";
-    WriteAll(STDERR_FILENO, "<terminal left>");
-  };
+  FakeBackEnd backEnd({.scripted = true, .reportsOnStandardError = true});
+  backEnd.typed.Type("a\nGold, gems and glory\nnever read\n");
+  backEnd.onStep = [&](const std::string& step) { WriteAll(STDERR_FILENO, "<" + step + ">"); };
   CapturedStdout out;
   CapturedStderr errors;
-  const int status = RunBody("KAVROCFG", fake.console, end, [](TextConsole& console) {
+  const int status = RunOn(backEnd, backEnd.clock, kKavrocfg, [](TextConsole& console) {
+    EXPECT_TRUE(console.scripted()) << "the back end's answers are a script's";
     console.ReadText("");
     console.ReadText("");
     console.ReadText("");
   });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out.Take(), "");
-  EXPECT_EQ(errors.Take(),
-            "<terminal left>KAVROCFG: input line 2: Redo from start (a text that holds a comma must be typed "
-            "inside double quotes)\n");
-  EXPECT_EQ(screens, 1);
-  EXPECT_FALSE(fake.keys.Exhausted()) << "nothing after the refused line is read";
-  EXPECT_EQ(fake.display.presented.RowText(4).substr(0, 15), "Redo from start") << "shown at the end";
+  EXPECT_EQ(
+      errors.Take(),
+      "<screen released><left>KAVROCFG: input line 2: Redo from start (a text that holds a comma must be "
+      "typed inside double quotes)\n<left>");
+  EXPECT_FALSE(backEnd.typed.Exhausted()) << "nothing after the refused line is read";
+  EXPECT_EQ(backEnd.shown.presented.RowText(4).substr(0, 15), "Redo from start") << "shown at the end";
 }
 
-TEST(RunBody, AProgramExitOrANormalEndWritesNoReport) {
+// A quiet end gives everything back once, then writes the lines the screen
+// kept for below it.
+TEST(RunOn, AProgramExitOrANormalEndWritesNoReport) {
   for (const bool exits : {false, true}) {
     SCOPED_TRACE(exits ? "ProgramExit" : "normal end");
-    FakeConsole fake;
-    int screens = 0, waits = 0;
-    const FailureEnd end = {[&] { ++screens; }, true, [&] { ++waits; }};
+    FakeBackEnd backEnd({.scripted = false, .asksForKey = true});
     CapturedStdout out;
-    RunBody("KAVROCFG", fake.console, end, [&](TextConsole& console) {
-      console.WriteLine("the last screen");
-      if (exits) throw ProgramExit{};
-    });
+    EXPECT_EQ(RunOn(backEnd, backEnd.clock, kKavrocfg,
+                    [&](TextConsole& console) {
+                      EXPECT_FALSE(console.scripted());
+                      console.WriteLine("the last screen");
+                      console.WriteLogLine("KAVRO: an entry", true);
+                      if (exits) throw ProgramExit{};
+                    }),
+              0);
     EXPECT_EQ(out.Take(), "");
-    EXPECT_EQ(screens, 0);
-    EXPECT_EQ(waits, 0);
-    EXPECT_EQ(fake.display.presented.RowText(1).substr(0, 15), "the last screen") << "shown at the end";
+    EXPECT_EQ(backEnd.steps, (std::vector<std::string>{"left", "below: KAVRO: an entry"}));
+    EXPECT_EQ(backEnd.shown.presented.RowText(1).substr(0, 15), "the last screen") << "shown at the end";
   }
 }
 

@@ -34,7 +34,8 @@ bool IsAsciiName(std::string_view codeset) {
 // character or the converter does not exist.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  Converter(const char* to, const char* from)
+      : cd_(kConvertersTellCodesets ? iconv_open(to, from) : reinterpret_cast<iconv_t>(-1)) {}
   ~Converter() {
     if (ok()) iconv_close(cd_);
   }
@@ -84,9 +85,12 @@ bool HasControlByte(std::string_view bytes, bool cp437) {
 Charset CharsetForCodeset(std::string_view codeset) {
   const Charset utf8 = Charset::Utf8();
   if (IsUtf8Name(codeset)) return utf8;
+  const bool cp437 = IsCp437Name(codeset);
+  // The programs' own tables, which are the converter's where there is one.
+  if (!kConvertersTellCodesets && cp437) return Charset::Cp437();
+  if (!kConvertersTellCodesets && IsAsciiName(codeset)) return Charset::Ascii();
 
   const std::string name(codeset);
-  const bool cp437 = IsCp437Name(codeset);
   Converter toLocal(name.c_str(), "UTF-8");
   Converter fromLocal("UTF-32LE", name.c_str());
   std::array<std::string, 256> glyphs;

@@ -9,6 +9,19 @@
 // The character sets of a POSIX system's locales, as its converter (iconv)
 // tells them.
 
+// Whether the C library's converters tell the codesets other than UTF-8,
+// code page 437 and ASCII (which the programs know themselves). Not in a
+// program that carries its C library (linked statically: the 32-bit ARM
+// package's, cmake/arm-linux-gnueabi.cmake): its converters are modules
+// that only the shared C library can load (glibc's static dlopen of one
+// crashes on ARM), so there such a codeset shows the ASCII look-alikes of
+// the PC's characters and takes ASCII keys, as one no converter knows.
+#ifdef KAVRO_STATIC_C_LIBRARY
+inline constexpr bool kConvertersTellCodesets = false;
+#else
+inline constexpr bool kConvertersTellCodesets = true;
+#endif
+
 // For a codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "IBM437",
 // "ISO-8859-1", "ANSI_X3.4-1968").
 Charset CharsetForCodeset(std::string_view codeset);

@@ -9,6 +9,7 @@
 
 #include "common/console/cp437.h"
 #include "common/plain/key_decoder.h"
+#include "tests/support/utf8.h"
 
 namespace {
 
@@ -68,8 +69,9 @@ TEST(CharsetTest, ChoosesUtf8TheRawByteOrALookalike) {
   for (int b : {0x80, 0x9A, 0x9C, 0x9F})
     EXPECT_EQ(cp437.Glyph(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b)));
 
+  // é where a converter tells Latin-1, else its look-alike.
   const Charset latin1 = CharsetForCodeset("ISO-8859-1");
-  EXPECT_EQ(latin1.Glyph(0x82), "\xe9");  // é
+  EXPECT_EQ(latin1.Glyph(0x82), kConvertersTellCodesets ? "\xe9" : "e");
   EXPECT_EQ(latin1.Glyph(0xC9), "+");
   EXPECT_EQ(CharsetForCodeset("KOI8-R").Glyph(0xC4), "-");  // ─ is 0x80 there, a C1 control
 
@@ -117,7 +119,7 @@ TEST(CharsetTest, CopiesShareTheirTables) {
   const Charset latin1 = CharsetForCodeset("ISO-8859-1");
   const Charset copy = latin1;
   EXPECT_EQ(copy.Glyph(0x82).data(), latin1.Glyph(0x82).data());
-  EXPECT_EQ(copy.Glyph(0x82), "\xe9");
+  EXPECT_EQ(copy.Glyph(0x82), kConvertersTellCodesets ? "\xe9" : "e");
   EXPECT_EQ(Charset::Utf8().Glyph(0xC9).data(), Charset::Utf8().Glyph(0xC9).data());
 }
 
@@ -153,6 +155,7 @@ TEST(CharsetTest, TakesTheCharacterSetFromTheLocalesNameWhereItSaysIt) {
 
 // The keys typed in a single-byte set that a converter tells: the code
 // page 437 byte of each character, refused where code page 437 lacks it.
+// Without converters only ASCII is taken.
 TEST(KeyDecoderTest, TakesBytesOfTheLocalesSingleByteCharacterSets) {
   const DecodedKey refused{{Key::kRefused, 0}};
   const auto ch = [](std::uint8_t b) { return DecodedKey{{Key::kCharacter, b}}; };
@@ -162,7 +165,8 @@ TEST(KeyDecoderTest, TakesBytesOfTheLocalesSingleByteCharacterSets) {
     return out;
   };
   KeyDecoder latin1(CharsetForCodeset("ISO-8859-1"));
-  EXPECT_EQ(decode(latin1, "\xe9\xa4"), (std::vector<DecodedKey>{ch(0x82), refused}));
+  EXPECT_EQ(decode(latin1, "\xe9\xa4"),
+            (std::vector<DecodedKey>{kConvertersTellCodesets ? ch(0x82) : refused, refused}));
   KeyDecoder ascii(CharsetForCodeset("ANSI_X3.4-1968"));
   EXPECT_EQ(decode(ascii,
                    "\x82"

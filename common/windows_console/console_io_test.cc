@@ -92,6 +92,8 @@ class ConsoleIoTest : public testing::Test {
 
 // The model's cells land in the window's top-left corner, glyph and colour;
 // row 25 keeps what the console had.
+// Row 25, which the model leaves to the machine, blank on black at the
+// first screen, and never written after.
 TEST_F(ConsoleIoTest, TheScreenIsShownCellByCell) {
   const CHAR_INFO marker = {{L'#'}, 0x2F};
   const COORD origin = session_->origin();
@@ -100,6 +102,11 @@ TEST_F(ConsoleIoTest, TheScreenIsShownCellByCell) {
   ::WriteConsoleOutputW(output_, &marker, {1, 1}, {0, 0}, &row25);
 
   Painter p;
+  p.Put(1, 1, "KAVRO", 7);
+  display_->Present(p.screen, {});
+  EXPECT_EQ(CellAt(25, 1).Char.UnicodeChar, L' ');
+  EXPECT_EQ(CellAt(25, 1).Attributes & 0xF0, 0) << "on black";
+  ::WriteConsoleOutputW(output_, &marker, {1, 1}, {0, 0}, &row25);
   p.Put(1, 1, "KAVRO \x01\xB3\xDB\x82", 7).Put(2, 5, "green", 2).Put(24, 80, "Z", 15);
   display_->Present(p.screen, {});
   const std::wstring glyphs = L"KAVRO \u263A\u2502\u2588\u00E9";

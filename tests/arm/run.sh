@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds the programs and their tests for arm64 and armhf (build-arm64
-# with cmake/aarch64-linux-gnu.cmake, build-armhf with
-# cmake/arm-linux-gnueabihf.cmake) and runs the tests under qemu-user,
-# installing the cross compilers, qemu-user and the targets' libraries
-# first where they are missing (tests/install_deps.sh arm). With an
-# architecture, only that one.
+# Cross-builds the programs and their tests for the two ARM packages and
+# runs the tests under qemu-user as the CPUs of real boards, installing the
+# cross compilers, qemu-user and the targets' libraries first where they
+# are missing (tests/install_deps.sh arm). With an architecture, only that
+# one:
+#   arm64  build-arm64, cmake/aarch64-linux-gnu.cmake: as the Cortex-A53 of
+#          the Pi 3 and the Zero 2 W, the oldest 64-bit boards;
+#   armhf  build-armhf, cmake/arm-linux-gnueabi.cmake (the 32-bit package
+#          for every Pi): as the ARM1176 of the Pi 1 and the Zero, then
+#          as the Cortex-A7 of the Pi 2.
 #
 # CTest puts the emulator in front of each test program; the tests that
 # start the real programs start them through launchers that do the same
@@ -14,17 +18,19 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
+usage="usage: $0 [arm64|armhf]"
 arches=(arm64 armhf)
 case "${1:-}" in
   "") ;;
   arm64 | armhf) arches=("$1") ;;
   --help | -h)
-    echo "usage: $0 [arm64|armhf]"
-    echo "Builds build-arm64 and build-armhf (or the one named) and runs their tests under qemu-user."
+    echo "$usage"
+    echo "Builds build-arm64 and build-armhf (or the one named) and runs their tests under qemu-user,"
+    echo "as the CPUs of the oldest boards each package is for."
     exit 0
     ;;
   *)
-    echo "usage: $0 [arm64|armhf]" >&2
+    echo "$usage" >&2
     exit 2
     ;;
 esac
@@ -33,14 +39,23 @@ generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 for arch in "${arches[@]}"; do
   case "$arch" in
-    arm64) toolchain=cmake/aarch64-linux-gnu.cmake ;;
-    armhf) toolchain=cmake/arm-linux-gnueabihf.cmake ;;
+    arm64) toolchain=cmake/aarch64-linux-gnu.cmake cpus=(cortex-a53) ;;
+    armhf) toolchain=cmake/arm-linux-gnueabi.cmake cpus=(arm1176 cortex-a7) ;;
   esac
   build="build-$arch"
-  echo "== $arch: $build"
+  # A build directory made with another toolchain file (build-armhf was
+  # once Debian's armhf compiler's) is made anew.
+  cached=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+  if [ -n "$cached" ] && [ "$cached" != "$top/$toolchain" ]; then rm -rf "$build"; fi
   cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKAVRO_BUILD_TESTS=ON >/dev/null
+    -DKAVRO_BUILD_TESTS=ON -DKAVRO_EMULATOR_CPU="${cpus[0]}" >/dev/null
   cmake --build "$build" -j "$(nproc)"
-  # A guard against a hang under emulation, not a measure.
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 120
+  for cpu in "${cpus[@]}"; do
+    echo "== $arch: $build, its tests as $cpu"
+    # The emulator's CPU is the build's (its launchers name it): nothing is
+    # compiled again.
+    cmake -S . -B "$build" -DKAVRO_EMULATOR_CPU="$cpu" >/dev/null
+    # A guard against a hang under emulation, not a measure.
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 120
+  done
 done

@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console/program_exit.h"
@@ -443,8 +444,16 @@ TEST(KavroDoc, TheMessagesOfTheCommandLineAndOfAScriptAreTheProgramsOwn) {
   EXPECT_EQ(comma.status, 1);
   const ShellRun tooLong = RunShell("printf 'q\\n%0261d\\nx\\n' 7 | KAVROCFG");
   EXPECT_EQ(tooLong.status, 1);
+  const ShellRun record = RunShell("printf 'a\\n%0130d\\nx\\n' 7 | KAVROCFG");
+  EXPECT_EQ(record.status, 1);
+  const ShellRun secondMessage = RunShell("printf 'a\\nHello\\nWorld\\nx\\n' | KAVROCFG");
+  EXPECT_EQ(secondMessage.status, 1);
+  const ShellRun euro = RunShell("printf 'a\\n\\342\\202\\254\\nx\\n' | KAVROCFG");
+  EXPECT_EQ(euro.status, 1);
+  const ShellRun utf16 = RunShell("printf '\\377\\376a\\000\\n\\000x\\000\\n\\000' | KAVROCFG");
+  EXPECT_EQ(utf16.status, 1);
   for (const std::string& text : {Collapsed(Manual()), Collapsed(Readme())}) {
-    for (const ShellRun* run : {&missing, &comma, &tooLong}) {
+    for (const ShellRun* run : {&missing, &comma, &tooLong, &record, &secondMessage, &euro, &utf16}) {
       ASSERT_TRUE(run->errors.ends_with("\n"));
       const std::string message = run->errors.substr(0, run->errors.size() - 1);
       EXPECT_NE(text.find(message), std::string::npos) << "not quoted: " << message;
@@ -456,6 +465,31 @@ std::string ManualPage(const std::string& name) {
   std::ifstream in(std::string(KAVRO_MANUAL_PAGES) + "/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every option a program's usage lists is told of in the manual, its
+// manual page and the README: an option is added to all of them at once.
+TEST(ManualPages, EveryOptionOfTheUsageIsDocumented) {
+  for (const auto& [program, page] : {std::pair{"KAVRO", "KAVRO.1"}, std::pair{"KAVROCFG", "KAVROCFG.1"}}) {
+    SCOPED_TRACE(program);
+    const ShellRun help = RunShell(std::string(program) + " --help");
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> options;
+    for (std::size_t at = help.output.find("\n  -"); at != std::string::npos;
+         at = help.output.find("\n  -", at + 1)) {
+      const std::size_t end = help.output.find_first_of(" ,\n", at + 3);
+      options.push_back(help.output.substr(at + 3, end - at - 3));
+    }
+    ASSERT_GE(options.size(), 2u) << help.output;  // -h and --version at least
+    const std::string manualPage = ManualPage(page);
+    for (const std::string& option : options) {
+      if (option == "-h") continue;  // told with --help
+      EXPECT_NE(Manual().find(option), std::string::npos) << option << " in KAVRO.DOC";
+      EXPECT_NE(Readme().find(option), std::string::npos) << option << " in README.md";
+      // mdoc writes the option's dashes after Fl: --post is "Fl -post".
+      EXPECT_NE(manualPage.find("Fl " + option.substr(1)), std::string::npos) << option << " in " << page;
+    }
+  }
 }
 
 // KAVROCFG(1)'s example, run as it stands but for the game directory,

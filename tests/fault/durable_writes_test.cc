@@ -207,8 +207,10 @@ TEST_F(DurableWritesTest, ACreatedFileHasItsDirectorySyncedBeforeItIsUsed) {
   }
 }
 
-// A sync that fails is a failed write: the report of its kind, the files
-// as they were before it (a file it had just created gone again).
+// A sync that fails is a failed write: the report of its kind, a record
+// put back as it was (a file just created gone again). A news entry stays
+// where it is, as another program may have appended behind it, and the
+// diagnostic line says so and that it is posted.
 TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
   struct Case {
     const char* what;
@@ -217,8 +219,11 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
     std::string input;
     std::string inject;
     const char* report;
-    const char* reason;  // on the diagnostic line: the file and the system's reason
+    std::string reason;  // on the diagnostic line: the file, the system's reason and the rule
+    // What the failed sync leaves changed: the entry, where it was written.
+    std::function<void(DirectorySnapshot&)> left = nullptr;
   };
+  const std::string posted = ", but may not be on the disk yet: it is posted, do not post it again)";
   const auto noNews = [](const Game& g) {
     PosterDataFiles(g);
     ::unlink(g.Of("lognow.txt").c_str());
@@ -233,9 +238,15 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
       {"a record, ENOSPC", Program::kConfig, ConfigFiles, "Q\n5\nX\n", "fdatasync:error=ENOSPC", "Disk full",
        "Kavro3.dat: No space left on device"},
       {"the entry over the mark, EIO", Program::kPoster, PosterFiles, "", "fdatasync:error=EIO",
-       "Path/File access error", "lognow.txt: Input/output error"},
+       "Path/File access error",
+       "lognow.txt: Input/output error (the whole entry is in the file from byte 20" + posted,
+       [](DirectorySnapshot& files) {
+         files["lognow.txt"] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
+       }},
       {"the entry at the end, ENOSPC", Program::kPoster, newsWithoutMark, "", "fdatasync:error=ENOSPC",
-       "Disk full", "lognow.txt: No space left on device"},
+       "Disk full",
+       "lognow.txt: No space left on device (the whole entry is in the file from byte 10" + posted,
+       [](DirectorySnapshot& files) { files["lognow.txt"] = "old news\r\n" + Entry(kSameMessage); }},
       {"a created data file's directory, EIO", Program::kConfig, [](const Game&) {}, "h\n", "fsync:error=EIO",
        "Path/File access error", "KAVRO.DAT: Input/output error"},
       {"the created news file's directory, ENOSPC", Program::kPoster, noNews, "", "fsync:error=ENOSPC",
@@ -247,7 +258,8 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
     FaultPlace place;
     ASSERT_EQ(place.SetUp({}, User::kRoot), "");
     c.prepare(place.game());
-    const DirectorySnapshot before = test_support::DirectoryBytes(place.game().path);
+    DirectorySnapshot before = test_support::DirectoryBytes(place.game().path);
+    if (c.left) c.left(before);
     const TracedRun traced = Traced(place, c.program, c.input, c.inject);
     ASSERT_TRUE(traced.run.finished) << traced.run.output;
     EXPECT_EQ(traced.run.termSignal, 0);
@@ -318,10 +330,11 @@ TEST(FileSizeLimitTest, APostingRunBeyondTheLimitSaysDiskFull) {
   }
 }
 
-// A log that has already grown past the size limit: the run posts, and its
-// screen, which no longer fits into the log, is lost as output into a closed
-// pipe is, without SIGXFSZ ending the program in the middle of it.
-TEST(FileSizeLimitTest, OutputIntoALogPastTheLimitEndsNoRun) {
+// A log that has already grown past the size limit: the run posts, without
+// SIGXFSZ ending the program in the middle of it; its screen, which no
+// longer fits into the log, is lost, and the run ends as a failure, saying
+// so on standard error.
+TEST(FileSizeLimitTest, OutputIntoALogPastTheLimitEndsAsAFailureAfterThePost) {
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   PosterFiles(place.game());
@@ -335,7 +348,8 @@ TEST(FileSizeLimitTest, OutputIntoALogPastTheLimitEndsNoRun) {
   const RedirectedRun run = RunRedirected(argv, place.game().path, "");
   ASSERT_TRUE(run.finished) << run.errors;
   EXPECT_EQ(run.termSignal, 0) << "ended by signal " << run.termSignal;
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_EQ(run.errors, "KAVRO: standard output: File too large (lines of the run were lost)\n");
   EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
 }
 

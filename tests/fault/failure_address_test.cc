@@ -32,7 +32,6 @@ struct AddressCase {
 // A small disk of its own, full before the run.
 constexpr Disk kFullDisk = {"size=64k,mode=0755", true};
 
-const std::string kTooLong(127, 'x');
 // A text record of length 255, its text all "x".
 const std::string kDamaged = DamagedTextRecord(0xFF);
 
@@ -92,10 +91,6 @@ const AddressCase kCases[] = {
        g.Write("KAVRO.DAT", kDamaged);
      },
      "", "Bad record length in module KAVROCFG at address 2D1E:0033"},
-    {"ConfigMessageTooLong", Program::kConfig, User::kRoot, GuideRead, "a\n" + kTooLong + "\nx\n",
-     "Bad record length in module KAVROCFG at address D533:000F"},
-    {"ConfigNameTooLong", Program::kConfig, User::kRoot, GuideRead, "z\n" + kTooLong + "\nx\n",
-     "Bad record length in module KAVROCFG at address C5DF:0029"},
     {"ConfigReadOnlyMessages", Program::kConfig, User::kNobody,
      [](const Game& g) { ConfigFilesWithMode(g, 0444); }, "a\nHi\nx\n",
      "Path/File access error in module KAVROCFG at address D533:000F"},

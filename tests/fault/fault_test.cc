@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <functional>
@@ -57,6 +59,8 @@ struct Conditions {
   // program's name: the file, the system's reason and the rule that
   // refused, "lognow.txt: Read-only file system".
   const char* cause = nullptr;
+  // Options for the program's command line (KAVRO --dry-run --post).
+  std::vector<std::string> arguments = {};
 };
 
 struct FaultCase {
@@ -101,6 +105,11 @@ void Empty(const Game& g, const char* name) { g.Write(name, ""); }
 void EmptyReadOnly(const Game& g, const char* name) { g.Write(name, "", 0444); }
 void Directory(const Game& g, const char* name) { g.Directory(name); }
 void Fifo(const Game& g, const char* name) { g.Fifo(name); }
+// Device nodes in the game directory: /dev/null's, /dev/zero's, and a loop
+// device's (a block device) numbers.
+void NullDevice(const Game& g, const char* name) { g.Node(name, S_IFCHR | 0666, ::makedev(1, 3)); }
+void ZeroDevice(const Game& g, const char* name) { g.Node(name, S_IFCHR | 0666, ::makedev(1, 5)); }
+void BlockDevice(const Game& g, const char* name) { g.Node(name, S_IFBLK | 0666, ::makedev(7, 0)); }
 void DanglingLink(const Game& g, const char* name) { MakeSymlink(std::string("gone/") + name, g.Of(name)); }
 
 // The news file of kOldNews after a run that posts: the entry over its mark.
@@ -348,26 +357,28 @@ const FaultCase kCases[] = {
      kAccessError,
      {.user = User::kNobody, .failsBeforeScreen = true, .cause = "KAVRO.DAT: Permission denied"}},
 
-    // No free file handle: standard input, output and error, and one more
-    // (two for the news file) for the files the program opens in turn.
+    // No free file handle: standard input, output and error, and two more
+    // (three for the news file): a file is opened through the look that
+    // judged it, which it needs beside it for a moment, and the files are
+    // opened in turn.
     {"ConfigNoFreeFileHandle",
      Program::kConfig,
      ConfigFiles,
      "A\nHello\n",
      kAccessError,
-     {.fileLimit = 4, .failsBeforeScreen = true, .cause = "Kavro2.Dat: Too many open files"}},
+     {.fileLimit = 5, .failsBeforeScreen = true, .cause = "Kavro2.Dat: Too many open files"}},
     {"PosterNoFreeFileHandle",
      Program::kPoster,
      PosterFiles,
      "",
      kAccessError,
-     {.fileLimit = 4, .failsBeforeScreen = true, .cause = "Kavro3.dat: Too many open files"}},
+     {.fileLimit = 5, .failsBeforeScreen = true, .cause = "Kavro3.dat: Too many open files"}},
     {"PosterNoFreeFileHandleForNewsFile",
      Program::kPoster,
      PosterFiles,
      "",
      kAccessError,
-     {.fileLimit = 5, .cause = "lognow.txt: Too many open files"}},
+     {.fileLimit = 6, .cause = "lognow.txt: Too many open files"}},
 
     // Damaged records: a length above 126, found when the record is read;
     // what is typed after it is never stored.
@@ -400,14 +411,6 @@ const FaultCase kCases[] = {
      "A\nHello\n",
      "Bad record length",
      {.cause = "KAVRO.DAT: record 5 gives a length of 200, above 126: a damaged record"}},
-    // A scripted set-up whose message is longer than a record: nothing of
-    // it is stored, and nothing the script says after it is read.
-    {"ConfigPipedMessageTooLong",
-     Program::kConfig,
-     ConfigFiles,
-     "a\n" + std::string(130, 'x') + "\nb\nafter\nx\n",
-     "Bad record length",
-     {.cause = "KAVRO.DAT: a text of 130 characters for record 1, which holds 126"}},
     // All seven are read before the news file is touched.
     {"PosterDamagedLastMessage",
      Program::kPoster,
@@ -418,6 +421,19 @@ const FaultCase kCases[] = {
      "",
      "Bad record length",
      {.cause = "KAVRO.DAT: record 7 gives a length of 127, above 126: a damaged record"}},
+    // A half-copied KAVRO.DAT whose first text the file's end cuts short:
+    // nothing is posted, no zero bytes in place of what is missing.
+    {"PosterMessageCutShortByTheEndOfTheFile",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterFiles(g);
+       g.Write("KAVRO.DAT", std::string("\x64\x00TRUNCATED", 11));
+     },
+     "",
+     "Bad record length",
+     {.cause =
+          "KAVRO.DAT: record 1 gives a length of 100, but the file ends after 9 of its bytes: a record cut "
+          "short"}},
 
     // Data files and news files that are not files; a FIFO must not make
     // the program wait.
@@ -432,7 +448,7 @@ const FaultCase kCases[] = {
      ConfigWith("Kavro4.dat", Fifo),
      "Z\nNew Sysop\n",
      kAccessError,
-     {.failsBeforeScreen = true, .cause = "Kavro4.dat: Illegal seek"}},
+     {.failsBeforeScreen = true, .cause = "Kavro4.dat: Permission denied (a FIFO, not a regular file)"}},
     {"ConfigChanceIsADanglingLink",
      Program::kConfig,
      ConfigWith("Kavro3.dat", DanglingLink),
@@ -446,7 +462,7 @@ const FaultCase kCases[] = {
      PosterWith("KAVRO.DAT", Fifo),
      "",
      kAccessError,
-     {.cause = "KAVRO.DAT: Illegal seek"}},
+     {.cause = "KAVRO.DAT: Permission denied (a FIFO, not a regular file)"}},
     {"PosterChanceIsADirectory",
      Program::kPoster,
      PosterWith("Kavro3.dat", Directory),
@@ -466,7 +482,49 @@ const FaultCase kCases[] = {
      PosterWith("lognow.txt", Fifo),
      "",
      kAccessError,
-     {.cause = "lognow.txt: Illegal seek"}},
+     {.cause = "lognow.txt: Permission denied (a FIFO, not a regular file)"}},
+    // Devices are no files either: nothing is read from one or posted into
+    // it, and a dry run predicts the refusal.
+    {"PosterNewsIsACharacterDevice",
+     Program::kPoster,
+     PosterWith("lognow.txt", NullDevice),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a character device, not a regular file)"}},
+    {"PosterNewsIsABlockDevice",
+     Program::kPoster,
+     PosterWith("lognow.txt", BlockDevice),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a block device, not a regular file)"}},
+    {"PosterChanceIsADeviceOfZeros",
+     Program::kPoster,
+     PosterWith("Kavro3.dat", ZeroDevice),
+     "",
+     kAccessError,
+     {.failsBeforeScreen = true,
+      .cause = "Kavro3.dat: Permission denied (a character device, not a regular file)"}},
+    {"PosterDryRunNewsIsAFifo",
+     Program::kPoster,
+     PosterWith("lognow.txt", Fifo),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a FIFO, not a regular file)",
+      .arguments = {"--dry-run", "--post"}}},
+    {"PosterDryRunNewsIsACharacterDevice",
+     Program::kPoster,
+     PosterWith("lognow.txt", NullDevice),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a character device, not a regular file)",
+      .arguments = {"--dry-run", "--post"}}},
+    {"PosterDryRunNewsIsABlockDevice",
+     Program::kPoster,
+     PosterWith("lognow.txt", BlockDevice),
+     "",
+     kAccessError,
+     {.cause = "lognow.txt: Permission denied (a block device, not a regular file)",
+      .arguments = {"--dry-run", "--post"}}},
     {"PosterNewsIsADirectory",
      Program::kPoster,
      PosterWith("lognow.txt", Directory),
@@ -757,6 +815,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   const DirectorySnapshot outsideBefore = test_support::DirectoryBytes(game.outside);
 
   std::vector<std::string> argv = place.Command(c.program);
+  argv.insert(argv.end(), when.arguments.begin(), when.arguments.end());
   if (when.fileLimit > 0) {
     KeepDescriptorsFromChildren();
     argv = WithOpenFileLimit(when.fileLimit, argv);
@@ -841,6 +900,64 @@ TEST(StandardStreamsTest, ProgramsDoTheirWorkAndLeaveTheDataFilesAlone) {
                                             std::chrono::seconds(10), {}, c.streams);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, c.status);
+    EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
+  }
+}
+
+// Output that cannot be written (/dev/full, as a log on a full disk is) is
+// a failure once the run's work is done: the post is made, the record
+// stored, and the stream that still works gets one line naming the one
+// that failed, status 1. (A reader gone away is none: above.)
+TEST(StandardStreamsTest, OutputThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    const char* name;
+    const char* redirect;  // for the shell that starts the program
+    Program program;
+    std::function<void(const Game&)> prepare;
+    std::string input;
+    std::function<void(DirectorySnapshot&)> changes;  // nullptr: nothing changes
+    const char* line;                                 // the line the other stream gets
+    std::vector<std::string> arguments = {};
+  };
+  const auto posted = [](DirectorySnapshot& files) {
+    files["lognow.txt"] = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
+  };
+  const auto stored = [](DirectorySnapshot& files) { files["KAVRO.DAT"].replace(0, 7, TextRecord("Hello")); };
+  const auto damaged = [](const Game& g) {
+    PosterFiles(g);
+    g.Write("KAVRO.DAT", DamagedTextRecord(127));
+  };
+  const Case cases[] = {
+      {"poster, output full", ">/dev/full", Program::kPoster, PosterFiles, "", posted,
+       "KAVRO: standard output: No space left on device (lines of the run were lost)\n"},
+      {"KAVROCFG, output full", ">/dev/full", Program::kConfig, ConfigFiles, "A\nHello\nX\n", stored,
+       "KAVROCFG: standard output: No space left on device (lines of the run were lost)\n"},
+      {"poster, --help into a full output",
+       ">/dev/full",
+       Program::kPoster,
+       PosterFiles,
+       "",
+       nullptr,
+       "KAVRO: standard output: No space left on device (lines of the run were lost)\n",
+       {"--help"}},
+      {"poster failing, its diagnostic line into a full standard error", "2>/dev/full", Program::kPoster,
+       damaged, "", nullptr, "KAVRO: standard error: No space left on device (lines of the run were lost)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultPlace place;
+    ASSERT_EQ(place.SetUp({}, User::kRoot), "");
+    c.prepare(place.game());
+    DirectorySnapshot expected = test_support::DirectoryBytes(place.game().path);
+    if (c.changes) c.changes(expected);
+    std::vector<std::string> argv = {"sh", "-c", std::string("exec \"$@\" ") + c.redirect, "sh"};
+    for (const std::string& arg : place.Command(c.program)) argv.push_back(arg);
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const RedirectedRun run = RunRedirected(argv, place.game().path, c.input);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string& other = std::string(c.redirect).starts_with("2>") ? run.output : run.errors;
+    EXPECT_TRUE(other.ends_with(c.line)) << other;
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), expected));
   }
 }

@@ -24,6 +24,10 @@ void Game::Fifo(const std::string& name) const {
   if (::mkfifo(Of(name).c_str(), 0666) != 0) Fail("mkfifo " + Of(name));
 }
 
+void Game::Node(const std::string& name, mode_t mode, dev_t device) const {
+  if (::mknod(Of(name).c_str(), mode, device) != 0) Fail("mknod " + Of(name));
+}
+
 std::string ModuleName(Program program) { return program == Program::kConfig ? "KAVROCFG" : "KAVRO   "; }
 
 std::string FaultPlace::SetUp(const Disk& disk, User user) {

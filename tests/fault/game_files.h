@@ -40,6 +40,8 @@ struct Game {
   // A file of a kind that must not be taken for a data file (links and
   // second names: tests/support/file_links.h).
   void Fifo(const std::string& name) const;
+  // A device node of root's (mknod), as a FIFO is no file.
+  void Node(const std::string& name, mode_t mode, dev_t device) const;
   void Mode(unsigned mode) const { ::chmod(path.c_str(), mode); }
 };
 

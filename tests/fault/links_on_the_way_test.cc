@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <functional>
@@ -254,6 +256,98 @@ TEST(LinksOnTheWayTest, ADirectorySwappedOnTheWayWhileThePosterRunsNeverGetsPast
     EXPECT_GT(posted, 0) << "the board user's directory was never met";
     EXPECT_GT(refused, 0) << "the planted link was never met";
   }
+}
+
+// The sysop keeps the news file elsewhere through a link of root's in the
+// board user's game directory, a file of root's that no one else may
+// write; the board user swaps the link's name for another of the game's
+// (rm Kavro3.dat; mv lognow.txt Kavro3.dat). Root's KAVROCFG, storing a
+// chance of 10, must not write the number into root's news file, nor
+// KAVRO post into it through the link where it stands: a link in a
+// directory of the board user's leads only to what the board user owns.
+TEST(LinksOnTheWayTest, RootsLinkRenamedByTheBoardUserSteersNothing) {
+  for (const bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "renamed to Kavro3.dat" : "where the sysop put it");
+    FaultPlace place;
+    if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
+    const Game& g = place.game();
+    ConfigFiles(g);
+    for (const char* name : {"KAVRO.DAT", "Kavro2.Dat", "Kavro3.dat", "Kavro4.dat"})
+      GiveTo(g.Of(name), kNobody);
+    const Board board(g);
+    test_support::SetFileBytes(board.Secret("news"), kOldNews, 0600);
+    MakeSymlink(board.Secret("news"), g.Of("lognow.txt"));
+    GiveTo(g.path, kNobody);
+    if (renamed) {
+      ::unlink(g.Of("Kavro3.dat").c_str());
+      ASSERT_EQ(::rename(g.Of("lognow.txt").c_str(), g.Of("Kavro3.dat").c_str()), 0);
+    }
+    const Program program = renamed ? Program::kConfig : Program::kPoster;
+    const RedirectedRun run = RunRedirected(place.Command(program), g.path, "q\n10\nx\n");
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string name = renamed ? "KAVROCFG: Kavro3.dat" : "KAVRO: lognow.txt";
+    EXPECT_TRUE(run.errors.starts_with(name +
+                                       ": Permission denied (a link in another user's directory, to what "
+                                       "is not theirs) - Path/File access error"))
+        << run.errors;
+    EXPECT_EQ(FileBytes(board.Secret("news")), kOldNews);
+  }
+}
+
+// Between the look that judges lognow.txt and its open, the board user
+// swaps it (RENAME_EXCHANGE) with a second name of a device node of
+// root's, over and over, while KAVRO runs again and again as root: every
+// run posts into the board user's file or is refused, and the device is
+// never opened at all, not even to be refused (inotify sees every open).
+TEST(LinksOnTheWayTest, ANameSwappedWithADeviceBetweenLookAndOpenOpensNoDevice) {
+  FaultPlace place;
+  if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
+  const Game& g = place.game();
+  PosterDataFiles(g);
+  for (const char* name : {"KAVRO.DAT", "Kavro3.dat"}) GiveTo(g.Of(name), kNobody);
+  g.Write("lognow.txt", "");
+  GiveTo(g.Of("lognow.txt"), kNobody);
+  ASSERT_EQ(::mknod(g.Outside("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  test_support::MakeHardLink(g.Outside("null"), g.Of("planted"));
+  GiveTo(g.path, kNobody);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, g.Outside("null").c_str(), IN_OPEN), 0);
+  // At least kRuns runs, and more until each way has been met kMet times,
+  // up to kMostRuns.
+  constexpr int kRuns = 1000;
+  constexpr int kMet = 20;
+  constexpr int kMostRuns = 3000;
+  int posted = 0, refused = 0;
+  {
+    const std::string news = g.Of("lognow.txt"), planted = g.Of("planted");
+    const test_support::RepeatingChild swapper([&] {
+      if (!test_support::DropToUnprivilegedUser()) ::_exit(1);
+      ::renameat2(AT_FDCWD, planted.c_str(), AT_FDCWD, news.c_str(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < kMostRuns && (i < kRuns || posted < kMet || refused < kMet); ++i) {
+      const RedirectedRun run = RunRedirected(place.Command(Program::kPoster), g.path, "");
+      ASSERT_TRUE(run.finished) << run.output;
+      if (!Reported(run)) {
+        ++posted;
+      } else {
+        // Refused, or the name was missing in the moment of a swap.
+        EXPECT_TRUE(Refused(run)) << run.output;
+        ++refused;
+      }
+    }
+  }
+  char events[4096];
+  const ssize_t opened = ::read(watch, events, sizeof events);
+  ::close(watch);
+  EXPECT_LE(opened, 0) << "the device was opened";
+  struct stat status;
+  const bool swapped = ::lstat(g.Of("planted").c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  std::string entries;
+  for (int i = 0; i < posted; ++i) entries += Entry(kSameMessage);
+  EXPECT_EQ(FileBytes(g.Of(swapped ? "planted" : "lognow.txt")), entries);
+  EXPECT_GT(posted, 0) << "the board user's file was never met";
+  EXPECT_GT(refused, 0) << "the device was never met";
 }
 
 }  // namespace

@@ -50,9 +50,34 @@ struct TerminalFailure {
   Redirected redirected = Redirected::kNothing;
   Disk disk = {};
   User user = User::kRoot;
+  // The report's address, where the case pins it (a script's run ends
+  // before this step, so only the terminal reaches it).
+  const char* address = "";
 };
 
+const std::string kTooLongTyped = std::string(127, 'x') + "\r";
+
 const TerminalFailure kFailures[] = {
+    // A text its record cannot hold, typed: the write's report, with the
+    // address it has always had; the record keeps what it held.
+    {"MessageTooLongTyped",
+     Program::kConfig,
+     ConfigFiles,
+     {"a\r", kTooLongTyped},
+     "Bad record length",
+     Redirected::kNothing,
+     {},
+     User::kRoot,
+     "D533:000F"},
+    {"NameTooLongTyped",
+     Program::kConfig,
+     ConfigFiles,
+     {"z\r", kTooLongTyped},
+     "Bad record length",
+     Redirected::kNothing,
+     {},
+     User::kRoot,
+     "C5DF:0029"},
     {"DamagedMessageAtTheMenu",
      Program::kConfig,
      [](const Game& g) {
@@ -139,7 +164,8 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
     ASSERT_TRUE(place.FillUp());
   }
   const DirectorySnapshot before = test_support::DirectoryBytes(place.game().path);
-  const std::string report = c.report + std::string(" in module ") + ModuleName(c.program) + " at address ";
+  const std::string report =
+      c.report + std::string(" in module ") + ModuleName(c.program) + " at address " + c.address;
 
   PtyOptions options{.directory = place.game().path};
   std::string typed;

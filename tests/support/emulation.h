@@ -29,6 +29,11 @@ inline constexpr NotUnderEmulation kNotUnderEmulation[] = {
      "the launcher (a shell script, which keeps its script open on a handle of 10 or more) and qemu-user "
      "need handles of their own under the same limit, so a program cannot be left exactly the handles the "
      "case counts: with a limit under 11 the launcher does not even start"},
+    {"a static C library's converters",
+     "the 32-bit build is linked statically (cmake/arm-linux-gnueabi.cmake), and a static C library cannot "
+     "use the converter modules (glibc's static dlopen of one crashes on ARM): there is no system converter "
+     "to compare with, and the programs take their own tables (common/terminal/locale_charset.h); the "
+     "x86-64 and arm64 builds compare them"},
 };
 
 // Why a case cannot run under emulation for this reason, or nullptr when

@@ -28,8 +28,9 @@ class ScriptedKeys : public KeySource {
     }
     return *this;
   }
-  ScriptedKeys& Press(Key key) {
-    keys_.push_back({key, 0});
+  ScriptedKeys& Press(Key key) { return Press(KeyEvent{key, 0}); }
+  ScriptedKeys& Press(KeyEvent key) {
+    keys_.push_back(key);
     return *this;
   }
   // When the script runs out the input has ended.

@@ -129,4 +129,9 @@ bool PaintsTheWholeTextArea(std::string_view bytes);
 // that is not.
 std::string StaleBeyondTheScreen(const TerminalScreen& terminal);
 
+// The same for row 25 of the screen, its 80 columns (those the terminal
+// has): empty when they are spaces on black (not the terminal's own
+// background, nor blinking), else the first that is not.
+std::string StaleInRow25(const TerminalScreen& terminal);
+
 #endif  // KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_

@@ -197,6 +197,27 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   EXPECT_EQ(run.exitCode, 2u);
   run = RunRedirectedWith(KAVRO_BINARY, "\"" + dir_.path() + "/missing\"", dir_.path(), "");
   EXPECT_EQ(run.exitCode, 2u);
+  // A slash and a word that is no folder is an option typed the Windows
+  // way, told so with the way to the usage; a path of folders that is not
+  // there is a missing folder still.
+  const struct {
+    const char* arguments;
+    const char* error;
+  } mistakes[] = {
+      {"/post", "KAVRO: /post: unknown option (KAVRO /? tells the usage)\n"},
+      {"/version", "KAVRO: /version: unknown option (KAVRO /? tells the usage)\n"},
+      {"--post /dry-run", "KAVRO: /dry-run: unknown option (KAVRO /? tells the usage)\n"},
+      {"--bogus", "KAVRO: --bogus: unknown option (KAVRO /? tells the usage)\n"},
+      {"/BBS/LORD", "KAVRO: /BBS/LORD: No such directory\n"},
+  };
+  for (const auto& mistake : mistakes) {
+    SCOPED_TRACE(mistake.arguments);
+    run = RunRedirectedWith(KAVRO_BINARY, mistake.arguments, dir_.path(), "");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_EQ(run.errors, mistake.error);
+    EXPECT_EQ(run.output, "");
+  }
 
   SetFileBytes("LORD/Kavro2.Dat", TextRecord("JUICY!!"));
   run = RunRedirectedWith(KAVROCFG_BINARY, "LORD", dir_.path(), "q\r\nnot a number\r\n");
@@ -234,6 +255,11 @@ TEST_F(WindowsProgramTest, SlashQuestionMarkPrintsTheHelp) {
     ASSERT_TRUE(help.finished);
     ASSERT_TRUE(help.output.starts_with("Usage: ")) << help.output;
     EXPECT_NE(help.output.find(" /? | -h | --help | --version\n"), std::string::npos) << help.output;
+    // The README's steps copy only the programs out of the ZIP's folder,
+    // where the manual stays.
+    EXPECT_TRUE(help.output.ends_with("\nThe sysop's manual, KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER
+                                      ", the folder the\nZIP unpacks), tells the rest.\n"))
+        << help.output;
     for (const char* arguments : {"/?", "/? --bogus", "\"C:\\BBS\\LORD\" /?"}) {
       SCOPED_TRACE(arguments);
       const WindowsRun run = RunRedirectedWith(program, arguments, dir_.path(), "x\r\n");
@@ -286,45 +312,107 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
   EXPECT_EQ(DirectoryBytes(), (Files{{Utf8(name), "<dir>"}}));
 }
 
+// A folder named that is a file, or none at all: a usage error that names
+// it, its control bytes escaped (a name must not retitle the console or
+// forge a log's line), status 2, nothing made.
+TEST_F(WindowsProgramTest, ANamedFolderThatIsNoneIsAUsageErrorShownEscaped) {
+  SetFileBytes("file.txt", "not a folder");
+  const struct {
+    std::string argument;
+    std::string said;
+  } cases[] = {
+      {"file.txt", "file.txt: Not a directory"},
+      {"gone\\lord", "gone\\lord: No such directory"},
+      {"\x1b]0;title\a\x1b[31mRED", "\\033]0;title\\007\\033[31mRED: No such directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const WindowsRun run =
+        RunRedirectedWith(KAVRO_BINARY, "\"" + c.argument + "\"", dir_.path(), "", Redirection::kOnePipe);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_EQ(run.output, "KAVRO: " + c.said + "\n");
+    EXPECT_EQ(DirectoryBytes(), (Files{{"file.txt", "not a folder"}}));
+  }
+}
+
 // An answers file, as `KAVROCFG < ANSWERS.TXT` reads it, in each encoding
 // the manual tells of: UTF-8 (with or without the mark Notepad may put
-// first) stored as the PC's bytes, a character the PC lacks left out; the
-// ANSI code page's bytes stored as the same bytes, which are other
-// characters on the PC; code page 437 as it is; UTF-16 refused at once.
+// first) stored as the PC's bytes, a character the PC lacks ending the run
+// at its line; the ANSI code page's bytes stored as the same bytes, which
+// are other characters on the PC; code page 437 as it is; UTF-16 (as
+// Notepad's "Unicode" and PowerShell 5.1's > write it) and UTF-32 named as
+// such at once.
 TEST_F(WindowsProgramTest, AnAnswersFileIsTakenAsItsEncodingSays) {
   const std::string utf16 =
       "\xFF\xFE"
       "a\0\r\0\n\0C\0a\0f\0\xE9\0\r\0\n\0x\0\r\0\n\0"s;
+  const std::string refusedUtf16 = "KAVROCFG: input line 1: UTF-16 text (save the answers as UTF-8)";
   const struct {
     const char* encoding;
     std::string file;
-    unsigned long status;
-    std::optional<std::string> stored;  // message A
+    std::optional<std::string> stored;  // message A, where the run ends well
+    std::string error = "";             // else the line it ends with
   } cases[] = {
-      {"UTF-8", "a\r\nCaf\xC3\xA9 \xE2\x82\xAC!\r\nx\r\n", 0, "Caf\x82 !"},
+      {"UTF-8", "a\r\nCaf\xC3\xA9 !\r\nx\r\n", "Caf\x82 !"},
       {"UTF-8 with its mark",
        "\xEF\xBB\xBF"
        "a\r\nCaf\xC3\xA9\r\nx\r\n",
-       0, "Caf\x82"},
-      {"Windows-1252", "a\r\nCaf\xE9 \x80!\r\nx\r\n", 0, "Caf\xE9 \x80!"},
-      {"code page 437", "a\r\nCaf\x82\r\nx\r\n", 0, "Caf\x82"},
-      {"UTF-16", utf16, 1, std::nullopt},
+       "Caf\x82"},
+      {"UTF-8 with a character the PC lacks", "a\r\nCaf\xC3\xA9 \xE2\x82\xAC!\r\nx\r\n", std::nullopt,
+       "KAVROCFG: input line 2: Key refused (an answer holds only characters of code page 437)"},
+      {"Windows-1252", "a\r\nCaf\xE9 \x80!\r\nx\r\n", "Caf\xE9 \x80!"},
+      {"code page 437", "a\r\nCaf\x82\r\nx\r\n", "Caf\x82"},
+      {"UTF-16", utf16, std::nullopt, refusedUtf16},
+      {"UTF-16 without its mark", utf16.substr(2), std::nullopt, refusedUtf16},
+      {"UTF-16 big-endian", "\xFE\xFF\0a\0\r\0\n\0x\0\r\0\n"s, std::nullopt, refusedUtf16},
+      {"UTF-32", "\xFF\xFE\0\0a\0\0\0\r\0\0\0\n\0\0\0"s, std::nullopt,
+       "KAVROCFG: input line 1: UTF-32 text (save the answers as UTF-8)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
     ScratchDir game;
     const WindowsRun run = RunRedirected(KAVROCFG_BINARY, game.path(), c.file, Redirection::kAnswersFile);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, c.status) << run.output;
-    if (c.stored) {
-      EXPECT_EQ(FileBytes("KAVRO.DAT"), TextRecord(*c.stored));
-    } else {
-      EXPECT_EQ(FileBytes("KAVRO.DAT"), "");
-      EXPECT_NE(run.output.find(
-                    "\nKAVROCFG: input line 1: Key refused (an answer cannot hold control characters)\n"),
-                std::string::npos)
-          << run.output;
+    EXPECT_EQ(run.exitCode, c.stored ? 0u : 1u) << run.output;
+    EXPECT_EQ(FileBytes("KAVRO.DAT"), c.stored ? TextRecord(*c.stored) : "");
+    if (!c.stored) {
+      EXPECT_TRUE(run.output.ends_with("\n" + c.error + "\n")) << run.output;
     }
+  }
+}
+
+// A piped line that cannot be taken ends the run with its line and why,
+// status 1, before anything of that answer is stored; what came before
+// stays stored.
+TEST_F(WindowsProgramTest, APipedLineThatCannotBeTakenEndsTheRunWithItsLine) {
+  const std::string menu = "Not a menu command (the menu takes one letter: A to G, X, H, Q or Z)";
+  const struct {
+    std::string answers;
+    std::string error;
+    bool first = true;  // message B, "First", is stored before
+  } cases[] = {
+      {"b\r\nFirst\r\nw\r\nx\r\n", "input line 3: " + menu},
+      {"Hello\r\nx\r\n", "input line 1: " + menu, false},
+      {"b\r\nFirst\r\nSecond\r\nx\r\n", "input line 3: " + menu},
+      {"b\r\nFirst\r\na\r\n\xE2\x82\xAC\r\nx\r\n",
+       "input line 4: Key refused (an answer holds only characters of code page 437)"},
+      {"b\r\nFirst\r\nz\r\n" + std::string(127, 'n') + "\r\nx\r\n",
+       "input line 4: Bad record length (a text of 127 characters, and its record holds 126)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    ScratchDir game;
+    SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
+    const WindowsRun run = RunRedirected(KAVROCFG_BINARY, game.path(), c.answers);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.errors, "KAVROCFG: " + c.error + "\n");
+    EXPECT_EQ(DirectoryBytes(),
+              (Files{{"KAVRO.DAT", c.first ? std::string(128, '\0') + TextRecord("First") : ""},
+                     {"Kavro2.Dat", TextRecord("JUICY!!")},
+                     {"Kavro3.dat", ""},
+                     {"Kavro4.dat", ""}}));
   }
 }
 
@@ -379,7 +467,7 @@ TEST_F(WindowsProgramTest, TheManualsAnswersFileSetsUpAGameFolder) {
   for (const char* must :
        {"KAVROCFG C:\\BBS\\LORD < ANSWERS.TXT", "$OutputEncoding = [System.Text.UTF8Encoding]::new($false)",
         "Get-Content -Encoding UTF8 ANSWERS.TXT | .\\KAVROCFG.EXE C:\\BBS\\LORD",
-        "KAVROCFG: input line 1: Key refused (an answer cannot hold control characters)"}) {
+        "KAVROCFG: input line 1: UTF-16 text (save the answers as UTF-8)"}) {
     EXPECT_NE(text.find(must), std::string::npos) << must;
   }
 }

@@ -68,10 +68,12 @@ TEST_F(FullDiskTest, KavrocfgStoresWhatFitsAndReportsAFullDiskForTheRest) {
 }
 
 // The entry runs from the last block of lognow.txt into one the disk does
-// not have: Wine's write stops at the end of the block, and what it wrote
-// is taken back, the end-of-file mark included; the same at the end of a
-// file without a mark, where the entry is appended.
-TEST_F(FullDiskTest, AnEntryThatRunsIntoANewBlockIsTakenBack) {
+// not have: the room is asked for before the write (where the file system
+// reserves none, as Wine's, the volume's free space is), so nothing of it
+// is written, the end-of-file mark kept; the same at the end of a file
+// without a mark, where the entry is appended. (Nothing written is ever
+// taken back: another program may have appended behind it.)
+TEST_F(FullDiskTest, AnEntryThatRunsIntoANewBlockIsRefusedWhole) {
   for (const bool marked : {true, false}) {
     SCOPED_TRACE(marked ? "over the mark" : "appended");
     const std::string news = std::string(4049, 'n') + (marked ? "\x1A"s : "\n"s);
@@ -91,6 +93,25 @@ TEST_F(FullDiskTest, AnEntryThatRunsIntoANewBlockIsTakenBack) {
     EXPECT_EQ(GameFiles(), before);
     ::DeleteFileW(L"filler");
   }
+}
+
+// A log on a disk that is full: the run's own work is done (the entry goes
+// into a block the news file already has), but its lines cannot be written,
+// so the run is a failure all the same, with nowhere left to say so.
+TEST_F(FullDiskTest, OutputIntoALogOnAFullDiskIsAFailureOnceThePostIsMade) {
+  const DirectorySnapshot before = {{"KAVRO.DAT", kMessages},
+                                    {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+                                    {"lognow.txt", "old news\r\n"}};
+  for (const auto& [name, bytes] : before) SetFileBytes(name, bytes);
+  FillUp();
+  const WindowsRun run = RunRedirected(KAVRO_BINARY, dir_->path(), "", Redirection::kOneLog);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_EQ(run.output, "");
+  DirectorySnapshot after = before;
+  after["lognow.txt"] += Entry("Big news");
+  EXPECT_EQ(GameFiles(), after);
+  ::DeleteFileW(L"filler");
 }
 
 // No free entry in the disk's table of files for a missing data file.

@@ -6,17 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// How often a name that turns from a link into a file and back between two
-// looks is looked at again before it is refused.
+// How often a name that is made by someone else between the look that
+// found it missing and its creation is looked at again before it is
+// refused.
 constexpr int kLooks = 4;
 // At most this many links on one way, as the kernel allows (MAXSYMLINKS):
 // more, or a loop, fails with ELOOP.
@@ -32,6 +32,12 @@ int Fail(int error, const char* rule = nullptr) {
   refusal = rule;
   errno = error;
   return -1;
+}
+
+// The same for a step that tells only whether it went on.
+bool Refuse(int error, const char* rule = nullptr) {
+  Fail(error, rule);
+  return false;
 }
 
 // A descriptor closed when the object goes (AT_FDCWD, the current
@@ -77,23 +83,37 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// "/proc/self/fd/N": the file that descriptor N stands for.
+// "/proc/self/fd/N": the file that descriptor N stands for. Written by
+// hand: every open of a posting run names one.
 struct SelfFd {
-  explicit SelfFd(int fd) { std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd); }
+  explicit SelfFd(int fd) {
+    static constexpr char kPrefix[] = "/proc/self/fd/";
+    char digits[12];
+    int count = 0;
+    for (unsigned n = static_cast<unsigned>(fd); count == 0 || n != 0; n /= 10) {
+      digits[count++] = static_cast<char>('0' + n % 10);
+    }
+    std::memcpy(path, kPrefix, sizeof kPrefix - 1);
+    char* at = path + sizeof kPrefix - 1;
+    while (count > 0) *at++ = digits[--count];
+    *at = '\0';
+  }
   char path[32];
 };
 
-// The path from the root by which descriptor fd was opened, as /proc shows
-// it; empty without /proc.
-std::string PathOf(int fd) {
-  char path[PATH_MAX];
-  if (fd == AT_FDCWD) return ::getcwd(path, sizeof path) != nullptr ? path : "";
-  const ssize_t length = ::readlink(SelfFd(fd).path, path, sizeof path);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return "";
-  return std::string(path, static_cast<size_t>(length));
+bool IsTrusted(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// No one but its owner may change what the directory holds.
+bool OnlyTheOwnerWrites(const struct stat& directory) {
+  return (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool IsTrusted(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+// Its group or anyone may rename, replace or swap any entry of the
+// directory: it may be written by others than its owner, and it is not
+// sticky (where only an entry's owner may move it).
+bool AnyoneMayMoveEntries(const struct stat& directory) {
+  return !OnlyTheOwnerWrites(directory) && (directory.st_mode & S_ISVTX) == 0;
+}
 
 // The directory that a component is looked up in, held open (O_PATH; the
 // current directory is held by the process) so that the path to it may
@@ -103,71 +123,108 @@ struct Place {
   struct stat status {};
 };
 
-// Whether `entry`, which fd was opened by `name` in `directory` and which
-// then had one name, had no name but that one. It had, if that name is
-// still the file's, where it was: a removed name never comes back (a link
-// made again is a new name), and a name moved away cannot come back while
-// it is being removed elsewhere. The count of names drops a moment before
-// the removed name is seen to be gone, but all the while the directory is
-// locked, so a read of the directory, which waits for that lock, comes
-// between the two looks. Only /proc shows the name of an open file:
-// without it the answer is no.
-bool HadOnlyThisName(int fd, const Place& directory, const std::string& name, const struct stat& entry) {
-  if (entry.st_nlink != 1) return false;
+// The rules' refusals, as the diagnostic line names them.
+constexpr char kUntrustedLink[] = "a link of another user's to a file not theirs";
+constexpr char kUntrustedDirectoryLink[] = "a link of another user's to a directory not theirs";
+constexpr char kUntrustedLinkOnTheWay[] = "a link of another user's on the way, to what is not theirs";
+constexpr char kLinkInOthersDirectory[] = "a link in another user's directory, to what is not theirs";
+constexpr char kLinkInSharedDirectory[] = "a link in a directory that its group or others may write";
+constexpr char kSecondName[] = "a second name (hard link) in a directory that others may write";
+constexpr char kUncountedNames[] = "a file whose names cannot be counted, in a directory that cannot be read";
+constexpr char kNamesUncountedWithoutProc[] =
+    "a file or link in a directory that others may write, whose names cannot be counted without /proc";
+constexpr char kNamesUncountedTooDeep[] =
+    "a file or link in a directory that others may write, whose names cannot be counted at this depth";
+constexpr char kLinkToNothing[] = "a link to a missing file, which is not created through it";
+constexpr char kChangingName[] = "a name that kept changing while it was looked at";
+
+// What the entry is when it is no regular file: only a regular file holds
+// records or news, and opening anything else can have effects of its own
+// (a device's, a FIFO's).
+const char* NotARegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode)) return "a character device, not a regular file";
+  if (S_ISBLK(mode)) return "a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+// The path from the root by which descriptor fd was opened, as /proc shows
+// it (the current directory's as the system tells it); empty with errno
+// set where it cannot be told: ENOENT without /proc, ENAMETOOLONG in a
+// directory too deep for a path.
+std::string PathOf(int fd) {
+  char path[PATH_MAX];
+  if (fd == AT_FDCWD) return ::getcwd(path, sizeof path) != nullptr ? path : "";
+  const ssize_t length = ::readlink(SelfFd(fd).path, path, sizeof path);
+  if (length <= 0) return "";
+  if (static_cast<size_t>(length) >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return "";
+  }
+  return std::string(path, static_cast<size_t>(length));
+}
+
+// Why PathOf could not tell the path of fd, as a refusal's rule.
+const char* Untold(int fd) {
+  if (errno == ERANGE || errno == ENAMETOOLONG) return kNamesUncountedTooDeep;
+  if (fd != AT_FDCWD && errno == ENOENT) return kNamesUncountedWithoutProc;
+  return kChangingName;  // the current directory removed meanwhile
+}
+
+// Whether `entry`, which fd was opened by `name` in `directory`, has no
+// name but that one; else the rule that refuses it. It has, if it had one
+// name and that name is still the file's, where it was: a removed name
+// never comes back (a link made again is a new name), and a name moved
+// away cannot come back while it is being removed elsewhere. The count of
+// names drops a moment before a removed name is gone, but all the while
+// the directory is locked, so a read of the directory, which waits for
+// that lock, comes between the two looks. Only /proc shows the name of an
+// open file (a second look at the name could meet a new link to the same
+// file, in the moment of its own removal), and only while the path fits:
+// where it cannot say, the rule says why.
+const char* NamesRefusal(int fd, const Place& directory, const std::string& name, const struct stat& entry) {
+  if (entry.st_nlink != 1) return kSecondName;
   const Fd listing(OpenAt(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (listing.get() < 0) return false;
   char entries[512];
-  if (::getdents64(listing.get(), entries, sizeof entries) < 0) return false;
+  if (listing.get() < 0 || ::getdents64(listing.get(), entries, sizeof entries) < 0) return kUncountedNames;
   const std::string where = PathOf(directory.fd.get());
+  if (where.empty()) return Untold(directory.fd.get());
   const std::string path = PathOf(fd);
-  if (where.empty() || path.empty()) return false;
-  return path == (where == "/" ? where : where + "/") + name;
+  if (path.empty()) return Untold(fd);
+  return path == (where == "/" ? where : where + "/") + name ? nullptr : kSecondName;
 }
 
 // Whether the directory entry `name` (a file, or a link not yet followed)
-// can be taken as its directory's own. Anyone who may write the directory
-// can give a file of someone else's one more name there (where
-// fs.protected_hardlinks is off), a file of root's or a link of root's
-// among them, one of the program's own user's as well: a second name of
-// the sysop's ~/.ssh/authorized_keys would have the poster append to it.
-// An entry is taken when the only one who can have made it, the
-// directory's owner, is the program's user, root or the entry's owner;
-// else only when it has no other name. This holds in every directory on
-// the way, not only in the game's: a link of root's into the board user's
-// directory leads to what the board user keeps there.
-bool IsOwnEntry(int fd, const Place& directory, const std::string& name, const struct stat& entry) {
+// can be taken as its directory's own; else the rule that refuses it.
+// Anyone who may write the directory can give a file of someone else's one
+// more name there (where fs.protected_hardlinks is off), a file of root's
+// or a link of root's among them, one of the program's own user's as well:
+// a second name of the sysop's ~/.ssh/authorized_keys would have the
+// poster append to it. An entry is taken when the only one who can have
+// made it, the directory's owner, is the program's user, root or the
+// entry's owner; else only when it has no other name. This holds in every
+// directory on the way, not only in the game's: a link of root's into the
+// board user's directory leads to what the board user keeps there.
+const char* EntryRefusal(int fd, const Place& directory, const std::string& name, const struct stat& entry) {
   const struct stat& dir = directory.status;
-  const bool onlyTheOwnerWrites = (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-  const bool ownerTrusted = dir.st_uid == entry.st_uid || IsTrusted(dir.st_uid);
-  if (onlyTheOwnerWrites && ownerTrusted) return true;
-  return HadOnlyThisName(fd, directory, name, entry);
+  if (OnlyTheOwnerWrites(dir) && (dir.st_uid == entry.st_uid || IsTrusted(dir.st_uid))) return nullptr;
+  return NamesRefusal(fd, directory, name, entry);
 }
 
-// The rules' refusals, as the diagnostic line names them.
-constexpr char kUntrustedLink[] = "a link of another user's to a file not theirs";
-constexpr char kUntrustedLinkOnTheWay[] = "a link of another user's on the way, to what is not theirs";
-constexpr char kUntrustedLinkWithoutProc[] =
-    "a link's end in another user's directory, not opened without /proc";
-constexpr char kSecondName[] = "a second name (hard link) in a directory that others may write";
-constexpr char kLinkToNothing[] = "a link to a missing file, which is not created through it";
-constexpr char kChangingName[] = "a name that keeps changing between a link and a file";
-
 // Opens, with these flags, the file that `end` (an O_PATH descriptor,
-// which opened nothing) stands for: through /proc that very file. Without
-// /proc it is opened again by its name in the directory held open, and
-// kept when it is still the same file, but only where no one may change
-// that directory but its owner, and that owner is the program's user, root
-// or the file's owner: anyone else could by then hold anything under the
-// name, and even an open that is undone can have an effect (a device's).
+// which opened nothing) stands for: through /proc that very file, so that
+// nothing put under its name since it was judged is ever opened, not even
+// for a moment (an open that is undone can have an effect: a device's).
+// Without /proc it is opened by its name again, in the directory held
+// open, and kept only when it is still the same file; a name that others
+// may change has been refused by then (EntryRefusal cannot count its
+// names without /proc).
 int Reopen(int end, const struct stat& endStatus, const Place& directory, const std::string& name,
            int flags) {
   int fd = OpenAt(AT_FDCWD, SelfFd(end).path, flags);
   if (fd >= 0 || errno != ENOENT) return fd;
-  const struct stat& dir = directory.status;
-  const bool onlyTheOwnerWrites = (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-  if (!onlyTheOwnerWrites || !(IsTrusted(dir.st_uid) || dir.st_uid == endStatus.st_uid)) {
-    return Fail(EACCES, kUntrustedLinkWithoutProc);
-  }
   Fd again(OpenAt(directory.fd.get(), name.c_str(), flags | O_NOFOLLOW));
   if (again.get() < 0) return -1;
   struct stat opened;
@@ -176,13 +233,13 @@ int Reopen(int end, const struct stat& endStatus, const Place& directory, const 
   return again.release();
 }
 
-// A link met on the way whose owner is neither the program's user nor
-// root: it is followed only to something of its owner's own, judged once
-// the components that its target put in front of the rest are used up.
-struct ForeignLink {
+// A link followed on the way leaves a condition on what its target ends
+// at: it must be `owner`'s, else `rule` refuses it. Judged once the
+// components that the target put in front of the rest are used up.
+struct LinkEnd {
   uid_t owner;
-  bool isTheName;         // the name's own link, not one met on the way
-  std::size_t restAfter;  // the count of components left once its target is resolved
+  const char* rule;
+  std::size_t restAfter;  // the count of components left once the target is resolved
 };
 
 // The components still to be resolved, the next one last (so that a link's
@@ -204,181 +261,214 @@ void PutInFront(Components& rest, std::string_view path) {
 }
 
 enum class Outcome { kDone, kLookAgain };
+enum class Want { kFile, kDirectory };
 
-// Resolves `name` from the current directory one component at a time, each
-// opened as itself (O_PATH | O_NOFOLLOW) from the directory held before it,
-// so that no step is taken by the system unjudged and a name changed
-// meanwhile changes nothing already judged. Every link met on the way, one
-// to a directory as well as the last, is judged by the same rules: its
-// entry must be its directory's own (IsOwnEntry), and a link of anyone but
-// the program's user or root must lead to something of its owner's; so must
-// every link that such a link leads through. A link of a trusted owner lends
-// nothing to what it leads into: the file at its end is judged in its own
-// directory as the game directory's are. Directories on the way are not
-// held to their owners otherwise (a root-made directory in the board user's
-// home must keep working): a directory has one name, no second one can be
-// made, and moving it into another directory needs the right to write it
-// (its ".." changes), so a directory of someone else's reaches the way only
-// under a new name in the directory it already was in.
-Outcome Resolve(const std::string& name, int how, mode_t mode, int& result) {
+// Resolves a name one component at a time, each opened as itself (O_PATH |
+// O_NOFOLLOW) from the directory held before it, so that no step is taken
+// by the system unjudged and a name changed meanwhile changes nothing
+// already judged. Every link met on the way, one to a directory as well as
+// the last, is judged by the same rules: its entry must be its directory's
+// own (EntryRefusal); a link of anyone but the program's user or root must
+// lead to something of its owner's, and so must every link that such a
+// link leads through; and in a directory that someone else may write, a
+// link of anyone's (root's and the program's user's own as well) leads
+// only to what that directory's owner owns, or, where its group or others
+// may move its entries, nowhere: whoever may rename, swap or replace a
+// directory's entries could otherwise make a trusted link stand for
+// another name there (root's link to root's news file as Kavro3.dat). A
+// link of a trusted owner lends nothing to what it leads into: the file at
+// its end is judged in its own directory as the game directory's are.
+// Directories on the way are not held to their owners otherwise (a
+// root-made directory in the board user's home must keep working): a
+// directory has one name, no second one can be made, and moving it into
+// another directory needs the right to write it (its ".." changes), so a
+// directory of someone else's reaches the way only under a new name in the
+// directory it already was in.
+class Walk {
+ public:
+  Walk(Want want, int how, mode_t mode) : want_(want), how_(how), mode_(mode) {}
+  Outcome Run(const std::string& name, int& result);
+
+ private:
+  bool Start(const std::string& name);
+  // Opens the component as itself; a directory on the way is opened as one
+  // first, which mounts it where it is an automount point (a share mounted
+  // when first used): a look that opens nothing would find only the empty
+  // place it is mounted on.
+  Fd Look(const std::string& component, bool asDirectory) const;
+  bool FollowLink(const Fd& entry, const struct stat& status, const std::string& component, bool theName);
+  // Whether every link whose target has been used up led to what `status`
+  // stands for; else the rule refusing.
+  const char* Unowned(const struct stat& status);
+  // The regular file at the end of the way, judged in its own directory,
+  // then exactly the file judged opened.
+  int OpenTheFile(const Fd& entry, const struct stat& status, const std::string& component);
+  // The directory the way ended at, as a descriptor of its own.
+  int Here();
+
+  Want want_;
+  int how_;
+  mode_t mode_;
+  Place place_;
+  Components rest_;
+  std::vector<LinkEnd> ends_;
+  bool throughLink_ = false;
+  int links_ = 0;
+};
+
+bool Walk::Start(const std::string& name) {
+  if (name.empty()) {
+    Fail(ENOENT);
+    return false;
+  }
+  if (name.front() == '/') {
+    place_.fd = Fd(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (place_.fd.get() < 0 || ::fstat(place_.fd.get(), &place_.status) != 0) return false;
+  } else {
+    // The current directory as it is: no descriptor of its own, so that a
+    // name in it takes no more descriptors than its file.
+    place_.fd = Fd(AT_FDCWD);
+    if (::fstatat(AT_FDCWD, "", &place_.status, AT_EMPTY_PATH) != 0) return false;
+  }
+  PutInFront(rest_, name);
+  return true;
+}
+
+Fd Walk::Look(const std::string& component, bool asDirectory) const {
+  Fd entry(asDirectory
+               ? OpenAt(place_.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC)
+               : -1);
+  if (entry.get() < 0 && (!asDirectory || errno == ENOTDIR || errno == ELOOP)) {
+    entry = Fd(OpenAt(place_.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  }
+  return entry;
+}
+
+bool Walk::FollowLink(const Fd& entry, const struct stat& status, const std::string& component,
+                      bool theName) {
+  // In a directory of someone else's, whatever names the link has, it
+  // leads only to what that someone owns (below); in a trusted owner's its
+  // entry must be the directory's own.
+  const struct stat& directory = place_.status;
+  if (AnyoneMayMoveEntries(directory)) return Refuse(EACCES, kLinkInSharedDirectory);
+  if (IsTrusted(directory.st_uid)) {
+    if (const char* rule = EntryRefusal(entry.get(), place_, component, status)) return Refuse(EACCES, rule);
+  }
+  if (++links_ > kMostLinks) return Refuse(ELOOP);
+  char target[PATH_MAX];
+  const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
+    return Refuse(length < 0 ? errno : ENAMETOOLONG);
+  }
+  const std::string_view path(target, static_cast<size_t>(length));
+  // The directory's owner's condition first, so that the link owner's own,
+  // judged first, names the refusal where both fail.
+  if (!IsTrusted(directory.st_uid)) ends_.push_back({directory.st_uid, kLinkInOthersDirectory, rest_.size()});
+  if (!IsTrusted(status.st_uid)) {
+    const char* rule = !theName                    ? kUntrustedLinkOnTheWay
+                       : want_ == Want::kDirectory ? kUntrustedDirectoryLink
+                                                   : kUntrustedLink;
+    ends_.push_back({status.st_uid, rule, rest_.size()});
+  }
+  PutInFront(rest_, path);
+  throughLink_ = true;
+  if (path.front() == '/') {
+    Place root;
+    root.fd = Fd(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (root.fd.get() < 0 || ::fstat(root.fd.get(), &root.status) != 0) return false;
+    place_ = std::move(root);
+  }
+  // A link to the root itself, or to ".", ends where its target begins.
+  if (const char* rule = Unowned(place_.status)) return Refuse(EACCES, rule);
+  return true;
+}
+
+const char* Walk::Unowned(const struct stat& status) {
+  while (!ends_.empty() && ends_.back().restAfter == rest_.size()) {
+    if (ends_.back().owner != status.st_uid) return ends_.back().rule;
+    ends_.pop_back();
+  }
+  return nullptr;
+}
+
+int Walk::OpenTheFile(const Fd& entry, const struct stat& status, const std::string& component) {
+  if (const char* rule = NotARegularFile(status.st_mode)) return Fail(EACCES, rule);
+  if (const char* rule = EntryRefusal(entry.get(), place_, component, status)) return Fail(EACCES, rule);
+  return Reopen(entry.get(), status, place_, component, how_ & ~(O_CREAT | O_EXCL));
+}
+
+int Walk::Here() {
+  if (place_.fd.get() == AT_FDCWD) return OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return place_.fd.release();
+}
+
+Outcome Walk::Run(const std::string& name, int& result) {
   result = -1;
-  Place place;
-  // The game directory is the current one, as it is: no descriptor of its
-  // own, so that a name of it takes no more descriptors than its file.
-  place.fd = Fd(AT_FDCWD);
-  if (::fstatat(AT_FDCWD, "", &place.status, AT_EMPTY_PATH) != 0) return Outcome::kDone;
-  Components rest;
-  PutInFront(rest, name);
-  if (rest.empty()) {
+  if (!Start(name)) return Outcome::kDone;
+  if (rest_.empty() && want_ == Want::kFile) {
     Fail(EISDIR);
     return Outcome::kDone;
   }
-  std::vector<ForeignLink> foreign;
-  bool throughLink = false;
-  int links = 0;
-  // Whether every foreign link whose target has been used up led to what
-  // `status` stands for, something of its owner's; else the rule refusing.
-  const auto notOwned = [&](const struct stat& status) -> const char* {
-    while (!foreign.empty() && foreign.back().restAfter == rest.size()) {
-      if (foreign.back().owner != status.st_uid) {
-        return foreign.back().isTheName ? kUntrustedLink : kUntrustedLinkOnTheWay;
-      }
-      foreign.pop_back();
-    }
-    return nullptr;
-  };
-
-  while (!rest.empty()) {
-    const std::string component = std::move(rest.back());
-    rest.pop_back();
-    const bool last = rest.empty();
-    if (last && !throughLink) {
-      // The name itself: opened where it is, created there when asked, and
-      // never followed by the system: a link fails with ELOOP here and is
-      // judged on its own.
-      // A file that this open created has no other name.
-      const bool created = (how & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-      if (!created) {
-        // A second name is refused before the file is opened at all: even
-        // an open that is undone can act on what it opens (a device's). It
-        // is judged again once open, in case the name changed meanwhile.
-        const Fd look(OpenAt(place.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat seen;
-        if (look.get() >= 0 && ::fstat(look.get(), &seen) == 0 && !S_ISLNK(seen.st_mode) &&
-            !S_ISDIR(seen.st_mode) && !IsOwnEntry(look.get(), place, component, seen)) {
-          Fail(EACCES, kSecondName);
-          return Outcome::kDone;
-        }
-      }
-      Fd fd(OpenAt(place.fd.get(), component.c_str(), how | O_NOFOLLOW, mode));
-      if (fd.get() >= 0) {
-        struct stat st;
-        if (::fstat(fd.get(), &st) != 0) return Outcome::kDone;
-        if (S_ISDIR(st.st_mode)) {
-          Fail(EISDIR);
-          return Outcome::kDone;
-        }
-        if (!created && !IsOwnEntry(fd.get(), place, component, st)) {
-          Fail(EACCES, kSecondName);
-          return Outcome::kDone;
-        }
-        result = fd.release();
-        return Outcome::kDone;
-      }
-      if (errno != ELOOP) return Outcome::kDone;
-    }
-    // A directory on the way is opened as one first, which mounts it where
-    // it is an automount point (a share mounted when first used); a look
-    // that opens nothing would find only the empty place it is mounted on.
-    Fd entry(last ? -1
-                  : OpenAt(place.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
-    if (entry.get() < 0 && (last || errno == ENOTDIR || errno == ELOOP)) {
-      entry = Fd(OpenAt(place.fd.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    }
-    if (entry.get() < 0) {
-      // The name that was a link a moment ago is gone: looked at again.
-      if (last && !throughLink && errno == ENOENT) return Outcome::kLookAgain;
-      if (throughLink && errno == ENOENT) refusal = kLinkToNothing;
+  while (!rest_.empty()) {
+    const std::string component = std::move(rest_.back());
+    rest_.pop_back();
+    const bool last = rest_.empty();
+    const bool theName = last && !throughLink_;
+    const bool theFileName = theName && want_ == Want::kFile;
+    if (theFileName && (how_ & O_EXCL) != 0) {
+      // A file made by this open, where its name is: no link, no other
+      // name, a regular file. An existing name of any kind fails (EEXIST).
+      result = OpenAt(place_.fd.get(), component.c_str(), how_ | O_NOFOLLOW, mode_);
       return Outcome::kDone;
     }
-    struct stat st;
-    if (::fstat(entry.get(), &st) != 0) return Outcome::kDone;
-    if (S_ISLNK(st.st_mode)) {
-      if (!IsOwnEntry(entry.get(), place, component, st)) {
-        Fail(EACCES, kSecondName);
-        return Outcome::kDone;
+    Fd entry = Look(component, !last || want_ == Want::kDirectory);
+    if (entry.get() < 0) {
+      if (theFileName && errno == ENOENT && (how_ & O_CREAT) != 0) {
+        // Missing: made where it is, unless someone made it meanwhile.
+        result = OpenAt(place_.fd.get(), component.c_str(), how_ | O_EXCL | O_NOFOLLOW, mode_);
+        return result < 0 && errno == EEXIST ? Outcome::kLookAgain : Outcome::kDone;
       }
-      if (++links > kMostLinks) {
-        Fail(ELOOP);
-        return Outcome::kDone;
-      }
-      char target[PATH_MAX];
-      const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
-      if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
-        Fail(length < 0 ? errno : ENAMETOOLONG);
-        return Outcome::kDone;
-      }
-      const std::string_view path(target, static_cast<size_t>(length));
-      if (!IsTrusted(st.st_uid)) foreign.push_back({st.st_uid, !throughLink, rest.size()});
-      PutInFront(rest, path);
-      throughLink = true;
-      if (path.front() == '/') {
-        Place root;
-        root.fd = Fd(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (root.fd.get() < 0 || ::fstat(root.fd.get(), &root.status) != 0) return Outcome::kDone;
-        place = std::move(root);
-      }
-      // A link to the root itself ends where its target begins.
-      if (const char* rule = notOwned(place.status)) {
-        Fail(EACCES, rule);
-        return Outcome::kDone;
-      }
-      if (rest.empty()) {
-        Fail(EISDIR);
-        return Outcome::kDone;
-      }
+      if (throughLink_ && errno == ENOENT && want_ == Want::kFile) refusal = kLinkToNothing;
+      return Outcome::kDone;
+    }
+    struct stat status;
+    if (::fstat(entry.get(), &status) != 0) return Outcome::kDone;
+    if (S_ISLNK(status.st_mode)) {
+      if (!FollowLink(entry, status, component, theName)) return Outcome::kDone;
       continue;
     }
-    if (const char* rule = notOwned(st)) {
+    if (const char* rule = Unowned(status)) {
       Fail(EACCES, rule);
       return Outcome::kDone;
     }
-    if (S_ISDIR(st.st_mode)) {
-      if (last) {
-        Fail(EISDIR);
-        return Outcome::kDone;
-      }
-      place.fd = std::move(entry);
-      place.status = st;
+    if (S_ISDIR(status.st_mode) && !last) {
+      place_.fd = std::move(entry);
+      place_.status = status;
       continue;
     }
-    if (!last) {
+    if (S_ISDIR(status.st_mode)) {
+      result = want_ == Want::kDirectory ? entry.release() : Fail(EISDIR);
+    } else if (!last || want_ == Want::kDirectory) {
       Fail(ENOTDIR);
-      return Outcome::kDone;
+    } else {
+      result = OpenTheFile(entry, status, component);
     }
-    // The file at the end of a link: judged in its own directory, then
-    // exactly the file judged is opened. Nothing is created through a
-    // link: one that leads nowhere failed above.
-    if (!IsOwnEntry(entry.get(), place, component, st)) {
-      Fail(EACCES, kSecondName);
-      return Outcome::kDone;
-    }
-    result = Reopen(entry.get(), st, place, component, how & ~(O_CREAT | O_EXCL));
     return Outcome::kDone;
   }
-  // The way ended at a directory.
-  Fail(EISDIR);
+  // The way ended at a directory: a link to one, or "." or "..".
+  result = want_ == Want::kDirectory ? Here() : Fail(EISDIR);
   return Outcome::kDone;
 }
 
-// OpenGameFile; `refusal` says which rule refused, if one did.
-int OpenByRules(const std::string& name, int flags, mode_t mode) {
+// Resolves `name` by the rules; `refusal` says which rule refused, if one
+// did.
+int OpenByRules(const std::string& name, Want want, int flags, mode_t mode) {
   const int how = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   for (int look = 0; look < kLooks; ++look) {
     refusal = nullptr;
     int fd = -1;
-    if (Resolve(name, how, mode, fd) == Outcome::kLookAgain) continue;
-    if (fd < 0) return -1;
+    if (Walk(want, how, mode).Run(name, fd) == Outcome::kLookAgain) continue;
+    if (fd < 0 || want == Want::kDirectory) return fd;
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
@@ -386,14 +476,22 @@ int OpenByRules(const std::string& name, int flags, mode_t mode) {
   return Fail(ELOOP, kChangingName);
 }
 
-}  // namespace
-
-int OpenGameFile(const std::string& name, int flags, mode_t mode, std::string* rule) {
-  const int fd = OpenByRules(name, flags, mode);
+// The descriptor, and the rule that refused where it is none.
+int WithRule(int fd, std::string* rule) {
   if (rule != nullptr) {
     const int error = errno;
     *rule = fd < 0 && refusal != nullptr ? refusal : "";
     errno = error;
   }
   return fd;
+}
+
+}  // namespace
+
+int OpenGameFile(const std::string& name, int flags, mode_t mode, std::string* rule) {
+  return WithRule(OpenByRules(name, Want::kFile, flags, mode), rule);
+}
+
+int OpenGameDirectory(const std::string& name, std::string* rule) {
+  return WithRule(OpenByRules(name, Want::kDirectory, 0, 0), rule);
 }

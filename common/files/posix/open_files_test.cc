@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -47,15 +53,19 @@ std::string ErrorName(int error) {
       return "EEXIST";
     case ELOOP:
       return "ELOOP";
+    case ENOTDIR:
+      return "ENOTDIR";
     default:
       return "errno " + std::to_string(error);
   }
 }
 
-// What OpenGameFile gave: the bytes of the file it opened, or its error.
+// What OpenGameFile gave: the bytes of the file it opened, or its error and
+// the rule that refused, if one did ("EACCES: a second name ...").
 std::string Opened(const std::string& name, int flags) {
-  const int fd = OpenGameFile(name, flags);
-  if (fd < 0) return ErrorName(errno);
+  std::string rule;
+  const int fd = OpenGameFile(name, flags, 0666, &rule);
+  if (fd < 0) return ErrorName(errno) + (rule.empty() ? "" : ": " + rule);
   char bytes[256];
   const ssize_t got = ReadAllAt(fd, bytes, sizeof bytes, 0);
   ::close(fd);
@@ -103,13 +113,45 @@ class OpenGameFileTest : public testing::Test {
   }
 };
 
+// A FIFO or a device node of root's.
+void MakeNode(const std::string& name, mode_t mode, dev_t device = 0) {
+  if (::mknod(name.c_str(), mode, device) != 0) throw std::runtime_error("cannot make the node " + name);
+}
+
+// A socket that listens nowhere.
+void MakeSocket(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+  const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!made) throw std::runtime_error("cannot make the socket " + name);
+}
+
+// What a refusal gives, with the rule that refused.
+constexpr char kUntrustedLink[] = "EACCES: a link of another user's to a file not theirs";
+constexpr char kUntrustedOnTheWay[] = "EACCES: a link of another user's on the way, to what is not theirs";
+constexpr char kSecondName[] = "EACCES: a second name (hard link) in a directory that others may write";
+constexpr char kNothingCreated[] = "ENOENT: a link to a missing file, which is not created through it";
+constexpr char kLinkInOthersDirectory[] = "EACCES: a link in another user's directory, to what is not theirs";
+constexpr char kLinkInSharedDirectory[] = "EACCES: a link in a directory that its group or others may write";
+constexpr char kFifo[] = "EACCES: a FIFO, not a regular file";
+constexpr char kCharacterDevice[] = "EACCES: a character device, not a regular file";
+constexpr char kBlockDevice[] = "EACCES: a block device, not a regular file";
+constexpr char kSocket[] = "EACCES: a socket, not a regular file";
+constexpr char kNamesUncountedWithoutProc[] =
+    "EACCES: a file or link in a directory that others may write, whose names cannot be counted without "
+    "/proc";
+
 struct NameCase {
   const char* what;
   std::function<void()> make;  // puts KAVRO.DAT into the game directory
   int flags;
   std::string opened;  // the bytes read through what was opened, or the error
   uid_t user = kRoot;  // who opens it
-  // Without /proc, where that differs: what cannot be checked is refused.
+  // Without /proc, where that differs: what cannot be checked is refused,
+  // saying so.
   const char* openedWithoutProc = nullptr;
 };
 
@@ -128,17 +170,17 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        [] { MakeSymlink(std::filesystem::current_path() / "mine", "KAVRO.DAT", kNobody); }, O_RDWR,
        kNobodysFile},
       {"nobody's link to root's file", [] { MakeSymlink("private/secret", "KAVRO.DAT", kNobody); }, O_RDWR,
-       "EACCES"},
+       kUntrustedLink},
       {"nobody's link to root's file, for reading only",
-       [&] { MakeSymlink(rootsFile(), "KAVRO.DAT", kNobody); }, O_RDONLY, "EACCES"},
+       [&] { MakeSymlink(rootsFile(), "KAVRO.DAT", kNobody); }, O_RDONLY, kUntrustedLink},
       {"nobody's link to its own link to root's file",
        [&] {
          MakeSymlink(rootsFile(), "nobodys/link", kNobody);
          MakeSymlink("nobodys/link", "KAVRO.DAT", kNobody);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kUntrustedOnTheWay},
       {"nobody's link to root's directory", [] { MakeSymlink("private", "KAVRO.DAT", kNobody); }, O_RDONLY,
-       "EACCES"},
+       kUntrustedLink},
       {"nobody's link to its own directory", [] { MakeSymlink("nobodys", "KAVRO.DAT", kNobody); }, O_RDONLY,
        "EISDIR"},
       // Every link on the way is judged, not only the name's own: behind
@@ -149,41 +191,38 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeSymlink("../private/secret", "nobodys/news", kNobody);
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kUntrustedOnTheWay},
       {"root's link through nobody's link to root's directory",
        [] {
          MakeSymlink("../private", "nobodys/dir", kNobody);
          MakeSymlink("nobodys/dir/secret", "KAVRO.DAT", kRoot);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kUntrustedOnTheWay},
       {"root's link by a full path through nobody's link to root's directory",
        [&] {
          MakeSymlink(std::filesystem::current_path() / "private", "nobodys/dir", kNobody);
          MakeSymlink(std::filesystem::current_path() / "nobodys/dir/secret", "KAVRO.DAT", kRoot);
        },
-       O_RDONLY, "EACCES"},
+       O_RDONLY, kUntrustedOnTheWay},
       {"nobody's link through root's link to root's file",
        [&] {
          MakeSymlink(rootsFile(), "roots", kRoot);
          MakeSymlink("roots", "KAVRO.DAT", kNobody);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kUntrustedLink},
       {"root's link to a hard link to root's file in nobody's directory",
        [] {
          MakeHardLink("private/secret", "nobodys/news");
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kSecondName},
       {"root's link to root's link hard-linked into nobody's directory",
        [&] {
          MakeSymlink(rootsFile(), "private/link", kRoot);
          MakeHardLink("private/link", "nobodys/news");
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
-       O_RDWR, "EACCES"},
-      // What the sysop sets up is followed: root's link to the board
-      // user's file in the board user's directory, through the board
-      // user's own links there, or to a file of root's kept there.
+       O_RDWR, kLinkInOthersDirectory},
       {"root's link to nobody's file in nobody's directory",
        [] {
          SetFileBytes("nobodys/news", kNobodysFile, 0644);
@@ -207,7 +246,7 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          SetFileBytes("nobodys/news", "root's news", 0600);
          MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
        },
-       O_RDWR, "root's news", kRoot, "EACCES"},
+       O_RDWR, "root's news", kRoot, kNamesUncountedWithoutProc},
       {"root's link along .. to root's file",
        [] { MakeSymlink("nobodys/../private/secret", "KAVRO.DAT", kRoot); }, O_RDWR, kRootsSecret},
       {"links that lead round in a loop",
@@ -218,9 +257,9 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
        O_RDWR, "ELOOP"},
       // Links that lead nowhere create nothing, whoever made them.
       {"nobody's link to a missing file, with O_CREAT",
-       [] { MakeSymlink("private/new", "KAVRO.DAT", kNobody); }, O_RDWR | O_CREAT, "ENOENT"},
+       [] { MakeSymlink("private/new", "KAVRO.DAT", kNobody); }, O_RDWR | O_CREAT, kNothingCreated},
       {"root's link to a missing file, with O_CREAT", [] { MakeSymlink("private/new", "KAVRO.DAT", kRoot); },
-       O_RDWR | O_CREAT, "ENOENT"},
+       O_RDWR | O_CREAT, kNothingCreated},
       {"root's link to a missing file, with O_CREAT | O_EXCL",
        [] { MakeSymlink("private/new", "KAVRO.DAT", kRoot); }, O_WRONLY | O_CREAT | O_EXCL, "EEXIST"},
       // Hard links: a second name given where others could give it.
@@ -229,19 +268,19 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kNobody, 0755);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kSecondName},
       {"a hard link to root's file in root's directory open to all",
        [] {
          MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kRoot, 0777);
        },
-       O_RDONLY, "EACCES"},
+       O_RDONLY, kSecondName},
       {"a hard link to root's file in root's directory open to its group",
        [] {
          MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kRoot, 0775);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kSecondName},
       {"a hard link to root's file in a directory only root may write",
        [] {
          MakeHardLink("private/secret", "KAVRO.DAT");
@@ -260,19 +299,70 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeHardLink("private/link", "KAVRO.DAT");
          GameDirectory(kNobody, 0755);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kLinkInOthersDirectory},
       {"root's link of one name in nobody's directory",
        [] {
          MakeSymlink("private/secret", "KAVRO.DAT", kRoot);
          GameDirectory(kNobody, 0755);
        },
-       O_RDWR, kRootsSecret, kRoot, "EACCES"},
+       O_RDWR, kLinkInOthersDirectory},
       {"root's own file of one name in nobody's directory",
        [] {
          SetFileBytes("KAVRO.DAT", "root's records", 0600);
          GameDirectory(kNobody, 0755);
        },
-       O_RDWR, "root's records", kRoot, "EACCES"},
+       O_RDWR, "root's records", kRoot, kNamesUncountedWithoutProc},
+      {"root's link of one name in nobody's directory, to nobody's file",
+       [] {
+         MakeSymlink("mine", "KAVRO.DAT", kRoot);
+         GameDirectory(kNobody, 0755);
+       },
+       O_RDWR, kNobodysFile},
+      {"nobody's link in nobody's directory to its own file",
+       [] {
+         MakeSymlink("mine", "KAVRO.DAT", kNobody);
+         GameDirectory(kNobody, 0755);
+       },
+       O_RDWR, kNobodysFile},
+      {"nobody's link in nobody's directory to root's file",
+       [] {
+         MakeSymlink("private/secret", "KAVRO.DAT", kNobody);
+         GameDirectory(kNobody, 0755);
+       },
+       O_RDWR, kUntrustedLink},
+      {"root's link in root's directory open to its group",
+       [] {
+         MakeSymlink("mine", "KAVRO.DAT", kRoot);
+         GameDirectory(kRoot, 0775);
+       },
+       O_RDWR, kLinkInSharedDirectory},
+      {"root's link in root's sticky directory open to all",
+       [] {
+         MakeSymlink("private/secret", "KAVRO.DAT", kRoot);
+         GameDirectory(kRoot, 01777);
+       },
+       O_RDWR, kRootsSecret, kRoot, kNamesUncountedWithoutProc},
+      {"root's link through root's link in nobody's directory to root's file",
+       [] {
+         MakeSymlink("../private/secret", "nobodys/news", kRoot);
+         MakeSymlink("nobodys/news", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, kLinkInOthersDirectory},
+      // Only a regular file is opened, whoever made the name and wherever
+      // a link leads: no device, FIFO or socket is opened at all.
+      {"a FIFO", [] { MakeNode("KAVRO.DAT", S_IFIFO | 0666); }, O_RDWR, kFifo},
+      {"a FIFO, for reading only", [] { MakeNode("KAVRO.DAT", S_IFIFO | 0666); }, O_RDONLY, kFifo},
+      {"a character device", [] { MakeNode("KAVRO.DAT", S_IFCHR | 0666, ::makedev(1, 3)); }, O_RDWR,
+       kCharacterDevice},
+      {"a block device", [] { MakeNode("KAVRO.DAT", S_IFBLK | 0666, ::makedev(7, 0)); }, O_RDONLY,
+       kBlockDevice},
+      {"a socket", [] { MakeSocket("KAVRO.DAT"); }, O_RDWR, kSocket},
+      {"root's link to a character device",
+       [] {
+         MakeNode("private/null", S_IFCHR | 0666, ::makedev(1, 3));
+         MakeSymlink("private/null", "KAVRO.DAT", kRoot);
+       },
+       O_RDWR, kCharacterDevice},
       // Run by an unprivileged user, its own links are followed as before.
       {"nobody runs it: its own link to root's readable file",
        [] { MakeSymlink("notice", "KAVRO.DAT", kNobody); }, O_RDONLY, kRootsNotice, kNobody},
@@ -289,9 +379,9 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeSymlink("../notice", "nobodys/notice", kSomeoneElse);
          MakeSymlink("nobodys/notice", "KAVRO.DAT", kRoot);
        },
-       O_RDONLY, "EACCES", kNobody},
+       O_RDONLY, kUntrustedOnTheWay, kNobody},
       {"nobody runs it: another user's link to root's readable file",
-       [] { MakeSymlink("notice", "KAVRO.DAT", kSomeoneElse); }, O_RDONLY, "EACCES", kNobody},
+       [] { MakeSymlink("notice", "KAVRO.DAT", kSomeoneElse); }, O_RDONLY, kUntrustedLink, kNobody},
       // A second name of the program's own file is refused where others
       // may write the directory, whoever runs it: whoever put it there
       // (a hard link to the sysop's ~/.ssh/authorized_keys) would have the
@@ -301,13 +391,13 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
          MakeHardLink("mine", "KAVRO.DAT");
          GameDirectory(kNobody, 0775);
        },
-       O_RDWR, "EACCES", kNobody},
+       O_RDWR, kSecondName, kNobody},
       {"root runs it: its own hard-linked file in nobody's directory open to its group",
        [] {
          MakeHardLink("private/secret", "KAVRO.DAT");
          GameDirectory(kNobody, 0775);
        },
-       O_RDWR, "EACCES"},
+       O_RDWR, kSecondName},
   };
   for (const bool withoutProc : {false, true}) {
     for (const NameCase& c : cases) {
@@ -331,8 +421,39 @@ TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
 struct RaceCase {
   const char* what;
   std::function<void()> make;
-  std::function<void()> change;  // one step of the other process
-  const char* allowed;           // what an open may give besides a refusal; nullptr: nothing
+  std::function<void()> change;       // one step of the other process
+  const char* allowed;                // what an open may give besides a refusal; nullptr: nothing
+  const char* neverOpened = nullptr;  // a node that no open may reach, not even for a moment
+};
+
+// Counts the opens of a file, from this moment on (inotify).
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        watching_(fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) >= 0) {}
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  bool watching() const { return watching_; }
+  int Opens() {
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_OPEN) != 0) ++opens_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens_;
+  }
+
+ private:
+  int fd_;
+  bool watching_;
+  int opens_ = 0;
 };
 
 // Root's link KAVRO.DAT to nobodys/dir/secret; nobody's own directory
@@ -389,6 +510,18 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
        },
        [] { ::renameat2(AT_FDCWD, "nobodys/planted", AT_FDCWD, "nobodys/dir", RENAME_EXCHANGE); },
        kNobodysFile},
+      // Between the look that judges the name and the open, nobody swaps
+      // it for a second name of a device node of root's: the device is
+      // never opened, not even to be refused.
+      {"nobody's own file swapped with a hard link to a device",
+       [] {
+         SetFileBytes("KAVRO.DAT", kNobodysFile, 0644);
+         GiveTo("KAVRO.DAT", kNobody);
+         MakeNode("private/null", S_IFCHR | 0666, ::makedev(1, 3));
+         MakeHardLink("private/null", "planted");
+         GameDirectory(kNobody, 0755);
+       },
+       exchange, kNobodysFile, "private/null"},
       // The second name comes and goes: between the open and the count of
       // names, the file may seem to have one name only.
       {"a hard link to root's file made and taken away", [] { GameDirectory(kNobody, 0755); },
@@ -413,12 +546,17 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
     c.make();
     int refused = 0, allowed = 0;
     std::map<std::string, int> wrong;
+    std::optional<OpenWatch> watch;
+    if (c.neverOpened != nullptr) {
+      watch.emplace(c.neverOpened);
+      ASSERT_TRUE(watch->watching()) << "cannot watch " << c.neverOpened;
+    }
     {
       const test_support::RepeatingChild changer(c.change);
       const int needAllowed = c.allowed != nullptr ? kMet : 0;
       for (int i = 0; i < kMostOpens && (i < kOpens || refused < kMet || allowed < needAllowed); ++i) {
         const std::string opened = Opened("KAVRO.DAT", O_RDWR);
-        if (opened == "EACCES") {
+        if (opened.starts_with("EACCES")) {
           ++refused;
         } else if (c.allowed != nullptr && opened == c.allowed) {
           ++allowed;
@@ -428,11 +566,89 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
       }
     }
     EXPECT_EQ(wrong, (std::map<std::string, int>{})) << "opened what the name must not lead to";
+    if (watch) {
+      EXPECT_EQ(watch->Opens(), 0) << c.neverOpened << " was opened";
+    }
     EXPECT_GT(refused, 0) << "the planted name was never met";
     if (c.allowed != nullptr) {
       EXPECT_GT(allowed, 0) << "the allowed name was never met";
     }
     EXPECT_EQ(FileBytes("private/secret"), kRootsSecret);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Which directory OpenGameDirectory gave, by the name the case knows it
+// by, or its error and the rule that refused.
+std::string Reached(const std::string& name, const std::map<std::string, std::string>& known) {
+  std::string rule;
+  const int fd = OpenGameDirectory(name, &rule);
+  if (fd < 0) return ErrorName(errno) + (rule.empty() ? "" : ": " + rule);
+  struct stat reached;
+  const bool looked = ::fstat(fd, &reached) == 0;
+  ::close(fd);
+  for (const auto& [label, path] : known) {
+    struct stat status;
+    if (looked && ::stat(path.c_str(), &status) == 0 && status.st_dev == reached.st_dev &&
+        status.st_ino == reached.st_ino) {
+      return label;
+    }
+  }
+  return "<another directory>";
+}
+
+// The game directory named on a command line is reached by the same rules
+// as a game file: every link on the way judged, from the root for a full
+// name. Nobody owns board/ and keeps its game directory there.
+TEST_F(OpenGameFileTest, ReachesTheNamedDirectoryOnlyWhereItMay) {
+  constexpr char kUntrustedDirectory[] = "EACCES: a link of another user's to a directory not theirs";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string name;
+    std::string reached;
+  };
+  const Case cases[] = {
+      {"the board user's own directory", [] {}, "board/lord", "lord"},
+      {"by its full path", [] {}, "", "lord"},
+      {"the current directory", [] {}, ".", "game"},
+      {"up and down again", [] {}, "board/../board/lord/..", "board"},
+      {"root's link in root's directory to it", [] { MakeSymlink("board/lord", "door", kRoot); }, "door",
+       "lord"},
+      {"the board user's link to its own directory", [] { MakeSymlink("lord", "board/today", kNobody); },
+       "board/today", "lord"},
+      {"the board user's link in its directory to root's",
+       [] { MakeSymlink("../private", "board/lord2", kNobody); }, "board/lord2", kUntrustedDirectory},
+      {"root's link in the board user's directory to root's",
+       [] { MakeSymlink("../private", "board/lord2", kRoot); }, "board/lord2", kLinkInOthersDirectory},
+      {"the board user's link on the way to root's directory", [] { MakeSymlink("..", "board/up", kNobody); },
+       "board/up/private", kUntrustedOnTheWay},
+      {"a file", [] {}, "board/lord/lognow.txt", "ENOTDIR"},
+      {"a missing directory", [] {}, "board/gone", "ENOENT"},
+      {"no name at all", [] {}, "", "ENOENT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    Furnish();
+    if (::mkdir("board", 0755) != 0 || ::mkdir("board/lord", 0755) != 0) FAIL() << "cannot make board/lord";
+    SetFileBytes("board/lord/lognow.txt", "", 0644);
+    for (const char* owned : {"board", "board/lord", "board/lord/lognow.txt"}) GiveTo(owned, kNobody);
+    c.make();
+    const std::string here = std::filesystem::current_path();
+    const std::map<std::string, std::string> known = {{"game", here},
+                                                      {"board", here + "/board"},
+                                                      {"lord", here + "/board/lord"},
+                                                      {"private", here + "/private"}};
+    const std::string name = std::string(c.what) == "by its full path" ? here + "/board/lord" : c.name;
+    for (const bool withoutProc : {false, true}) {
+      SCOPED_TRACE(withoutProc ? "without /proc" : "with /proc");
+      const ChildResult child = InChild(kRoot, withoutProc, [&] { return Reached(name, known); });
+      EXPECT_EQ(child.text, c.reached);
+    }
   }
 }
 

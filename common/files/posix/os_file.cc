@@ -85,8 +85,18 @@ std::optional<OsError> OsFile::WriteWholeOrRestore(std::int64_t offset, std::str
   return std::nullopt;
 }
 
-std::optional<OsError> OsFile::AppendWholeOrRestore(std::string_view bytes) {
-  const int error = ::AppendWholeOrRestore(Fd(handle_), bytes);
+std::optional<OsError> OsFile::WriteWholeAt(std::int64_t offset, std::string_view bytes, Written& written) {
+  Landed landed;
+  const int error = ::WriteWholeAt(Fd(handle_), static_cast<off_t>(offset), bytes, landed);
+  written = {landed.at, landed.count};
+  if (error != 0) return WriteError(error);
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::AppendWhole(std::string_view bytes, Written& written) {
+  Landed landed;
+  const int error = ::AppendWhole(Fd(handle_), bytes, landed);
+  written = {landed.at, landed.count};
   if (error != 0) return WriteError(error);
   return std::nullopt;
 }

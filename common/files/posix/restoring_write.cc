@@ -89,11 +89,61 @@ int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
   return error;
 }
 
-int AppendWholeOrRestore(int fd, std::string_view bytes) {
+namespace {
+
+// Takes room for the bytes from `from` to `to` before they are written
+// (none is needed below `from`, the file's length), so that a full disk or
+// the file size limit refuses them whole: 0, or the errno of the refusal.
+// A file system that reserves nothing leaves it to the write.
+int TakeRoom(int fd, off_t from, off_t to) {
+  if (to <= from) return 0;
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(to) > limit.rlim_cur) {
+    return EFBIG;
+  }
+  int result;
+  do {
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, to - from);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || (errno != ENOSPC && errno != EDQUOT && errno != EFBIG)) return 0;
+  return errno;
+}
+
+// After a write of `bytes` that took `n` of them (-1: none) and ended at
+// byte `end`: 0 once they are synced, else the failure, with what landed.
+int Finished(int fd, std::string_view bytes, ssize_t n, int writeError, off_t end, Landed& landed) {
+  landed = {};
+  if (n > 0) landed = {end - static_cast<off_t>(n), static_cast<std::size_t>(n)};
+  if (n == static_cast<ssize_t>(bytes.size())) return SyncData(fd);
+  return n < 0 ? writeError : ShortWriteReason(end);
+}
+
+}  // namespace
+
+int WriteWholeAt(int fd, off_t offset, std::string_view bytes, Landed& landed) {
+  landed = {};
+  const FileSizeSignalIgnored noSignal;
+  struct stat before;
+  if (::fstat(fd, &before) != 0) return errno;
+  if (const int refused = TakeRoom(fd, before.st_size, offset + static_cast<off_t>(bytes.size()))) {
+    return refused;
+  }
+  const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+  return Finished(fd, bytes, n, errno, offset + (n > 0 ? static_cast<off_t>(n) : 0), landed);
+}
+
+int AppendWhole(int fd, std::string_view bytes, Landed& landed) {
+  landed = {};
   // Only a file with positions has an end to append to: a FIFO is refused
   // here as a write at an offset refuses it (ESPIPE).
   if (::lseek(fd, 0, SEEK_CUR) < 0) return errno;
   const FileSizeSignalIgnored noSignal;
+  struct stat before;
+  if (::fstat(fd, &before) != 0) return errno;
+  if (const int refused = TakeRoom(fd, before.st_size, before.st_size + static_cast<off_t>(bytes.size()))) {
+    return refused;
+  }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return errno;
   const bool appending = (flags & O_APPEND) != 0;
@@ -105,17 +155,9 @@ int AppendWholeOrRestore(int fd, std::string_view bytes) {
   const int writeError = errno;
   // Where the bytes landed only the descriptor's offset tells: the size may
   // have moved on since.
-  const off_t end = n > 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  const off_t end = n > 0 ? ::lseek(fd, 0, SEEK_CUR) : before.st_size;
   if (!appending) ::fcntl(fd, F_SETFL, flags);
-  int error;
-  if (n == static_cast<ssize_t>(bytes.size())) {
-    error = SyncData(fd);
-    if (error == 0) return 0;
-  } else {
-    error = n < 0 ? writeError : ShortWriteReason(end);
-  }
-  if (n > 0 && end >= n) TakeBackTornTail(fd, end - static_cast<off_t>(n), end);
-  return error;
+  return Finished(fd, bytes, n, writeError, end, landed);
 }
 
 int SyncData(int fd) {

@@ -131,33 +131,43 @@ TEST(WriteWholeOrRestore, AWriteTornByAFullDiskIsUndone) {
 // Append mode: the bytes land at the end as it is at the write, behind
 // what another descriptor appended after this one's file was looked at,
 // and the descriptor keeps its flags.
-TEST(AppendWholeOrRestore, BytesLandBehindWhatAnotherWriterAppended) {
+TEST(AppendWhole, BytesLandBehindWhatAnotherWriterAppended) {
   ScratchDir dir;
   SetFileBytes("f", "old\r\n");
   const int fd = ::open("f", O_RDWR | O_CLOEXEC);
   const int flagsBefore = ::fcntl(fd, F_GETFL);
   const int other = ::open("f", O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_EQ(::write(other, "theirs\r\n", 8), 8);
-  EXPECT_EQ(AppendWholeOrRestore(fd, "ours\r\n"), 0);
+  Landed landed;
+  EXPECT_EQ(AppendWhole(fd, "ours\r\n", landed), 0);
   ASSERT_EQ(::write(other, "more\r\n", 6), 6);
   EXPECT_EQ(::fcntl(fd, F_GETFL), flagsBefore) << "append mode left on";
   ::close(other);
   ::close(fd);
   EXPECT_EQ(FileBytes("f"), "old\r\ntheirs\r\nours\r\nmore\r\n");
+  EXPECT_EQ(landed.at, 13);
+  EXPECT_EQ(landed.count, 6u);
 }
 
-TEST(AppendWholeOrRestore, AnAppendStoppedPartWayIsUndone) {
+// The news entry's writes, at an offset (over an end-of-file mark) or
+// appended: where the file size limit lies short of their end, or the disk
+// has no room for them, they are refused before any byte is written, so
+// that nothing has to be taken back (which could take another program's
+// lines with it). SIGXFSZ does not end the program (the child).
+TEST(NewsWrites, AWriteWithoutRoomIsRefusedWhole) {
   ScratchDir dir;
   const struct {
     const char* what;
     std::size_t before;
+    off_t offset;  // -1: appended
     std::size_t size;
     rlim_t limit;
-    int result;
   } cases[] = {
-      {"part of it fits", 10, 10, 15, EFBIG},
-      {"into an empty file", 0, 10, 4, EFBIG},
-      {"none of it fits", 10, 4, 10, EFBIG},
+      {"appended, part of it fits", 10, -1, 10, 15},
+      {"appended into an empty file", 0, -1, 10, 4},
+      {"appended, none of it fits", 10, -1, 4, 10},
+      {"over the end, part of it fits", 10, 9, 10, 15},
+      {"at the limit", 10, 10, 4, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,30 +177,64 @@ TEST(AppendWholeOrRestore, AnAppendStoppedPartWayIsUndone) {
       const rlimit size{c.limit, c.limit};
       if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("<no limit>");
       const int fd = ::open("f", O_RDWR | O_CLOEXEC);
-      const int result = AppendWholeOrRestore(fd, std::string(c.size, 'N'));
+      Landed landed{1, 1};
+      const std::string bytes(c.size, 'N');
+      const int result =
+          c.offset < 0 ? AppendWhole(fd, bytes, landed) : WriteWholeAt(fd, c.offset, bytes, landed);
       ::close(fd);
-      return std::to_string(result) + SignalAfterwards();
+      return std::to_string(result) + " " + std::to_string(landed.count) + SignalAfterwards();
     });
-    EXPECT_EQ(child.text, std::to_string(c.result));
+    EXPECT_EQ(child.text, std::to_string(EFBIG) + " 0");
     EXPECT_TRUE(child.exitedNormally);
     EXPECT_EQ(Hex(*FileBytes("f")), Hex(before));
   }
 }
 
+// A full tmpfs: the room an entry needs beyond the file's last page is
+// taken before it is written, and refused, so not even the part that
+// would fit in that page is stored.
+TEST(NewsWrites, AWriteThatAFullDiskWouldTearIsRefusedWhole) {
+  ScratchDir dir;
+  const ChildResult child = RunOnSmallTmpfs("size=16k", [] {
+    const std::string before = Pattern(4090);
+    SetFileBytes("f", before);
+    FillUp();
+    std::string log;
+    for (const off_t offset : {off_t{4000}, off_t{4089}, off_t{-1}}) {
+      const int fd = ::open("f", O_RDWR | O_CLOEXEC);
+      Landed landed;
+      const std::string entry(128, 'N');
+      const int result =
+          offset < 0 ? AppendWhole(fd, entry, landed) : WriteWholeAt(fd, offset, entry, landed);
+      ::close(fd);
+      log += std::to_string(offset) + ": " + (result == ENOSPC ? "full" : "?") + ", " +
+             std::to_string(landed.count) + " landed" +
+             (*FileBytes("f") == before ? ", as before; " : ", changed; ");
+    }
+    return log;
+  });
+  if (child.text.starts_with("<skip: ")) SKIP_CASE(child.text);
+  EXPECT_EQ(
+      child.text,
+      "4000: full, 0 landed, as before; 4089: full, 0 landed, as before; -1: full, 0 landed, as before; ");
+}
+
 // A FIFO has no end to append to; it takes no write at an offset either.
-TEST(AppendWholeOrRestore, AFifoIsRefused) {
+TEST(NewsWrites, AFifoIsRefused) {
   ScratchDir dir;
   ASSERT_EQ(::mkfifo("f", 0666), 0);
   const int fd = ::open("f", O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  EXPECT_EQ(AppendWholeOrRestore(fd, "ours"), ESPIPE);
+  Landed landed;
+  EXPECT_EQ(AppendWhole(fd, "ours", landed), ESPIPE);
+  EXPECT_EQ(WriteWholeAt(fd, 0, "ours", landed), ESPIPE);
   EXPECT_EQ(WriteWholeOrRestore(fd, 0, "ours"), ESPIPE);
   char byte;
   EXPECT_EQ(::read(fd, &byte, 1), -1) << "bytes went into the FIFO";
   ::close(fd);
 }
 
-// The growth of a torn write is cut off only while the file still ends
-// where the torn bytes end: another writer's bytes behind them stay.
+// The growth of a torn record is cut off only while the file still ends
+// where the torn bytes end.
 TEST(TakeBackTornTail, CutsOffOnlyTheTornWritesOwnGrowth) {
   ScratchDir dir;
   const struct {

@@ -5,38 +5,41 @@
 #include <string>
 
 #include "common/files/os_file.h"
+#include "common/files/windows/open_files.h"
 
 std::optional<std::string> EnterDirectory(const std::string& name) {
-  // The name as the command line layer gives it: UTF-8, from the
-  // program's UTF-16 command line.
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
-  }
-  if (!wide.empty() && ::SetCurrentDirectoryW(wide.c_str())) return std::nullopt;
-  const DWORD error = wide.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError();
+  std::string rule;
+  const Win32Error error = EnterGameFolder(name, &rule);
+  if (error == 0) return std::nullopt;
+  std::string why;
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-      return "No such directory";
+    case ERROR_BAD_PATHNAME:
+      why = "No such directory";
+      break;
     case ERROR_DIRECTORY:
-      return "Not a directory";
+      why = "Not a directory";
+      break;
     case ERROR_ACCESS_DENIED:
-      return "Permission denied";
+      why = "Permission denied";
+      break;
     default:
-      return "Cannot enter it (Windows error " + std::to_string(error) + ")";
+      why = "Cannot enter it (Windows error " + std::to_string(error) + ")";
   }
+  if (!rule.empty()) why += " (" + rule + ")";
+  return why;
 }
 
 std::string CurrentDirectory() {
   const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
-  if (length == 0) return "";
   std::wstring wide(length, L'\0');
-  const DWORD got = ::GetCurrentDirectoryW(length, wide.data());
-  if (got == 0 || got >= length) return "";
+  const DWORD got = length == 0 ? 0 : ::GetCurrentDirectoryW(length, wide.data());
+  // Never an empty name: what can be said of it without one.
+  if (got == 0 || got >= length) {
+    return "the current directory (Windows error " + std::to_string(::GetLastError()) + ")";
+  }
   wide.resize(got);
   // In UTF-8, as the redirected output's text is.
   const int size =

@@ -15,6 +15,31 @@ NameKind KindOfName(std::uint32_t attributes, std::uint32_t reparseTag) {
 
 bool MayOpenFileWithNames(std::uint32_t names) { return names <= 1; }
 
+const char* NotAFileOnDisk(std::uint32_t fileType) {
+  switch (fileType) {
+    case FILE_TYPE_DISK:
+      return nullptr;
+    case FILE_TYPE_CHAR:
+      return "a character device, not a file on disk";
+    case FILE_TYPE_PIPE:
+      return "a pipe, not a file on disk";
+    default:
+      return "not a file on disk";
+  }
+}
+
+bool OthersMayChangeEntries(const std::vector<AccessEntry>& entries, bool noList) {
+  if (noList) return true;
+  // Adding, removing or renaming an entry, or the right to grant that.
+  constexpr std::uint32_t kChangesEntries = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                            WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  for (const AccessEntry& entry : entries) {
+    if (entry.allows && !entry.inheritOnly && !entry.trusted && (entry.mask & kChangesEntries) != 0)
+      return true;
+  }
+  return false;
+}
+
 namespace {
 
 std::uint16_t Word(const unsigned char* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
@@ -114,21 +139,28 @@ std::optional<Way> WayOfTarget(const LinkTarget& target, const Way& from) {
   return way;
 }
 
-void WayJudge::LinkFollowed(const Owner& owner, bool ownerTrusted, bool isTheName, std::size_t restAfter) {
-  if (!ownerTrusted) untrusted_.push_back({owner, isTheName, restAfter});
+const char* WayJudge::LinkFollowed(const Owner& owner, bool ownerTrusted, bool isTheName,
+                                   std::size_t restAfter, const FolderWriters& folder, bool toFolder) {
+  if (folder.othersMayChange) return kLinkInSharedFolderRule;
+  // The folder owner's condition first, so that the link owner's own,
+  // judged first, names the refusal where both fail.
+  if (!folder.ownerTrusted) ends_.push_back({folder.owner, kLinkInOthersFolderRule, restAfter});
+  if (!ownerTrusted) {
+    const char* rule = !isTheName ? kUntrustedLinkOnTheWayRule
+                       : toFolder ? kUntrustedFolderLinkRule
+                                  : kUntrustedLinkRule;
+    ends_.push_back({owner, rule, restAfter});
+  }
+  return nullptr;
 }
 
-bool WayJudge::EndsALink(std::size_t rest) const {
-  return !untrusted_.empty() && untrusted_.back().restAfter == rest;
-}
+bool WayJudge::EndsALink(std::size_t rest) const { return !ends_.empty() && ends_.back().restAfter == rest; }
 
 const char* WayJudge::Reached(const Owner& owner, std::size_t rest) {
   while (EndsALink(rest)) {
-    const Untrusted& link = untrusted_.back();
-    if (owner.empty() || link.owner != owner) {
-      return link.isTheName ? kUntrustedLinkRule : kUntrustedLinkOnTheWayRule;
-    }
-    untrusted_.pop_back();
+    const LinkEnd& end = ends_.back();
+    if (owner.empty() || end.owner != owner) return end.rule;
+    ends_.pop_back();
   }
   return nullptr;
 }

@@ -200,7 +200,9 @@ TEST(LinkRules, EveryLinkOnTheWayIsJudged) {
     bool first = true;
     for (const Step& step : c.steps) {
       if (step.kind == Step::kLink) {
-        judge.LinkFollowed(step.owner, step.trusted, first, step.rest);
+        // In a folder only the administrator may change.
+        EXPECT_EQ(judge.LinkFollowed(step.owner, step.trusted, first, step.rest, {admin, true, false}),
+                  nullptr);
         first = false;
       } else {
         const char* verdict = judge.Reached(step.owner, step.rest);
@@ -208,6 +210,89 @@ TEST(LinkRules, EveryLinkOnTheWayIsJudged) {
       }
     }
   }
+}
+
+// A link in a folder that someone else may change leads only to what the
+// folder's owner owns, whoever made it (that someone could rename it to
+// another of the game's names); where the access list lets others than the
+// owner change the folder's entries, no link there is followed at all.
+TEST(LinkRules, ALinkInAFolderOthersMayChangeLeadsOnlyToTheOwnersOwn) {
+  const WayJudge::Owner admin = {1}, board = {2};
+  const FolderWriters boards = {board, false, false};
+  const FolderWriters shared = {admin, true, true};
+  const struct {
+    const char* what;
+    WayJudge::Owner link;
+    bool linkTrusted;
+    FolderWriters folder;
+    const char* followed;           // the verdict on following it
+    WayJudge::Owner end;            // the owner of what it ends at
+    const char* reached = nullptr;  // the verdict there
+  } cases[] = {
+      {"the administrator's link in the board user's folder, to the board user's file", admin, true, boards,
+       nullptr, board},
+      {"the administrator's link in the board user's folder, to the administrator's file", admin, true,
+       boards, nullptr, admin, kLinkInOthersFolderRule},
+      {"the board user's link in its folder, to its own file", board, false, boards, nullptr, board},
+      {"the board user's link in its folder, to the administrator's file", board, false, boards, nullptr,
+       admin, kUntrustedLinkRule},
+      {"the administrator's link in a folder that others may change", admin, true, shared,
+       kLinkInSharedFolderRule, admin},
+      {"a folder whose owner Windows does not tell",
+       admin,
+       true,
+       {{}, false, false},
+       nullptr,
+       admin,
+       kLinkInOthersFolderRule},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WayJudge judge;
+    const char* followed = judge.LinkFollowed(c.link, c.linkTrusted, true, 0, c.folder);
+    EXPECT_EQ(std::string(followed ? followed : ""), std::string(c.followed ? c.followed : ""));
+    if (followed != nullptr) continue;
+    const char* reached = judge.Reached(c.end, 0);
+    EXPECT_EQ(std::string(reached ? reached : ""), std::string(c.reached ? c.reached : ""));
+  }
+}
+
+// Who besides the trusted may change a folder's entries, from its access
+// list: an allowing entry for someone else with a right to add, remove or
+// rename entries (or to take the list over) on the folder itself.
+TEST(LinkRules, OthersMayChangeAFoldersEntriesWhereItsListLetsThem) {
+  constexpr std::uint32_t kRead = FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL;
+  const struct {
+    const char* what;
+    std::vector<AccessEntry> entries;
+    bool noList;
+    bool others;
+  } cases[] = {
+      {"no list at all", {}, true, true},
+      {"an empty list", {}, false, false},
+      {"the trusted may change it, others read",
+       {{true, false, true, GENERIC_ALL}, {true, false, false, kRead}},
+       false,
+       false},
+      {"others may add files", {{true, false, false, kRead | FILE_ADD_FILE}}, false, true},
+      {"others may remove entries", {{true, false, false, FILE_DELETE_CHILD}}, false, true},
+      {"others may change the list", {{true, false, false, WRITE_DAC}}, false, true},
+      {"others may write, the generic way", {{true, false, false, GENERIC_WRITE}}, false, true},
+      {"only what is made in it inherits the right", {{true, true, false, GENERIC_ALL}}, false, false},
+      {"a denying entry gives nothing", {{false, false, false, GENERIC_ALL}}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(OthersMayChangeEntries(c.entries, c.noList), c.others);
+  }
+}
+
+// Only a file on disk is opened: a device or a pipe is refused by name.
+TEST(LinkRules, OnlyAFileOnDiskIsOpened) {
+  EXPECT_EQ(NotAFileOnDisk(FILE_TYPE_DISK), nullptr);
+  EXPECT_STREQ(NotAFileOnDisk(FILE_TYPE_CHAR), "a character device, not a file on disk");
+  EXPECT_STREQ(NotAFileOnDisk(FILE_TYPE_PIPE), "a pipe, not a file on disk");
+  EXPECT_STREQ(NotAFileOnDisk(FILE_TYPE_UNKNOWN), "not a file on disk");
 }
 
 }  // namespace

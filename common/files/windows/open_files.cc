@@ -37,7 +37,14 @@ class Handle {
   Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  Handle& operator=(Handle&&) = delete;
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      if (valid()) ::CloseHandle(handle_);
+      handle_ = other.handle_;
+      other.handle_ = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+  }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return handle_; }
 
@@ -112,13 +119,13 @@ bool SameFile(HANDLE a, HANDLE b) {
 }
 
 // Opens again, with the access asked for, exactly the file that `looked`
-// stands for.
-HANDLE Reopen(HANDLE looked, DWORD access, Win32Error& error) {
+// stands for; only a file on disk.
+HANDLE Reopen(HANDLE looked, DWORD access, Win32Error& error, std::string* rule) {
   const HANDLE file = ::ReOpenFile(looked, access, kShare, 0);
   if (file == INVALID_HANDLE_VALUE) return Refuse(::GetLastError(), error);
-  if (::GetFileType(file) != FILE_TYPE_DISK) {
+  if (const char* notOnDisk = NotAFileOnDisk(::GetFileType(file))) {
     ::CloseHandle(file);
-    return Refuse(ERROR_ACCESS_DENIED, error);
+    return RefuseByRule(ERROR_ACCESS_DENIED, error, rule, notOnDisk);
   }
   return file;
 }
@@ -150,6 +157,45 @@ HANDLE LookAt(const std::wstring& path) {
                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Who may change the entries of the folder at `path`: its owner, and
+// whether its access list lets anyone else. Where Windows does not say,
+// anyone may.
+FolderWriters WritersOf(const std::wstring& path) {
+  FolderWriters writers;
+  const Handle look(LookAt(path));
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!look.valid() ||
+      ::GetSecurityInfo(look.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        &owner, nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return writers;
+  }
+  if (owner != nullptr && ::IsValidSid(owner)) {
+    const auto* bytes = static_cast<const unsigned char*>(owner);
+    writers.owner.assign(bytes, bytes + ::GetLengthSid(owner));
+  }
+  writers.ownerTrusted = IsTrusted(writers.owner);
+  std::vector<AccessEntry> entries;
+  for (DWORD i = 0; list != nullptr && i < list->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!::GetAce(list, i, &ace)) continue;
+    const auto* header = static_cast<const ACE_HEADER*>(ace);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    const bool theOwner =
+        (owner != nullptr && ::EqualSid(sid, owner)) || ::IsWellKnownSid(sid, WinCreatorOwnerRightsSid);
+    const auto* sidBytes = static_cast<const unsigned char*>(sid);
+    const bool trusted =
+        theOwner || IsTrusted(std::vector<unsigned char>(sidBytes, sidBytes + ::GetLengthSid(sid)));
+    entries.push_back({true, (header->AceFlags & INHERIT_ONLY_ACE) != 0, trusted, allowed->Mask});
+  }
+  writers.othersMayChange = OthersMayChangeEntries(entries, list == nullptr);
+  ::LocalFree(descriptor);
+  return writers;
+}
+
 // Opens, with the access asked for, the file that `look` (the name `path`
 // looked at as itself) stands for, once the rules on names let it.
 HANDLE OpenJudgedFile(const std::wstring& path, HANDLE look, const FILE_ATTRIBUTE_TAG_INFO& tag, DWORD access,
@@ -159,96 +205,174 @@ HANDLE OpenJudgedFile(const std::wstring& path, HANDLE look, const FILE_ATTRIBUT
   if (!MayOpenFileWithNames(info.nNumberOfLinks)) {
     return RefuseByRule(ERROR_ACCESS_DENIED, error, rule, kSecondName);
   }
-  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return Reopen(look, access, error);
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return Reopen(look, access, error, rule);
   // A reparse point of another kind is the file itself, opened the usual
   // way so that its driver can serve it; it must still be the file judged.
   Handle file(
       ::CreateFileW(path.c_str(), access, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return Refuse(::GetLastError(), error);
   if (!SameFile(file.get(), look)) return Refuse(ERROR_ACCESS_DENIED, error);
-  return Reopen(file.get(), access, error);
+  return Reopen(file.get(), access, error, rule);
 }
 
-// Follows the game file's own link `link` (held at its name) to its end,
-// one component at a time from the folder it is in: every symbolic link
-// and junction met on the way is judged by the same rule as the name's own
-// (WayJudge), and held at its name, as every folder passed is, until the
-// file at the end is open, so that nothing on the way can be renamed or
-// swapped meanwhile. The file at the end is held to the rule on second
-// names as the game folder's files are; a folder at the end is refused, as
-// it is in the game folder. Nothing is created through a link.
-HANDLE OpenThroughLinks(HANDLE link, DWORD access, Win32Error& error, std::string* rule) {
+// A way through the folders, one component at a time: every symbolic link
+// and junction met on it is judged (WayJudge), and held at its name, as
+// every folder passed is, until the walk's end is open (or entered), so
+// that nothing on the way can be renamed or swapped meanwhile.
+class Walk {
+ public:
+  Walk(Win32Error& error, std::string* rule) : error_(error), rule_(rule) {}
+
+  // The game file's own link `link` (held at its name), followed to its
+  // end from the current folder: the file there, held to the rule on
+  // second names as the game folder's files are, opened with `access`. A
+  // folder at the end is refused, as it is in the game folder. Nothing is
+  // created through a link.
+  HANDLE ThroughLink(HANDLE link, DWORD access);
+  // The folder that the full path `path` names, reached from its root: the
+  // way to it without links, for the current folder to be set to while
+  // this walk holds it; nothing where it was refused.
+  std::optional<std::wstring> ToFolder(const std::wstring& path);
+
+ private:
+  enum class Step { kOn, kFile, kFolder, kFailed };
+  bool Follow(HANDLE each, bool isTheName);
+  // Where a link's target is used up at a folder reached without a look of
+  // its own (a target that is a root, a "..", a "."), that folder's owner.
+  const char* PlaceOwned();
+  // Takes the next component: a link followed, a folder entered, or the
+  // file or folder that ends the way (`look` and `tag` then tell it).
+  Step Next(Handle& look, FILE_ATTRIBUTE_TAG_INFO& tag, std::wstring& path);
+  // Fails with `why`, by the named rule where one refused.
+  bool Fails(Win32Error why, const char* rule = nullptr) {
+    if (rule != nullptr) {
+      RefuseByRule(why, error_, rule_, rule);
+    } else {
+      Refuse(why, error_);
+    }
+    return false;
+  }
+  Step Failed(Win32Error why, const char* rule = nullptr) {
+    Fails(why, rule);
+    return Step::kFailed;
+  }
+
+  Win32Error& error_;
+  std::string* rule_;
+  bool toFolder_ = false;
+  std::wstring root_;
+  std::vector<std::wstring> place_;
+  std::vector<std::wstring> rest_;  // the components still to go, the next one last
+  std::vector<Handle> held_;
+  WayJudge judge_;
+  int links_ = 0;
+};
+
+bool Walk::Follow(HANDLE each, bool isTheName) {
+  if (++links_ > kMostLinks) return Fails(ERROR_CANT_RESOLVE_FILENAME);
+  const std::optional<LinkTarget> target = TargetOf(each, error_);
+  if (!target) return false;
+  const std::vector<unsigned char> owner = OwnerOf(each);
+  if (const char* why = judge_.LinkFollowed(owner, IsTrusted(owner), isTheName, rest_.size(),
+                                            WritersOf(PathOf(root_, place_)), toFolder_)) {
+    return Fails(ERROR_ACCESS_DENIED, why);
+  }
+  const std::optional<Way> way = WayOfTarget(*target, Way{root_, place_});
+  if (!way) return Fails(ERROR_CANT_ACCESS_FILE);
+  root_ = way->root;
+  place_.clear();
+  rest_.insert(rest_.end(), way->components.rbegin(), way->components.rend());
+  return true;
+}
+
+const char* Walk::PlaceOwned() {
+  if (!judge_.EndsALink(rest_.size())) return nullptr;
+  const Handle look(LookAt(PathOf(root_, place_)));
+  return judge_.Reached(look.valid() ? OwnerOf(look.get()) : std::vector<unsigned char>{}, rest_.size());
+}
+
+Walk::Step Walk::Next(Handle& look, FILE_ATTRIBUTE_TAG_INFO& tag, std::wstring& path) {
+  if (const char* why = PlaceOwned()) return Failed(ERROR_ACCESS_DENIED, why);
+  if (rest_.empty()) return Step::kFolder;  // the way ends at a folder reached without a look
+  const std::wstring component = std::move(rest_.back());
+  rest_.pop_back();
+  if (component == L"..") {
+    if (!place_.empty()) place_.pop_back();
+    return Step::kOn;
+  }
+  path = PathOf(root_, place_) + component;
+  look = Handle(LookAt(path));
+  if (!look.valid()) return Failed(::GetLastError());
+  if (!::GetFileInformationByHandleEx(look.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+    return Failed(::GetLastError());
+  }
+  const NameKind kind = KindOfName(tag.FileAttributes, tag.ReparseTag);
+  if (kind != NameKind::kLink) {
+    if (const char* why = judge_.Reached(OwnerOf(look.get()), rest_.size()))
+      return Failed(ERROR_ACCESS_DENIED, why);
+    if (kind == NameKind::kFile) return rest_.empty() ? Step::kFile : Failed(ERROR_PATH_NOT_FOUND);
+  }
+  held_.emplace_back(HoldName(path, look.get(), error_));
+  if (!held_.back().valid()) return Step::kFailed;
+  if (kind == NameKind::kLink) {
+    // A command line's folder's own name: its last component, reached
+    // through no link.
+    const bool theName = toFolder_ && rest_.empty() && links_ == 0;
+    return Follow(look.get(), theName) ? Step::kOn : Step::kFailed;
+  }
+  place_.push_back(component);
+  return rest_.empty() ? Step::kFolder : Step::kOn;
+}
+
+HANDLE Walk::ThroughLink(HANDLE link, DWORD access) {
   const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
   std::wstring folder(length, L'\0');
   folder.resize(::GetCurrentDirectoryW(length, folder.data()));
   const std::optional<Way> start = WayOfFullPath(folder);
-  if (!start) return Refuse(ERROR_BAD_PATHNAME, error);
-  std::wstring root = start->root;
-  std::vector<std::wstring> place = start->components;
-  std::vector<std::wstring> rest;  // the components still to go, the next one last
-  std::vector<Handle> held;
-  WayJudge judge;
-  int links = 0;
-  const auto follow = [&](HANDLE each, bool isTheName) {
-    if (++links > kMostLinks) {
-      error = ERROR_CANT_RESOLVE_FILENAME;
-      return false;
-    }
-    const std::optional<LinkTarget> target = TargetOf(each, error);
-    if (!target) return false;
-    const std::vector<unsigned char> owner = OwnerOf(each);
-    judge.LinkFollowed(owner, IsTrusted(owner), isTheName, rest.size());
-    const std::optional<Way> way = WayOfTarget(*target, Way{root, place});
-    if (!way) {
-      error = ERROR_CANT_ACCESS_FILE;
-      return false;
-    }
-    root = way->root;
-    place.clear();
-    rest.insert(rest.end(), way->components.rbegin(), way->components.rend());
-    return true;
-  };
-  // Where a link's target is used up at a folder reached without a look of
-  // its own (a target that is a root, a "..", a "."), that folder's owner.
-  const auto placeOwned = [&]() -> const char* {
-    if (!judge.EndsALink(rest.size())) return nullptr;
-    const Handle look(LookAt(PathOf(root, place)));
-    return judge.Reached(look.valid() ? OwnerOf(look.get()) : std::vector<unsigned char>{}, rest.size());
-  };
-  if (!follow(link, true)) return INVALID_HANDLE_VALUE;
+  if (!start) return Refuse(ERROR_BAD_PATHNAME, error_);
+  root_ = start->root;
+  place_ = start->components;
+  if (!Follow(link, true)) return INVALID_HANDLE_VALUE;
   for (;;) {
-    if (const char* why = placeOwned()) return RefuseByRule(ERROR_ACCESS_DENIED, error, rule, why);
-    if (rest.empty()) return Refuse(ERROR_ACCESS_DENIED, error);  // the way ends at a folder
-    const std::wstring component = std::move(rest.back());
-    rest.pop_back();
-    if (component == L"..") {
-      if (!place.empty()) place.pop_back();
-      continue;
-    }
-    const std::wstring path = PathOf(root, place) + component;
-    Handle look(LookAt(path));
-    if (!look.valid()) return Refuse(::GetLastError(), error);
+    Handle look;
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!::GetFileInformationByHandleEx(look.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
-      return Refuse(::GetLastError(), error);
+    std::wstring path;
+    switch (Next(look, tag, path)) {
+      case Step::kOn:
+        continue;
+      case Step::kFile:
+        return OpenJudgedFile(path, look.get(), tag, access, error_, rule_);
+      case Step::kFolder:
+        return Refuse(ERROR_ACCESS_DENIED, error_);  // the way ends at a folder
+      case Step::kFailed:
+        return INVALID_HANDLE_VALUE;
     }
-    const NameKind kind = KindOfName(tag.FileAttributes, tag.ReparseTag);
-    if (kind != NameKind::kLink) {
-      if (const char* why = judge.Reached(OwnerOf(look.get()), rest.size())) {
-        return RefuseByRule(ERROR_ACCESS_DENIED, error, rule, why);
-      }
-      if (kind == NameKind::kFile) {
-        if (!rest.empty()) return Refuse(ERROR_PATH_NOT_FOUND, error);
-        return OpenJudgedFile(path, look.get(), tag, access, error, rule);
-      }
-      if (rest.empty()) return Refuse(ERROR_ACCESS_DENIED, error);
-    }
-    held.emplace_back(HoldName(path, look.get(), error));
-    if (!held.back().valid()) return INVALID_HANDLE_VALUE;
-    if (kind == NameKind::kLink) {
-      if (!follow(look.get(), false)) return INVALID_HANDLE_VALUE;
-    } else {
-      place.push_back(component);
+  }
+}
+
+std::optional<std::wstring> Walk::ToFolder(const std::wstring& path) {
+  toFolder_ = true;
+  const std::optional<Way> way = WayOfFullPath(path);
+  if (!way) {
+    Refuse(ERROR_BAD_PATHNAME, error_);
+    return std::nullopt;
+  }
+  root_ = way->root;
+  rest_.assign(way->components.rbegin(), way->components.rend());
+  for (;;) {
+    Handle look;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    std::wstring entry;
+    switch (Next(look, tag, entry)) {
+      case Step::kOn:
+        continue;
+      case Step::kFile:
+        Refuse(ERROR_DIRECTORY, error_);
+        return std::nullopt;
+      case Step::kFolder:
+        return PathOf(root_, place_);
+      case Step::kFailed:
+        return std::nullopt;
     }
   }
 }
@@ -259,8 +383,10 @@ HANDLE HoldName(const std::wstring& name, HANDLE judged, Win32Error& error) {
   // No FILE_SHARE_DELETE: while this handle is open nobody may remove the
   // entry or rename another over it. Windows holds others to a handle's
   // sharing only where it may read or write the data, hence FILE_READ_DATA.
-  const HANDLE held = ::CreateFileW(name.c_str(), kLook | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // A folder opens only with backup semantics.
+  const HANDLE held =
+      ::CreateFileW(name.c_str(), kLook | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (held == INVALID_HANDLE_VALUE) return Refuse(::GetLastError(), error);
   if (!SameFile(held, judged)) {
     ::CloseHandle(held);
@@ -298,10 +424,35 @@ HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32E
       // verdict.
       const Handle held(HoldName(*wide, look.get(), error));
       if (!held.valid()) return INVALID_HANDLE_VALUE;
-      return OpenThroughLinks(look.get(), access, error, rule);
+      return Walk(error, rule).ThroughLink(look.get(), access);
     }
     case NameKind::kFile:
       break;
   }
   return OpenJudgedFile(*wide, look.get(), tag, access, error, rule);
+}
+
+Win32Error EnterGameFolder(const std::string& name, std::string* rule) {
+  if (rule != nullptr) rule->clear();
+  Win32Error error = 0;
+  const std::optional<std::wstring> wide = Wide(name);
+  if (!wide || wide->empty()) return ERROR_PATH_NOT_FOUND;
+  // The full path as Windows takes the name (from the current folder; ".."
+  // taken back by its letters, as Windows takes it).
+  const DWORD length = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  std::wstring full(length, L'\0');
+  const DWORD got = length == 0 ? 0 : ::GetFullPathNameW(wide->c_str(), length, full.data(), nullptr);
+  if (got == 0 || got >= length) return ::GetLastError();
+  full.resize(got);
+  Walk walk(error, rule);
+  const std::optional<std::wstring> folder = walk.ToFolder(full);
+  if (!folder) return error;
+  // Entered while the walk holds every link and folder on the way, and
+  // checked to be the folder judged.
+  const Handle judged(LookAt(*folder));
+  if (!judged.valid()) return ::GetLastError();
+  if (!::SetCurrentDirectoryW(folder->c_str())) return ::GetLastError();
+  const Handle entered(LookAt(L"."));
+  if (!entered.valid() || !SameFile(entered.get(), judged.get())) return ERROR_ACCESS_DENIED;
+  return 0;
 }

@@ -38,6 +38,16 @@
 HANDLE OpenGameFile(const std::string& name, DWORD access, bool creating, Win32Error& error,
                     std::string* rule = nullptr);
 
+// Makes the folder that a command line names (UTF-8, relative to the
+// current folder) the current one: its way is walked from its root by the
+// same rules (every link on it judged, and in a folder that others may
+// change, none followed to what is not the folder owner's), and entered
+// while every link and folder on it is held at its name, so that the
+// current folder is the very folder judged. 0, or the reason
+// (ERROR_DIRECTORY for a file), with `rule` (if given) set where a rule
+// refused.
+Win32Error EnterGameFolder(const std::string& name, std::string* rule = nullptr);
+
 // Holds the entry `name` in place (the entry itself, a link not followed):
 // while the handle is open nobody can remove it or rename another file or
 // link over it. The entry must still be what `judged` stands for; else

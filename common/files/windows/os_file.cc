@@ -52,8 +52,19 @@ std::optional<OsError> OsFile::WriteWholeOrRestore(std::int64_t offset, std::str
   return std::nullopt;
 }
 
-std::optional<OsError> OsFile::AppendWholeOrRestore(std::string_view bytes) {
-  if (const Win32Error error = ::AppendWholeOrRestore(Handle(handle_), bytes)) return WriteError(error);
+std::optional<OsError> OsFile::WriteWholeAt(std::int64_t offset, std::string_view bytes, Written& written) {
+  Landed landed;
+  const Win32Error error = ::WriteWholeAt(Handle(handle_), offset, bytes, landed);
+  written = {landed.at, landed.count};
+  if (error != 0) return WriteError(error);
+  return std::nullopt;
+}
+
+std::optional<OsError> OsFile::AppendWhole(std::string_view bytes, Written& written) {
+  Landed landed;
+  const Win32Error error = ::AppendWhole(Handle(handle_), bytes, landed);
+  written = {landed.at, landed.count};
+  if (error != 0) return WriteError(error);
   return std::nullopt;
 }
 

@@ -219,7 +219,8 @@ TEST_F(WindowsFileTest, TheNewsFileIsFoundInAnyCase) {
   std::int64_t size = 0;
   ASSERT_FALSE(opened.file.Size(size).has_value());
   EXPECT_EQ(size, 10);
-  ASSERT_FALSE(opened.file.AppendWholeOrRestore("more\r\n").has_value());
+  OsFile::Written written;
+  ASSERT_FALSE(opened.file.AppendWhole("more\r\n", written).has_value());
   opened.file.Close();
   EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"LOGNOW.TXT", "old news\r\nmore\r\n"}}));
 }
@@ -237,7 +238,8 @@ TEST_F(WindowsFileTest, AnAppendLandsBehindWhatOthersAppendedMeanwhile) {
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(game.get(), "two\r\n", 5, &written, &atEnd));
   }
-  ASSERT_FALSE(opened.file.AppendWholeOrRestore("three\r\n").has_value());
+  OsFile::Written written;
+  ASSERT_FALSE(opened.file.AppendWhole("three\r\n", written).has_value());
   opened.file.Close();
   EXPECT_EQ(FileBytes("lognow.txt"), "one\r\ntwo\r\nthree\r\n");
 }

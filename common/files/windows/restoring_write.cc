@@ -82,24 +82,83 @@ Win32Error WriteWholeOrRestore(HANDLE file, std::int64_t offset, std::string_vie
   return error;
 }
 
-Win32Error AppendWholeOrRestore(HANDLE file, std::string_view bytes) {
+namespace {
+
+// The bytes free to this user on the volume that holds the file; -1 where
+// Windows does not say.
+std::int64_t FreeBytes(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  if (length >= path.size()) {
+    path.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  }
+  if (length == 0 || length >= path.size()) return -1;
+  path.resize(length);
+  path.erase(path.find_last_of(L'\\') + 1);
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) return -1;
+  return static_cast<std::int64_t>(available.QuadPart);
+}
+
+// Takes room up to byte `to` before the bytes are written (the file's
+// allocation grown where it is smaller; its length stays), so that a full
+// disk refuses them whole: 0, or ERROR_DISK_FULL. Where the file system
+// reserves nothing (Wine's has no such call), a volume without the room
+// refuses them as well; anything else is left to the write.
+Win32Error TakeRoom(HANDLE file, std::int64_t to) {
+  FILE_STANDARD_INFO standard{};
+  if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
+      standard.AllocationSize.QuadPart >= to) {
+    return 0;
+  }
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = to;
+  if (::SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof room)) return 0;
+  const Win32Error error = ::GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return error;
+  const std::int64_t free = FreeBytes(file);
+  return free >= 0 && free < to - standard.AllocationSize.QuadPart ? ERROR_DISK_FULL : 0;
+}
+
+// After a write of `bytes` that took `n` of them, ending at byte `end`: 0
+// once they are flushed, else the failure, with what landed.
+Win32Error Finished(HANDLE file, std::string_view bytes, DWORD n, Win32Error error, std::int64_t end,
+                    Landed& landed) {
+  landed = {};
+  if (n > 0) landed = {end - static_cast<std::int64_t>(n), n};
+  if (error == 0 && n == bytes.size()) return SyncData(file);
+  return error != 0 ? error : ERROR_DISK_FULL;
+}
+
+}  // namespace
+
+Win32Error WriteWholeAt(HANDLE file, std::int64_t offset, std::string_view bytes, Landed& landed) {
+  landed = {};
+  if (const Win32Error refused = TakeRoom(file, offset + static_cast<std::int64_t>(bytes.size()))) {
+    return refused;
+  }
+  OVERLAPPED at = At(static_cast<std::uint64_t>(offset));
+  Win32Error error = 0;
+  const DWORD n = WriteOnce(file, at, bytes, error);
+  return Finished(file, bytes, n, error, offset + n, landed);
+}
+
+Win32Error AppendWhole(HANDLE file, std::string_view bytes, Landed& landed) {
+  landed = {};
+  std::int64_t size = 0;
+  if (!SizeOf(file, size)) return ::GetLastError();
+  if (const Win32Error refused = TakeRoom(file, size + static_cast<std::int64_t>(bytes.size())))
+    return refused;
   OVERLAPPED atEnd = At(~std::uint64_t{0});  // FILE_WRITE_TO_END_OF_FILE
   Win32Error error = 0;
   const DWORD n = WriteOnce(file, atEnd, bytes, error);
-  if (error == 0 && n == bytes.size()) {
-    error = SyncData(file);
-    if (error == 0) return 0;
-  }
-  if (error == 0) error = ERROR_DISK_FULL;
-  if (n > 0) {
-    // Where the bytes landed only the handle's position tells: the size
-    // may have moved on since.
-    LARGE_INTEGER zero{}, position{};
-    if (::SetFilePointerEx(file, zero, &position, FILE_CURRENT) && position.QuadPart >= n) {
-      TakeBackTornTail(file, position.QuadPart - n, position.QuadPart);
-    }
-  }
-  return error;
+  // Where the bytes landed only the handle's position tells: the size may
+  // have moved on since.
+  LARGE_INTEGER zero{}, position{};
+  const std::int64_t end =
+      n > 0 && ::SetFilePointerEx(file, zero, &position, FILE_CURRENT) ? position.QuadPart : size + n;
+  return Finished(file, bytes, n, error, end, landed);
 }
 
 Win32Error SyncData(HANDLE file) {

@@ -26,20 +26,38 @@ Win32Error ReadAllAt(HANDLE file, std::int64_t offset, void* bytes, std::size_t 
 // else Windows' code of the failure; a short count is ERROR_DISK_FULL.
 Win32Error WriteWholeOrRestore(HANDLE file, std::int64_t offset, std::string_view bytes);
 
-// Writes bytes at the end of the file as it is at the write (the offset
-// that stands for the end of file), so that they land behind whatever
-// another writer appended meanwhile. A write that the file does not take
-// whole is taken back as above; bytes that another writer appended behind
-// it stay. Flushed and returns as WriteWholeOrRestore does.
-Win32Error AppendWholeOrRestore(HANDLE file, std::string_view bytes);
+// Where a write that did not go in whole left its bytes: `count` of them
+// from byte `at` (all of them when only their flush failed, none when the
+// write was refused before it began).
+struct Landed {
+  std::int64_t at = 0;
+  std::size_t count = 0;
+};
+
+// The news entry's writes, which never take a byte back: another program
+// may append to the news file without any lock (the news file's lock lies
+// beyond its end), and whatever it put behind the entry would go with the
+// entry's bytes. Room for the bytes is taken first (the file's allocation
+// grown, its length kept), so that a full disk leaves the file as it was;
+// only what slips past that (another writer who took the room meanwhile)
+// leaves part of the bytes in the file. Flushed as WriteWholeOrRestore is;
+// 0, or Windows' code of the failure (a short count is ERROR_DISK_FULL),
+// with `landed` telling what the file holds of the bytes. WriteWholeAt
+// writes at offset (over the news file's end-of-file mark); AppendWhole at
+// the end of the file as it is at the write (the offset that stands for
+// the end of file), so that the bytes land behind whatever another writer
+// appended meanwhile.
+Win32Error WriteWholeAt(HANDLE file, std::int64_t offset, std::string_view bytes, Landed& landed);
+Win32Error AppendWhole(HANDLE file, std::string_view bytes, Landed& landed);
 
 // Flushes what the file holds, its length and its entry with it, to disk:
 // 0, or Windows' code of the failure, which is a failed write.
 Win32Error SyncData(HANDLE file);
 
-// Takes back the growth of a torn write that ended at byte end, cutting
-// the file back to length, unless the file no longer ends there (bytes
-// that another writer appended behind it are never cut off).
+// Takes back the growth of a torn record write that ended at byte end,
+// cutting the file back to length, unless the file no longer ends there.
+// Only for a data file, which no other program appends to: a news file is
+// never cut (AppendWhole).
 void TakeBackTornTail(HANDLE file, std::int64_t length, std::int64_t end);
 
 #endif  // KAVRO_COMMON_FILES_WINDOWS_RESTORING_WRITE_H_
