@@ -60,7 +60,8 @@ std::string MessageLetters(const CommandLine& line) {
 }
 
 void Run(TextConsole& console, const CommandLine& line) {
-  if (line.Has("--preview")) {
+  // A start-up script's run gives no option: the preview costs it nothing.
+  if (!line.options.empty() && line.Has("--preview")) {
     RunPreview(console, MessageLetters(line));
     return;
   }
