@@ -1,7 +1,19 @@
+#include <string>
+#include <string_view>
+
 #include "common/program/program.h"
+#include "poster/news_preview.h"
 #include "poster/posting_run.h"
 
 namespace {
+
+// A message's letter, A to G in either case: what --preview takes from the
+// arguments right behind it. A game directory of such a name is given by
+// its path (./a).
+bool IsMessageLetter(std::string_view argument) {
+  const char c = argument.empty() ? '\0' : static_cast<char>(argument[0] & ~0x20);  // upper case
+  return argument.size() == 1 && c >= 'A' && c <= 'G';
+}
 
 // An option is added here, with its words in KAVRO.DOC (section 12), the
 // manual page man/KAVRO.1 and the README's command line.
@@ -12,7 +24,13 @@ constexpr ProgramOption kOptions[] = {
          "post from a daily timer"},
     {.name = "--dry-run",
      .help = "the whole run, but nothing written or created and no lock taken; prints the entry a post would "
-             "append"},
+             "append, and its warnings"},
+    {.name = "--preview",
+     .help = "show messages A to G, or those of the LETTERs right behind it (either case), as the daily news "
+             "shows them, with warnings about their colour codes: nothing is posted, written, created or "
+             "locked, whatever else is asked. A game directory named A to G is given as ./a",
+     .takes = IsMessageLetter,
+     .operands = "[LETTER...]"},
 };
 
 constexpr ProgramDescription kPoster = {
@@ -25,12 +43,28 @@ constexpr ProgramDescription kPoster = {
     .closing =
         "With standard output not a terminal the last line says what the run did.\n"
         "\n"
-        "Exit status: 0 at the end; 1 after a failure report; 2 for a usage error.\n",
+        "Exit status: 0 at the end, after a preview whatever its warnings say;\n"
+        "1 after a failure report; 2 for a usage error.\n",
     // The poster shows no cursor: the terminal's is left as it is, unasked.
     .showsCursor = false,
 };
 
+// The letters --preview took, upper case, each once, in the order given.
+std::string MessageLetters(const CommandLine& line) {
+  std::string letters;
+  for (const std::string& taken : line.OperandsOf("--preview")) {
+    const char letter = static_cast<char>(taken[0] & ~0x20);
+    if (letters.find(letter) == std::string::npos) letters += letter;
+  }
+  return letters;
+}
+
 void Run(TextConsole& console, const CommandLine& line) {
+  // A start-up script's run gives no option: the preview costs it nothing.
+  if (!line.options.empty() && line.Has("--preview")) {
+    RunPreview(console, MessageLetters(line));
+    return;
+  }
   RunPoster(console, PosterOptions{.post = line.Has("--post"), .dryRun = line.Has("--dry-run")});
 }
 

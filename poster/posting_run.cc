@@ -9,6 +9,7 @@
 #include "common/files/news_config.h"
 #include "common/files/os_file.h"
 #include "poster/news_log.h"
+#include "poster/news_preview.h"
 #include "poster/poster_texts.h"
 #include "poster/random_source.h"
 
@@ -101,12 +102,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
       console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory + ", this entry:");
-      const std::string entry = NewsEntry(config.messages[pick - 1]);
-      for (std::size_t at = 0; at < entry.size();) {
-        const std::size_t end = entry.find("\r\n", at);
-        console.WriteLogLine(std::string_view(entry).substr(at, end - at), true);
-        at = end + 2;
-      }
+      LogNewsEntry(console, static_cast<char>('A' + pick - 1), config.messages[pick - 1], "KAVRO: dry run: ");
       return;
     }
   } else {

@@ -15,8 +15,8 @@ struct PosterOptions {
 // the seven messages to the game's news file. The time of day that seeds
 // the draw is read once. Its last line for a log (TextConsole::WriteLogLine)
 // says what it did: which message went into which file, or the number
-// drawn and the chance; a dry run's, and the entry it would append, are
-// written below a screen as well.
+// drawn and the chance; a dry run's, the entry it would append and that
+// entry's warnings (EntryWarnings) are written below a screen as well.
 void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptions& options = {});
 
 // The same on the machine's clock: what KAVRO runs.

@@ -61,7 +61,8 @@ TEST(CommandLineTest, HelpAndVersionPrintBeforeAnyFileIsTouched) {
       } else {
         EXPECT_TRUE(run.output.starts_with(
             "Usage: " + std::string(program.name) +
-            (std::string(program.name) == "KAVRO" ? " [--post] [--dry-run]" : "") + " [GAME-DIRECTORY]\n"))
+            (std::string(program.name) == "KAVRO" ? " [--post] [--dry-run] [--preview [LETTER...]]" : "") +
+            " [GAME-DIRECTORY]\n"))
             << run.output;
         EXPECT_NE(run.output.find("KAVRO.DOC"), std::string::npos) << run.output;
       }
@@ -217,6 +218,32 @@ TEST(CommandLineTest, TheLastLineShowsTheDirectorysControlBytesEscaped) {
       << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\a'), std::string::npos) << run.output;
+}
+
+// The preview's letters are those right behind --preview, A to G in either
+// case; a game directory named so is given by its path or before the
+// option, and a letter beyond G is a directory's name as ever. KAVROCFG
+// knows no preview.
+TEST(CommandLineTest, ThePreviewsLettersAndAGameDirectoryAreToldApart) {
+  ScratchDir dir;
+  MakeDirectory(dir.PathOf("c"));
+  dir.Write("c/KAVRO.DAT", TextRecord("Cee"));
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--preview", "a", "./c"}, {"c", "--preview", "A"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const RedirectedRun run = RunProgram(kPrograms[0], arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(run.output.starts_with("  Cee\n")) << run.output;
+    EXPECT_NE(run.output.find("KAVRO: preview of message A: no warnings"), std::string::npos) << run.output;
+  }
+  const RedirectedRun beyond = RunProgram(kPrograms[0], {"--preview", "h"}, dir.path());
+  EXPECT_EQ(beyond.exitCode, 2);
+  EXPECT_EQ(beyond.errors, "KAVRO: h: No such directory\n");
+  const RedirectedRun config = RunProgram(kPrograms[1], {"--preview"}, dir.path());
+  EXPECT_EQ(config.exitCode, 2);
+  EXPECT_EQ(config.errors, "KAVROCFG: --preview: unknown option (KAVROCFG --help tells the usage)\n");
+  EXPECT_EQ(DirectoryBytes(dir.path()), (DirectorySnapshot{{"c", "<dir>"}}));
+  EXPECT_EQ(DirectoryBytes(dir.PathOf("c")), (DirectorySnapshot{{"KAVRO.DAT", TextRecord("Cee")}}));
 }
 
 // A directory that the user may not enter: the system's own words.

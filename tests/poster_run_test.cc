@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/expected_poster.h"
+#include "tests/support/expected_preview.h"
 #include "tests/support/failures.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/file_bytes.h"
@@ -524,13 +525,18 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
                                 " against a chance of 1E+09: nothing posted");
         continue;
       }
-      ASSERT_EQ(lines.size(), 12u) << run.output;
+      // The empty message of an empty directory is warned of.
+      ASSERT_EQ(lines.size(), empty ? 13u : 12u) << run.output;
       const std::string message = empty ? "" : "Big news";
       std::string withoutEntry;
       for (size_t k = 0; k < 10; ++k) withoutEntry += lines[k] + "\n";
       EXPECT_TRUE(ShowsRun(withoutEntry, ScreenLines(lines[3].substr(23), true), entryLines[0]));
       EXPECT_EQ(lines[10], message.empty() ? "" : "  " + message);  // without its trailing blanks
       EXPECT_EQ(lines[11], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
+      if (empty) {
+        EXPECT_EQ(lines[12].substr(0, 24) + "?" + lines[12].substr(25),
+                  "KAVRO: dry run: message ?: warning: the message is empty");
+      }
     }
   }
 }
@@ -556,6 +562,52 @@ TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
   EXPECT_EQ(FileBytes("lognow.txt"), "`2Yesterday's news\r\n" + Entry("Big news"));
+}
+
+// A preview into a log: the entries as lines with the codes taken out,
+// then the warnings and their count, status 0 all the same; nothing written
+// or created, no lock taken (another program's write lock on the news file
+// is not even met), in the game's directory or in an empty one; the
+// letters and a game directory named with them.
+TEST_F(PosterRunTest, APreviewIsPlainLinesAndChangesNothing) {
+  SetFileBytes("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "Old news\r\n\x1A");
+  const Files before = DirectoryBytes();
+  test_support::LockHeldElsewhere other("lognow.txt");
+  ASSERT_TRUE(other.held());
+  const RedirectedRun run = RunKavro({"--preview"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  std::vector<std::string> want = preview_test::PreviewLines();
+  for (const std::string& line : preview_test::PreviewWarnings()) want.push_back(line);
+  EXPECT_EQ(Lines(run.output), want) << run.output;
+  EXPECT_EQ(DirectoryBytes(), before);
+  other.Release();
+
+  ASSERT_EQ(::mkdir("empty", 0755), 0);
+  const RedirectedRun empty = RunKavro({"--preview", "g", "a", "empty"});
+  EXPECT_EQ(empty.exitCode, 0) << empty.errors;
+  EXPECT_EQ(Lines(empty.output), (std::vector<std::string>{
+                                     "",
+                                     "`.                             - -=-=\u0398=-=- -",
+                                     "",
+                                     "`.                             - -=-=\u0398=-=- -",
+                                     "KAVRO: message G: warning: the message is empty",
+                                     "KAVRO: message A: warning: the message is empty",
+                                     "KAVRO: preview of messages G and A: 2 warnings",
+                                 }));
+  EXPECT_EQ(DirectoryBytes("empty"), Files{});
+}
+
+// A damaged message record is a failure, as in a posting run: status 1.
+TEST_F(PosterRunTest, APreviewOfADamagedMessageFails) {
+  std::string messages = TextRecords(std::vector<std::string>(7, "News"), Layout::kLastEndsFile);
+  messages[2 * 128] = static_cast<char>(200);
+  SetFileBytes("KAVRO.DAT", messages);
+  const RedirectedRun run = RunKavro({"--preview", "a"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("Bad record length in module KAVRO"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "common/terminal/locale_charset.h"
 #include "tests/support/config_on_terminal.h"
 #include "tests/support/expected_poster.h"
+#include "tests/support/expected_preview.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/program_run.h"
@@ -913,6 +914,44 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   EXPECT_EQ(s.screen().cursorRow(), 10);
   EXPECT_EQ(s.screen().cursorColumn(), 1);
   ExpectModesRestored(s, dir);
+}
+
+// The preview on a terminal: every code of the game's table in its colours
+// and backgrounds, cell by cell, code page 437 glyphs as UTF-8; below the
+// screen, in the terminal's own colours, the warnings; status 0.
+TEST(TerminalProgramTest, PreviewShowsTheGamesColoursOnTheTerminal) {
+  ScratchDir dir;
+  dir.Write("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  PtySession s({KAVRO_BINARY, "--preview"}, {.directory = dir.path(), .rows = 40});
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  const int last = preview_test::LastPreviewRow();
+  EXPECT_EQ(CompareWithModel(s.screen(), preview_test::ExpectedPreview(), last), "") << s.screen().Text();
+  for (const std::string& line : preview_test::PreviewWarnings()) {
+    EXPECT_NE(s.output().find(line + "\r\n"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(s.screen().RowText(last + 1).starts_with("KAVRO: message A, column 10: warning:"));
+  EXPECT_EQ(s.screen().At(last + 1, 1).fg, -1);  // the terminal's own colours
+  EXPECT_EQ(s.screen().At(last + 1, 1).bg, -1);
+}
+
+// The same through tmux, which keeps its own idea of every cell's colours.
+TEST(TerminalProgramTest, PreviewInTmux) {
+  if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
+  ScratchDir dir;
+  dir.Write("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  Tmux tmux;
+  tmux.Run("new-session -d -x 80 -y 40 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
+           KAVRO_BINARY + " --preview; echo preview-ended; sleep 60'");
+  std::string capture;
+  for (int i = 0; i < 400 && capture.find("preview-ended") == std::string::npos; ++i) {
+    ::usleep(25'000);
+    capture = tmux.Run("capture-pane -p -t 0");
+  }
+  ASSERT_NE(capture.find("preview-ended"), std::string::npos) << capture;
+  const auto shown = tmux.Shown(40, 80);
+  EXPECT_EQ(CompareWithModel(*shown, preview_test::ExpectedPreview(), preview_test::LastPreviewRow()), "")
+      << shown->Text();
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ bool ShownScreen::Resize(int rows, int columns) {
 }
 
 void ShownScreen::Forget() {
-  for (Row& row : cells_) row.fill(Cell{' ', kUnknown});
   rowUnknown_.fill(true);
   anyKnown_ = false;
   cursorKnown_ = false;
@@ -31,8 +30,5 @@ void ShownScreen::ScrollUp(int rows, int lines) {
     cells_[r] = cells_[r + lines];
     rowUnknown_[r] = rowUnknown_[r + lines];
   }
-  for (int r = rows - lines; r < rows; ++r) {
-    cells_[r].fill(Cell{' ', kUnknown});
-    rowUnknown_[r] = true;
-  }
+  for (int r = rows - lines; r < rows; ++r) rowUnknown_[r] = true;
 }

@@ -9,15 +9,14 @@
 // framebuffer): the cells of the screen's text area, the cursor, and the
 // colours in use (the pen), at the terminal's size. Any of it may be
 // unknown: another program may have drawn there, a repaint is asked for,
-// the size changed. Only the renderer's diff changes it, as it writes
+// the size changed. What is unknown of the cells is known by the row (a
+// cell's byte of colours has no value to spare for it: every one is a
+// colour on a background). Only the renderer's diff changes it, as it writes
 // (TerminalRenderer); what the program changes of the terminal's settings
 // is TerminalModes'.
 class ShownScreen {
  public:
   using Row = std::array<Cell, kScreenColumns>;
-  // The colour of a cell whose look is unknown, so that whole rows compare
-  // with the model's at once.
-  static constexpr TextColor kUnknown = 0xFF;
 
   ShownScreen();
 
@@ -29,9 +28,11 @@ class ShownScreen {
   // Nothing of it is known.
   void Forget();
 
-  // The cells, rows and columns from 1.
+  // The cells, rows and columns from 1; those of a row that is unknown
+  // show nothing known.
   const Row& RowAt(int row) const { return cells_[row - 1]; }
-  // No cell of the row is known.
+  // No cell of the row is known. (A row is known once the diff has
+  // written all of it.)
   bool RowUnknown(int row) const { return rowUnknown_[row - 1]; }
   // Some cell is known.
   bool AnyKnown() const { return anyKnown_; }
@@ -49,7 +50,7 @@ class ShownScreen {
     anyKnown_ = true;
   }
   // The terminal scrolled its first `rows` rows up by `lines`: the rows
-  // that came in at the bottom are erased in an unknown colour.
+  // that came in at the bottom are erased in an unknown colour (unknown).
   void ScrollUp(int rows, int lines);
 
   // The cursor: where it stands, and whether a character written in the
@@ -75,8 +76,8 @@ class ShownScreen {
 
   // The colour the terminal writes in (its SGR), when known.
   bool penKnown() const { return penKnown_; }
-  TextColor pen() const { return pen_; }
-  void SetPen(TextColor color) {
+  CellColor pen() const { return pen_; }
+  void SetPen(CellColor color) {
     penKnown_ = true;
     pen_ = color;
   }
@@ -86,8 +87,7 @@ class ShownScreen {
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   std::array<Row, kTextRows> cells_;
-  // Caches of the cells' kUnknown, kept with them: no cell of the row is
-  // known; some cell of the screen is.
+  // No cell of the row is known; some cell of the screen is.
   std::array<bool, kTextRows> rowUnknown_{};
   bool anyKnown_ = false;
   bool cursorKnown_ = false;
@@ -95,7 +95,7 @@ class ShownScreen {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   bool penKnown_ = false;
-  TextColor pen_ = 7;
+  CellColor pen_ = 7;
 };
 
 #endif  // KAVRO_COMMON_TERMINAL_SHOWN_SCREEN_H_

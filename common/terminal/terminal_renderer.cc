@@ -55,15 +55,18 @@ int TerminalRenderer::VisibleRows() const { return std::min(kTextRows, shown_.ro
 int TerminalRenderer::VisibleColumns() const { return std::min(kScreenColumns, shown_.columns()); }
 
 bool TerminalRenderer::SameLook(const Cell& cell, const Cell& shown) const {
-  if (shown.color == ShownScreen::kUnknown) return false;
-  if (charset_.IsBlank(cell.ch) && charset_.IsBlank(shown.ch)) return true;  // a blank's colour is unseen
-  return cell == shown;
+  if (cell == shown) return true;
+  // A blank's foreground is unseen, its background is not.
+  return charset_.IsBlank(cell.ch) && charset_.IsBlank(shown.ch) &&
+         Background(cell.color) == Background(shown.color);
 }
 
-// A blank needs only the black background, whatever the foreground; only
-// glyphs blink.
+// A blank needs only its background, whatever the foreground; only glyphs
+// blink.
 bool TerminalRenderer::PenWrites(const Cell& cell) const {
-  return charset_.IsBlank(cell.ch) ? !IsBlinking(shown_.pen()) : cell.color == shown_.pen();
+  const CellColor pen = shown_.pen();
+  return charset_.IsBlank(cell.ch) ? !IsBlinking(pen) && Background(pen) == Background(cell.color)
+                                   : cell.color == pen;
 }
 
 void TerminalRenderer::PenFor(const Cell& cell, std::string& out) {
@@ -74,19 +77,24 @@ void TerminalRenderer::PenFor(const Cell& cell, std::string& out) {
   }
 }
 
-void TerminalRenderer::BlankPen(TextColor color, std::string& out) {
+void TerminalRenderer::BlankPen(CellColor color, std::string& out) {
+  const CellColor pen = shown_.pen();
   if (!shown_.penKnown()) {
-    SetPen(BaseColor(color), out);
-  } else if (IsBlinking(shown_.pen())) {
-    SetPen(BaseColor(shown_.pen()), out);
+    SetPen(color & ~kBlinkFlag, out);
+  } else if (IsBlinking(pen) || Background(pen) != Background(color)) {
+    SetPen(WithBackground(BaseColor(pen), Background(color)), out);
   }
 }
 
-void TerminalRenderer::SetPen(TextColor color, std::string& out) {
+// The one place where a cell's colours become a sequence: all of them
+// where the terminal's are not known, else only what changes.
+void TerminalRenderer::SetPen(CellColor color, std::string& out) {
   const int fg = kSgrOfPcColor[BaseColor(color)];
-  const TextColor pen = shown_.pen();
+  // SGR 40-47: 30-37 one place up.
+  auto background = [](CellColor c) { return kSgrOfPcColor[Background(c)] + 10; };
+  const CellColor pen = shown_.pen();
   if (!shown_.penKnown()) {
-    out += Seq("\x1b[0;40;").Number(fg).Add(IsBlinking(color) ? ";5m" : "m");
+    out += Seq("\x1b[0;").Number(background(color)).Add(';').Number(fg).Add(IsBlinking(color) ? ";5m" : "m");
   } else if (pen != color) {
     Seq seq("\x1b[");
     const std::size_t start = seq.size();
@@ -100,6 +108,10 @@ void TerminalRenderer::SetPen(TextColor color, std::string& out) {
       if (seq.size() != start) seq.Add(';');
       seq.Add(IsBlinking(color) ? "5" : "25");
     }
+    if (Background(pen) != Background(color)) {
+      if (seq.size() != start) seq.Add(';');
+      seq.Number(background(color));
+    }
     out += seq.Add('m');
   }
   shown_.SetPen(color);
@@ -109,14 +121,16 @@ void TerminalRenderer::SetPen(TextColor color, std::string& out) {
 // where they differ.
 bool TerminalRenderer::SameRow(const Screen& screen, int row, int shownRow) const {
   static_assert(sizeof(Cell) == 2, "cells compare as bytes");
-  return std::memcmp(&screen.At(row, 1), shown_.RowAt(shownRow).data(),
+  return !shown_.RowUnknown(shownRow) &&
+         std::memcmp(&screen.At(row, 1), shown_.RowAt(shownRow).data(),
                      sizeof(Cell) * static_cast<std::size_t>(VisibleColumns())) == 0;
 }
 
 int TerminalRenderer::RowCost(const Screen& screen, int row, int shownRow) const {
+  const int columns = VisibleColumns();
+  if (shown_.RowUnknown(shownRow)) return columns;
   if (SameRow(screen, row, shownRow)) return 0;
   int cost = 0;
-  const int columns = VisibleColumns();
   const ShownScreen::Row& shown = shown_.RowAt(shownRow);
   for (int c = 1; c <= columns; ++c) {
     if (!SameLook(screen.At(row, c), shown[c - 1])) ++cost;
@@ -194,7 +208,7 @@ Seq TerminalRenderer::Horizontal(int row, int fromColumn, int toColumn, const Sc
     return best;
   }
   best = Shortest(best, Csi(toColumn - fromColumn, 'C'));
-  if (screen && shown_.penKnown() && toColumn - fromColumn <= 8) {
+  if (screen && shown_.penKnown() && !shown_.RowUnknown(row) && toColumn - fromColumn <= 8) {
     Seq again;
     const ShownScreen::Row& shown = shown_.RowAt(row);
     for (int c = fromColumn; c < toColumn; ++c) {
@@ -247,10 +261,11 @@ int TerminalRenderer::PaintRun(const Screen& screen, int row, int column, int la
   char run[kScreenColumns * sizeof(Charset::Tables::Bytes::text)];
   std::size_t length = 0;
   const ShownScreen::Row& shown = shown_.RowAt(row);
+  const bool known = !shown_.RowUnknown(row);
   int c = column + 1;
   for (; c <= last && !shown_.wrapPending(); ++c) {
     const Cell& cell = screen.At(row, c);
-    if (SameLook(cell, shown[c - 1]) || !PenWrites(cell)) break;
+    if ((known && SameLook(cell, shown[c - 1])) || !PenWrites(cell)) break;
     for (char b : charset_.Glyph(cell.ch)) run[length++] = b;
     shown_.Set(row, c, cell);
     shown_.Wrote(c);
@@ -259,8 +274,8 @@ int TerminalRenderer::PaintRun(const Screen& screen, int row, int column, int la
   return c;
 }
 
-// Where the terminal erases in black, the blanks that end the row are
-// erased when that is shorter than writing them.
+// Where the terminal erases in black, the black blanks that end the row
+// are erased when that is shorter than writing them.
 int TerminalRenderer::PaintTo(const Screen& screen, int row) const {
   const int columns = VisibleColumns();
   if (!traits_.backColorErase) return columns;
@@ -270,7 +285,13 @@ int TerminalRenderer::PaintTo(const Screen& screen, int row) const {
   if (std::memcmp(&screen.At(row, 1), kClearedRow.data(), sizeof(Cell) * static_cast<std::size_t>(columns)) !=
       0) {
     blanks = columns;
-    while (blanks >= 1 && charset_.IsBlank(screen.At(row, blanks).ch)) --blanks;
+    // Most of them are as ClearScreen left them: those go eight at a time,
+    // the rest one by one (a blank on black only).
+    while (blanks >= 8 && std::memcmp(&screen.At(row, blanks - 7), kClearedRow.data(), 8 * sizeof(Cell)) == 0)
+      blanks -= 8;
+    while (blanks >= 1 && Background(screen.At(row, blanks).color) == 0 &&
+           charset_.IsBlank(screen.At(row, blanks).ch))
+      --blanks;
     ++blanks;  // the first of the blanks that end the row
   }
   int from = 0;  // the first of them that the terminal does not show
@@ -297,8 +318,9 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
   const int columns = VisibleColumns();
   const int paintTo = PaintTo(screen, row);
   const ShownScreen::Row& shown = shown_.RowAt(row);
+  const bool known = !shown_.RowUnknown(row);
   for (int c = 1; c <= paintTo;) {
-    if (SameLook(screen.At(row, c), shown[c - 1])) {
+    if (known && SameLook(screen.At(row, c), shown[c - 1])) {
       ++c;
       continue;
     }
@@ -308,7 +330,7 @@ void TerminalRenderer::PaintRow(const Screen& screen, int row, std::string& out)
   // Every cell of the row shows the model's now, also a blank left as it
   // was in another colour: the row compares whole with the model's next
   // time. (A row that was unknown has had every cell written.)
-  if (!shown_.RowUnknown(row)) shown_.Copy(row, 1, columns, &screen.At(row, 1));
+  if (known) shown_.Copy(row, 1, columns, &screen.At(row, 1));
   shown_.RowKnown(row);
 }
 
@@ -369,7 +391,7 @@ std::string TerminalRenderer::Render(const Screen& screen, const CursorState& cu
 
 void TerminalRenderer::BlankCells(int row, int column, int count, std::string& out) {
   MoveTo(row, column, nullptr, out);
-  BlankPen(shown_.pen(), out);
+  BlankPen(BaseColor(shown_.pen()), out);  // black
   const int last = column + count - 1;
   if (traits_.backColorErase) {
     out += Erase(count, last < shown_.columns());  // the cursor stays

@@ -77,10 +77,11 @@ struct TerminalTraits {
 // scrollback); otherwise it is never written either.
 //
 // Colours: PC colours as SGR 30-37 and 90-97 (bright is not bold), blink as
-// SGR 5, background always black (SGR 40); blanks are painted as spaces,
-// with blink off (a blinking blank shows nothing on the PC, but a bright
-// background on rxvt), or, where the terminal erases in the background in
-// use, the blanks that end a row are erased when that is shorter. What a
+// SGR 5, the background as SGR 40-47 (black but where a program gave
+// another); blanks are painted as spaces in their background, with blink
+// off (a blinking blank shows nothing on the PC, but a bright background
+// on rxvt), or, where the terminal erases in the background in use, the
+// black blanks that end a row are erased when that is shorter. What a
 // cell needs of the pen is decided in one place (the cell's look).
 // Glyphs: the charset's bytes for each code page 437 byte, so no byte of
 // the model ever reaches the terminal as a control character.
@@ -155,14 +156,15 @@ class TerminalRenderer {
   int VisibleColumns() const;
 
   // The cell's look, in one place: whether the terminal shows the cell as
-  // the model's (a blank's colour is unseen), whether the pen in use writes
-  // it so, and the pen set for it.
+  // the model's (a blank's foreground is unseen; of a cell known: callers
+  // ask only of a known row), whether the pen in use writes it so, and the
+  // pen set for it.
   bool SameLook(const Cell& cell, const Cell& shown) const;
   bool PenWrites(const Cell& cell) const;
   void PenFor(const Cell& cell, std::string& out);
-  // Colours for a blank: the black background, blink off.
-  void BlankPen(TextColor color, std::string& out);
-  void SetPen(TextColor color, std::string& out);
+  // Colours for a blank: the colour's background, blink off.
+  void BlankPen(CellColor color, std::string& out);
+  void SetPen(CellColor color, std::string& out);
 
   // The row shows the model's row already, every cell of it.
   bool SameRow(const Screen& screen, int row, int shownRow) const;

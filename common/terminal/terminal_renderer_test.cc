@@ -311,9 +311,9 @@ TEST(TerminalRendererTest, CharacterAfterColumn80IsPlacedExplicitly) {
   }
 }
 
-// Many small changes of every kind (new glyphs, new colours under the same
-// glyphs, scrolls, clears), each rendered onto what the previous ones
-// left, on terminals of several sizes.
+// Many small changes of every kind (new glyphs, new colours and
+// backgrounds under the same glyphs, scrolls, clears), each rendered onto
+// what the previous ones left, on terminals of several sizes.
 TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
   struct Size {
     int rows, columns;
@@ -339,15 +339,15 @@ TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
           // clear left there since) keep their glyphs and take another
           // colour, often one that differs in one bit only: brightness,
           // blink, one of the three colour bits.
-          const int bit = 1 << pick(0, 4);
+          const int bit = 1 << pick(0, 7);
           for (int c = written.column; c < written.column + written.length; ++c) {
             Cell& cell = screen.At(written.row, c);
-            cell.color = static_cast<TextColor>(what == 2 ? cell.color ^ bit : pick(0, 31));
+            cell.color = static_cast<CellColor>(what == 2 ? cell.color ^ bit : pick(0, 255));
           }
         } else {
           const int row = pick(1, kTextRows);
           const int column = pick(1, kScreenColumns);
-          const TextColor color = static_cast<TextColor>(pick(0, 31));
+          const CellColor color = static_cast<CellColor>(pick(0, 255));
           written = {row, column, std::min(kScreenColumns, column + pick(0, 12)) - column + 1};
           for (int c = column; c < column + written.length; ++c) {
             screen.At(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 255)), color};
@@ -604,6 +604,42 @@ TEST(TerminalRendererTest, ErasesTheBlanksThatEndARowOnlyWhereThatGivesBlack) {
     EXPECT_EQ(CompareWithModel(t.term, less), "");
     EXPECT_EQ(one.find("\x1b[K"), std::string::npos);
     EXPECT_NE(one.find(' '), std::string::npos);
+  }
+}
+
+// A background goes out as SGR 40-47, changed alone where only it changes;
+// blanks show theirs, also those that end a row where the terminal erases
+// in the colour in use (only black ones are erased); the columns beyond the
+// screen and row 25 are cleared to black whatever the pen last was.
+TEST(TerminalRendererTest, BackgroundsAsSgr40To47AndBeyondTheScreenStaysBlack) {
+  Screen screen = BlankScreen();
+  for (int bg = 0; bg < 8; ++bg)
+    screen.At(1, 1 + bg) = Cell{'x', WithBackground(15, static_cast<BackgroundColor>(bg))};
+  for (int c = 9; c <= kScreenColumns; ++c) screen.At(1, c) = Cell{' ', WithBackground(7, 4)};
+  Write(screen, 2, 1, "steady on blue", WithBackground(14, 1));
+  Write(screen, 2, 15, "blinking on grey", WithBackground(20, 7));
+  screen.At(24, 80) = Cell{' ', WithBackground(7, 6)};
+  for (bool bce : {false, true}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
+    const std::string out = t.renderer.Render(screen, {});
+    t.Send(out);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_TRUE(out.starts_with("\x1b[H\x1b[0;40;97m")) << out.substr(0, 20);
+    for (const char* background :
+         {"\x1b[44m", "\x1b[42m", "\x1b[46m", "\x1b[41m", "\x1b[45m", "\x1b[43m", "\x1b[47m"}) {
+      EXPECT_NE(out.find(background), std::string::npos) << background;
+    }
+    EXPECT_TRUE(t.term.At(2, 15).blink);
+    EXPECT_FALSE(t.term.At(2, 23).blink);  // the blank behind "blinking"
+    t.Send("\x1b[25;1H" + kForeign + "\x1b[H");
+    t.renderer.Invalidate();
+    t.Send(t.renderer.Render(screen, {}));
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_EQ(t.term.RowText(25), "");
+    for (int c = 1; c <= 100; ++c) EXPECT_EQ(t.term.At(25, c).bg, 0) << "row 25 column " << c;
   }
 }
 

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,8 @@
 #include "config/main_menu.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"
+#include "poster/entry_warnings.h"
+#include "poster/lord_codes.h"
 #include "poster/news_log.h"
 #include "poster/random_source.h"
 #include "poster/time_of_day.h"
@@ -104,13 +107,15 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 std::vector<std::string> ManualLines() { return LinesOf(Manual()); }
 
-// The one example line of the manual that begins so, without its indent.
-std::string ExampleLine(const std::string& begins) {
+// The one example line of the manual that begins so (and holds that),
+// without its indent.
+std::string ExampleLine(const std::string& begins, const std::string& holds = "") {
   std::vector<std::string> found;
   for (const std::string& line : ManualLines()) {
-    if (line.starts_with("    " + begins)) found.push_back(line.substr(4));
+    if (line.starts_with("    " + begins) && line.find(holds) != std::string::npos)
+      found.push_back(line.substr(4));
   }
-  EXPECT_EQ(found.size(), 1u) << "example lines beginning with " << begins;
+  EXPECT_EQ(found.size(), 1u) << "example lines beginning with " << begins << " and holding " << holds;
   return found.empty() ? "" : found.front();
 }
 
@@ -553,7 +558,7 @@ TEST(KavroDoc, TheFixedTextsItCorrectsAreTheProgramsOwnWords) {
 // that is no ASCII) is the line the poster writes, and its list of colour
 // codes is the line's.
 TEST(KavroDoc, TheSeparatorLineAndItsCodesAreTheOnesKavroWrites) {
-  std::string line = ExampleLine("`.");
+  std::string line = ExampleLine("`.", "`2-");  // not the preview's, whose codes are taken out
   const std::size_t hash = line.find('#');
   ASSERT_NE(hash, std::string::npos) << line;
   const std::vector<std::string> byte = Claim("where # stands for the single byte 0x{},");
@@ -834,6 +839,144 @@ TEST(KavroDoc, TheStatusesAfterASignalWithoutTheScreenAreTheShells) {
     EXPECT_EQ(std::to_string(128 + run.termSignal), status);
     EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
   }
+}
+
+// The messages of a preview example: "    A  text" lines, A to G, each
+// once, from the first of them on.
+std::vector<std::string> PreviewMessages(const std::vector<std::string>& lines) {
+  std::vector<std::string> messages;
+  for (const std::string& line : lines) {
+    const char letter = static_cast<char>('A' + messages.size());
+    if (messages.size() < 7 && line.starts_with("    " + std::string(1, letter) + "  ")) {
+      messages.push_back(line.substr(7));
+    }
+  }
+  EXPECT_EQ(messages.size(), 7u) << "a preview's seven messages";
+  return messages;
+}
+
+// What KAVRO --preview writes into a file for these messages, the byte
+// 0xE9 (UTF-8 there) as `theta`.
+std::string PreviewOf(const std::vector<std::string>& messages, const std::string& theta) {
+  ScratchDir dir;
+  SetFileBytes("KAVRO.DAT", test_support::TextRecords(messages, test_support::Layout::kLastEndsFile));
+  const ShellRun run = RunShell("KAVRO --preview > PREVIEW.TXT");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::string written = FileBytes("PREVIEW.TXT").value_or("");
+  for (std::size_t at = 0; (at = written.find("\u0398", at)) != std::string::npos; at += theta.size()) {
+    written.replace(at, 2, theta);
+  }
+  return written;
+}
+
+// The manual's and the README's pictures of a preview are what KAVRO writes
+// for the messages they give.
+TEST(KavroDoc, ItsPictureOfAPreviewIsWhatKavroWrites) {
+  const std::vector<std::string> lines = ManualLines();
+  const std::string picture = ExampleBlock(lines, "  The dragon wakes", "warnings");
+  EXPECT_EQ(PreviewOf(PreviewMessages(lines), "#"), picture + "\n");
+}
+
+TEST(Readme, ItsPictureOfAPreviewIsWhatKavroWrites) {
+  const std::vector<std::string> lines = LinesOf(Readme());
+  const std::string picture = ExampleBlock(lines, "  The dragon wakes", "warnings");
+  EXPECT_EQ(PreviewOf(PreviewMessages(lines), "\u0398"), picture + "\n");
+}
+
+// The codes the manual lists, and what it says they do, are the game's
+// table that the preview follows.
+TEST(KavroDoc, TheCodesItListsAreTheOnesThePreviewKnows) {
+  std::map<std::string, std::string> listed;
+  for (const std::string& line : ManualLines()) {
+    // "    `1  dark blue           `9  light blue"
+    if (line.size() < 30 || !line.starts_with("    `") || line.substr(6, 2) != "  " || !std::islower(line[8]))
+      continue;
+    const std::size_t second = line.find('`', 8);
+    if (second == std::string::npos) continue;
+    auto name = [](std::string text) {
+      text.erase(text.find_last_not_of(' ') + 1);
+      return text;
+    };
+    listed[line.substr(4, 2)] = name(line.substr(8, second - 8));
+    listed[line.substr(second, 2)] = name(line.substr(second + 4));
+  }
+  const std::vector<std::string> backgrounds = Claim("the first eight of these colours: {*}. One more code");
+  ASSERT_EQ(backgrounds.size(), 1u);
+  for (std::size_t at = 0; at < backgrounds[0].size();) {
+    std::size_t end = backgrounds[0].find(", ", at);
+    if (end == std::string::npos) end = backgrounds[0].size();
+    const std::string item = backgrounds[0].substr(at, end - at);  // "`r4 dark red"
+    listed[item.substr(0, 3)] = item.substr(4);
+    at = end + 2;
+  }
+  EXPECT_EQ(Claim("on the player's screen: `{} clears it.").at(0), "c");
+  std::map<std::string, std::string> known;
+  for (const LordCode& code : LordCodes()) {
+    if (code.action != LordCode::Action::kClearScreen)
+      known[std::string(code.code())] = std::string(code.meaning());
+  }
+  EXPECT_EQ(listed, known);
+}
+
+// Every warning the manual explains is one that KAVRO gives, and KAVRO
+// gives no other: the manual's headings, a number as N and a code as `x.
+TEST(KavroDoc, ItExplainsEveryWarningKavroGives) {
+  std::set<std::string> explained;
+  bool inList = false;
+  for (const std::string& line : ManualLines()) {
+    if (line.starts_with("The warnings, and how to mend them.")) inList = true;
+    if (inList && line.starts_with("Commas:")) break;
+    if (inList && line.size() > 2 && line.starts_with("  ") && line[2] != ' ')
+      explained.insert(line.substr(2));
+  }
+  std::set<std::string> given;
+  const std::vector<std::string> pitfalls = {
+      "", std::string(90, 'w'), "a`c", "a`k", "a`", "`8a`2", "`^a`2", "`r1x"};
+  for (const std::string& message : pitfalls) {
+    for (const EntryWarning& warning : EntryWarnings('A', message)) {
+      std::string text = warning.text;
+      if (std::isdigit(static_cast<unsigned char>(text[0]))) text = "N" + text.substr(text.find(' '));
+      if (text.starts_with("`") && text[1] != 'c') text[1] = 'x';
+      given.insert(text);
+    }
+  }
+  EXPECT_EQ(explained, given);
+}
+
+// Roff as the reader sees it: \(ga a backtick, \(*H the Theta, \& nothing.
+std::string Unroffed(std::string text) {
+  for (const auto& [roff, shown] :
+       std::vector<std::pair<std::string, std::string>>{{"\\(ga", "`"}, {"\\(*H", "\u0398"}, {"\\&", ""}}) {
+    for (std::size_t at = 0; (at = text.find(roff, at)) != std::string::npos; at += shown.size()) {
+      text.replace(at, roff.size(), shown);
+    }
+  }
+  return text;
+}
+
+// KAVRO(1)'s picture of a preview is what KAVRO writes for the three
+// messages it gives (as A, B and C), with the command it gives.
+TEST(ManualPages, KavrosPictureOfAPreviewIsWhatKavroWrites) {
+  const std::vector<std::string> lines = LinesOf(ManualPage("KAVRO.1"));
+  const auto from = std::find(lines.begin(), lines.end(), "For the messages");
+  ASSERT_NE(from, lines.end());
+  std::vector<std::string> messages;
+  auto at = from + 1;
+  for (; at != lines.end() && at->starts_with(".Ql ") && messages.size() < 3; ++at) {
+    std::string message = Unroffed(at->substr(4));
+    if (message.ends_with(" ,")) message.resize(message.size() - 2);
+    messages.push_back(message);
+    if (at + 1 != lines.end() && *(at + 1) == "and") ++at;
+  }
+  ASSERT_EQ(messages.size(), 3u);
+  ASSERT_TRUE(at != lines.end() && at->starts_with(".Ql KAVRO --preview a b c > PREVIEW.TXT")) << *at;
+  std::string picture;
+  for (at += 3; at != lines.end() && *at != ".Ed"; ++at) picture += Unroffed(*at) + "\n";
+  ScratchDir dir;
+  SetFileBytes("KAVRO.DAT", test_support::TextRecords(messages, test_support::Layout::kLastEndsFile));
+  const ShellRun run = RunShell("KAVRO --preview a b c > PREVIEW.TXT");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(FileBytes("PREVIEW.TXT"), picture);
 }
 
 }  // namespace

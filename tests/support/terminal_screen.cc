@@ -186,17 +186,18 @@ int AnsiIndexOfPcColor(TextColor color) {
   return kAnsiOfPc[base & 7] + (base & 8);
 }
 
-std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model) {
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int lastRow) {
   std::string report;
   int mismatches = 0;
-  const int rows = std::min(kTextRows, terminal.rows());
+  const int rows = std::min(lastRow, terminal.rows());
   const int columns = std::min(kScreenColumns, terminal.columns());
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
       const Cell& want = model.At(r, c);
       const TerminalCell got = terminal.At(r, c);
       const char32_t glyph = Cp437Glyph(want.ch);
-      bool same = got.ch == glyph && got.bg == 0 && !got.bold && !got.underline && !got.reverse;
+      bool same = got.ch == glyph && got.bg == AnsiIndexOfPcColor(Background(want.color)) && !got.bold &&
+                  !got.underline && !got.reverse;
       if (glyph != U' ')
         same = same && got.fg == AnsiIndexOfPcColor(want.color) && got.blink == IsBlinking(want.color);
       if (same) continue;

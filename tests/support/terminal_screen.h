@@ -111,10 +111,11 @@ int AnsiIndexOfPcColor(TextColor color);
 
 // Whether the terminal shows the model's text area (rows 1-24, clipped to
 // the terminal's size): each cell's code page 437 glyph in its colour,
-// blinking as the model says, on a black background. A blank cell only
-// has to be a blank on black, since its foreground cannot be seen. Returns
-// the empty string when it does, else the first mismatching cells.
-std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
+// blinking as the model says, on its background. A blank cell only has to
+// be a blank on its background, since its foreground cannot be seen.
+// Returns the empty string when it does, else the first mismatching cells.
+// With lastRow, only the rows up to it.
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int lastRow = kTextRows);
 
 // Whether the bytes paint every cell of rows 1-24 of an 80x25 terminal,
 // written or erased, as a repaint of the whole screen does: fed to a

@@ -14,6 +14,7 @@
 #include "common/files/windows/file_lock.h"
 #include "tests/support/expected_menu.h"
 #include "tests/support/expected_poster.h"
+#include "tests/support/expected_preview.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -237,6 +238,27 @@ TEST_F(ConsoleProgramTest, ThePostersBlinkingTextBlinksWhileItWaitsForALock) {
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 1u);
   EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n\x1A");
+  ExpectGivenBack(run);
+}
+
+// The preview in the console: every code of the game's table in its colours
+// and backgrounds, cell by cell, from the console's attributes; the
+// warnings below the screen; status 0; the console given back.
+TEST_F(ConsoleProgramTest, ThePreviewShowsTheGamesColoursInTheConsole) {
+  SetFileBytes("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  ConsoleRun::Options options;
+  options.argument = "--preview";
+  ConsoleRun run(KAVRO_BINARY, dir_.path(), options);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0u);
+  const int last = preview_test::LastPreviewRow();
+  Screen shown = run.ReadScreen();
+  EXPECT_TRUE(shown.RowText(last + 1).starts_with("KAVRO: message A, column 10: warning:"))
+      << shown.RowText(last + 1);
+  for (int row = last + 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) shown.At(row, column) = Cell{};
+  }
+  EXPECT_TRUE(SameScreen(shown, preview_test::ExpectedPreview()));
   ExpectGivenBack(run);
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/files/windows/file_lock.h"
 #include "tests/support/expected_menu.h"
+#include "tests/support/expected_preview.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
@@ -223,6 +224,26 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_EQ(FileBytes("LORD/Kavro3.dat"), "");
+}
+
+// The preview into a pipe: the entries as lines with the codes taken out,
+// each glyph in UTF-8, then the warnings; status 0; nothing changed, the
+// news file not even opened while another program holds it unshared.
+TEST_F(WindowsProgramTest, ThePreviewIsPlainLinesAndChangesNothing) {
+  SetFileBytes("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "Old news\r\n\x1A");
+  const Files before = DirectoryBytes();
+  const HANDLE other =
+      ::CreateFileW(L"lognow.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--preview", dir_.path(), "");
+  ::CloseHandle(other);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.errors;
+  std::vector<std::string> want = preview_test::PreviewLines();
+  for (const std::string& line : preview_test::PreviewWarnings()) want.push_back(line);
+  EXPECT_EQ(Lines(run.output), want) << run.output;
+  EXPECT_EQ(DirectoryBytes(), before);
 }
 
 // /? is how Windows users ask for help: the help as --help prints it,
