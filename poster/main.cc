@@ -28,6 +28,10 @@ constexpr ProgramDescription kPoster = {
         "Exit status: 0 at the end; 1 after a failure report; 2 for a usage error.\n",
     // The poster shows no cursor: the terminal's is left as it is, unasked.
     .showsCursor = false,
+    // A board started at boot inside screen or tmux runs the poster with
+    // nobody there: after half a minute, time to read the report and the
+    // cause under it, the start-up script goes on.
+    .reportKeyWaitSeconds = 30,
 };
 
 void Run(TextConsole& console, const CommandLine& line) {

@@ -100,11 +100,11 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     if (options.dryRun) {
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
-      console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory + ", this entry:");
+      console.WriteLogLine("KAVRO: dry run: " + outcome, directory + ", this entry:");
       const std::string entry = NewsEntry(config.messages[pick - 1]);
       for (std::size_t at = 0; at < entry.size();) {
         const std::size_t end = entry.find("\r\n", at);
-        console.WriteLogLine(std::string_view(entry).substr(at, end - at), true);
+        console.WriteLogLine(std::string_view(entry).substr(at, end - at));
         at = end + 2;
       }
       return;
@@ -117,9 +117,9 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
   console.SetColor(kNoticeColor);
   newsLog.Close(kClosingNews);
   if (options.dryRun) {
-    console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory);
+    console.WriteLogLine("KAVRO: dry run: " + outcome, directory);
   } else {
-    console.WriteLogLine("KAVRO: " + outcome, false, directory);
+    console.WriteLogLine("KAVRO: " + outcome, directory);
   }
 }
 

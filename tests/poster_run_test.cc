@@ -358,16 +358,18 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     const std::vector<std::string> kavro = {KAVRO_BINARY};
     const RedirectedRun run = RunRedirected(c.asNobody ? test_support::AsNobody(kavro) : kavro, ".", "");
     EXPECT_EQ(run.exitCode, 1);
-    // The report follows the three opening lines; nothing is drawn.
-    const std::string opening = "\r\nPath/File access error in module KAVRO    at address ";
+    // The report follows the three opening lines; nothing is drawn. A log
+    // has one line end throughout, the report's too.
+    const std::string opening = "\nPath/File access error in module KAVRO    at address ";
     const size_t at = run.output.find(opening);
     ASSERT_NE(at, std::string::npos) << run.output;
     std::vector<std::string> openingLines = ScreenLines("", false);
     openingLines.resize(3);
     EXPECT_EQ(Lines(run.output.substr(0, at)), openingLines);
-    EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
+    EXPECT_EQ(run.output.size(), at + opening.size() + 10) << run.output;  // the address, a line end
     EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
-    EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
+    EXPECT_EQ(run.output.back(), '\n');
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
     if (c.asNobody) {
       EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
     }
@@ -435,18 +437,18 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   const RedirectedRun run = RunKavro();
   other.Release();
   EXPECT_EQ(run.exitCode, 1);
-  const std::string opening = "\r\nPermission denied in module KAVRO    at address ";
+  const std::string opening = "\nPermission denied in module KAVRO    at address ";
   const size_t at = run.output.find(opening);
   ASSERT_NE(at, std::string::npos) << run.output;
   std::vector<std::string> shown = ScreenLines(" 1", true);
   shown.resize(poster_test::HitLineRow());
   EXPECT_EQ(Lines(run.output.substr(0, at)), shown);
-  EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
+  EXPECT_EQ(run.output.size(), at + opening.size() + 10) << run.output;  // the address, a line end
   EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
   // A log or a journal learns which file, why, and by which rule.
   EXPECT_EQ(run.errors, "KAVRO: lognow.txt: " + std::string(std::strerror(EAGAIN)) +
                             " (held by another program's lock for 2 s) - " +
-                            run.output.substr(at + 2, run.output.size() - at - 4) + "\n");
+                            run.output.substr(at + 1, run.output.size() - at - 2) + "\n");
   EXPECT_EQ(DirectoryBytes(), before);
 }
 

@@ -43,6 +43,7 @@
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
+#include "tests/support/log_dates.h"
 #include "tests/support/process_info.h"
 #include "tests/support/program_run.h"
 #include "tests/support/records.h"
@@ -219,7 +220,9 @@ ShellRun RunShell(const std::string& command) {
     const int status = ::pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  run.errors = FileBytes(errorsFile).value_or("");
+  // The manual quotes the lines as a terminal shows them: a file dates
+  // them.
+  run.errors = test_support::Undated(FileBytes(errorsFile).value_or(""));
   return run;
 }
 
@@ -709,7 +712,7 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   SetFileBytes("Kavro4.dat", damaged);
   run = RunShell("printf 'x\\n' | KAVROCFG");
   EXPECT_EQ(test_support::WithoutAddress(run.output),
-            "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+            "\nBad record length in module KAVROCFG at address XXXX:XXXX\n");
   // The output is no terminal: standard error learns which record is
   // damaged, then the report.
   EXPECT_EQ(run.status, 1);

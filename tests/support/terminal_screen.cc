@@ -186,10 +186,10 @@ int AnsiIndexOfPcColor(TextColor color) {
   return kAnsiOfPc[base & 7] + (base & 8);
 }
 
-std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model) {
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int lastRow) {
   std::string report;
   int mismatches = 0;
-  const int rows = std::min(kTextRows, terminal.rows());
+  const int rows = std::min({lastRow, kTextRows, terminal.rows()});
   const int columns = std::min(kScreenColumns, terminal.columns());
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {

@@ -113,8 +113,10 @@ int AnsiIndexOfPcColor(TextColor color);
 // the terminal's size): each cell's code page 437 glyph in its colour,
 // blinking as the model says, on a black background. A blank cell only
 // has to be a blank on black, since its foreground cannot be seen. Returns
-// the empty string when it does, else the first mismatching cells.
-std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
+// the empty string when it does, else the first mismatching cells. With
+// `rows`, only the rows 1 to that one (what a program wrote below its
+// screen once it had left it is in the terminal's own colours).
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int rows = kTextRows);
 
 // Whether the bytes paint every cell of rows 1-24 of an 80x25 terminal,
 // written or erased, as a repaint of the whole screen does: fed to a

@@ -284,7 +284,7 @@ TEST_F(ConsoleProgramTest, CtrlCInTheConsolesLineModeEndsTheProgramAtOnce) {
   if (!ended) run.Type("\r");  // what a wait for Enter would need
   ASSERT_TRUE(ended) << "Ctrl+C waited for Enter";
   EXPECT_EQ(run.ExitCode(), 0u);
-  EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\n\n? *Break*\n")) << run.Output();
+  EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\r\n\r\n? *Break*\r\n")) << run.Output();
   EXPECT_EQ(FirstText("KAVRO.DAT"), "Old");
 }
 

@@ -179,7 +179,7 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--version", dir_.path(), "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(run.output, std::string("KAVRO ") + KAVRO_VERSION_TEXT + "\n");
+  EXPECT_EQ(run.output, std::string("KAVRO ") + KAVRO_VERSION_TEXT + "\r\n");
   run = RunRedirectedWith(KAVROCFG_BINARY, "--help", dir_.path(), "");
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.output.starts_with("Usage: KAVROCFG [GAME-DIRECTORY]")) << run.output;
@@ -203,11 +203,11 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
     const char* arguments;
     const char* error;
   } mistakes[] = {
-      {"/post", "KAVRO: /post: unknown option (KAVRO /? tells the usage)\n"},
-      {"/version", "KAVRO: /version: unknown option (KAVRO /? tells the usage)\n"},
-      {"--post /dry-run", "KAVRO: /dry-run: unknown option (KAVRO /? tells the usage)\n"},
-      {"--bogus", "KAVRO: --bogus: unknown option (KAVRO /? tells the usage)\n"},
-      {"/BBS/LORD", "KAVRO: /BBS/LORD: No such directory\n"},
+      {"/post", "KAVRO: /post: unknown option (KAVRO /? tells the usage)\r\n"},
+      {"/version", "KAVRO: /version: unknown option (KAVRO /? tells the usage)\r\n"},
+      {"--post /dry-run", "KAVRO: /dry-run: unknown option (KAVRO /? tells the usage)\r\n"},
+      {"--bogus", "KAVRO: --bogus: unknown option (KAVRO /? tells the usage)\r\n"},
+      {"/BBS/LORD", "KAVRO: /BBS/LORD: No such directory\r\n"},
   };
   for (const auto& mistake : mistakes) {
     SCOPED_TRACE(mistake.arguments);
@@ -233,11 +233,11 @@ TEST_F(WindowsProgramTest, SlashQuestionMarkPrintsTheHelp) {
     const WindowsRun help = RunRedirectedWith(program, "--help", dir_.path(), "");
     ASSERT_TRUE(help.finished);
     ASSERT_TRUE(help.output.starts_with("Usage: ")) << help.output;
-    EXPECT_NE(help.output.find(" /? | -h | --help | --version\n"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find(" /? | -h | --help | --version\r\n"), std::string::npos) << help.output;
     // The README's steps copy only the programs out of the ZIP's folder,
     // where the manual stays.
-    EXPECT_TRUE(help.output.ends_with("\nThe sysop's manual, KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER
-                                      ", the folder the\nZIP unpacks), tells the rest.\n"))
+    EXPECT_TRUE(help.output.ends_with("\r\nThe sysop's manual, KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER
+                                      ", the folder the\r\nZIP unpacks), tells the rest.\r\n"))
         << help.output;
     for (const char* arguments : {"/?", "/? --bogus", "\"C:\\BBS\\LORD\" /?"}) {
       SCOPED_TRACE(arguments);
@@ -287,7 +287,7 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
       RunRedirectedWith(KAVRO_BINARY, "\"" + missing + "\"", dir_.path(), "", Redirection::kOnePipe);
   ASSERT_TRUE(refused.finished);
   EXPECT_EQ(refused.exitCode, 2u);
-  EXPECT_EQ(refused.output, "KAVRO: " + missing + ": No such directory\n");
+  EXPECT_EQ(refused.output, "KAVRO: " + missing + ": No such directory\r\n");
   EXPECT_EQ(DirectoryBytes(), (Files{{Utf8(name), "<dir>"}}));
 }
 
@@ -310,7 +310,7 @@ TEST_F(WindowsProgramTest, ANamedFolderThatIsNoneIsAUsageErrorShownEscaped) {
         RunRedirectedWith(KAVRO_BINARY, "\"" + c.argument + "\"", dir_.path(), "", Redirection::kOnePipe);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2u);
-    EXPECT_EQ(run.output, "KAVRO: " + c.said + "\n");
+    EXPECT_EQ(run.output, "KAVRO: " + c.said + "\r\n");
     EXPECT_EQ(DirectoryBytes(), (Files{{"file.txt", "not a folder"}}));
   }
 }
@@ -356,7 +356,7 @@ TEST_F(WindowsProgramTest, AnAnswersFileIsTakenAsItsEncodingSays) {
     EXPECT_EQ(run.exitCode, c.stored ? 0u : 1u) << run.output;
     EXPECT_EQ(FileBytes("KAVRO.DAT"), c.stored ? TextRecord(*c.stored) : "");
     if (!c.stored) {
-      EXPECT_TRUE(run.output.ends_with("\n" + c.error + "\n")) << run.output;
+      EXPECT_TRUE(run.output.ends_with("\r\n" + c.error + "\r\n")) << run.output;
     }
   }
 }
@@ -386,7 +386,7 @@ TEST_F(WindowsProgramTest, APipedLineThatCannotBeTakenEndsTheRunWithItsLine) {
     const WindowsRun run = RunRedirected(KAVROCFG_BINARY, game.path(), c.answers);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(run.errors, "KAVROCFG: " + c.error + "\n");
+    EXPECT_EQ(run.errors, "KAVROCFG: " + c.error + "\r\n");
     EXPECT_EQ(DirectoryBytes(),
               (Files{{"KAVRO.DAT", c.first ? std::string(128, '\0') + TextRecord("First") : ""},
                      {"Kavro2.Dat", TextRecord("JUICY!!")},
@@ -464,7 +464,7 @@ TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
   // Standard error, a pipe of its own, learns which record is damaged.
   EXPECT_EQ(WithoutAddress(run.errors),
             "KAVROCFG: KAVRO.DAT: record 1 gives a length of 200, above 126: a damaged record - "
-            "Bad record length in module KAVROCFG at address XXXX:XXXX\n");
+            "Bad record length in module KAVROCFG at address XXXX:XXXX\r\n");
   Files after = before;
   after["Kavro3.dat"] = after["Kavro4.dat"] = "";
   EXPECT_EQ(DirectoryBytes(), after);
@@ -501,8 +501,8 @@ TEST_F(WindowsProgramTest, AFileHeldByAnotherProgramIsPermissionDenied) {
   EXPECT_EQ(WithoutAddress(run.output), "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
   // The file, then Windows' own words for the sharing violation.
   EXPECT_TRUE(run.errors.starts_with("KAVRO: Kavro3.dat: ")) << run.errors;
-  EXPECT_TRUE(
-      WithoutAddress(run.errors).ends_with(" - Permission denied in module KAVRO    at address XXXX:XXXX\n"))
+  EXPECT_TRUE(WithoutAddress(run.errors)
+                  .ends_with(" - Permission denied in module KAVRO    at address XXXX:XXXX\r\n"))
       << run.errors;
   EXPECT_EQ(DirectoryBytes(), before);
 }

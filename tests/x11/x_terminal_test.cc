@@ -69,6 +69,10 @@ class Program {
   bool Waiting() const {
     return WaitFor([&] { return BlockedOnInput(pid_); }, 10s);
   }
+  // The same for the failure report's wait, which may end by itself.
+  bool WaitingForTheReportsKey() const {
+    return WaitFor([&] { return BlockedOnInput(pid_, true); }, 10s);
+  }
   // Until the program has written more than `before` (a repaint) and
   // waits for a key again.
   bool Repainted(long long before) const {
@@ -426,7 +430,7 @@ TEST_P(RealTerminalTest, CursorIsTheSameAfterEachProgramEnds) {
         }
         break;
       case End::kFailureReport:
-        ASSERT_TRUE(program.Waiting());  // "Hit any key to return to system"
+        ASSERT_TRUE(program.WaitingForTheReportsKey());  // "Hit any key to return to system"
         terminal.Key("q");
         break;
       case End::kCrash:
