@@ -855,4 +855,49 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   ExpectModesRestored(s, dir);
 }
 
+// A run on a terminal says what it did below its screen, as off one: a
+// miss the number against the chance, --post the message it posted even
+// against a chance it did not reach.
+TEST(TerminalProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
+  const auto library = FakeTimeLibrary();
+  if (!library) SKIP_CASE("libfaketime is not installed");
+  struct Case {
+    const char* name;
+    float chance;
+    std::vector<std::string> arguments;
+    std::string number;  // as the screen shows it, at noon
+    bool hit;
+    std::string outcome;  // the directory follows a post's
+  };
+  const Case cases[] = {
+      {"a miss", 10, {}, " 6 ", false, "KAVRO: drew 6 against a chance of 10: nothing posted"},
+      {"--post against a chance of 3",
+       3,
+       {"--post"},
+       " 2 ",
+       true,
+       "KAVRO: posted message D to lognow.txt in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"},
+                                       Layout::kPadded));
+    dir.Write("Kavro3.dat", ChanceRecord(c.chance, Layout::kPadded));
+    std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+    std::vector<std::string> argv = {KAVRO_BINARY};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    PtySession s(argv,
+                 {.directory = dir.path(),
+                  .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exitCode(), 0);
+    const int last = poster_test::LastPosterRow(c.hit);
+    EXPECT_EQ(CompareWithModel(s.screen(), poster_test::ExpectedPoster(c.number, c.hit), last), "");
+    const std::string outcome = c.outcome + (c.hit ? dir.path() : "");
+    EXPECT_EQ(s.screen().RowText(last + 1), outcome.substr(0, kScreenColumns));
+  }
+}
+
 }  // namespace

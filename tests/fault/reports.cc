@@ -26,7 +26,8 @@ testing::AssertionResult EndsWithReport(const std::string& output, const std::st
 
 testing::AssertionResult EndsWithCauseLine(const std::string& text, Program program, const char* cause,
                                            const std::string& message, bool dated) {
-  if (text.empty() || text.back() != '\n') return testing::AssertionFailure() << "no line at the end of:\n" << text;
+  if (text.empty() || text.back() != '\n')
+    return testing::AssertionFailure() << "no line at the end of:\n" << text;
   const size_t start = text.rfind('\n', text.size() - 2) + 1;  // npos + 1 is 0
   std::string line = text.substr(start);
   if (dated != test_support::BeginsWithLogDate(line)) {
@@ -40,7 +41,8 @@ testing::AssertionResult EndsWithCauseLine(const std::string& text, Program prog
       name + ": " + (cause != nullptr ? std::string(cause) + " - " : "") + ReportOpening(message, program);
   if (!line.starts_with(opening) || line.size() != opening.size() + 10 ||
       !test_support::IsReportAddress(line.substr(opening.size(), 9))) {
-    return testing::AssertionFailure() << "the last line is not\n  " << opening << "XXXX:XXXX\nbut\n  " << line;
+    return testing::AssertionFailure()
+           << "the last line is not\n  " << opening << "XXXX:XXXX\nbut\n  " << line;
   }
   return testing::AssertionSuccess();
 }

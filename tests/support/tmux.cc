@@ -38,7 +38,8 @@ std::unique_ptr<TerminalScreen> Tmux::Shown(int rows, int columns) const {
   std::string capture = Run("capture-pane -p -e -N -t 0");
   auto shown = std::make_unique<TerminalScreen>(rows, columns);
   std::string fed;
-  if (!capture.empty() && capture.back() == '\n') capture.pop_back();  // a line feed on the last row would scroll
+  if (!capture.empty() && capture.back() == '\n')
+    capture.pop_back();  // a line feed on the last row would scroll
   for (char c : capture) {
     if (c == '\n') fed += "\r";
     fed += c;
@@ -62,7 +63,8 @@ void Tmux::ShownByAnother(const std::string& bytes) const {
   ::close(fd);
 }
 
-bool Tmux::WaitUntilShown(int rows, int columns, const std::function<bool(const TerminalScreen&)>& done) const {
+bool Tmux::WaitUntilShown(int rows, int columns,
+                          const std::function<bool(const TerminalScreen&)>& done) const {
   return Within10s([&] { return done(*Shown(rows, columns)); });
 }
 
