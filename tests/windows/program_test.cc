@@ -468,23 +468,31 @@ TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
   Files after = before;
   after["Kavro3.dat"] = after["Kavro4.dat"] = "";
   EXPECT_EQ(DirectoryBytes(), after);
+  ExpectTheFailureInALog(KAVROCFG_BINARY, "", dir_.path(), run);
+  EXPECT_EQ(DirectoryBytes(), after);
 }
 
 // A batch file's log that takes both streams (`KAVROCFG > LOG.TXT 2>&1`),
-// or a pipe that does (`KAVROCFG 2>&1 | MORE`), gets the report once: the
-// copy for standard error would land beside it.
-TEST_F(WindowsProgramTest, ALogOfBothStreamsHoldsTheReportOnce) {
+// or a pipe that does (`KAVROCFG 2>&1 | MORE`), gets the failure's one
+// line, which names the file and why, once, in the report's place: the
+// report would stand there twice; in the file with the date and time.
+TEST_F(WindowsProgramTest, ALogOfBothStreamsHoldsTheCauseLineOnce) {
   SetFileBytes("KAVRO.DAT", DamagedTextRecord(200));
   SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
   for (const Redirection redirection : {Redirection::kOneLog, Redirection::kOnePipe}) {
-    SCOPED_TRACE(redirection == Redirection::kOneLog ? "a log file" : "a pipe");
+    const bool file = redirection == Redirection::kOneLog;
+    SCOPED_TRACE(file ? "a log file" : "a pipe");
     const WindowsRun run = RunRedirected(KAVROCFG_BINARY, dir_.path(), "", redirection);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1u);
-    const std::string report = "Bad record length in module KAVROCFG at address ";
-    const std::size_t first = run.output.find(report);
-    ASSERT_NE(first, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find(report, first + 1), std::string::npos) << run.output;
+    EXPECT_TRUE(AllLinesEndInCrLf(run.output)) << run.output;
+    const std::size_t end = run.output.rfind("\r\n", run.output.size() - 3);
+    const std::string last = run.output.substr(end == std::string::npos ? 0 : end + 2);
+    ASSERT_EQ(BeginsWithLogDate(last), file) << run.output;
+    EXPECT_EQ(WithoutAddress(last.substr(file ? kLogDateLength : 0)),
+              "KAVROCFG: KAVRO.DAT: record 1 gives a length of 200, above 126: a damaged record - "
+              "Bad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+    EXPECT_EQ(run.output.find(" in module "), run.output.rfind(" in module ")) << run.output;
   }
 }
 
@@ -495,6 +503,7 @@ TEST_F(WindowsProgramTest, AFileHeldByAnotherProgramIsPermissionDenied) {
   const HANDLE held = ::CreateFileW(L"Kavro3.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const WindowsRun run = RunKavro();
+  ExpectTheFailureInALog(KAVRO_BINARY, "", dir_.path(), run);
   ::CloseHandle(held);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 1u);
@@ -525,6 +534,7 @@ TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritte
   const auto start = std::chrono::steady_clock::now();
   const WindowsRun run = RunKavro();
   const auto waited = std::chrono::steady_clock::now() - start;
+  ExpectTheFailureInALog(KAVRO_BINARY, "", dir_.path(), run);
   ::UnlockFileEx(other, 0, 0, kLengthHigh, &range);
   ::CloseHandle(other);
   ASSERT_TRUE(run.finished);
