@@ -169,7 +169,7 @@ int RunOn(BackEnd& backEnd, Clock& clock, const ProgramDescription& program,
   console.Present();
   backEnd.Leave();
   // Below the screen, under the shell's next line: what the run logs for a
-  // screen too (a dry run's entry).
+  // screen too (the poster's outcome, a dry run's entry).
   for (const TextConsole::LogLine& line : console.linesBelowTheScreen()) {
     backEnd.WriteBelowTheScreen(line.cp437, line.asIs);
   }
