@@ -39,9 +39,9 @@ class BackEnd {
       kLeftToStandardError,
     };
     Report report = Report::kLines;
-    // Standard error is neither the screen's terminal nor, with the report
-    // left to it, another place than standard output (a log, a journal, a
-    // pipe): it gets the failure's one line (FailureDiagnostic).
+    // Standard error is another place than the screen's terminal (a log,
+    // a journal, a pipe): it gets the failure's one line
+    // (FailureDiagnostic). With the report left to it, it always does.
     bool reportsOnStandardError = false;
     // Standard error is a file (a >> log, which no journal stamps): its
     // lines begin with the local date and time.
