@@ -17,6 +17,8 @@ constexpr ProgramDescription kConfig = {
         "Exit status: 0 at the end; 1 after a failure report or when a piped\n"
         "answer is refused; 2 for a usage error.\n",
     .showsCursor = true,
+    // A person is using it: the failure report waits for their key.
+    .reportKeyWaitSeconds = std::nullopt,
 };
 
 void Run(TextConsole& console, const CommandLine&) { RunConfigProgram(console); }

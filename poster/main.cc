@@ -41,12 +41,18 @@ constexpr ProgramDescription kPoster = {
         "news, lognow.txt. Run it from the BBS start-up or a daily timer.\n",
     .options = kOptions,
     .closing =
-        "With standard output not a terminal the last line says what the run did.\n"
+        "The last line says what the run did (below the screen on a terminal);\n"
+        "in a file it begins with the date and time. On a terminal the report of a\n"
+        "failure waits at most 30 s for a key.\n"
         "\n"
         "Exit status: 0 at the end, after a preview whatever its warnings say;\n"
         "1 after a failure report; 2 for a usage error.\n",
     // The poster shows no cursor: the terminal's is left as it is, unasked.
     .showsCursor = false,
+    // A board started at boot inside screen or tmux runs the poster with
+    // nobody there: after half a minute, time to read the report and the
+    // cause under it, the start-up script goes on.
+    .reportKeyWaitSeconds = 30,
 };
 
 // The letters --preview took, upper case, each once, in the order given.

@@ -50,11 +50,11 @@ void LogNewsEntry(TextConsole& console, char letter, std::string_view message, s
   const std::string entry = NewsEntry(message);
   for (std::size_t at = 0; at < entry.size();) {
     const std::size_t end = entry.find("\r\n", at);
-    console.WriteLogLine(std::string_view(entry).substr(at, end - at), true);
+    console.WriteLogLine(std::string_view(entry).substr(at, end - at));
     at = end + 2;
   }
   for (const EntryWarning& warning : EntryWarnings(letter, message)) {
-    console.WriteLogLine(std::string(prefix) + WarningLine(warning), true);
+    console.WriteLogLine(std::string(prefix) + WarningLine(warning));
   }
 }
 
@@ -73,9 +73,9 @@ void RunPreview(TextConsole& console, std::string_view letters) {
   std::size_t count = 0;
   for (char letter : shown) {
     for (const EntryWarning& warning : EntryWarnings(letter, config.messages[letter - 'A'])) {
-      console.WriteLogLine("KAVRO: " + WarningLine(warning), true);
+      console.WriteLogLine("KAVRO: " + WarningLine(warning));
       ++count;
     }
   }
-  console.WriteLogLine("KAVRO: preview of " + Listed(shown) + ": " + Counted(count), true);
+  console.WriteLogLine("KAVRO: preview of " + Listed(shown) + ": " + Counted(count));
 }

@@ -101,7 +101,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     if (options.dryRun) {
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
-      console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory + ", this entry:");
+      console.WriteLogLine("KAVRO: dry run: " + outcome, directory + ", this entry:");
       LogNewsEntry(console, static_cast<char>('A' + pick - 1), config.messages[pick - 1], "KAVRO: dry run: ");
       return;
     }
@@ -113,9 +113,9 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
   console.SetColor(kNoticeColor);
   newsLog.Close(kClosingNews);
   if (options.dryRun) {
-    console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory);
+    console.WriteLogLine("KAVRO: dry run: " + outcome, directory);
   } else {
-    console.WriteLogLine("KAVRO: " + outcome, false, directory);
+    console.WriteLogLine("KAVRO: " + outcome, directory);
   }
 }
 

@@ -336,6 +336,50 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
   }
 }
 
+// A start-up script's log that takes both streams (`KAVRO >>log 2>&1`),
+// which no journal stamps, reads as a history: each run's screen lines,
+// then its last line with the local date and time of the run, the outcome
+// (a post, or the number against the chance) or the failure's one line;
+// one line end, LF, throughout, the report's too.
+TEST_F(PosterRunTest, ALogReadsAsAHistoryOfDatedRuns) {
+  const auto library = FakeTimeLibrary();
+  if (!library) SKIP_CASE("libfaketime (Debian package faketime) is not installed");
+  const std::vector<std::string> messages = {"News A", "News B", "News C", "News D",
+                                             "News E", "News F", "News G"};
+  SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
+  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+  const ScratchDir logs;
+  const std::string log = logs.PathOf("KAVRO.LOG");
+  const auto run = [&](const char* when, float chance) {
+    SetFileBytes("Kavro3.dat", ChanceRecord(chance, Layout::kLastEndsFile));
+    return RunRedirected({"/bin/sh", "-c", "exec \"$0\" >>'" + log + "' 2>&1", KAVRO_BINARY}, ".", "",
+                         std::chrono::seconds(10),
+                         {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + when, "TZ=UTC0", asanOptions});
+  };
+  EXPECT_EQ(run("2026-03-14 12:00:00", 2).exitCode, 0);   // draws 2: a hit, message D
+  EXPECT_EQ(run("2026-03-15 12:00:00", 10).exitCode, 0);  // draws 6: nothing posted
+  ::unlink("lognow.txt");
+  ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
+  EXPECT_EQ(run("2026-03-16 06:30:00", 2).exitCode, 1);
+  std::vector<std::string> expected = ScreenLines(" 2", true);
+  expected.push_back("2026-03-14 12:00:00 " + PostedLine(4));
+  for (const std::string& line : ScreenLines(" 6", false)) expected.push_back(line);
+  expected.push_back("2026-03-15 12:00:00 KAVRO: drew 6 against a chance of 10: nothing posted");
+  const std::string written = FileBytes(log).value_or("");
+  EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+  std::vector<std::string> lines = Lines(written);
+  ASSERT_FALSE(lines.empty()) << written;
+  EXPECT_EQ(test_support::WithoutAddress(lines.back()),
+            "2026-03-16 06:30:00 KAVRO: lognow.txt: " + std::string(std::strerror(EISDIR)) +
+                " - Path/File access error in module KAVRO    at address XXXX:XXXX");
+  lines.pop_back();
+  std::vector<std::string> opening = ScreenLines("", false);
+  opening.resize(3);  // the news file is opened before the draw
+  for (const std::string& line : opening) expected.push_back(line);
+  EXPECT_EQ(lines, expected);
+}
+
 TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
   struct Case {
     const char* name;
@@ -359,16 +403,18 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     const std::vector<std::string> kavro = {KAVRO_BINARY};
     const RedirectedRun run = RunRedirected(c.asNobody ? test_support::AsNobody(kavro) : kavro, ".", "");
     EXPECT_EQ(run.exitCode, 1);
-    // The report follows the three opening lines; nothing is drawn.
-    const std::string opening = "\r\nPath/File access error in module KAVRO    at address ";
+    // The report follows the three opening lines; nothing is drawn. A log
+    // has one line end throughout, the report's too.
+    const std::string opening = "\nPath/File access error in module KAVRO    at address ";
     const size_t at = run.output.find(opening);
     ASSERT_NE(at, std::string::npos) << run.output;
     std::vector<std::string> openingLines = ScreenLines("", false);
     openingLines.resize(3);
     EXPECT_EQ(Lines(run.output.substr(0, at)), openingLines);
-    EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
+    EXPECT_EQ(run.output.size(), at + opening.size() + 10) << run.output;  // the address, a line end
     EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
-    EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
+    EXPECT_EQ(run.output.back(), '\n');
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
     if (c.asNobody) {
       EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
     }
@@ -436,18 +482,18 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   const RedirectedRun run = RunKavro();
   other.Release();
   EXPECT_EQ(run.exitCode, 1);
-  const std::string opening = "\r\nPermission denied in module KAVRO    at address ";
+  const std::string opening = "\nPermission denied in module KAVRO    at address ";
   const size_t at = run.output.find(opening);
   ASSERT_NE(at, std::string::npos) << run.output;
   std::vector<std::string> shown = ScreenLines(" 1", true);
   shown.resize(poster_test::HitLineRow());
   EXPECT_EQ(Lines(run.output.substr(0, at)), shown);
-  EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
+  EXPECT_EQ(run.output.size(), at + opening.size() + 10) << run.output;  // the address, a line end
   EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
   // A log or a journal learns which file, why, and by which rule.
   EXPECT_EQ(run.errors, "KAVRO: lognow.txt: " + std::string(std::strerror(EAGAIN)) +
                             " (held by another program's lock for 2 s) - " +
-                            run.output.substr(at + 2, run.output.size() - at - 4) + "\n");
+                            run.output.substr(at + 1, run.output.size() - at - 2) + "\n");
   EXPECT_EQ(DirectoryBytes(), before);
 }
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "tests/support/system_calls.h"
 #include "tests/support/terminal_modes.h"
 #include "tests/support/terminal_screen.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -72,78 +75,6 @@ TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSeque
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
 }
-
-// A tmux server of the test's own, with one window.
-class Tmux {
- public:
-  Tmux() : server_("kavro-test-" + std::to_string(::getpid())) {}
-  ~Tmux() { Run("kill-server"); }
-  std::string Run(const std::string& args) const {
-    std::string out;
-    FILE* p = ::popen(("tmux -L " + server_ + " -f /dev/null " + args + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-  }
-  // The window as tmux shows it, colours included, in an emulator of its size.
-  std::unique_ptr<TerminalScreen> Shown(int rows, int columns) const {
-    std::string capture = Run("capture-pane -p -e -N -t 0");
-    auto shown = std::make_unique<TerminalScreen>(rows, columns);
-    std::string fed;
-    if (!capture.empty() && capture.back() == '\n')
-      capture.pop_back();  // a line feed on the last row would scroll
-    for (char c : capture) {
-      if (c == '\n') fed += "\r";
-      fed += c;
-    }
-    shown->Feed(fed);
-    return shown;
-  }
-  // Bytes shown in the window by another program (as write(1) would),
-  // the cursor and the colours put back after them (DECSC, DECRC).
-  void ShownByAnother(const std::string& bytes) const {
-    std::string tty = Run("display-message -p -t 0 '#{pane_tty}'");
-    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
-    const int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    const std::string framed =
-        "\x1b"
-        "7" +
-        bytes +
-        "\x1b"
-        "8";
-    [[maybe_unused]] const ssize_t n = ::write(fd, framed.data(), framed.size());
-    ::close(fd);
-  }
-  // Until `done` holds of the window as tmux shows it (of the size given),
-  // or for 10 s; whether it came to hold.
-  bool WaitUntilShown(int rows, int columns, const std::function<bool(const TerminalScreen&)>& done) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done(*Shown(rows, columns))) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ::usleep(25'000);
-    }
-    return true;
-  }
-  // Until the menu shows and waits for the choice, its cursor after the
-  // prompt's "? " (it is shown once the tones are played).
-  bool WaitForMenu() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      if (Run("capture-pane -p -t 0").find("Z) Enter your Name.") != std::string::npos &&
-          Run("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'") == "17 2 1\n") {
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ::usleep(25'000);
-    }
-  }
-
- private:
-  std::string server_;
-};
 
 // tmux as the terminal: what it shows, with colours, equals the model;
 // row 25, which showed the shell's old text (`seq 1 80` leaves "80"
@@ -837,22 +768,23 @@ TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
 }
 
 // A failure before the first screen: the shell's lines stay, the report
-// comes below them.
+// comes below them, and the file and why on the row under it.
 TEST(TerminalProgramTest, FailureBeforeTheFirstScreenReportsUnderTheShellsLines) {
   ScratchDir dir;
   ASSERT_EQ(::mkdir(dir.PathOf("Kavro3.dat").c_str(), 0700), 0);  // cannot be opened as a file
   PtySession s({KAVRO_BINARY}, {.directory = dir.path(), .shownBefore = "C:\\LORD>KAVRO\r\n"});
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
-  ASSERT_TRUE(s.WaitForInputWait());
+  ASSERT_TRUE(s.WaitForKeyWait());
   EXPECT_EQ(s.screen().RowText(1), "C:\\LORD>KAVRO");
   EXPECT_EQ(s.screen().RowText(2), "");
   EXPECT_TRUE(s.screen().RowText(3).starts_with("Path/File access error in module KAVRO    at address "))
       << s.screen().Text();
-  EXPECT_EQ(s.screen().RowText(5), "Hit any key to return to system");
+  EXPECT_EQ(s.screen().RowText(4), "Kavro3.dat: " + std::string(std::strerror(EISDIR)));
+  EXPECT_EQ(s.screen().RowText(6), "Hit any key to return to system");
   s.Send(pty_keys::kDown);  // a whole sequence is one key
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 1);
-  EXPECT_EQ(s.screen().cursorRow(), 6);
+  EXPECT_EQ(s.screen().cursorRow(), 7);
 }
 
 TEST(TerminalProgramTest, LinuxConsoleTonesRiseAndItsBellComesBack) {
@@ -893,6 +825,8 @@ TEST(TerminalProgramTest, WithoutUtf8TheGlyphsAreLookalikes) {
 }
 
 // The poster's screen blinks where it should: its number and its notice.
+// Below it, once the terminal is the shell's again, the run says what it
+// did, as off a terminal.
 TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   const auto library = FakeTimeLibrary();
   if (!library) SKIP_CASE("libfaketime is not installed");
@@ -908,10 +842,16 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   const Screen model = poster_test::ExpectedPoster(" 2 ", true);
-  EXPECT_EQ(CompareWithModel(s.screen(), model), "");
+  EXPECT_EQ(CompareWithModel(s.screen(), model, 9), "");
   EXPECT_TRUE(s.screen().At(4, 25).blink);
   EXPECT_FALSE(s.screen().At(4, 1).blink);
-  EXPECT_EQ(s.screen().cursorRow(), 10);
+  const std::string outcome = "KAVRO: posted message D to lognow.txt in " + dir.path();
+  int row = 10;
+  for (std::size_t at = 0; at < outcome.size(); at += kScreenColumns, ++row) {
+    EXPECT_EQ(s.screen().RowText(row), outcome.substr(at, kScreenColumns));
+  }
+  EXPECT_EQ(s.screen().At(10, 1).fg, -1) << "the terminal's own colours";
+  EXPECT_EQ(s.screen().cursorRow(), row);
   EXPECT_EQ(s.screen().cursorColumn(), 1);
   ExpectModesRestored(s, dir);
 }
@@ -952,6 +892,51 @@ TEST(TerminalProgramTest, PreviewInTmux) {
   const auto shown = tmux.Shown(40, 80);
   EXPECT_EQ(CompareWithModel(*shown, preview_test::ExpectedPreview(), preview_test::LastPreviewRow()), "")
       << shown->Text();
+}
+
+// A run on a terminal says what it did below its screen, as off one: a
+// miss the number against the chance, --post the message it posted even
+// against a chance it did not reach.
+TEST(TerminalProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
+  const auto library = FakeTimeLibrary();
+  if (!library) SKIP_CASE("libfaketime is not installed");
+  struct Case {
+    const char* name;
+    float chance;
+    std::vector<std::string> arguments;
+    std::string number;  // as the screen shows it, at noon
+    bool hit;
+    std::string outcome;  // the directory follows a post's
+  };
+  const Case cases[] = {
+      {"a miss", 10, {}, " 6 ", false, "KAVRO: drew 6 against a chance of 10: nothing posted"},
+      {"--post against a chance of 3",
+       3,
+       {"--post"},
+       " 2 ",
+       true,
+       "KAVRO: posted message D to lognow.txt in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"},
+                                       Layout::kPadded));
+    dir.Write("Kavro3.dat", ChanceRecord(c.chance, Layout::kPadded));
+    std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+    std::vector<std::string> argv = {KAVRO_BINARY};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    PtySession s(argv,
+                 {.directory = dir.path(),
+                  .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exitCode(), 0);
+    const int last = poster_test::LastPosterRow(c.hit);
+    EXPECT_EQ(CompareWithModel(s.screen(), poster_test::ExpectedPoster(c.number, c.hit), last), "");
+    const std::string outcome = c.outcome + (c.hit ? dir.path() : "");
+    EXPECT_EQ(s.screen().RowText(last + 1), outcome.substr(0, kScreenColumns));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #ifndef KAVRO_COMMON_CONSOLE_BACK_END_H_
 #define KAVRO_COMMON_CONSOLE_BACK_END_H_
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/console/console_io.h"
@@ -23,9 +25,27 @@ class BackEnd {
     // Standard input and the screen are one terminal or console: the
     // failure report asks for a key.
     bool asksForKey = false;
-    // Standard error is another file than the one that shows the screen (a
-    // log, a journal, a pipe): it gets the failure report's one line too.
+    // How standard output takes the failure report.
+    enum class Report {
+      // A terminal's or a console's screen: the report as the system draws
+      // it (CR LF), and on the row below it the cause (WriteUnderTheReport).
+      kScreen,
+      // Lines of text (a log, a pipe, nowhere): the report in the output's
+      // own line ends.
+      kLines,
+      // The same file, pipe or socket as standard error (2>&1, a journal):
+      // none, as standard error's one line, which holds the report, lands
+      // there too, once.
+      kLeftToStandardError,
+    };
+    Report report = Report::kLines;
+    // Standard error is another place than the screen's terminal (a log,
+    // a journal, a pipe): it gets the failure's one line
+    // (FailureDiagnostic). With the report left to it, it always does.
     bool reportsOnStandardError = false;
+    // Standard error is a file (a >> log, which no journal stamps): its
+    // lines begin with the local date and time.
+    bool datesErrorLines = false;
   };
   const Streams& streams() const { return streams_; }
   Display& display() { return *display_; }
@@ -40,9 +60,14 @@ class BackEnd {
   // signals), for a line on standard error, which may be the same terminal,
   // and for the shell after the program. Later calls do nothing.
   virtual void Leave() = 0;
+  // Streams::Report::kScreen, after the report: one row of text below it
+  // (the cause of the failure, in the system's own characters, UTF-8 where
+  // they are), shown as it is and ended.
+  virtual void WriteUnderTheReport(std::string_view text) = 0;
   // After the failure report: the keys typed ahead dropped, then one key
-  // press waited for (or the end of the keyboard).
-  virtual void WaitForAnyKey() {}
+  // press waited for (or the end of the keyboard), for at most `micros`
+  // microseconds where that is given.
+  virtual void WaitForAnyKey(std::optional<std::int64_t> /*micros*/) {}
   // After Leave: a line of the run's log that the screen kept for below it
   // (TextConsole::linesBelowTheScreen): code page 437 text, then text as it
   // is.

@@ -71,8 +71,8 @@ void TextConsole::Present() {
   display_.Present(screen_, cursor_);
 }
 
-void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen, std::string_view asIs) {
-  if (!display_.WriteLogLine(text, asIs) && belowTheScreen) {
+void TextConsole::WriteLogLine(std::string_view text, std::string_view asIs) {
+  if (!display_.WriteLogLine(text, asIs)) {
     linesBelowTheScreen_.push_back({std::string(text), std::string(asIs)});
   }
 }

@@ -62,10 +62,10 @@ class TextConsole {
 
   // A line for a log of the run, beside the screen (Display::WriteLogLine):
   // written behind the screen where the output is lines of text, and
-  // otherwise kept, with `belowTheScreen`, for whoever ends the program to
-  // write below the screen once it has left it.
+  // otherwise kept for whoever ends the program to write below the screen
+  // once it has left it, so that a screen says what the run did too.
   // `asIs` follows the text unchanged (Display::WriteLogLine).
-  void WriteLogLine(std::string_view text, bool belowTheScreen = false, std::string_view asIs = {});
+  void WriteLogLine(std::string_view text, std::string_view asIs = {});
   struct LogLine {
     std::string cp437;
     std::string asIs;

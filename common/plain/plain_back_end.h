@@ -17,7 +17,9 @@ struct PlainStreams {
   // line mode), not a script's.
   bool typed = false;
   // As BackEnd::Streams.
+  BackEnd::Streams::Report report = BackEnd::Streams::Report::kLines;
   bool reportsOnStandardError = false;
+  bool datesErrorLines = false;
 };
 
 // The back end of plain I/O: the screen as lines of text, answers line by
@@ -29,6 +31,8 @@ class PlainBackEnd : public BackEnd {
 
   void ReleaseScreen() override { display_.Finish(); }
   void Leave() override { display_.Finish(); }
+  // A terminal that cannot place its cursor shows the report's rows too.
+  void WriteUnderTheReport(std::string_view text) override;
 
  protected:
   // Answers through other keys that take them from these (LineModeBackEnd).
@@ -36,6 +40,7 @@ class PlainBackEnd : public BackEnd {
   PlainKeys& plainKeys() { return keys_; }
 
  private:
+  int output_;
   PlainKeys keys_;
   PlainDisplay display_;
 };

@@ -23,24 +23,33 @@ std::string_view TermName() {
   return term ? term : "";
 }
 
-int OnStandardStreams(const ProgramDescription& program, Clock& /*clock*/, const RunOnBackEnd& run) {
+int OnStandardStreams(const ProgramDescription& program, Clock& clock, const RunOnBackEnd& run) {
   // A terminal that can place its cursor: all but a dumb one.
-  if (::isatty(STDOUT_FILENO) && TermName() != "dumb") {
+  const bool outputTerminal = ::isatty(STDOUT_FILENO) != 0;
+  if (outputTerminal && TermName() != "dumb") {
     TerminalBackEnd terminal(TermName(), program.showsCursor);
     return run(terminal);
   }
   const bool lineModeTerminal = ::isatty(STDIN_FILENO);
   if (lineModeTerminal) TakeInterruptAsBreak();
+  using Report = BackEnd::Streams::Report;
+  // A start-up script that sends the screen to a log or nowhere still
+  // shows the report's cause; a log or a journal that takes both streams
+  // gets it once.
+  const Report report = outputTerminal                           ? Report::kScreen
+                        : SameFile(STDOUT_FILENO, STDERR_FILENO) ? Report::kLeftToStandardError
+                                                                 : Report::kLines;
   PlainBackEnd plain({
       .inputCharset = &LocaleCharset,
       .outputCharset = &LocaleCharset,
       .keys = {.lineModeTerminal = lineModeTerminal},
       .display = {.answersShown = AnswersShownByTerminal(STDIN_FILENO, STDOUT_FILENO),
-                  .bell = ::isatty(STDOUT_FILENO) != 0},
+                  .bell = outputTerminal,
+                  .datesLog = IsRegularFile(STDOUT_FILENO) ? &clock : nullptr},
       .typed = lineModeTerminal,
-      // A start-up script that sends the screen to a log or nowhere still
-      // shows the report; a log that takes both streams gets it once.
-      .reportsOnStandardError = !::isatty(STDOUT_FILENO) && !SameFile(STDOUT_FILENO, STDERR_FILENO),
+      .report = report,
+      .reportsOnStandardError = report == Report::kLines || !::isatty(STDERR_FILENO),
+      .datesErrorLines = IsRegularFile(STDERR_FILENO),
   });
   return run(plain);
 }

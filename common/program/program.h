@@ -40,19 +40,30 @@ constexpr int kFailureStatus = 1;
 //   <program>: input line <n>: <answer> (<reason>)
 std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnswer& refused);
 
-// The failure report as standard output gets it:
-//   CR LF <message> " in " "module " <module name> " at address " XXXX:XXXX CR LF
+// The failure report:
+//   <line end> <message> " in " "module " <module name> " at address " XXXX:XXXX <line end>
 // where the module name is always 8 characters (a shorter one is filled
-// with spaces).
-std::string FailureReport(std::string_view moduleName, const Failure& failure);
+// with spaces). On a screen the line ends are CR LF, as the system has
+// always drawn the report; in plain output they are the output's own
+// (kLineEnd), so that a log has one line end throughout.
+std::string FailureReport(std::string_view moduleName, const Failure& failure,
+                          std::string_view lineEnd = "\r\n");
 
-// The line standard error gets for a failure, one a sysop can act on from a
-// log or a journal: the program, the file as it was opened, the system's
-// reason, the rule that refused (in parentheses after the reason, alone
-// where the program refused by itself), then the report as one line:
+// What a sysop can act on: the file as it was opened, the system's reason,
+// the rule that refused (in parentheses after the reason, alone where the
+// program refused by itself), each part left out where it is not known:
+//   lognow.txt: Resource temporarily unavailable (held by another
+//   program's lock for 2 s)
+// A screen shows it on the row under the report.
+std::string FailureCauseText(const FailureCause& cause);
+
+// The failure's one line for a log, a journal or a pipe: the program, the
+// cause, then the report as one line:
 //   KAVRO: lognow.txt: Resource temporarily unavailable (held by another
 //   program's lock for 2 s) - Permission denied in module KAVRO    at address 535B:0041
-// Parts of the cause that are not known are left out with their ": ".
+// Standard error gets it; where standard output is the same place (2>&1,
+// a journal) it stands there in the report's place, so that each failure
+// is one line there, as each run's outcome is.
 std::string FailureDiagnostic(const ProgramDescription& program, const Failure& failure);
 
 // Runs body on the back end's console and gives the exit status; the back
@@ -61,13 +72,17 @@ std::string FailureDiagnostic(const ProgramDescription& program, const Failure& 
 // Failure ends it after every file it opened has been closed by its owner
 // on the way up (a lock on the news file given back with it): then the
 // screen is given back (BackEnd::ReleaseScreen), the report written straight
-// to standard output and, where the back end says so, its one line to
-// standard error, and on a keyboard's screen "Hit any key to return to
+// to standard output as the back end's streams take it (on a screen with
+// the cause on the row below it), the failure's one line to standard error
+// where they say so, and on a keyboard's screen "Hit any key to return to
 // system" waits for one key after a short pause, so that a key already on
-// its way is not taken for the answer (1). A RefusedAnswer ends it as a
-// ProgramExit does, once the screen and then everything is given back, with
-// its line on standard error (1). Last, everything is given back
-// (BackEnd::Leave) and the lines the screen kept for below it are written.
+// its way is not taken for the answer, and for no longer than the
+// program's bound (ProgramDescription::reportKeyWaitSeconds) (1). A
+// RefusedAnswer ends it as a ProgramExit does, once the screen and then
+// everything is given back, with its line on standard error (1). Standard
+// error's lines are dated where it is a file. Last, everything is given
+// back (BackEnd::Leave) and the lines kept for below the screen are
+// written: the run's outcome on a screen too.
 int RunOn(BackEnd& backEnd, Clock& clock, const ProgramDescription& program,
           const std::function<void(TextConsole&)>& body);
 

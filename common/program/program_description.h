@@ -1,6 +1,7 @@
 #ifndef KAVRO_COMMON_PROGRAM_PROGRAM_DESCRIPTION_H_
 #define KAVRO_COMMON_PROGRAM_PROGRAM_DESCRIPTION_H_
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -41,6 +42,12 @@ struct ProgramDescription {
   // none (the poster) asks nothing and changes nothing of it. (A Windows
   // console's cursor is the console's to give back.)
   bool showsCursor = false;
+  // How long the failure report's "Hit any key to return to system" waits
+  // on a screen for its key before the program ends by itself: for one
+  // that a start-up script runs with nobody at the screen (the poster), so
+  // that the script's next line runs. Nothing: until a key comes, for one
+  // that a person is using (KAVROCFG).
+  std::optional<int> reportKeyWaitSeconds = std::nullopt;
 };
 
 #endif  // KAVRO_COMMON_PROGRAM_PROGRAM_DESCRIPTION_H_

@@ -41,16 +41,22 @@ int OnStandardStreams(const ProgramDescription& /*program*/, Clock& clock, const
   }
   // The output goes elsewhere: the console shows only what is typed, into
   // its own line mode.
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   const bool lineModeConsole = IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
+  using Report = BackEnd::Streams::Report;
+  // A start-up batch file that sends the screen to a log or to NUL still
+  // shows the report's cause; a log or a pipe that takes both streams gets
+  // it once.
+  const Report report = SameOutput(output, error) ? Report::kLeftToStandardError : Report::kLines;
   const PlainStreams streams = {
       .inputCharset = lineModeConsole ? &LineModeCharset : &RedirectedCharset,
       .outputCharset = &RedirectedCharset,
+      .display = {.datesLog = IsDiskFile(output) ? &clock : nullptr},
       .typed = lineModeConsole,
-      // A start-up batch file that sends the screen to a log or to NUL
-      // still shows the report; a log or a pipe that takes both streams
-      // gets it once.
-      .reportsOnStandardError =
-          !SameOutput(::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE)),
+      .report = report,
+      .reportsOnStandardError = true,
+      .datesErrorLines = IsDiskFile(error),
   };
   if (lineModeConsole) {
     LineModeBackEnd plain(streams);

@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "common/console/program_exit.h"
 #include "common/console/shown_text.h"
 #include "common/plain/fd_io.h"
+#include "common/plain/line_end.h"
 #include "common/program/output_failure.h"
 #include "common/program/program.h"
 #include "common/program/steady_clock.h"
@@ -30,41 +32,41 @@ void WriteError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 }  // namespace
 
-std::string FailureReport(std::string_view moduleName, const Failure& failure) {
+std::string FailureReport(std::string_view moduleName, const Failure& failure, std::string_view lineEnd) {
   std::string name(moduleName.substr(0, kModuleNameLength));
   name.resize(kModuleNameLength, ' ');
-  std::string report = "\r\n";
+  std::string report(lineEnd);
   report += failure.message;
   report += " in ";
   report += "module ";
   report += name;
   report += " at address ";
   report += failure.address;
-  report += "\r\n";
+  report += lineEnd;
   return report;
 }
 
+std::string FailureCauseText(const FailureCause& cause) {
+  std::string text;
+  if (!cause.file.empty()) text = ShownText(cause.file);
+  std::string why = ShownText(cause.reason);
+  if (!cause.rule.empty()) why += why.empty() ? ShownText(cause.rule) : " (" + ShownText(cause.rule) + ")";
+  if (!why.empty()) text += text.empty() ? why : ": " + why;
+  return text;
+}
+
 std::string FailureDiagnostic(const ProgramDescription& program, const Failure& failure) {
-  const FailureCause& cause = failure.cause;
   std::string line(program.name);
   line += ": ";
-  if (!cause.file.empty()) line += ShownText(cause.file) + ": ";
-  if (!cause.reason.empty()) {
-    line += ShownText(cause.reason);
-    if (!cause.rule.empty()) line += " (" + ShownText(cause.rule) + ")";
-    line += " - ";
-  } else if (!cause.rule.empty()) {
-    line += ShownText(cause.rule) + " - ";
-  }
-  const std::string report = FailureReport(program.moduleName, failure);
-  line += report.substr(2, report.size() - 4);
-  line += "\n";
+  if (const std::string cause = FailureCauseText(failure.cause); !cause.empty()) line += cause + " - ";
+  line += FailureReport(program.moduleName, failure, "");
+  line += kLineEnd;
   return line;
 }
 
 std::string RefusedAnswerMessage(std::string_view programName, const RefusedAnswer& refused) {
   return std::string(programName) + ": input line " + std::to_string(refused.line) + ": " + refused.answer +
-         " (" + refused.reason + ")\n";
+         " (" + refused.reason + ")" + std::string(kLineEnd);
 }
 
 namespace {
@@ -88,15 +90,45 @@ Ending RunCatching(TextConsole& console, const std::function<void(TextConsole&)>
   return ending;
 }
 
-int EndAfterRefusal(BackEnd& backEnd, TextConsole& console, const ProgramDescription& program,
+// A line of standard error's own, dated where it goes into a file.
+void WriteErrorLine(const BackEnd& backEnd, Clock& clock, const std::string& line) {
+  WriteError(backEnd.streams().datesErrorLines ? clock.LocalDateAndTime() + " " + line : line);
+}
+
+int EndAfterRefusal(BackEnd& backEnd, TextConsole& console, Clock& clock, const ProgramDescription& program,
                     const RefusedAnswer& refused) {
   console.Present();
   backEnd.ReleaseScreen();
   // Standard error may be the same terminal: its line gets the terminal's
   // own line ends, and the shell's next line a row of its own.
   backEnd.Leave();
-  WriteError(RefusedAnswerMessage(program.name, refused));
+  WriteErrorLine(backEnd, clock, RefusedAnswerMessage(program.name, refused));
   return kRefusedAnswerStatus;
+}
+
+// The report where standard output takes it, and the failure's one line
+// where it goes.
+void WriteFailureReport(BackEnd& backEnd, Clock& clock, const ProgramDescription& program,
+                        const Failure& failure) {
+  using Report = BackEnd::Streams::Report;
+  const BackEnd::Streams& streams = backEnd.streams();
+  switch (streams.report) {
+    case Report::kScreen:
+      WriteReport(FailureReport(program.moduleName, failure));
+      // What a sysop can fix, right under what the system says.
+      if (const std::string cause = FailureCauseText(failure.cause); !cause.empty()) {
+        backEnd.WriteUnderTheReport(cause);
+      }
+      break;
+    case Report::kLines:
+      WriteReport(FailureReport(program.moduleName, failure, kLineEnd));
+      break;
+    case Report::kLeftToStandardError:
+      break;
+  }
+  if (streams.reportsOnStandardError || streams.report == Report::kLeftToStandardError) {
+    WriteErrorLine(backEnd, clock, FailureDiagnostic(program, failure));
+  }
 }
 
 int EndAfterFailure(BackEnd& backEnd, TextConsole& console, Clock& clock, const ProgramDescription& program,
@@ -104,13 +136,18 @@ int EndAfterFailure(BackEnd& backEnd, TextConsole& console, Clock& clock, const 
   // The report follows what the user last saw.
   console.Present();
   backEnd.ReleaseScreen();
-  WriteReport(FailureReport(program.moduleName, failure));
-  if (backEnd.streams().reportsOnStandardError) WriteError(FailureDiagnostic(program, failure));
+  WriteFailureReport(backEnd, clock, program, failure);
   if (backEnd.streams().asksForKey) {
     WriteReport("\r\n");
     WriteReport("Hit any key to return to system");
     clock.SleepUntilMicros(clock.NowMicros() + kReportPauseMicros);
-    backEnd.WaitForAnyKey();
+    // The program's bound counts from the prompt, its pause included.
+    std::optional<std::int64_t> wait;
+    if (program.reportKeyWaitSeconds) {
+      wait = std::max<std::int64_t>(
+          0, *program.reportKeyWaitSeconds * std::int64_t{1'000'000} - kReportPauseMicros);
+    }
+    backEnd.WaitForAnyKey(wait);
     WriteReport("\r\n");
   }
   return kFailureStatus;
@@ -125,14 +162,14 @@ int RunOn(BackEnd& backEnd, Clock& clock, const ProgramDescription& program,
   const Ending ending = RunCatching(console, body);
   int status = 0;
   if (ending.refused) {
-    status = EndAfterRefusal(backEnd, console, program, *ending.refused);
+    status = EndAfterRefusal(backEnd, console, clock, program, *ending.refused);
   } else if (ending.failure) {
     status = EndAfterFailure(backEnd, console, clock, program, *ending.failure);
   }
   console.Present();
   backEnd.Leave();
   // Below the screen, under the shell's next line: what the run logs for a
-  // screen too (a dry run's entry).
+  // screen too (the poster's outcome, a dry run's entry).
   for (const TextConsole::LogLine& line : console.linesBelowTheScreen()) {
     backEnd.WriteBelowTheScreen(line.cp437, line.asIs);
   }

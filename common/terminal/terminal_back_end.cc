@@ -5,6 +5,7 @@
 #include "common/plain/fd_io.h"
 #include "common/terminal/cursor_query.h"
 #include "common/terminal/locale_charset.h"
+#include "common/terminal/standard_streams.h"
 #include "common/terminal/terminfo.h"
 
 namespace {
@@ -35,7 +36,11 @@ TerminalBackEnd::TerminalBackEnd(std::string_view term, bool showsCursor)
                                WaitsOfKeysFromElsewhere(owner_.session(), display_, STDIN_FILENO));
   // Standard error into a log or a pipe while the screen is on the
   // terminal (`KAVRO 2>>errors.log`): the log learns of the failure too.
-  Wire({.scripted = !keyboard, .asksForKey = keyboard, .reportsOnStandardError = !::isatty(STDERR_FILENO)},
+  Wire({.scripted = !keyboard,
+        .asksForKey = keyboard,
+        .report = Streams::Report::kScreen,
+        .reportsOnStandardError = !::isatty(STDERR_FILENO),
+        .datesErrorLines = IsRegularFile(STDERR_FILENO)},
        display_, keys);
   if (CursorQuery::Wanted(showsCursor, keyboard, traits_)) {
     owner_.AskCursorWith([this] { return terminalKeys_->AskCursor(); });
@@ -43,8 +48,12 @@ TerminalBackEnd::TerminalBackEnd(std::string_view term, bool showsCursor)
   owner_.Begin();
 }
 
-void TerminalBackEnd::WaitForAnyKey() {
-  if (terminalKeys_) terminalKeys_->WaitForAnyKey();
+void TerminalBackEnd::WriteUnderTheReport(std::string_view text) {
+  WriteAll(STDOUT_FILENO, std::string(text) + "\r\n");
+}
+
+void TerminalBackEnd::WaitForAnyKey(std::optional<std::int64_t> micros) {
+  if (terminalKeys_) terminalKeys_->WaitForAnyKey(micros);
 }
 
 void TerminalBackEnd::WriteBelowTheScreen(std::string_view cp437, std::string_view asIs) {

@@ -29,7 +29,9 @@ class TerminalBackEnd : public BackEnd {
 
   void ReleaseScreen() override { owner_.ReleaseLook(); }
   void Leave() override { owner_.Leave(); }
-  void WaitForAnyKey() override;
+  // As the report is written: CR LF, whatever the terminal's modes.
+  void WriteUnderTheReport(std::string_view text) override;
+  void WaitForAnyKey(std::optional<std::int64_t> micros) override;
   // In the locale's glyphs, with the shell's line end: the modes are the
   // shell's again.
   void WriteBelowTheScreen(std::string_view cp437, std::string_view asIs) override;

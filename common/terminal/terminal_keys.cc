@@ -221,16 +221,19 @@ std::optional<KeyEvent> TerminalKeys::Delay(std::int64_t micros) {
       });
 }
 
-void TerminalKeys::WaitForAnyKey() {
+void TerminalKeys::WaitForAnyKey(std::optional<std::int64_t> micros) {
   while (!session_.held() && !gone_ && !session_.EndRequest()) {
     HoldTerminal();
   }
   ::tcflush(inputFd_, TCIFLUSH);
   queue_.clear();
   decoder_.Discard();
+  const std::optional<Deadline> deadline = micros ? std::optional(DeadlineAfter(*micros)) : std::nullopt;
   while (!gone_) {
-    const TerminalSession::Event event = session_.Wait(inputFd_, -1);
-    if (AnswerScreenEvent(display_, event, false)) continue;
+    const int left = deadline ? MillisUntil(*deadline) : -1;
+    if (deadline && left < 0) return;  // nobody came: the program goes on to its end
+    const TerminalSession::Event event = session_.Wait(inputFd_, left);
+    if (event == TerminalSession::Event::kTimeout || AnswerScreenEvent(display_, event, false)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable: {
         if (!session_.held()) {

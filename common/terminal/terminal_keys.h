@@ -30,8 +30,9 @@ class TerminalKeys : public KeySource {
   // and drops them. Repaints after a resize or a stop meanwhile.
   std::optional<KeyEvent> Delay(std::int64_t micros) override;
   // For the failure report: drops keys typed ahead, then waits for one
-  // key press, whatever it is, or for the end of the terminal.
-  void WaitForAnyKey();
+  // key press, whatever it is, or for the end of the terminal; for at most
+  // `micros` microseconds where that is given.
+  void WaitForAnyKey(std::optional<std::int64_t> micros);
 
   // Sends the terminal the questions about its cursor (CursorQuery) and
   // waits for the answers, until the device attributes come or for

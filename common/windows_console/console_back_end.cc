@@ -17,7 +17,9 @@ ConsoleBackEnd::ConsoleBackEnd(Clock& clock)
   // (`KAVRO 2>>ERRORS.LOG`): the log learns of the failure too.
   Wire({.scripted = !keyboard,
         .asksForKey = keyboard,
-        .reportsOnStandardError = !IsConsole(::GetStdHandle(STD_ERROR_HANDLE))},
+        .report = Streams::Report::kScreen,
+        .reportsOnStandardError = !IsConsole(::GetStdHandle(STD_ERROR_HANDLE)),
+        .datesErrorLines = IsDiskFile(::GetStdHandle(STD_ERROR_HANDLE))},
        display_, keys);
 }
 
@@ -26,16 +28,25 @@ void ConsoleBackEnd::Leave() {
   session_.Leave();
 }
 
-void ConsoleBackEnd::WaitForAnyKey() {
-  if (consoleKeys_) consoleKeys_->WaitForAnyKey();
+void ConsoleBackEnd::WaitForAnyKey(std::optional<std::int64_t> micros) {
+  if (consoleKeys_) consoleKeys_->WaitForAnyKey(micros);
 }
+
+void ConsoleBackEnd::WriteUnderTheReport(std::string_view text) { WriteLine(std::string(text)); }
 
 void ConsoleBackEnd::WriteBelowTheScreen(std::string_view cp437, std::string_view asIs) {
   std::string text;
   for (const char c : cp437) text += RedirectedCharset().Glyph(static_cast<std::uint8_t>(c));
   text += asIs;
-  text += "\r\n";
-  if (!WriteConsoleText(session_.output(), text)) std::fwrite(text.data(), 1, text.size(), stdout);
+  WriteLine(text);
+}
+
+void ConsoleBackEnd::WriteLine(std::string text) {
+  // WriteConsoleText ends the line as the console does.
+  text += "\n";
+  if (WriteConsoleText(session_.output(), text)) return;
+  text.insert(text.size() - 1, "\r");
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 const Charset& RedirectedCharset() {

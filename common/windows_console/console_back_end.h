@@ -29,11 +29,16 @@ class ConsoleBackEnd : public BackEnd {
 
   void ReleaseScreen() override { display_.Release(); }
   void Leave() override;
-  void WaitForAnyKey() override;
+  // UTF-8 text, shown as it is whatever the console's code page.
+  void WriteUnderTheReport(std::string_view text) override;
+  void WaitForAnyKey(std::optional<std::int64_t> micros) override;
   // UTF-8 text, shown as it is whatever the console's code page.
   void WriteBelowTheScreen(std::string_view cp437, std::string_view asIs) override;
 
  private:
+  // A line of UTF-8 text on the console, ended.
+  void WriteLine(std::string text);
+
   ConsoleSession session_;
   TonePlayer tones_;
   ConsoleDisplay display_;

@@ -33,6 +33,7 @@ class TestClock : public Clock {
     const std::int64_t now = NowMicros();
     if (when > now) std::this_thread::sleep_for(std::chrono::microseconds(when - now));
   }
+  std::string LocalDateAndTime() override { return "2026-01-01 12:00:00"; }
 };
 
 HANDLE Open(const wchar_t* name) {
@@ -229,9 +230,37 @@ TEST_F(ConsoleIoTest, TheReportsWaitDropsTypedAheadKeys) {
     pressed = true;
     Write({KeyRecord(VK_F5, 0)});
   });
-  keys_->WaitForAnyKey();
+  keys_->WaitForAnyKey(std::nullopt);
   EXPECT_TRUE(pressed);
   typist.join();
+}
+
+// With a bound the wait ends by itself when nobody comes, a key typed
+// ahead (dropped) and a modifier alone meanwhile notwithstanding; a key
+// press ends it before the bound.
+TEST_F(ConsoleIoTest, TheReportsWaitWithABoundEndsByItself) {
+  Write({KeyRecord('A', L'a')});
+  std::thread typist([&] {
+    std::this_thread::sleep_for(100ms);
+    Write({KeyRecord(VK_SHIFT, 0, SHIFT_PRESSED)});
+  });
+  auto start = std::chrono::steady_clock::now();
+  keys_->WaitForAnyKey(400'000);
+  auto waited = std::chrono::steady_clock::now() - start;
+  typist.join();
+  EXPECT_GE(waited, 400ms);
+  EXPECT_LT(waited, 5s);
+
+  std::thread presser([&] {
+    std::this_thread::sleep_for(200ms);
+    Write({KeyRecord(VK_F5, 0)});
+  });
+  start = std::chrono::steady_clock::now();
+  keys_->WaitForAnyKey(10'000'000);
+  waited = std::chrono::steady_clock::now() - start;
+  presser.join();
+  EXPECT_GE(waited, 200ms);
+  EXPECT_LT(waited, 5s) << "the key, not the bound, ended it";
 }
 
 // A resize repaints: what the console shows is the model again.

@@ -74,6 +74,8 @@ bool SameOutput(HANDLE a, HANDLE b) {
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
 bool WriteConsoleText(HANDLE console, std::string_view text) {
   if (!IsConsole(console) || text.empty()) return false;
   const int length =

@@ -18,6 +18,10 @@ bool IsConsole(HANDLE handle);
 // alike), or one file on disk opened twice (`>log 2>>log`).
 bool SameOutput(HANDLE a, HANDLE b);
 
+// Whether the handle is a file on disk (a log that `>>` appends to), not a
+// console, a pipe or a device such as NUL.
+bool IsDiskFile(HANDLE handle);
+
 // UTF-8 text to a console with WriteConsoleW, in UTF-16, which shows every
 // character whatever the console's code page (a folder named in Cyrillic
 // as it is), each line feed with the console's own line end before it

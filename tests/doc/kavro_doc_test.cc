@@ -46,6 +46,7 @@
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
+#include "tests/support/log_dates.h"
 #include "tests/support/process_info.h"
 #include "tests/support/program_run.h"
 #include "tests/support/records.h"
@@ -224,7 +225,9 @@ ShellRun RunShell(const std::string& command) {
     const int status = ::pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  run.errors = FileBytes(errorsFile).value_or("");
+  // The manual quotes the lines as a terminal shows them: a file dates
+  // them.
+  run.errors = test_support::Undated(FileBytes(errorsFile).value_or(""));
   return run;
 }
 
@@ -714,7 +717,7 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   SetFileBytes("Kavro4.dat", damaged);
   run = RunShell("printf 'x\\n' | KAVROCFG");
   EXPECT_EQ(test_support::WithoutAddress(run.output),
-            "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+            "\nBad record length in module KAVROCFG at address XXXX:XXXX\n");
   // The output is no terminal: standard error learns which record is
   // damaged, then the report.
   EXPECT_EQ(run.status, 1);
@@ -855,12 +858,12 @@ std::vector<std::string> PreviewMessages(const std::vector<std::string>& lines) 
   return messages;
 }
 
-// What KAVRO --preview writes into a file for these messages, the byte
+// What KAVRO --preview writes into a pipe for these messages, the byte
 // 0xE9 (UTF-8 there) as `theta`.
 std::string PreviewOf(const std::vector<std::string>& messages, const std::string& theta) {
   ScratchDir dir;
   SetFileBytes("KAVRO.DAT", test_support::TextRecords(messages, test_support::Layout::kLastEndsFile));
-  const ShellRun run = RunShell("KAVRO --preview > PREVIEW.TXT");
+  const ShellRun run = RunShell("KAVRO --preview | cat > PREVIEW.TXT");
   EXPECT_EQ(run.status, 0) << run.errors;
   std::string written = FileBytes("PREVIEW.TXT").value_or("");
   for (std::size_t at = 0; (at = written.find("\u0398", at)) != std::string::npos; at += theta.size()) {
@@ -969,12 +972,12 @@ TEST(ManualPages, KavrosPictureOfAPreviewIsWhatKavroWrites) {
     if (at + 1 != lines.end() && *(at + 1) == "and") ++at;
   }
   ASSERT_EQ(messages.size(), 3u);
-  ASSERT_TRUE(at != lines.end() && at->starts_with(".Ql KAVRO --preview a b c > PREVIEW.TXT")) << *at;
+  ASSERT_TRUE(at != lines.end() && at->starts_with(".Ql KAVRO --preview a b c | more")) << *at;
   std::string picture;
   for (at += 3; at != lines.end() && *at != ".Ed"; ++at) picture += Unroffed(*at) + "\n";
   ScratchDir dir;
   SetFileBytes("KAVRO.DAT", test_support::TextRecords(messages, test_support::Layout::kLastEndsFile));
-  const ShellRun run = RunShell("KAVRO --preview a b c > PREVIEW.TXT");
+  const ShellRun run = RunShell("KAVRO --preview a b c | cat > PREVIEW.TXT");
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(FileBytes("PREVIEW.TXT"), picture);
 }

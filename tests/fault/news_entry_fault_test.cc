@@ -103,7 +103,7 @@ TEST(NewsEntryFaultTest, NothingAnotherProgramAppendedIsCut) {
         test_support::RunRedirected(WithShim(c.mode, place.Command(Program::kPoster)), g.path, "");
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.exitCode, 1) << run.errors;
-    EXPECT_NE(run.output.find("\r\n" + std::string(c.report) + " in module KAVRO    at address "),
+    EXPECT_NE(run.output.find("\n" + std::string(c.report) + " in module KAVRO    at address "),
               std::string::npos)
         << run.output;
     const std::size_t start = c.news.back() == '\x1A' ? c.news.size() - 1 : c.news.size();

@@ -5,7 +5,9 @@
 // of the way out it is asked for, so that tests hold the shared run's
 // decisions (RunOn) to what each way out must do.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,11 @@ class FakeBackEnd : public BackEnd {
 
   void ReleaseScreen() override { Note("screen released"); }
   void Leave() override { Note("left"); }
-  void WaitForAnyKey() override { Note("key"); }
+  void WriteUnderTheReport(std::string_view text) override { Note("under the report: " + std::string(text)); }
+  // "key", or "key within N us" for a bounded wait.
+  void WaitForAnyKey(std::optional<std::int64_t> micros) override {
+    Note(micros ? "key within " + std::to_string(*micros) + " us" : "key");
+  }
   void WriteBelowTheScreen(std::string_view cp437, std::string_view asIs) override {
     Note("below: " + std::string(cp437) + std::string(asIs));
   }

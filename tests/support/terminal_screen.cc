@@ -189,7 +189,7 @@ int AnsiIndexOfPcColor(TextColor color) {
 std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int lastRow) {
   std::string report;
   int mismatches = 0;
-  const int rows = std::min(lastRow, terminal.rows());
+  const int rows = std::min({lastRow, kTextRows, terminal.rows()});
   const int columns = std::min(kScreenColumns, terminal.columns());
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {

@@ -114,8 +114,9 @@ int AnsiIndexOfPcColor(TextColor color);
 // blinking as the model says, on its background. A blank cell only has to
 // be a blank on its background, since its foreground cannot be seen.
 // Returns the empty string when it does, else the first mismatching cells.
-// With lastRow, only the rows up to it.
-std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int lastRow = kTextRows);
+// With `rows`, only the rows 1 to that one (what a program wrote below its
+// screen once it had left it is in the terminal's own colours).
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int rows = kTextRows);
 
 // Whether the bytes paint every cell of rows 1-24 of an 80x25 terminal,
 // written or erased, as a repaint of the whole screen does: fed to a

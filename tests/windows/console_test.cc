@@ -262,6 +262,28 @@ TEST_F(ConsoleProgramTest, ThePreviewShowsTheGamesColoursInTheConsole) {
   ExpectGivenBack(run);
 }
 
+// A run in the console says what it did on the row below its screen, in
+// the console's own colours, as it does into a log: here the number drawn
+// against a chance of 10, or the message posted into lognow.txt.
+TEST_F(ConsoleProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
+  SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(10, Layout::kLastEndsFile));
+  ConsoleRun run(KAVRO_BINARY, dir_.path());
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0u);
+  const std::string label = "The Random Number was: ";
+  const std::string number = run.Row(4).substr(label.size());  // " 6", or " 10" on a hit
+  const bool hit = number == " 10";
+  const int below = poster_test::LastPosterRow(hit) + 1;
+  if (hit) {
+    EXPECT_TRUE(run.Row(below).starts_with("KAVRO: posted message ")) << run.Row(below);
+  } else {
+    EXPECT_EQ(run.Row(below), "KAVRO: drew" + number + " against a chance of 10: nothing posted");
+    EXPECT_EQ(run.Cursor().row, below + 1) << "the line ended";
+  }
+  ExpectGivenBack(run);
+}
+
 // Answers piped in while the screen is the console's: the screen shows,
 // the answers are stored, no key is waited for.
 TEST_F(ConsoleProgramTest, PipedAnswersWithTheScreenInTheConsole) {
@@ -306,7 +328,7 @@ TEST_F(ConsoleProgramTest, CtrlCInTheConsolesLineModeEndsTheProgramAtOnce) {
   if (!ended) run.Type("\r");  // what a wait for Enter would need
   ASSERT_TRUE(ended) << "Ctrl+C waited for Enter";
   EXPECT_EQ(run.ExitCode(), 0u);
-  EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\n\n? *Break*\n")) << run.Output();
+  EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\r\n\r\n? *Break*\r\n")) << run.Output();
   EXPECT_EQ(FirstText("KAVRO.DAT"), "Old");
 }
 

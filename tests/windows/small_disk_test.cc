@@ -65,6 +65,9 @@ TEST_F(FullDiskTest, KavrocfgStoresWhatFitsAndReportsAFullDiskForTheRest) {
   EXPECT_EQ(SplitReport(run.output).report, "\r\nDisk full in module KAVROCFG at address XXXX:XXXX\r\n")
       << run.output;
   EXPECT_EQ(GameFiles(), after);
+  // A log off the full disk, as a batch file may keep one.
+  ExpectTheFailureInALog(KAVROCFG_BINARY, "", dir_->path(), run, "a\r\nHello\r\nx\r\n");
+  EXPECT_EQ(GameFiles(), after);
 }
 
 // The entry runs from the last block of lognow.txt into one the disk does
@@ -90,6 +93,8 @@ TEST_F(FullDiskTest, AnEntryThatRunsIntoANewBlockIsRefusedWhole) {
     shown.resize(poster_test::HitLineRow());
     EXPECT_EQ(report.screen, shown);
     EXPECT_EQ(report.report, "\r\nDisk full in module KAVRO    at address XXXX:XXXX\r\n");
+    EXPECT_EQ(GameFiles(), before);
+    ExpectTheFailureInALog(KAVRO_BINARY, "", dir_->path(), run);
     EXPECT_EQ(GameFiles(), before);
     ::DeleteFileW(L"filler");
   }
@@ -123,6 +128,8 @@ TEST_F(FullDiskTest, AMissingFileThatCannotBeMadeIsTooManyFiles) {
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(WithoutAddress(run.output), "\r\nToo many files in module KAVRO    at address XXXX:XXXX\r\n");
   EXPECT_TRUE(run.errors.starts_with("KAVRO: KAVRO.DAT: ")) << run.errors;
+  EXPECT_EQ(DirectoryBytes(), before);
+  ExpectTheFailureInALog(KAVRO_BINARY, "", dir_->path(), run);
   EXPECT_EQ(DirectoryBytes(), before);
 }
 
