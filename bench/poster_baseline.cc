@@ -5,8 +5,9 @@
 // file, read its tail again under the lock, write one entry (over the mark
 // the benchmark's news file ends in), sync it, unlock, ask for the current
 // directory (the closing line names it), close; on a terminal, the screen
-// painted as KAVRO paints it on an xterm, in raw mode, elsewhere the lines
-// and the closing line as text. Plain system calls, no C++ runtime.
+// painted as KAVRO paints it on an xterm, in raw mode, then the closing
+// line below it, elsewhere the lines and the closing line as text. Plain
+// system calls, no C++ runtime.
 
 #include <fcntl.h>
 #include <string.h>
@@ -96,8 +97,8 @@ int main() {
   static const char kNotice[] =
       "ATTENTION: UPGRADED VERSION OF KAVRO\nUpgrade Created: Feburary 1, 1996\n"
       "Written by the KAVRO project\nInitiating Upgraded Linkage System\n";
-  // The closing line, which names the directory, as text only off a
-  // terminal.
+  // The closing line, which names the directory: as text off a terminal,
+  // on one below the screen.
   static const char kPosted[] = "KAVRO: posted message A to lognow.txt in ";
   char closing[sizeof kNotice + sizeof kPosted + 4096];
   memcpy(closing, kNotice, sizeof kNotice - 1);
@@ -120,7 +121,7 @@ int main() {
         "\rUpgrade Created: Feburary 1, 1996\x1b[K\n\rWritten by the KAVRO project\x1b[K\n"
         "\rInitiating Upgraded Linkage System\x1b[K\n\r\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n"
         "\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n\x1b[K\n"
-        "\x1b[K\x1b[10H\x1b[0m\x1b[?25h\x1b[?1036;1039r";
+        "\x1b[K\n\x1b[K\x1b[10H\x1b[0m\x1b[?25h\x1b[?1036;1039r";
     // In raw mode, as KAVRO holds the terminal: a line feed only moves down.
     termios saved;
     if (tcgetattr(STDOUT_FILENO, &saved) != 0) return 1;
@@ -129,6 +130,8 @@ int main() {
     if (tcsetattr(STDOUT_FILENO, TCSANOW, &raw) != 0) return 1;
     if (write(STDOUT_FILENO, kPainted, sizeof kPainted - 1) < 0) return 1;
     tcsetattr(STDOUT_FILENO, TCSANOW, &saved);
+    const char* line = closing + sizeof kNotice - 1;
+    if (write(STDOUT_FILENO, line, closingSize - (sizeof kNotice - 1)) < 0) return 1;
   }
   close(news);
   close(chance);

@@ -107,16 +107,17 @@ void WhereMoreHelpIs(TextConsole& console) {
   PressReturn(console, "Press Return.");
 }
 
-// Cleared once; everything after the header is added below and scrolls the
-// page up past row 24.
-void Instructions(TextConsole& console) {
-  Header(console);
+// The instructions' parts, each up to its Press Return; every part is
+// added below the one before and scrolls the page up past row 24.
+void InstructionsNotice(TextConsole& console) {
   console.SetColor(14);
   console.WriteLine("I really must insist that you read the KAVRO.DOC...But if you don't, here");
   WriteLines(console, product_texts::kGuideNoticeLines);
   console.SetColor(8);
   PressReturn(console, "Press Return.");
+}
 
+void InstructionsSteps(TextConsole& console) {
   console.SetColor(14);
   WriteLines(console, {
                           "Okay here are step By Step Instructions...",
@@ -131,7 +132,9 @@ void Instructions(TextConsole& console) {
   WriteLines(console, product_texts::kGuideLaterSteps);
   console.SetColor(8);
   PressReturn(console, "Press Return.");
+}
 
+void StartBatBefore(TextConsole& console) {
   console.SetColor(14);
   WriteLines(console, {"Now for the hard part.", "You have to Edit Your Start.Bat file."});
   console.SetColor(15);
@@ -149,7 +152,9 @@ void Instructions(TextConsole& console) {
                       });
   console.SetColor(8);
   PressReturn(console, "Press Return.");
+}
 
+void StartBatAfter(TextConsole& console) {
   console.SetColor(14);
   console.WriteLine();
   console.SetColor(15);
@@ -164,7 +169,15 @@ void Instructions(TextConsole& console) {
                       });
   console.SetColor(8);
   PressReturn(console, "Press Return.");
+}
 
+// Cleared once, by the header.
+void Instructions(TextConsole& console) {
+  Header(console);
+  InstructionsNotice(console);
+  InstructionsSteps(console);
+  StartBatBefore(console);
+  StartBatAfter(console);
   console.SetColor(14);
   console.WriteLine();
   console.WriteLine("If you need further help, Read the KAVRO.DOC for instruction.");

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "config/product_texts.h"
 #include "tests/support/config_test_rig.h"
 #include "tests/support/expected_guide.h"
 #include "tests/support/fake_console_io.h"
@@ -273,25 +272,6 @@ TEST_F(Guide, ACommaOutsideQuotesAsksTheSameWaitAgain) {
   EXPECT_EQ(again.screen.At(10, 1).color, 8);
   // The next wait is page 2's, as if the first line had been empty.
   EXPECT_TRUE(SameScreen(rig.keys.waits[3].screen, Page(2).ToScreen()));
-}
-
-TEST(GuideTexts, OurLinesFitTheirRows) {
-  // Each is written with WriteLine from column 1: a line of 80 or more
-  // would wrap or leave an empty row.
-  std::vector<std::string_view> lines = {product_texts::kGuideOpeningLine};
-  for (std::string_view line : product_texts::kGuideNoticeLines) lines.push_back(line);
-  for (std::string_view line : product_texts::kGuideLaterSteps) lines.push_back(line);
-  for (std::string_view line : lines) {
-    EXPECT_LE(line.size(), 79u) << line;
-    EXPECT_FALSE(line.empty());
-    for (char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
-  }
-  // The product and its author, no person: the opening names both.
-  EXPECT_NE(product_texts::kGuideOpeningLine.find("KAVRO project"), std::string_view::npos);
-  // The later steps go on from step 4).
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(product_texts::kGuideLaterSteps[i].substr(0, 3), std::to_string(5 + i) + ") ");
-  }
 }
 
 }  // namespace

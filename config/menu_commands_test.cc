@@ -5,12 +5,12 @@
 #include <map>
 
 #include "common/console/program_exit.h"
-#include "config/product_texts.h"
 #include "tests/support/config_test_rig.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen_files.h"
 
 namespace {
 
@@ -142,46 +142,11 @@ TEST_F(MenuCommandsTest, TheExitScreenStandsAndStoresNothing) {
     ConfigProgramSettings config = OpenConfig();
     ShowExitScreen(rig.console);
   }
-  const std::string rule(25, '-');
-  Painter want;
-  want.Put(1, 1, "Thanks for using this fine product!", 10)
-      .Put(2, 1, product_texts::kCreditLine, 10)
-      .Put(3, 1, rule, 12)
-      .Put(4, 1, product_texts::SupportLine(), 7)
-      .Put(5, 1, "Version 1.0 A", 15)
-      .Put(6, 1, rule, 12)
-      .Put(7, 1, "|-|", 9);
-  for (int i = 0; i < 5; ++i) want.Put(8 + i, 1, product_texts::kHelpContactLines[i], 11);
-  EXPECT_TRUE(SameScreen(rig.console.screen(), want.screen));
+  EXPECT_TRUE(SameScreen(rig.console.screen(), test_support::ScreenFile::Named("exit_screen").ToScreen()));
   EXPECT_EQ(rig.console.cursor().row, 13);
   EXPECT_EQ(rig.console.cursor().column, 1);
   EXPECT_TRUE(rig.keys.waits.empty()) << "the exit screen waits for nothing";
   EXPECT_EQ(DirectoryBytes(), before);
-}
-
-// Our own words: one row each, pointing to the documents that come with
-// KAVRO, with no address or number that could not be reached. (A board's
-// build adds its own name and number: support_board_test.cc.)
-TEST(ProductTexts, OurLinesFitTheirRowsAndPointToRealHelp) {
-  std::vector<std::string_view> lines = {product_texts::kTitleLine, product_texts::kCreditLine,
-                                         product_texts::kOwnSupportLine};
-  lines.insert(lines.end(), product_texts::kOwnHelpContactLines.begin(),
-               product_texts::kOwnHelpContactLines.end());
-  lines.insert(lines.end(), product_texts::kBoardHelpContactLines.begin(),
-               product_texts::kBoardHelpContactLines.end());
-  for (std::string_view line : lines) {
-    EXPECT_LE(line.size(), 80u) << line;
-    EXPECT_EQ(line.find('@'), std::string_view::npos) << line;
-    int digits = 0;
-    for (char c : line) {
-      digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
-      EXPECT_LT(digits, 3) << "a number that looks like a telephone or street number: " << line;
-    }
-  }
-  EXPECT_NE(product_texts::kTitleLine.find("KAVRO"), std::string_view::npos);
-  EXPECT_NE(product_texts::kCreditLine.find("KAVRO project"), std::string_view::npos);
-  EXPECT_NE(product_texts::kOwnSupportLine.find("KAVRO.DOC"), std::string_view::npos);
-  EXPECT_NE(product_texts::kOwnSupportLine.find("README"), std::string_view::npos);
 }
 
 // What each command stores, byte for byte; everything else stays as it was.

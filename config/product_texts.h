@@ -63,6 +63,44 @@ inline constexpr std::array<std::string_view, 3> kGuideLaterSteps = {
     "7) Type X to exit; your changes are saved as you make them.",
 };
 
+// What each of our lines must be, checked as the program is compiled: one
+// row's worth of printable ASCII (written from column 1, a longer line
+// would wrap or leave an empty row), and no address or number that could
+// not be reached (no @, no run of three digits, which would look like a
+// telephone or street number).
+constexpr bool OurLine(std::string_view line, std::size_t longest) {
+  if (line.empty() || line.size() > longest) return false;
+  int digits = 0;
+  for (const char c : line) {
+    if (c < 0x20 || c >= 0x7F || c == '@') return false;
+    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+    if (digits >= 3) return false;
+  }
+  return true;
+}
+template <std::size_t N>
+constexpr bool OurLines(const std::array<std::string_view, N>& lines, std::size_t longest) {
+  for (const std::string_view line : lines) {
+    if (!OurLine(line, longest)) return false;
+  }
+  return true;
+}
+// The exit screen's and the menu's rows; the guide's, written with
+// WriteLine, one shorter.
+static_assert(OurLine(kTitleLine, 80) && OurLine(kCreditLine, 80) && OurLine(kOwnSupportLine, 80));
+static_assert(OurLines(kOwnHelpContactLines, 80) && OurLines(kBoardHelpContactLines, 80));
+static_assert(OurLine(kGuideOpeningLine, 79) && OurLines(kGuideNoticeLines, 79) &&
+              OurLines(kGuideLaterSteps, 79));
+// The product and its author, no person; help that is there to be had.
+static_assert(kTitleLine.find("KAVRO") != std::string_view::npos);
+static_assert(kCreditLine.find("KAVRO project") != std::string_view::npos);
+static_assert(kGuideOpeningLine.find("KAVRO project") != std::string_view::npos);
+static_assert(kOwnSupportLine.find("KAVRO.DOC") != std::string_view::npos &&
+              kOwnSupportLine.find("README") != std::string_view::npos);
+// The guide's later steps go on from step 4).
+static_assert(kGuideLaterSteps[0].starts_with("5) ") && kGuideLaterSteps[1].starts_with("6) ") &&
+              kGuideLaterSteps[2].starts_with("7) "));
+
 }  // namespace product_texts
 
 #endif  // KAVRO_CONFIG_PRODUCT_TEXTS_H_

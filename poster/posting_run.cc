@@ -10,6 +10,7 @@
 #include "common/files/news_config.h"
 #include "common/files/os_file.h"
 #include "poster/news_log.h"
+#include "poster/news_preview.h"
 #include "poster/poster_texts.h"
 #include "poster/random_source.h"
 
@@ -42,20 +43,16 @@ constexpr FrozenAddress kReadingMessages{"posting_run.cc", 0x3F};
 constexpr FrozenAddress kPostingEntry{"posting_run.cc", 0x41};  // the lock's wait and the write
 constexpr FrozenAddress kClosingNews{"posting_run.cc", 0x49};
 
-// The files the run made (a dry run: would make), for the log, as "A, B
-// and C"; empty where it made none. The directory's name as the system
-// gives it, not as code page 437, its control bytes escaped.
-[[gnu::cold]] void TellFilesMade(TextConsole& console, const PosterSettings& config, const NewsLog& newsLog,
-                                 bool dryRun) {
+// The files the run made (a dry run: would make), for its outcome line,
+// as "A, B and C"; empty where it made none.
+[[gnu::cold]] std::string FilesMade(const PosterSettings& config, const NewsLog& newsLog) {
   std::vector<std::string> made = config.FilesMade();
   if (newsLog.madeTheFile()) made.push_back(newsLog.fileName());
-  if (made.empty()) return;
   std::string names;
   for (std::size_t k = 0; k < made.size(); ++k) {
     names += (k == 0 ? "" : k + 1 == made.size() ? " and " : ", ") + made[k];
   }
-  console.WriteLogLine((dryRun ? "KAVRO: dry run: would create " : "KAVRO: created ") + names + " in ",
-                       dryRun, ShownText(CurrentDirectory()));
+  return names;
 }
 
 // A number as the screen writes it, without the space behind it; the one
@@ -110,8 +107,10 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     console.WriteLine(kUpgradeDateLine);
     console.WriteLine(poster_texts::kCreditLine);
     console.WriteLine(kLinkageLine);
-    outcome = std::string(options.dryRun ? "would post" : "posted") + " message " +
-              static_cast<char>('A' + pick - 1) +
+    const std::string made = FilesMade(config, newsLog);
+    outcome = std::string(options.dryRun ? "would " : "") +
+              (made.empty() ? "" : (options.dryRun ? "create " : "created ") + made + " and ") +
+              (options.dryRun ? "post" : "posted") + " message " + static_cast<char>('A' + pick - 1) +
               (config.messages[pick - 1].empty() ? " (which is empty)" : "") + " to " + newsLog.fileName() +
               " in ";
     // The directory's name as the system gives it, not as code page 437,
@@ -120,30 +119,27 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     if (options.dryRun) {
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
-      TellFilesMade(console, config, newsLog, true);
-      console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory + ", this entry:");
+      console.WriteLogLine("KAVRO: dry run: " + outcome, directory + ", this entry:");
       // Behind a last line without its line end, the entry begins with one.
-      if (newsLog.lineEndFirst()) console.WriteLogLine("", true);
-      const std::string entry = NewsEntry(config.messages[pick - 1]);
-      for (std::size_t at = 0; at < entry.size();) {
-        const std::size_t end = entry.find("\r\n", at);
-        console.WriteLogLine(std::string_view(entry).substr(at, end - at), true);
-        at = end + 2;
-      }
+      if (newsLog.lineEndFirst()) console.WriteLogLine("");
+      LogNewsEntry(console, static_cast<char>('A' + pick - 1), config.messages[pick - 1], "KAVRO: dry run: ");
       return;
     }
   } else {
     outcome = "drew" + Trimmed(FormatNumber(drawn)) + " against a chance of" +
               Trimmed(FormatNumber(postingChance)) + ": nothing posted";
+    if (const std::string made = FilesMade(config, newsLog); !made.empty()) {
+      outcome += (options.dryRun ? "; would create " : "; created ") + made + " in ";
+      directory = ShownText(CurrentDirectory());
+    }
   }
 
   console.SetColor(kNoticeColor);
   newsLog.Close(kClosingNews);
-  TellFilesMade(console, config, newsLog, options.dryRun);
   if (options.dryRun) {
-    console.WriteLogLine("KAVRO: dry run: " + outcome, true, directory);
+    console.WriteLogLine("KAVRO: dry run: " + outcome, directory);
   } else {
-    console.WriteLogLine("KAVRO: " + outcome, false, directory);
+    console.WriteLogLine("KAVRO: " + outcome, directory);
   }
 }
 

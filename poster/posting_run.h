@@ -13,10 +13,10 @@ struct PosterOptions {
 // One run of KAVRO in the current directory: read the posting chance, show
 // the screen, draw a number against the chance, and on a hit append one of
 // the seven messages to the game's news file. The time of day that seeds
-// the draw is read once. Its last line for a log (TextConsole::WriteLogLine)
-// says what it did: which message went into which file, or the number
-// drawn and the chance; a dry run's, and the entry it would append, are
-// written below a screen as well.
+// the draw is read once. Its last line for a log (TextConsole::WriteLogLine),
+// below a screen too, says what it did: which message went into which
+// file, or the number drawn and the chance; a dry run's is followed by the
+// entry it would append and that entry's warnings (EntryWarnings).
 void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptions& options = {});
 
 // The same on the machine's clock: what KAVRO runs.

@@ -212,4 +212,38 @@ TEST_F(PostingRunTest, DataFileThatCannotBeReadEndsTheRunBeforeTheScreenIsCleare
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", "<dir>"}}));
 }
 
+// A dry run tells what the players would meet in the entry it would
+// append, after the entry; a clean message has nothing to tell. (A real
+// run tells nothing, and posts either way.)
+TEST_F(PostingRunTest, ADryRunWarnsOfTheEntrysPitfalls) {
+  for (const bool clean : {false, true}) {
+    SCOPED_TRACE(clean ? "clean" : "with pitfalls");
+    ScratchDir dir;
+    const std::string message = clean ? "`4The dragon`% wakes" : "`4The dragon`c wakes`";
+    SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, message), Layout::kLastEndsFile));
+    FakeConsole fake;
+    FixedTimeOfDay clock(kNoon);  // picks message 4
+    RunPosterAt(fake.console, clock, PosterOptions{.post = true, .dryRun = true});
+    std::vector<std::string> lines;
+    for (const TextConsole::LogLine& line : fake.console.linesBelowTheScreen()) lines.push_back(line.cp437);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "  " + message);
+    std::vector<std::string> warnings(lines.begin() + 3, lines.end());
+    if (clean) {
+      EXPECT_EQ(warnings, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(warnings,
+                (std::vector<std::string>{
+                    "KAVRO: dry run: message D, column 13: warning: `c clears the player's screen",
+                    "KAVRO: dry run: message D, column 19: warning: a lone backtick ends the message"}));
+    }
+    EXPECT_EQ(
+        DirectoryBytes(),
+        (Files{{"KAVRO.DAT", TextRecords(std::vector<std::string>(7, message), Layout::kLastEndsFile)}}));
+    // Without --dry-run the same message is posted, and nothing is told.
+    RunPosterAt(fake.console, clock, PosterOptions{.post = true});
+    EXPECT_EQ(FileBytes("lognow.txt"), Entry(message));
+  }
+}
+
 }  // namespace

@@ -61,13 +61,52 @@ TEST(CommandLineTest, HelpAndVersionPrintBeforeAnyFileIsTouched) {
       } else {
         EXPECT_TRUE(run.output.starts_with(
             "Usage: " + std::string(program.name) +
-            (std::string(program.name) == "KAVRO" ? " [--post] [--dry-run]" : "") + " [GAME-DIRECTORY]\n"))
+            (std::string(program.name) == "KAVRO" ? " [--post] [--dry-run] [--preview [LETTER...]]" : "") +
+            " [GAME-DIRECTORY]\n"))
             << run.output;
         EXPECT_NE(run.output.find("KAVRO.DOC"), std::string::npos) << run.output;
       }
       EXPECT_EQ(DirectoryBytes(dir.path()), (DirectorySnapshot{{"game", "<dir>"}}));
       EXPECT_EQ(DirectoryBytes(dir.PathOf("game")), DirectorySnapshot{});
     }
+  }
+}
+
+std::string HelpOf(const Program& program) {
+  ScratchDir dir;
+  const RedirectedRun run = RunProgram(program, {"--help"}, dir.path());
+  EXPECT_TRUE(run.finished);
+  return run.output;
+}
+
+// Each program's usage tells its own command line: its options and only
+// its, how to name the game directory, the exit status, the manual.
+TEST(CommandLineTest, EachProgramsHelpTellsItsOwnCommandLine) {
+  const std::string kavro = HelpOf(kPrograms[0]);
+  const std::string kavrocfg = HelpOf(kPrograms[1]);
+  for (const std::string* usage : {&kavro, &kavrocfg}) {
+    for (const char* must :
+         {"GAME-DIRECTORY is the LORD directory", "\n  -h, --help   show this help and exit\n", "--version",
+          "Put -- before", "KAVRO.DOC", "Exit status: 0"}) {
+      EXPECT_NE(usage->find(must), std::string::npos) << must << " in\n" << *usage;
+    }
+    EXPECT_EQ(usage->find("/?"), std::string::npos) << *usage;
+    // (But the manual's line, which names where this build keeps it.)
+    for (std::size_t at = 0, next; at < usage->size(); at = next + 1) {
+      next = usage->find('\n', at);
+      if (usage->substr(at).starts_with("The sysop's manual, ")) continue;
+      EXPECT_LE(next - at, 79u) << "a line for an 80-column terminal: " << usage->substr(at, next - at);
+    }
+  }
+  // Both end with 1 after a failure report; only the configuration program
+  // reads answers that can be refused.
+  EXPECT_NE(kavrocfg.find("1 after a failure report or when a piped"), std::string::npos);
+  EXPECT_NE(kavro.find("1 after a failure report;"), std::string::npos);
+  EXPECT_EQ(kavro.find("piped"), std::string::npos);
+  // The poster's own options, and only its.
+  for (const char* option : {"\n  --post       ", "\n  --dry-run    "}) {
+    EXPECT_NE(kavro.find(option), std::string::npos) << option;
+    EXPECT_EQ(kavrocfg.find(option), std::string::npos) << option;
   }
 }
 
@@ -179,6 +218,32 @@ TEST(CommandLineTest, TheLastLineShowsTheDirectorysControlBytesEscaped) {
       << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\a'), std::string::npos) << run.output;
+}
+
+// The preview's letters are those right behind --preview, A to G in either
+// case; a game directory named so is given by its path or before the
+// option, and a letter beyond G is a directory's name as ever. KAVROCFG
+// knows no preview.
+TEST(CommandLineTest, ThePreviewsLettersAndAGameDirectoryAreToldApart) {
+  ScratchDir dir;
+  MakeDirectory(dir.PathOf("c"));
+  dir.Write("c/KAVRO.DAT", TextRecord("Cee"));
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--preview", "a", "./c"}, {"c", "--preview", "A"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const RedirectedRun run = RunProgram(kPrograms[0], arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(run.output.starts_with("  Cee\n")) << run.output;
+    EXPECT_NE(run.output.find("KAVRO: preview of message A: no warnings"), std::string::npos) << run.output;
+  }
+  const RedirectedRun beyond = RunProgram(kPrograms[0], {"--preview", "h"}, dir.path());
+  EXPECT_EQ(beyond.exitCode, 2);
+  EXPECT_EQ(beyond.errors, "KAVRO: h: No such directory\n");
+  const RedirectedRun config = RunProgram(kPrograms[1], {"--preview"}, dir.path());
+  EXPECT_EQ(config.exitCode, 2);
+  EXPECT_EQ(config.errors, "KAVROCFG: --preview: unknown option (KAVROCFG --help tells the usage)\n");
+  EXPECT_EQ(DirectoryBytes(dir.path()), (DirectorySnapshot{{"c", "<dir>"}}));
+  EXPECT_EQ(DirectoryBytes(dir.PathOf("c")), (DirectorySnapshot{{"KAVRO.DAT", TextRecord("Cee")}}));
 }
 
 // A directory that the user may not enter: the system's own words.

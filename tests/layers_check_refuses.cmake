@@ -29,6 +29,8 @@ file(WRITE ${tree}/common/program/program_windows.cc
 file(WRITE ${tree}/common/program/program.cc
      "#include <unistd.h>\n#include <sys/stat.h>\n#include \"common/terminal/plain_terminal.h\"\n")
 file(WRITE ${tree}/poster/random_source.cc "#include <cmath>\n#include <windows.h>\n")
+# A folder the table does not name.
+file(WRITE ${tree}/common/extra/helper.cc "#include \"common/console/keys.h\"\n")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -P ${CHECK} RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(result EQUAL 0)
@@ -46,7 +48,8 @@ foreach(wrong "common/files/record_file.cc: #include \"common/terminal/charset.h
               "common/plain/plain_io.cc: #include <termios.h>"
               "common/plain/plain_io.cc: #include \"common/terminal/locale_charset.h\""
               "common/program/program_windows.cc: #include \"common/terminal/plain_terminal.h\""
-              "poster/random_source.cc: #include <windows.h>")
+              "poster/random_source.cc: #include <windows.h>"
+              "common/extra/: sources in a folder that the table of the layers does not name")
   string(FIND "${errors}" "${wrong}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the layer check did not name ${wrong}:\n${errors}")
@@ -60,6 +63,7 @@ foreach(right "screen.h" "config/main.cc" "posix/os_file.cc" "common/files/os_fi
 endforeach()
 
 # Put right, the same tree passes.
+file(REMOVE_RECURSE ${tree}/common/extra)
 file(REMOVE ${tree}/common/console/text_console.cc ${tree}/config/main_menu.cc ${tree}/poster/news_log.cc
      ${tree}/common/console/cp437.cc ${tree}/common/files/news_config.cc ${tree}/common/files/posix/open_files.cc
      ${tree}/poster/random_source.cc)

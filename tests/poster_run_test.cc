@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/expected_poster.h"
+#include "tests/support/expected_preview.h"
 #include "tests/support/failures.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/file_bytes.h"
@@ -205,29 +206,22 @@ std::string Here() {
   return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
 }
 
-std::string PostedLine(int pick, const std::string& file = "lognow.txt", bool empty = false) {
-  return "KAVRO: posted message " + std::string(1, pick == 0 ? '?' : static_cast<char>('A' + pick - 1)) +
+// `made`: the files the run made, which the line names first.
+std::string PostedLine(int pick, const std::string& file = "lognow.txt", bool empty = false,
+                       const std::string& made = "") {
+  return "KAVRO: " + (made.empty() ? "" : "created " + made + " and ") + "posted message " +
+         std::string(1, pick == 0 ? '?' : static_cast<char>('A' + pick - 1)) +
          (empty ? " (which is empty)" : "") + " to " + file + " in " + Here();
 }
 
-// The line that names the files a run made, before its outcome.
-std::string MadeLine(const std::string& names) { return "KAVRO: created " + names + " in " + Here(); }
-
-// The screen's lines, the line of the files made if any, and the outcome
-// line; a '?' in `outcome` stands for any one character (the letter of a
-// random pick).
+// The screen's lines and the outcome line; a '?' in `outcome` stands for
+// any one character (the letter of a random pick).
 testing::AssertionResult ShowsRun(const std::string& output, const std::vector<std::string>& screen,
-                                  const std::string& outcome, const std::string& made = "") {
+                                  const std::string& outcome) {
   std::vector<std::string> lines = Lines(output);
   if (lines.empty()) return testing::AssertionFailure() << "nothing written";
   const std::string last = lines.back();
   lines.pop_back();
-  if (!made.empty()) {
-    if (lines.empty() || lines.back() != made) {
-      return testing::AssertionFailure() << "no line \"" << made << "\" before the outcome:\n" << output;
-    }
-    lines.pop_back();
-  }
   if (lines != screen) return testing::AssertionFailure() << "the screen differs:\n" << output;
   bool same = last.size() == outcome.size();
   for (size_t i = 0; same && i < last.size(); ++i) same = outcome[i] == '?' || outcome[i] == last[i];
@@ -245,8 +239,8 @@ class PosterRunTest : public testing::Test {
 TEST_F(PosterRunTest, FirstRunCreatesOnlyItsTwoDataFilesAndTheNewsFile) {
   const RedirectedRun run = RunKavro();
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0, "lognow.txt", true),
-                       MadeLine("KAVRO.DAT, Kavro3.dat and lognow.txt")));
+  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true),
+                       PostedLine(0, "lognow.txt", true, "KAVRO.DAT, Kavro3.dat and lognow.txt")));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
 }
 
@@ -345,13 +339,59 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     const RedirectedRun run = RunKavro(
         {}, {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + c.fakeTime, "TZ=UTC0", asanOptions});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(ShowsRun(
-        run.output, ScreenLines(c.shown, c.posted != 0),
-        c.posted != 0 ? PostedLine(c.posted)
-                      : "KAVRO: drew" + c.shown + " against a chance of" + c.chanceShown + ": nothing posted",
-        MadeLine("lognow.txt")));
+    // Each run makes the news file, and says so.
+    EXPECT_TRUE(ShowsRun(run.output, ScreenLines(c.shown, c.posted != 0),
+                         c.posted != 0 ? PostedLine(c.posted, "lognow.txt", false, "lognow.txt")
+                                       : "KAVRO: drew" + c.shown + " against a chance of" + c.chanceShown +
+                                             ": nothing posted; created lognow.txt in " + Here()));
     EXPECT_EQ(FileBytes("lognow.txt"), c.posted != 0 ? Entry(messages[c.posted - 1]) : "");
   }
+}
+
+// A start-up script's log that takes both streams (`KAVRO >>log 2>&1`),
+// which no journal stamps, reads as a history: each run's screen lines,
+// then its last line with the local date and time of the run, the outcome
+// (a post, or the number against the chance) or the failure's one line;
+// one line end, LF, throughout, the report's too.
+TEST_F(PosterRunTest, ALogReadsAsAHistoryOfDatedRuns) {
+  const auto library = FakeTimeLibrary();
+  if (!library) SKIP_CASE("libfaketime (Debian package faketime) is not installed");
+  const std::vector<std::string> messages = {"News A", "News B", "News C", "News D",
+                                             "News E", "News F", "News G"};
+  // The log's directory is another, and the game directory stays current.
+  const ScratchDir logs;
+  const std::string log = logs.PathOf("KAVRO.LOG");
+  ASSERT_EQ(::chdir(scratch_.path().c_str()), 0);
+  SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
+  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+  const auto run = [&](const char* when, float chance) {
+    SetFileBytes("Kavro3.dat", ChanceRecord(chance, Layout::kLastEndsFile));
+    return RunRedirected({"/bin/sh", "-c", "exec \"$0\" >>'" + log + "' 2>&1", KAVRO_BINARY}, ".", "",
+                         std::chrono::seconds(10),
+                         {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + when, "TZ=UTC0", asanOptions});
+  };
+  EXPECT_EQ(run("2026-03-14 12:00:00", 2).exitCode, 0);   // draws 2: a hit, message D
+  EXPECT_EQ(run("2026-03-15 12:00:00", 10).exitCode, 0);  // draws 6: nothing posted
+  ::unlink("lognow.txt");
+  ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
+  EXPECT_EQ(run("2026-03-16 06:30:00", 2).exitCode, 1);
+  std::vector<std::string> expected = ScreenLines(" 2", true);
+  expected.push_back("2026-03-14 12:00:00 " + PostedLine(4, "lognow.txt", false, "lognow.txt"));
+  for (const std::string& line : ScreenLines(" 6", false)) expected.push_back(line);
+  expected.push_back("2026-03-15 12:00:00 KAVRO: drew 6 against a chance of 10: nothing posted");
+  const std::string written = FileBytes(log).value_or("");
+  EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+  std::vector<std::string> lines = Lines(written);
+  ASSERT_FALSE(lines.empty()) << written;
+  EXPECT_EQ(test_support::WithoutAddress(lines.back()),
+            "2026-03-16 06:30:00 KAVRO: lognow.txt: " + std::string(std::strerror(EISDIR)) +
+                " - Path/File access error in module KAVRO    at address XXXX:XXXX");
+  lines.pop_back();
+  std::vector<std::string> opening = ScreenLines("", false);
+  opening.resize(3);  // the news file is opened before the draw
+  for (const std::string& line : opening) expected.push_back(line);
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
@@ -379,16 +419,18 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     const std::vector<std::string> kavro = {KAVRO_BINARY};
     const RedirectedRun run = RunRedirected(dropping ? test_support::AsNobody(kavro) : kavro, ".", "");
     EXPECT_EQ(run.exitCode, 1);
-    // The report follows the three opening lines; nothing is drawn.
-    const std::string opening = "\r\nPath/File access error in module KAVRO    at address ";
+    // The report follows the three opening lines; nothing is drawn. A log
+    // has one line end throughout, the report's too.
+    const std::string opening = "\nPath/File access error in module KAVRO    at address ";
     const size_t at = run.output.find(opening);
     ASSERT_NE(at, std::string::npos) << run.output;
     std::vector<std::string> openingLines = ScreenLines("", false);
     openingLines.resize(3);
     EXPECT_EQ(Lines(run.output.substr(0, at)), openingLines);
-    EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
+    EXPECT_EQ(run.output.size(), at + opening.size() + 10) << run.output;  // the address, a line end
     EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
-    EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
+    EXPECT_EQ(run.output.back(), '\n');
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
     if (c.asNobody) {
       EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
     }
@@ -456,18 +498,18 @@ TEST_F(PosterRunTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritten) {
   const RedirectedRun run = RunKavro();
   other.Release();
   EXPECT_EQ(run.exitCode, 1);
-  const std::string opening = "\r\nPermission denied in module KAVRO    at address ";
+  const std::string opening = "\nPermission denied in module KAVRO    at address ";
   const size_t at = run.output.find(opening);
   ASSERT_NE(at, std::string::npos) << run.output;
   std::vector<std::string> shown = ScreenLines(" 1", true);
   shown.resize(poster_test::HitLineRow());
   EXPECT_EQ(Lines(run.output.substr(0, at)), shown);
-  EXPECT_EQ(run.output.size(), at + opening.size() + 11) << run.output;
+  EXPECT_EQ(run.output.size(), at + opening.size() + 10) << run.output;  // the address, a line end
   EXPECT_TRUE(test_support::IsReportAddress(run.output.substr(at + opening.size(), 9))) << run.output;
   // A log or a journal learns which file, why, and by which rule.
   EXPECT_EQ(run.errors, "KAVRO: lognow.txt: " + std::string(std::strerror(EAGAIN)) +
                             " (held by another program's lock for 2 s) - " +
-                            run.output.substr(at + 2, run.output.size() - at - 4) + "\n");
+                            run.output.substr(at + 1, run.output.size() - at - 2) + "\n");
   EXPECT_EQ(DirectoryBytes(), before);
 }
 
@@ -538,23 +580,23 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
                                 " against a chance of 1E+09: nothing posted");
         continue;
       }
-      // The files the run would make, in an empty directory; and that the
-      // message it would post is empty there.
-      const std::size_t made = empty ? 1 : 0;
-      ASSERT_EQ(lines.size(), 12u + made) << run.output;
-      if (empty) {
-        EXPECT_EQ(lines[9], "KAVRO: dry run: would create KAVRO.DAT, Kavro3.dat and lognow.txt in " + Here());
-      }
+      // The empty message of an empty directory is warned of; the line
+      // names the files the run would make there, and that it is empty.
+      ASSERT_EQ(lines.size(), empty ? 13u : 12u) << run.output;
       const std::string message = empty ? "" : "Big news";
       std::string withoutEntry;
-      for (size_t k = 0; k < 9; ++k) withoutEntry += lines[k] + "\n";
-      withoutEntry += lines[9 + made] + "\n";
+      for (size_t k = 0; k < 10; ++k) withoutEntry += lines[k] + "\n";
       EXPECT_TRUE(ShowsRun(withoutEntry, ScreenLines(lines[3].substr(23), true),
-                           std::string("KAVRO: dry run: would post message ?") +
-                               (empty ? " (which is empty)" : "") + " to lognow.txt in " + Here() +
-                               ", this entry:"));
-      EXPECT_EQ(lines[10 + made], message.empty() ? "" : "  " + message);  // without its trailing blanks
-      EXPECT_EQ(lines[11 + made], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
+                           std::string("KAVRO: dry run: would ") +
+                               (empty ? "create KAVRO.DAT, Kavro3.dat and lognow.txt and " : "") +
+                               "post message ?" + (empty ? " (which is empty)" : "") + " to lognow.txt in " +
+                               Here() + ", this entry:"));
+      EXPECT_EQ(lines[10], message.empty() ? "" : "  " + message);  // without its trailing blanks
+      EXPECT_EQ(lines[11], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
+      if (empty) {
+        EXPECT_EQ(lines[12].substr(0, 24) + "?" + lines[12].substr(25),
+                  "KAVRO: dry run: message ?: warning: the message is empty");
+      }
     }
   }
 }
@@ -598,6 +640,52 @@ TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
   EXPECT_EQ(FileBytes("lognow.txt"), "`2Yesterday's news\r\n" + Entry("Big news"));
+}
+
+// A preview into a log: the entries as lines with the codes taken out,
+// then the warnings and their count, status 0 all the same; nothing written
+// or created, no lock taken (another program's write lock on the news file
+// is not even met), in the game's directory or in an empty one; the
+// letters and a game directory named with them.
+TEST_F(PosterRunTest, APreviewIsPlainLinesAndChangesNothing) {
+  SetFileBytes("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "Old news\r\n\x1A");
+  const Files before = DirectoryBytes();
+  test_support::LockHeldElsewhere other("lognow.txt");
+  ASSERT_TRUE(other.held());
+  const RedirectedRun run = RunKavro({"--preview"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  std::vector<std::string> want = preview_test::PreviewLines();
+  for (const std::string& line : preview_test::PreviewWarnings()) want.push_back(line);
+  EXPECT_EQ(Lines(run.output), want) << run.output;
+  EXPECT_EQ(DirectoryBytes(), before);
+  other.Release();
+
+  ASSERT_EQ(::mkdir("empty", 0755), 0);
+  const RedirectedRun empty = RunKavro({"--preview", "g", "a", "empty"});
+  EXPECT_EQ(empty.exitCode, 0) << empty.errors;
+  EXPECT_EQ(Lines(empty.output), (std::vector<std::string>{
+                                     "",
+                                     "`.                             - -=-=\u0398=-=- -",
+                                     "",
+                                     "`.                             - -=-=\u0398=-=- -",
+                                     "KAVRO: message G: warning: the message is empty",
+                                     "KAVRO: message A: warning: the message is empty",
+                                     "KAVRO: preview of messages G and A: 2 warnings",
+                                 }));
+  EXPECT_EQ(DirectoryBytes("empty"), Files{});
+}
+
+// A damaged message record is a failure, as in a posting run: status 1.
+TEST_F(PosterRunTest, APreviewOfADamagedMessageFails) {
+  std::string messages = TextRecords(std::vector<std::string>(7, "News"), Layout::kLastEndsFile);
+  messages[2 * 128] = static_cast<char>(200);
+  SetFileBytes("KAVRO.DAT", messages);
+  const RedirectedRun run = RunKavro({"--preview", "a"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("Bad record length in module KAVRO"), std::string::npos) << run.output;
 }
 
 }  // namespace

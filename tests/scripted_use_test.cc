@@ -302,10 +302,10 @@ TEST(ScriptedUseTest, AFailureWithOutputRedirectedReachesStandardError) {
     EXPECT_EQ(run.errors.size(), cause.size() + line.size() + 10)
         << run.errors;  // the address and a line end
     EXPECT_TRUE(run.errors.ends_with("\n"));
-    EXPECT_NE(run.output.find("\r\n" + run.errors.substr(cause.size(), run.errors.size() - cause.size() - 1) +
-                              "\r\n"),
-              std::string::npos)
+    // The same report on standard output, in the log's one line end.
+    EXPECT_TRUE(run.output.ends_with("\n" + run.errors.substr(cause.size())))
         << "the same report on standard output: " << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
 
     PtySession s({poster ? KAVRO_BINARY : KAVROCFG_BINARY}, {.directory = dir.path(), .input = ""});
     ASSERT_TRUE(s.WaitForExit());

@@ -1,12 +1,17 @@
 // Both programs on a real terminal: run in a pseudo-terminal and read back
 // through a terminal emulator (libvterm, and tmux for one screen).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +22,7 @@
 #include "common/terminal/locale_charset.h"
 #include "tests/support/config_on_terminal.h"
 #include "tests/support/expected_poster.h"
+#include "tests/support/expected_preview.h"
 #include "tests/support/fake_console_io.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/program_run.h"
@@ -28,6 +34,7 @@
 #include "tests/support/system_calls.h"
 #include "tests/support/terminal_modes.h"
 #include "tests/support/terminal_screen.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -55,8 +62,8 @@ TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSeque
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel(AllByteMessages())), "");
   EXPECT_EQ(s.screen().RowText(4), "A) ←[2J←[Hcleared?");
-  EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
-  EXPECT_EQ(s.screen().bells(), 1);  // the menu's four tones, played back to back: one bell
+  EXPECT_EQ(StaleInRow25(s.screen()), "");  // the old line gone from the first screen
+  EXPECT_EQ(s.screen().bells(), 1);         // the menu's four tones, played back to back: one bell
   // Waiting for the choice: an underline cursor after the "? ".
   EXPECT_TRUE(s.screen().cursorVisible());
   EXPECT_EQ(s.screen().cursorShape(), CursorShape::kUnderline);
@@ -69,62 +76,22 @@ TEST(TerminalProgramTest, MainMenuShowsEveryByteInItsColourAndObeysNoStoredSeque
   EXPECT_EQ(s.exitCode(), 0);
 }
 
-// A tmux server of the test's own, with one window.
-class Tmux {
- public:
-  Tmux() : server_("kavro-test-" + std::to_string(::getpid())) {}
-  ~Tmux() { Run("kill-server"); }
-  std::string Run(const std::string& args) const {
-    std::string out;
-    FILE* p = ::popen(("tmux -L " + server_ + " -f /dev/null " + args + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-  }
-  // The window as tmux shows it, colours included, in an emulator of its size.
-  std::unique_ptr<TerminalScreen> Shown(int rows, int columns) const {
-    std::string capture = Run("capture-pane -p -e -N -t 0");
-    auto shown = std::make_unique<TerminalScreen>(rows, columns);
-    std::string fed;
-    if (!capture.empty() && capture.back() == '\n')
-      capture.pop_back();  // a line feed on the last row would scroll
-    for (char c : capture) {
-      if (c == '\n') fed += "\r";
-      fed += c;
-    }
-    shown->Feed(fed);
-    return shown;
-  }
-  // Until the menu shows, its tones played and the cursor shown.
-  bool WaitForMenu() const {
-    std::string capture;
-    for (int i = 0; i < 400 && capture.find("Z) Enter your Name.") == std::string::npos; ++i) {
-      ::usleep(25'000);
-      capture = Run("capture-pane -p -t 0");
-    }
-    ::usleep(300'000);
-    return capture.find("Z) Enter your Name.") != std::string::npos;
-  }
-
- private:
-  std::string server_;
-};
-
-// tmux as the terminal: what it shows, with colours, equals the model.
+// tmux as the terminal: what it shows, with colours, equals the model;
+// row 25, which showed the shell's old text (`seq 1 80` leaves "80"
+// there), is blank on black.
 TEST(TerminalProgramTest, MainMenuInTmux) {
   ScratchDir dir;
   PrepareConfig(dir, {"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"});
   if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
   Tmux tmux;
-  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
-           KAVROCFG_BINARY + "; sleep 60'");
+  tmux.Run("new-session -d -x 80 -y 25 -c " + dir.path() +
+           " 'seq 1 80; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
   ASSERT_TRUE(tmux.WaitForMenu());
   const auto shown = tmux.Shown(25, 80);
   const std::string cursor = tmux.Run("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'");
   EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello", "", "\x1b[2Jnot obeyed", "caf\x82"})), "")
       << shown->Text();
+  EXPECT_EQ(StaleInRow25(*shown), "") << shown->Text();
   EXPECT_EQ(cursor, "17 2 1\n");
 }
 
@@ -134,6 +101,41 @@ std::string SeqOneToSixty() {
   std::string lines;
   for (int i = 1; i <= 60; ++i) lines += std::to_string(i) + "\r\n";
   return lines;
+}
+
+// What an 80x25 window shows after `seq 1 80`: "57" to "80", the cursor
+// on row 25 below them, as the shell leaves it for the program.
+std::string SeqOneToEighty() {
+  std::string lines;
+  for (int i = 1; i <= 80; ++i) lines += std::to_string(i) + "\r\n";
+  return lines;
+}
+
+// Row 25, which the model leaves to the machine, is spaces on black from
+// each program's first screen on, whether the terminal erases in the
+// colour in use or not (an xterm, screen), and on a terminal whose own
+// background is light; no old line of the shell's stands below the screen.
+TEST(TerminalProgramTest, Row25IsSpacesOnBlackFromTheFirstScreenInAWindowWithOldText) {
+  const std::string lightBackground = "\x1b[30;47m\x1b[2J\x1b[H";
+  for (const char* term : {"xterm-256color", "screen"}) {
+    for (const char* program : {KAVROCFG_BINARY, KAVRO_BINARY}) {
+      SCOPED_TRACE(std::string(term) + " " + program);
+      ScratchDir dir;
+      PrepareConfig(dir, {"Hello"});
+      PtySession s(
+          {program},
+          {.directory = dir.path(), .term = term, .shownBefore = lightBackground + SeqOneToEighty()});
+      ASSERT_EQ(s.screen().RowText(24), "80");
+      if (std::string(program) == KAVROCFG_BINARY) {
+        ASSERT_TRUE(s.WaitForInputWait());
+        EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
+        EXPECT_EQ(StaleInRow25(s.screen()), "");
+        s.Send("x\r");
+      }
+      ASSERT_TRUE(s.WaitForExit());
+      EXPECT_EQ(StaleInRow25(s.screen()), "") << "at the end";
+    }
+  }
 }
 
 // A window larger than 80x25 is the program's: nothing the shell left there
@@ -149,7 +151,7 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreen) {
   ASSERT_TRUE(s.WaitForInputWait());
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");
   EXPECT_EQ(StaleBeyondTheScreen(s.screen()), "");
-  EXPECT_EQ(s.screen().RowText(25), "46");  // row 25 keeps what it showed, as on an 80x25 terminal
+  EXPECT_EQ(StaleInRow25(s.screen()), "");  // blank on black from the first screen, as beside it
 
   // Each resize waited out: the program has painted anew and waits again.
   auto resize = [&](int rows, int columns) {
@@ -195,19 +197,28 @@ TEST(TerminalProgramTest, LargerWindowIsClearedBeyondTheScreenInTmux) {
   tmux.Run("new-session -d -x 120 -y 40 -c " + dir.path() +
            " 'seq 1 60; env LC_ALL=C.UTF-8 TERM=tmux-256color " + KAVROCFG_BINARY + "; sleep 60'");
   ASSERT_TRUE(tmux.WaitForMenu());
+  auto clean = [](const TerminalScreen& shown) {
+    return CompareWithModel(shown, MenuModel({"Hello"})).empty() && StaleBeyondTheScreen(shown).empty();
+  };
   auto expectClean = [&](const char* when) {
+    tmux.WaitUntilShown(40, 120, clean);
     const auto shown = tmux.Shown(40, 120);
     EXPECT_EQ(CompareWithModel(*shown, MenuModel({"Hello"})), "") << when << "\n" << shown->Text();
     EXPECT_EQ(StaleBeyondTheScreen(*shown), "") << when << "\n" << shown->Text();
+    EXPECT_EQ(StaleInRow25(*shown), "") << when << "\n" << shown->Text();
   };
   expectClean("at the start");
   tmux.Run("resize-window -t 0 -x 100 -y 30");
-  ::usleep(300'000);
+  // Painted for the smaller size (no more than fits) before it grows again.
+  tmux.WaitUntilShown(30, 100, [](const TerminalScreen& shown) {
+    return CompareWithModel(shown, MenuModel({"Hello"})).empty();
+  });
   tmux.Run("resize-window -t 0 -x 120 -y 40");
-  ::usleep(300'000);
   expectClean("after a resize");
+  tmux.ShownByAnother("\x1b[2;90HMessage from root\x1b[33;5Hwall");
+  ASSERT_TRUE(tmux.WaitUntilShown(
+      40, 120, [](const TerminalScreen& shown) { return !StaleBeyondTheScreen(shown).empty(); }));
   tmux.Run("send-keys -t 0 C-l");
-  ::usleep(300'000);
   expectClean("after Ctrl+L");
 }
 
@@ -400,8 +411,10 @@ TEST(TerminalProgramTest, ScrolledScreenAfterRefusedAnswers) {
 
   ScratchDir dir;
   PrepareConfig(dir, {"Old"});
-  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hrow 25 stays\x1b[H"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hold line\x1b[H"});
   ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(StaleInRow25(s.screen()), "");
+  s.ShownByAnother("\x1b[25;1Hrow 25 stays");  // after the first screen: the program writes there no more
   s.Send("q\r");
   ASSERT_TRUE(s.WaitForText("Enter your Random Number!"));
   const std::size_t before = s.output().size();
@@ -755,22 +768,23 @@ TEST(TerminalProgramTest, FailureOnTheTerminalWaitsForOneKey) {
 }
 
 // A failure before the first screen: the shell's lines stay, the report
-// comes below them.
+// comes below them, and the file and why on the row under it.
 TEST(TerminalProgramTest, FailureBeforeTheFirstScreenReportsUnderTheShellsLines) {
   ScratchDir dir;
   ASSERT_EQ(::mkdir(dir.PathOf("Kavro3.dat").c_str(), 0700), 0);  // cannot be opened as a file
   PtySession s({KAVRO_BINARY}, {.directory = dir.path(), .shownBefore = "C:\\LORD>KAVRO\r\n"});
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
-  ASSERT_TRUE(s.WaitForInputWait());
+  ASSERT_TRUE(s.WaitForKeyWait());
   EXPECT_EQ(s.screen().RowText(1), "C:\\LORD>KAVRO");
   EXPECT_EQ(s.screen().RowText(2), "");
   EXPECT_TRUE(s.screen().RowText(3).starts_with("Path/File access error in module KAVRO    at address "))
       << s.screen().Text();
-  EXPECT_EQ(s.screen().RowText(5), "Hit any key to return to system");
+  EXPECT_EQ(s.screen().RowText(4), "Kavro3.dat: " + std::string(std::strerror(EISDIR)));
+  EXPECT_EQ(s.screen().RowText(6), "Hit any key to return to system");
   s.Send(pty_keys::kDown);  // a whole sequence is one key
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 1);
-  EXPECT_EQ(s.screen().cursorRow(), 6);
+  EXPECT_EQ(s.screen().cursorRow(), 7);
 }
 
 TEST(TerminalProgramTest, LinuxConsoleTonesRiseAndItsBellComesBack) {
@@ -811,6 +825,8 @@ TEST(TerminalProgramTest, WithoutUtf8TheGlyphsAreLookalikes) {
 }
 
 // The poster's screen blinks where it should: its number and its notice.
+// Below it, once the terminal is the shell's again, the run says what it
+// did, as off a terminal.
 TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   const auto library = FakeTimeLibrary();
   if (!library) SKIP_CASE("libfaketime is not installed");
@@ -826,12 +842,107 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   const Screen model = poster_test::ExpectedPoster(" 2 ", true);
-  EXPECT_EQ(CompareWithModel(s.screen(), model), "");
+  EXPECT_EQ(CompareWithModel(s.screen(), model, 9), "");
   EXPECT_TRUE(s.screen().At(4, 25).blink);
   EXPECT_FALSE(s.screen().At(4, 1).blink);
-  EXPECT_EQ(s.screen().cursorRow(), 10);
+  // The run made the news file, and says so.
+  const std::string outcome = "KAVRO: created lognow.txt and posted message D to lognow.txt in " + dir.path();
+  int row = 10;
+  for (std::size_t at = 0; at < outcome.size(); at += kScreenColumns, ++row) {
+    EXPECT_EQ(s.screen().RowText(row), outcome.substr(at, kScreenColumns));
+  }
+  EXPECT_EQ(s.screen().At(10, 1).fg, -1) << "the terminal's own colours";
+  EXPECT_EQ(s.screen().cursorRow(), row);
   EXPECT_EQ(s.screen().cursorColumn(), 1);
   ExpectModesRestored(s, dir);
+}
+
+// The preview on a terminal: every code of the game's table in its colours
+// and backgrounds, cell by cell, code page 437 glyphs as UTF-8; below the
+// screen, in the terminal's own colours, the warnings; status 0.
+TEST(TerminalProgramTest, PreviewShowsTheGamesColoursOnTheTerminal) {
+  ScratchDir dir;
+  dir.Write("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  PtySession s({KAVRO_BINARY, "--preview"}, {.directory = dir.path(), .rows = 40});
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.exitCode(), 0);
+  const int last = preview_test::LastPreviewRow();
+  EXPECT_EQ(CompareWithModel(s.screen(), preview_test::ExpectedPreview(), last), "") << s.screen().Text();
+  for (const std::string& line : preview_test::PreviewWarnings()) {
+    EXPECT_NE(s.output().find(line + "\r\n"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(s.screen().RowText(last + 1).starts_with("KAVRO: message A, column 10: warning:"));
+  EXPECT_EQ(s.screen().At(last + 1, 1).fg, -1);  // the terminal's own colours
+  EXPECT_EQ(s.screen().At(last + 1, 1).bg, -1);
+}
+
+// The same through tmux, which keeps its own idea of every cell's colours.
+TEST(TerminalProgramTest, PreviewInTmux) {
+  if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
+  ScratchDir dir;
+  dir.Write("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  Tmux tmux;
+  tmux.Run("new-session -d -x 80 -y 40 -c " + dir.path() + " 'env LC_ALL=C.UTF-8 TERM=tmux-256color " +
+           KAVRO_BINARY + " --preview; echo preview-ended; sleep 60'");
+  std::string capture;
+  for (int i = 0; i < 400 && capture.find("preview-ended") == std::string::npos; ++i) {
+    ::usleep(25'000);
+    capture = tmux.Run("capture-pane -p -t 0");
+  }
+  ASSERT_NE(capture.find("preview-ended"), std::string::npos) << capture;
+  const auto shown = tmux.Shown(40, 80);
+  EXPECT_EQ(CompareWithModel(*shown, preview_test::ExpectedPreview(), preview_test::LastPreviewRow()), "")
+      << shown->Text();
+}
+
+// A run on a terminal says what it did below its screen, as off one: a
+// miss the number against the chance, --post the message it posted even
+// against a chance it did not reach.
+TEST(TerminalProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
+  const auto library = FakeTimeLibrary();
+  if (!library) SKIP_CASE("libfaketime is not installed");
+  struct Case {
+    const char* name;
+    float chance;
+    std::vector<std::string> arguments;
+    std::string number;  // as the screen shows it, at noon
+    bool hit;
+    std::string outcome;  // the directory follows it; the run makes the news file
+  };
+  const Case cases[] = {
+      {"a miss",
+       10,
+       {},
+       " 6 ",
+       false,
+       "KAVRO: drew 6 against a chance of 10: nothing posted; created lognow.txt in "},
+      {"--post against a chance of 3",
+       3,
+       {"--post"},
+       " 2 ",
+       true,
+       "KAVRO: created lognow.txt and posted message D to lognow.txt in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"},
+                                       Layout::kPadded));
+    dir.Write("Kavro3.dat", ChanceRecord(c.chance, Layout::kPadded));
+    std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+    std::vector<std::string> argv = {KAVRO_BINARY};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    PtySession s(argv,
+                 {.directory = dir.path(),
+                  .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.exitCode(), 0);
+    const int last = poster_test::LastPosterRow(c.hit);
+    EXPECT_EQ(CompareWithModel(s.screen(), poster_test::ExpectedPoster(c.number, c.hit), last), "");
+    const std::string outcome = c.outcome + dir.path();
+    EXPECT_EQ(s.screen().RowText(last + 1), outcome.substr(0, kScreenColumns));
+  }
 }
 
 }  // namespace

@@ -79,16 +79,18 @@ TEST(TerminalQuirksTest, AltBAndAltFMoveByWordsAndKeepTheLine) {
 TEST(TerminalQuirksTest, Row25IsClearedOnceAfterCtrlLAndAfterAResize) {
   ScratchDir dir;
   PrepareConfig(dir, {"Hello"});
-  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hrow 25 stays\x1b[H"});
+  PtySession s({KAVROCFG_BINARY}, {.directory = dir.path(), .shownBefore = "\x1b[25;1Hold line\x1b[H"});
   ASSERT_TRUE(s.WaitForInputWait());
+  EXPECT_EQ(StaleInRow25(s.screen()), "") << "cleared at the first screen";
+  // Written there afterwards (a terminal that refills it, another program):
+  // the program leaves it until its screen is lost.
+  s.ShownByAnother("\x1b[25;1Hrow 25 stays");
+  s.Send("typed");
+  ASSERT_TRUE(s.WaitForText("? typed"));
+  s.Send(std::string(5, '\x7f'));
+  ASSERT_TRUE(s.WaitUntil([](const TerminalScreen& t) { return t.RowText(18) == "?"; }));
   EXPECT_EQ(s.screen().RowText(25), "row 25 stays");
-  auto row25Black = [](const TerminalScreen& t) {
-    if (!t.RowText(25).empty()) return false;
-    for (int c = 1; c <= 80; ++c) {
-      if (t.At(25, c).bg != 0) return false;  // black, not the terminal's own background
-    }
-    return true;
-  };
+  auto row25Black = [](const TerminalScreen& t) { return StaleInRow25(t).empty(); };
   s.Send("\x0c");  // Ctrl+L
   ASSERT_TRUE(s.WaitUntil(row25Black)) << s.screen().RowText(25);
   EXPECT_EQ(CompareWithModel(s.screen(), MenuModel({"Hello"})), "");

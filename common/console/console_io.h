@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/console/keys.h"
@@ -83,6 +84,9 @@ class Clock {
   virtual std::int64_t NowMicros() = 0;
   // Returns at the given time, or at once when it has passed.
   virtual void SleepUntilMicros(std::int64_t when) = 0;
+  // The local date and time to the second, as a line of a log is dated:
+  // "2026-01-01 12:00:00".
+  virtual std::string LocalDateAndTime() = 0;
 };
 
 #endif  // KAVRO_COMMON_CONSOLE_CONSOLE_IO_H_

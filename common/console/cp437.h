@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 // Code page 437, the PC's character set. Every byte has a glyph, the
 // control range 0x00-0x1F and 0x7F included (a PC screen shows byte 1 as a
@@ -62,7 +61,5 @@ std::optional<std::uint8_t> Cp437ByteOf(char32_t ch);
 // that can show neither the glyph nor the byte (box lines as + - |,
 // accented letters without their accent).
 constexpr char Cp437AsciiLookalike(std::uint8_t byte) { return kCp437Lookalikes[byte]; }
-
-void AppendUtf8(std::string& out, char32_t ch);
 
 #endif  // KAVRO_COMMON_CONSOLE_CP437_H_

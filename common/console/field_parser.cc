@@ -3,12 +3,66 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <system_error>
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A number's mantissa: its text with the point, kept for the conversion,
+// and the power of ten of its first nonzero digit, which tells an overflow
+// from an underflow when the conversion finds the value out of range.
+struct Mantissa {
+  std::string text;
+  int digits = 0;
+  bool nonzero = false;
+  std::int64_t leadPower = 0;
+};
+
+// The mantissa from s[i] on; i after it.
+Mantissa ReadMantissa(const std::string& s, std::size_t& i) {
+  Mantissa mantissa;
+  bool point = false;
+  int integerDigits = 0;  // from the first nonzero one
+  int fractionZeros = 0;  // before the first nonzero digit
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (IsDigit(c)) {
+      ++mantissa.digits;
+      mantissa.text.push_back(c);
+      if (c != '0') mantissa.nonzero = true;
+      if (!point && mantissa.nonzero) ++integerDigits;
+      if (point && !mantissa.nonzero) ++fractionZeros;
+    } else if (c == '.' && !point) {
+      point = true;
+      mantissa.text.push_back('.');
+    } else {
+      break;
+    }
+  }
+  mantissa.leadPower = integerDigits > 0 ? integerDigits - 1 : -(fractionZeros + 1);
+  return mantissa;
+}
+
+// The exponent from s[i] on, after E or D (Basic's double precision), or 0
+// where none follows; i after it. False for an E without digits.
+bool ReadExponent(const std::string& s, std::size_t& i, std::int64_t& exponent) {
+  exponent = 0;
+  if (i >= s.size() || (s[i] != 'E' && s[i] != 'e' && s[i] != 'D' && s[i] != 'd')) return true;
+  ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  const std::size_t firstDigit = i;
+  for (; i < s.size() && IsDigit(s[i]); ++i) {
+    // Saturates far beyond any float's range; only the sign of the final
+    // power matters once it is out there.
+    if (exponent < 1'000'000) exponent = exponent * 10 + (s[i] - '0');
+  }
+  if (negative) exponent = -exponent;
+  return i != firstDigit;
+}
 
 }  // namespace
 
@@ -56,51 +110,13 @@ NumberField ParseNumberField(std::string_view line) {
   std::size_t i = 0;
   bool negative = false;
   if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
-
-  // The mantissa, kept with its point for the conversion below, and the
-  // power of ten of its first nonzero digit, which tells an overflow from
-  // an underflow when the conversion finds the value out of range.
-  std::string number;
-  int mantissaDigits = 0;
-  bool point = false;
-  bool nonzero = false;
-  int integerDigits = 0;  // from the first nonzero one
-  int fractionZeros = 0;  // before the first nonzero digit
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (IsDigit(c)) {
-      ++mantissaDigits;
-      number.push_back(c);
-      if (c != '0') nonzero = true;
-      if (!point && nonzero) ++integerDigits;
-      if (point && !nonzero) ++fractionZeros;
-    } else if (c == '.' && !point) {
-      point = true;
-      number.push_back('.');
-    } else {
-      break;
-    }
-  }
-  if (mantissaDigits == 0) return refused;
-  const std::int64_t leadPower = integerDigits > 0 ? integerDigits - 1 : -(fractionZeros + 1);
-
+  Mantissa mantissa = ReadMantissa(s, i);
+  if (mantissa.digits == 0) return refused;
   std::int64_t exponent = 0;
-  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
-    ++i;
-    bool exponentNegative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) exponentNegative = s[i++] == '-';
-    const std::size_t firstDigit = i;
-    for (; i < s.size() && IsDigit(s[i]); ++i) {
-      // Saturates far beyond any float's range; only the sign of the
-      // final power matters once it is out there.
-      if (exponent < 1'000'000) exponent = exponent * 10 + (s[i] - '0');
-    }
-    if (i == firstDigit) return refused;
-    if (exponentNegative) exponent = -exponent;
-  }
-  if (i != s.size()) return refused;
-  if (!nonzero) return {NumberField::Status::kValue, 0};
+  if (!ReadExponent(s, i, exponent) || i != s.size()) return refused;
+  if (!mantissa.nonzero) return {NumberField::Status::kValue, 0};
 
+  std::string& number = mantissa.text;
   number += 'e';
   number += std::to_string(exponent);
   float value = 0;
@@ -108,7 +124,7 @@ NumberField ParseNumberField(std::string_view line) {
   if (error == std::errc::result_out_of_range) {
     // Out of range either way: far above the largest float or far below
     // the smallest, which reads as 0.
-    if (leadPower + exponent >= 0) return {NumberField::Status::kOverflow, 0};
+    if (mantissa.leadPower + exponent >= 0) return {NumberField::Status::kOverflow, 0};
     return {NumberField::Status::kValue, 0};
   }
   if (error != std::errc() || end != number.data() + number.size()) return refused;

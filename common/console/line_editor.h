@@ -29,6 +29,10 @@ class LineEditor {
  private:
   // Types one character at the position; false when the line is full.
   bool Put(char c);
+  // Backspace, Delete, Ctrl+End and Esc.
+  void Erase(Key key);
+  // The arrows, Home, End, Ctrl+Left and Ctrl+Right.
+  Outcome Move(Key key);
 
   std::string line_;
   std::size_t position_ = 0;

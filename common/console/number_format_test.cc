@@ -97,62 +97,88 @@ TEST(FormatNumber, InfinityAndNaNByName) {
   EXPECT_EQ(FormatNumber(std::copysign(nan, -1.0f)), " NAN");
 }
 
-// The format as printf's exact expansion gives it (every digit of the
-// binary value, rounded half up here), for floats spread over the whole
-// range: every 4099th bit pattern, both signs, normal and subnormal.
-std::string FromPrintf(float value) {
-  std::string out(1, std::signbit(value) && value != 0 ? '-' : ' ');
-  const double magnitude = std::fabs(static_cast<double>(value));
-  if (magnitude == 0) return out + "0";
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%.120e", magnitude);
-  std::string digits(1, buffer[0]);
-  const char* p = buffer + 2;
-  while (*p != 'e') digits.push_back(*p++);
-  int firstPower = std::atoi(p + 1);
-  std::string d = digits.substr(0, 7);
-  if (digits[7] >= '5') {
-    int i = 6;
-    while (i >= 0 && d[i] == '9') d[i--] = '0';
-    if (i >= 0) {
-      ++d[i];
-    } else {
-      d = "1000000";
-      ++firstPower;
-    }
+// A number's significant digits and the power of ten of the first, read
+// from the text whatever its layout (plain, with a point, or with an
+// exponent), and its sign.
+struct Significant {
+  bool negative = false;
+  std::string digits;  // without leading or trailing zeros
+  int firstPower = 0;
+  bool operator==(const Significant&) const = default;
+};
+
+Significant ReadBack(const std::string& text) {
+  Significant read;
+  read.negative = text[0] == '-';
+  std::string body = text.substr(1);
+  int exponent = 0;
+  if (const std::size_t e = body.find('E'); e != std::string::npos) {
+    exponent = std::atoi(body.c_str() + e + 1);
+    body.resize(e);
   }
-  d.erase(d.find_last_not_of('0') + 1);
-  const int n = static_cast<int>(d.size());
-  const int e = firstPower - (n - 1);
-  if (std::abs(e) > 7 || n + e > 7) {
-    out += d[0];
-    if (n > 1) out.append(".").append(d, 1);
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "E%c%02d", n - 1 + e < 0 ? '-' : '+', std::abs(n - 1 + e));
-    return out + tail;
+  const std::size_t point = body.find('.') == std::string::npos ? body.size() : body.find('.');
+  bool begun = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '.' || (!begun && body[i] == '0')) continue;
+    if (!begun) read.firstPower = static_cast<int>(i < point ? point - i - 1 : point - i) + exponent;
+    begun = true;
+    read.digits.push_back(body[i]);
   }
-  if (n + e >= 1) {
-    if (n + e >= n) return out.append(d).append(static_cast<size_t>(e), '0');
-    return out.append(d, 0, static_cast<size_t>(n + e)).append(".").append(d, static_cast<size_t>(n + e));
-  }
-  return out.append(".").append(static_cast<size_t>(-(n + e)), '0').append(d);
+  read.digits.erase(read.digits.find_last_not_of('0') + 1);
+  return read;
 }
 
-TEST(FormatNumber, AgreesWithTheExactExpansionOverTheWholeRange) {
+// The same of the C library's own seven significant digits of the value
+// (printf's correctly rounded %.6e); false for an exact tie at the eighth
+// digit, which printf rounds to even (those are held to rounding half up
+// above, by hand).
+bool FromPrintf(float value, Significant& want) {
+  const double magnitude = std::fabs(static_cast<double>(value));
+  char exact[160];
+  std::snprintf(exact, sizeof exact, "%.120e", magnitude);
+  const std::string expansion(exact, std::strchr(exact, 'e'));  // d.ddd...
+  if (expansion[8] == '5' && expansion.find_first_not_of('0', 9) == std::string::npos) return false;
+  char rounded[32];
+  std::snprintf(rounded, sizeof rounded, "%.6e", magnitude);
+  want.negative = std::signbit(value);
+  want.digits = std::string(1, rounded[0]) + std::string(rounded + 2, 6);
+  want.digits.erase(want.digits.find_last_not_of('0') + 1);
+  want.firstPower = std::atoi(std::strchr(rounded, 'e') + 1);
+  return true;
+}
+
+// The digits are the value's, rounded to seven, for floats spread over the
+// whole range: every 4099th bit pattern, both signs, normal and subnormal.
+// (Which layout each number takes is held by hand, above.)
+TEST(FormatNumber, ItsDigitsAreTheValuesOverTheWholeRange) {
   int mismatches = 0;
-  for (std::uint64_t pattern = 0; pattern < 0x7F800000u && mismatches < 10; pattern += 4099) {
+  int compared = 0;
+  for (std::uint64_t pattern = 4099; pattern < 0x7F800000u && mismatches < 10; pattern += 4099) {
     for (const std::uint32_t sign : {0u, 0x80000000u}) {
       const std::uint32_t bits = static_cast<std::uint32_t>(pattern) | sign;
       float value;
       std::memcpy(&value, &bits, sizeof value);
-      const std::string want = FromPrintf(value);
+      Significant want;
+      if (!FromPrintf(value, want)) continue;
+      ++compared;
       const std::string got = FormatNumber(value);
-      if (got != want) {
+      if (ReadBack(got) != want) {
         ++mismatches;
-        ADD_FAILURE() << "bits 0x" << std::hex << bits << ": " << got << ", want " << want;
+        ADD_FAILURE() << "bits 0x" << std::hex << bits << ": " << got << ", want the digits " << want.digits
+                      << std::dec << " from 10^" << want.firstPower;
       }
     }
   }
+  EXPECT_GT(compared, 1'000'000);
+}
+
+// The reading back itself, on each layout.
+TEST(FormatNumber, ReadBackTakesEachLayout) {
+  EXPECT_EQ(ReadBack(" 1000000"), (Significant{false, "1", 6}));
+  EXPECT_EQ(ReadBack("-123.25"), (Significant{true, "12325", 2}));
+  EXPECT_EQ(ReadBack(" .0001234"), (Significant{false, "1234", -4}));
+  EXPECT_EQ(ReadBack(" 1.234568E+07"), (Significant{false, "1234568", 7}));
+  EXPECT_EQ(ReadBack("-1.5E-07"), (Significant{true, "15", -7}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr int kTextRows = 24;
 
 struct Cell {
   std::uint8_t ch = ' ';  // a code page 437 byte
-  TextColor color = 7;
+  CellColor color = 7;    // light grey on black
   bool operator==(const Cell&) const = default;
 };
 

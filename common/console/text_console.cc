@@ -17,8 +17,6 @@ void TextConsole::ClearScreen() {
   cursor_.column = 1;
 }
 
-void TextConsole::SetColor(TextColor color) { color_ = color; }
-
 void TextConsole::MoveCursor(int row, std::optional<int> column) {
   cursor_.row = row;
   if (column) cursor_.column = *column;
@@ -47,7 +45,7 @@ void TextConsole::WriteUnfitted(std::string_view text) {
     const std::size_t room = static_cast<std::size_t>(kScreenColumns - cursor_.column + 1);
     const std::size_t count = std::min(room, text.size());
     Cell* cells = &screen_.At(cursor_.row, cursor_.column);
-    for (std::size_t i = 0; i < count; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), color_};
+    for (std::size_t i = 0; i < count; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), pen_};
     cursor_.column += static_cast<int>(count);
     text.remove_prefix(count);
   }
@@ -73,8 +71,8 @@ void TextConsole::Present() {
   display_.Present(screen_, cursor_);
 }
 
-void TextConsole::WriteLogLine(std::string_view text, bool belowTheScreen, std::string_view asIs) {
-  if (!display_.WriteLogLine(text, asIs) && belowTheScreen) {
+void TextConsole::WriteLogLine(std::string_view text, std::string_view asIs) {
+  if (!display_.WriteLogLine(text, asIs)) {
     linesBelowTheScreen_.push_back({std::string(text), std::string(asIs)});
   }
 }
@@ -120,7 +118,7 @@ void TextConsole::DrawEcho(const std::string& line) {
   for (std::size_t i = 0; i < line.size() || i < echoDrawn_; ++i) {
     const CursorState place = EchoPosition(i, i + 1);
     const std::uint8_t ch = i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' ';
-    screen_.At(place.row, place.column) = Cell{ch, color_};
+    screen_.At(place.row, place.column) = Cell{ch, pen_};
   }
   echoDrawn_ = line.size();
 }

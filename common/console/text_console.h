@@ -20,7 +20,11 @@ class TextConsole {
   TextConsole(Display& display, KeySource& keys, Clock& clock);
 
   void ClearScreen();
-  void SetColor(TextColor color);
+  // The colour of all following output, typed echo included, on black
+  // unless another background is given (the programs' own screens never
+  // give one); ClearScreen, a line end and a scroll blank in black all the
+  // same. Inline: a program's screens set their colours often.
+  void SetColor(TextColor color, BackgroundColor background = 0) { pen_ = WithBackground(color, background); }
   // Without a column the cursor keeps its current one.
   void MoveCursor(int row, std::optional<int> column = std::nullopt);
   void WriteText(std::string_view text);
@@ -58,10 +62,10 @@ class TextConsole {
 
   // A line for a log of the run, beside the screen (Display::WriteLogLine):
   // written behind the screen where the output is lines of text, and
-  // otherwise kept, with `belowTheScreen`, for whoever ends the program to
-  // write below the screen once it has left it.
+  // otherwise kept for whoever ends the program to write below the screen
+  // once it has left it, so that a screen says what the run did too.
   // `asIs` follows the text unchanged (Display::WriteLogLine).
-  void WriteLogLine(std::string_view text, bool belowTheScreen = false, std::string_view asIs = {});
+  void WriteLogLine(std::string_view text, std::string_view asIs = {});
   struct LogLine {
     std::string cp437;
     std::string asIs;
@@ -75,7 +79,8 @@ class TextConsole {
 
   const Screen& screen() const { return screen_; }
   CursorState cursor() const { return cursor_; }
-  TextColor color() const { return color_; }
+  TextColor color() const { return Foreground(pen_); }
+  BackgroundColor background() const { return Background(pen_); }
 
  private:
   void LineEnd();
@@ -110,7 +115,8 @@ class TextConsole {
   Clock& clock_;
   Screen screen_;
   CursorState cursor_;
-  TextColor color_ = 7;
+  // The current colour and background, as the cells written take them.
+  CellColor pen_ = 7;
   std::int64_t toneEndMicros_ = 0;
   bool toneSounding_ = false;
   // Where the echo of the typed line starts, and how many cells it covers.

@@ -144,6 +144,36 @@ TEST(WriteText, EachCellTakesTheColourOfItsMoment) {
   ExpectBlank(f.console.screen(), 1, 5);
 }
 
+// A colour given with a background; without one the background is black
+// again. The typed echo takes both, and a line end, a scroll and
+// ClearScreen blank in black whatever the background.
+TEST(SetColor, WithABackgroundOrOnBlack) {
+  FakeConsole f;
+  f.console.SetColor(7, 4);
+  f.console.WriteText("ab");
+  f.console.SetColor(14, 4);
+  f.console.WriteText("cd");
+  f.console.SetColor(14);
+  f.console.WriteText("e");
+  ExpectCells(f.console.screen(), 1, 1, "ab", WithBackground(7, 4));
+  ExpectCells(f.console.screen(), 1, 3, "cd", WithBackground(14, 4));
+  ExpectCells(f.console.screen(), 1, 5, "e", 14);
+  ExpectBlank(f.console.screen(), 1, 6);
+  EXPECT_EQ(f.console.color(), 14);
+  EXPECT_EQ(f.console.background(), 0);
+
+  f.console.SetColor(1, 7);
+  f.keys.Type("z\r");
+  f.console.MoveCursor(24, 1);
+  EXPECT_EQ(f.console.ReadText("?"), "z");
+  ExpectCells(f.console.screen(), 23, 1, "?? z", WithBackground(1, 7));
+  ExpectBlank(f.console.screen(), 24);  // the row the answer's line end scrolled in
+  f.console.ClearScreen();
+  for (int r = 1; r <= kTextRows; ++r) ExpectBlank(f.console.screen(), r);
+  EXPECT_EQ(f.console.color(), 1);
+  EXPECT_EQ(f.console.background(), 7);
+}
+
 TEST(ClearScreen, BlanksTheTextAreaAndKeepsColourAndRow25) {
   FakeConsole f;
   f.console.MoveCursor(25, 1);

@@ -67,41 +67,6 @@ constexpr std::size_t kLongestSequence = 32;
 // An answer is short; a longer string is no answer of ours.
 constexpr std::size_t kLongestString = 64;
 
-// A colour as a terminal names it (rgb:aaaa/bbbb/cccc, #abc, a name): only
-// such characters, so that giving it back sends nothing else.
-bool ColourName(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' ||
-                    c == '/' || c == '#' || c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-// The answer in a DCS or OSC string (its text after ESC P or ESC ]), or
-// none.
-TerminalAnswer AnswerOf(char introducer, std::string_view text) {
-  using Kind = TerminalAnswer::Kind;
-  if (introducer == 'P') {
-    // DECRPSS: 1 $ r for a valid request in xterm and its kin (0 in DEC's
-    // own terminals), then the setting; 0 $ r alone where it is refused.
-    if (text.size() < 3 || (text[0] != '0' && text[0] != '1') || text.substr(1, 2) != "$r") return {};
-    std::string_view setting = text.substr(3);
-    if (setting.empty()) return {Kind::kCursorStyle, ""};
-    if (!setting.ends_with(" q")) return {};
-    setting.remove_suffix(2);
-    if (setting.empty() || setting.size() > 2) return {};
-    for (char c : setting) {
-      if (c < '0' || c > '9') return {};
-    }
-    return {Kind::kCursorStyle, std::string(setting)};
-  }
-  if (text.starts_with("12;") && ColourName(text.substr(3)))
-    return {Kind::kCursorColour, std::string(text.substr(3))};
-  return {};
-}
-
 }  // namespace
 
 std::span<const KeySequence> KnownKeySequences() { return kSequences; }
@@ -188,8 +153,7 @@ void KeyDecoder::Complete(std::vector<DecodedKey>& out) {
 
 void KeyDecoder::CompleteString(std::vector<DecodedKey>& out) {
   TerminalAnswer answer;
-  if (sequence_.size() < kLongestString)
-    answer = AnswerOf(sequence_[1], std::string_view(sequence_).substr(2));
+  if (sequence_.size() < kLongestString) answer = {TerminalAnswer::Kind::kString, sequence_.substr(1)};
   out.push_back({.event = {Key::kUnknown, 0}, .answer = answer});
   state_ = State::kGround;
   sequence_.clear();
@@ -202,125 +166,147 @@ void KeyDecoder::Abandon(std::vector<DecodedKey>& out) {
   sequence_.clear();
 }
 
+// A byte goes to the state it finds; a state whose sequence it cannot
+// belong to says so, and the byte then counts on its own.
 void KeyDecoder::Byte(std::uint8_t b, std::vector<DecodedKey>& out) {
   const bool afterCr = std::exchange(afterCr_, false);
+  bool taken = true;
   switch (state_) {
     case State::kGround:
       if (b == '\n' && afterCr) return;  // CR LF is one Enter
       Ground(b, out);
       return;
     case State::kEscape:
-      if (b == '[' || b == 'O') {
-        sequence_.push_back(static_cast<char>(b));
-        state_ = b == '[' ? State::kCsi : State::kSs3;
-        return;
-      }
-      if ((b == 'P' || b == ']') && !alt_ && escape_ == Escape::kAltPrefix) {
-        // A DCS or OSC string: an answer of the terminal (Alt+P and Alt+]
-        // would be swallowed anyway).
-        sequence_.push_back(static_cast<char>(b));
-        state_ = State::kString;
-        return;
-      }
-      if (escape_ == Escape::kKeyOfItsOwn) {
-        // Esc, then whatever came right behind it (another Esc begins anew).
-        Emit({{Key::kEscape, 0}}, out);
-        state_ = State::kGround;
-        sequence_.clear();
-        Ground(b, out);
-        return;
-      }
-      if (alt_) {
-        // ESC ESC and no sequence: Alt+Esc, then the byte on its own (a
-        // third ESC begins anew).
-        Emit({{Key::kEscape, 0}}, out);
-      } else if (b == 0x1B) {
-        alt_ = true;  // ESC ESC: Alt with the key whose sequence follows, or with Esc
-        return;
-      } else {
-        alt_ = true;  // the key that came right behind the ESC, with Alt
-      }
-      state_ = State::kGround;
-      sequence_.clear();
-      Ground(b, out);
+      AfterEscape(b, out);
       return;
     case State::kCsi:
-      if (sequence_ == "\x1b[" && b == '[') {  // Linux console F1-F5: ESC [ [ A-E
-        sequence_.push_back('[');
-        state_ = State::kLinuxFunctionKey;
-        return;
-      }
-      // rxvt ends its Shift forms with '$', an intermediate byte elsewhere.
-      if (b >= 0x20 && b <= 0x3F && b != '$') {
-        if (sequence_.size() < kLongestSequence) sequence_.push_back(static_cast<char>(b));
-        return;
-      }
-      if (b == '$' || (b >= 0x40 && b <= 0x7E)) {
-        sequence_.push_back(static_cast<char>(b));
-        Complete(out);
-        return;
-      }
+      taken = InCsi(b, out);
       break;
     case State::kSs3:
-      if ((b >= '0' && b <= '9') || b == ';') {
-        if (sequence_.size() < kLongestSequence) sequence_.push_back(static_cast<char>(b));
-        return;
-      }
-      if (b >= 0x40 && b <= 0x7E) {
-        sequence_.push_back(static_cast<char>(b));
-        Complete(out);
-        return;
-      }
+      taken = InSs3(b, out);
       break;
     case State::kLinuxFunctionKey:
-      if (b >= 0x40 && b <= 0x7E) {
-        sequence_.push_back(static_cast<char>(b));
-        Complete(out);
-        return;
-      }
+      taken = InLinuxFunctionKey(b, out);
       break;
     case State::kString:
-      if (b == 0x1B) {
-        state_ = State::kStringEscape;
-      } else if (b == 0x07 && sequence_[1] == ']') {
-        CompleteString(out);
-      } else if (b == 0x18 || b == 0x1A) {
-        Abandon(out);  // CAN and SUB cancel a string
-      } else if (sequence_.size() <= kLongestString) {
-        sequence_.push_back(static_cast<char>(b));
-      }
+      InString(b, out);
       return;
     case State::kStringEscape:
-      if (b == '\\') {
-        CompleteString(out);
-        return;
-      }
-      // Not ST: the string is swallowed, and the ESC begins anew.
-      Abandon(out);
-      state_ = State::kEscape;
-      sequence_.push_back(0x1B);
-      Byte(b, out);
+      InStringEscape(b, out);
       return;
     case State::kUtf8:
-      if (Utf8Decoder::IsContinuation(b)) {
-        const Utf8Decoder::Step step = utf8_.Continue(b);
-        if (step == Utf8Decoder::Step::kMore) return;
-        state_ = State::kGround;
-        const auto byte =
-            step == Utf8Decoder::Step::kCharacter ? Cp437ByteOf(utf8_.character()) : std::nullopt;
-        if (byte) {
-          Emit({{Key::kCharacter, *byte}}, out);
-        } else {
-          Emit({{Key::kRefused, 0}}, out);
-        }
-        return;
-      }
+      taken = InUtf8(b, out);
       break;
   }
+  if (taken) return;
   // The byte broke off a sequence: that much is swallowed, and the byte
   // counts on its own.
   Abandon(out);
   Ground(b, out);
+}
+
+void KeyDecoder::AfterEscape(std::uint8_t b, std::vector<DecodedKey>& out) {
+  if (b == '[' || b == 'O') {
+    sequence_.push_back(static_cast<char>(b));
+    state_ = b == '[' ? State::kCsi : State::kSs3;
+    return;
+  }
+  if ((b == 'P' || b == ']') && !alt_ && escape_ == Escape::kAltPrefix) {
+    // A DCS or OSC string: an answer of the terminal (Alt+P and Alt+]
+    // would be swallowed anyway).
+    sequence_.push_back(static_cast<char>(b));
+    state_ = State::kString;
+    return;
+  }
+  if (escape_ == Escape::kKeyOfItsOwn) {
+    // Esc, then whatever came right behind it (another Esc begins anew).
+    Emit({{Key::kEscape, 0}}, out);
+  } else if (alt_) {
+    // ESC ESC and no sequence: Alt+Esc, then the byte on its own (a third
+    // ESC begins anew).
+    Emit({{Key::kEscape, 0}}, out);
+  } else if (b == 0x1B) {
+    alt_ = true;  // ESC ESC: Alt with the key whose sequence follows, or with Esc
+    return;
+  } else {
+    alt_ = true;  // the key that came right behind the ESC, with Alt
+  }
+  state_ = State::kGround;
+  sequence_.clear();
+  Ground(b, out);
+}
+
+bool KeyDecoder::InCsi(std::uint8_t b, std::vector<DecodedKey>& out) {
+  if (sequence_ == "\x1b[" && b == '[') {  // Linux console F1-F5: ESC [ [ A-E
+    sequence_.push_back('[');
+    state_ = State::kLinuxFunctionKey;
+    return true;
+  }
+  // rxvt ends its Shift forms with '$', an intermediate byte elsewhere.
+  if (b >= 0x20 && b <= 0x3F && b != '$') {
+    if (sequence_.size() < kLongestSequence) sequence_.push_back(static_cast<char>(b));
+    return true;
+  }
+  if (b == '$' || (b >= 0x40 && b <= 0x7E)) {
+    sequence_.push_back(static_cast<char>(b));
+    Complete(out);
+    return true;
+  }
+  return false;
+}
+
+bool KeyDecoder::InSs3(std::uint8_t b, std::vector<DecodedKey>& out) {
+  if ((b >= '0' && b <= '9') || b == ';') {
+    if (sequence_.size() < kLongestSequence) sequence_.push_back(static_cast<char>(b));
+    return true;
+  }
+  return InLinuxFunctionKey(b, out);
+}
+
+// The final byte, and nothing before it.
+bool KeyDecoder::InLinuxFunctionKey(std::uint8_t b, std::vector<DecodedKey>& out) {
+  if (b < 0x40 || b > 0x7E) return false;
+  sequence_.push_back(static_cast<char>(b));
+  Complete(out);
+  return true;
+}
+
+void KeyDecoder::InString(std::uint8_t b, std::vector<DecodedKey>& out) {
+  if (b == 0x1B) {
+    state_ = State::kStringEscape;
+  } else if (b == 0x07 && sequence_[1] == ']') {
+    CompleteString(out);
+  } else if (b == 0x18 || b == 0x1A) {
+    Abandon(out);  // CAN and SUB cancel a string
+  } else if (sequence_.size() <= kLongestString) {
+    sequence_.push_back(static_cast<char>(b));
+  }
+}
+
+void KeyDecoder::InStringEscape(std::uint8_t b, std::vector<DecodedKey>& out) {
+  if (b == '\\') {
+    CompleteString(out);
+    return;
+  }
+  // Not ST: the string is swallowed, and the ESC begins anew.
+  Abandon(out);
+  state_ = State::kEscape;
+  sequence_.push_back(0x1B);
+  Byte(b, out);
+}
+
+bool KeyDecoder::InUtf8(std::uint8_t b, std::vector<DecodedKey>& out) {
+  if (!Utf8Decoder::IsContinuation(b)) return false;
+  const Utf8Decoder::Step step = utf8_.Continue(b);
+  if (step == Utf8Decoder::Step::kMore) return true;
+  state_ = State::kGround;
+  const auto byte = step == Utf8Decoder::Step::kCharacter ? Cp437ByteOf(utf8_.character()) : std::nullopt;
+  if (byte) {
+    Emit({{Key::kCharacter, *byte}}, out);
+  } else {
+    Emit({{Key::kRefused, 0}}, out);
+  }
+  return true;
 }
 
 void KeyDecoder::Ground(std::uint8_t b, std::vector<DecodedKey>& out) {

@@ -21,15 +21,16 @@ struct KeySequence {
 // to a terminal that sends it.
 std::span<const KeySequence> KnownKeySequences();
 
-// What a terminal answers to the program's questions about its cursor
-// (TerminalRenderer::CursorQueries): they come among the keys, and are
-// never keys themselves.
+// What a terminal answers to the program's questions (CursorQuery, which
+// knows what they mean): they come among the keys, and are never keys
+// themselves.
 struct TerminalAnswer {
   enum class Kind {
     kNone,
-    kCursorStyle,   // DECRQSS for DECSCUSR: text is its parameter, empty when refused
-    kCursorColour,  // OSC 12: text is the colour as the terminal names it
-    kAttributes,    // the primary device attributes (DA1), which end the answers
+    // A short DCS or OSC string: text is its introducer ('P' or ']') and
+    // what follows, up to its end.
+    kString,
+    kAttributes,  // the primary device attributes (DA1), which end the answers
   };
   Kind kind = Kind::kNone;
   std::string text;
@@ -52,10 +53,10 @@ struct DecodedKey {
 // up in one table that holds the forms of xterm and its kin (VTE, Konsole,
 // Windows Terminal, iTerm2), rxvt, the Linux console, PuTTY, tmux and
 // screen, st; any other sequence is swallowed whole and comes out as one
-// kUnknown. The terminal's answers (a DCS or OSC string, or the device
-// attributes) come out as answers, other strings are swallowed. The decoder knows no time: when Pending()
-// after the bytes at hand, the caller waits a little for more and calls TimeOut() if none come, which makes a
-// lone ESC the Esc key.
+// kUnknown. The terminal's answers (a short DCS or OSC string, or the
+// device attributes) come out as answers, longer strings are swallowed. The decoder knows no time: when
+// Pending() after the bytes at hand, the caller waits a little for more and calls TimeOut() if none come,
+// which makes a lone ESC the Esc key.
 //
 // Alt: ESC followed, before that wait is over, by a key is the key with Alt,
 // as terminals send it (xterm once the program asked it to). Alt+b and
@@ -86,6 +87,16 @@ class KeyDecoder {
   enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunctionKey, kUtf8, kString, kStringEscape };
 
   void Byte(std::uint8_t b, std::vector<DecodedKey>& out);
+  // A byte in each state but the ground; those that return a bool say
+  // whether the byte belongs to the sequence begun (false: it breaks it
+  // off, and Byte takes it on its own).
+  void AfterEscape(std::uint8_t b, std::vector<DecodedKey>& out);
+  bool InCsi(std::uint8_t b, std::vector<DecodedKey>& out);
+  bool InSs3(std::uint8_t b, std::vector<DecodedKey>& out);
+  bool InLinuxFunctionKey(std::uint8_t b, std::vector<DecodedKey>& out);
+  void InString(std::uint8_t b, std::vector<DecodedKey>& out);
+  void InStringEscape(std::uint8_t b, std::vector<DecodedKey>& out);
+  bool InUtf8(std::uint8_t b, std::vector<DecodedKey>& out);
   // Every key goes out through here, with Alt applied when it was held.
   void Emit(DecodedKey key, std::vector<DecodedKey>& out);
   void Ground(std::uint8_t b, std::vector<DecodedKey>& out);

@@ -369,9 +369,10 @@ DecodedKey Answer(TerminalAnswer::Kind kind, std::string text = "") {
   return {.event = {Key::kUnknown, 0}, .answer = {kind, std::move(text)}};
 }
 
-// The terminal's answers to the questions about its cursor come among the
-// keys: each is an answer, whole, and never a key, in one read or byte by
-// byte; what is typed around them stays what it is.
+// The terminal's answers to the program's questions come among the keys:
+// each is an answer, whole, and never a key, in one read or byte by byte;
+// what is typed around them stays what it is. (What they mean:
+// cursor_query_test.cc.)
 TEST(KeyDecoderTest, TakesTheTerminalsAnswersApartFromTheKeys) {
   using Kind = TerminalAnswer::Kind;
   struct Case {
@@ -380,16 +381,17 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersApartFromTheKeys) {
     DecodedKey answer;
   };
   const Case cases[] = {
-      {"xterm's style, a steady block", "\x1bP1$r2 q\x1b\\", Answer(Kind::kCursorStyle, "2")},
-      {"DEC's valid mark", "\x1bP0$r4 q\x1b\\", Answer(Kind::kCursorStyle, "4")},
-      {"a refused question", "\x1bP0$r\x1b\\", Answer(Kind::kCursorStyle, "")},
-      {"another setting", "\x1bP1$r0m\x1b\\", kSwallowed},
-      {"a style that is no number", "\x1bP1$rx q\x1b\\", kSwallowed},
+      {"xterm's style, a steady block", "\x1bP1$r2 q\x1b\\", Answer(Kind::kString, "P1$r2 q")},
+      {"DEC's valid mark", "\x1bP0$r4 q\x1b\\", Answer(Kind::kString, "P0$r4 q")},
+      {"a refused question", "\x1bP0$r\x1b\\", Answer(Kind::kString, "P0$r")},
+      {"another setting", "\x1bP1$r0m\x1b\\", Answer(Kind::kString, "P1$r0m")},
+      {"a style that is no number", "\x1bP1$rx q\x1b\\", Answer(Kind::kString, "P1$rx q")},
       {"the colour, ended by BEL", "\x1b]12;rgb:0000/0000/0000\a",
-       Answer(Kind::kCursorColour, "rgb:0000/0000/0000")},
-      {"the colour, ended by ST", "\x1b]12;#a0b0c0\x1b\\", Answer(Kind::kCursorColour, "#a0b0c0")},
-      {"a colour with a byte it could not give back", "\x1b]12;rgb:0;x\a", kSwallowed},
-      {"another OSC", "\x1b]11;rgb:ffff/ffff/ffff\a", kSwallowed},
+       Answer(Kind::kString, "]12;rgb:0000/0000/0000")},
+      {"the colour, ended by ST", "\x1b]12;#a0b0c0\x1b\\", Answer(Kind::kString, "]12;#a0b0c0")},
+      {"a colour with a byte it could not give back", "\x1b]12;rgb:0;x\a",
+       Answer(Kind::kString, "]12;rgb:0;x")},
+      {"another OSC", "\x1b]11;rgb:ffff/ffff/ffff\a", Answer(Kind::kString, "]11;rgb:ffff/ffff/ffff")},
       {"an answer too long to be one", "\x1b]12;" + std::string(100, 'a') + "\a", kSwallowed},
       {"xterm's device attributes", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", Answer(Kind::kAttributes)},
       {"the Linux console's", "\x1b[?6c", Answer(Kind::kAttributes)},
@@ -398,10 +400,10 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersApartFromTheKeys) {
   for (const Case& c : cases) ExpectDecodes(c.bytes, c.answer, c.what);
 
   KeyDecoder decoder(Charset::Utf8());
-  EXPECT_EQ(Decode(decoder, "a\x1bP1$r2 q\x1b\\\x1b[Db\x1b]12;red\a\x1b[?1;2c\r"),
-            (std::vector<DecodedKey>{Ch('a'), Answer(Kind::kCursorStyle, "2"), K(Key::kLeft), Ch('b'),
-                                     Answer(Kind::kCursorColour, "red"), Answer(Kind::kAttributes),
-                                     K(Key::kEnter)}));
+  EXPECT_EQ(
+      Decode(decoder, "a\x1bP1$r2 q\x1b\\\x1b[Db\x1b]12;red\a\x1b[?1;2c\r"),
+      (std::vector<DecodedKey>{Ch('a'), Answer(Kind::kString, "P1$r2 q"), K(Key::kLeft), Ch('b'),
+                               Answer(Kind::kString, "]12;red"), Answer(Kind::kAttributes), K(Key::kEnter)}));
   // A string broken off by an ESC that is not ST is swallowed, and the ESC
   // begins what it begins; CAN cancels one.
   EXPECT_EQ(Decode(decoder, "\x1b]12;rgb:1\x1b[D\x1bP1$r\x18x"),

@@ -12,6 +12,7 @@
 
 #include "common/console/cp437.h"
 #include "common/plain/fd_io.h"
+#include "common/plain/line_end.h"
 
 namespace {
 
@@ -187,8 +188,9 @@ KeyEvent PlainKeys::NextKey() {
 PlainDisplay::PlainDisplay(int fd, CharsetOf charset, const PlainDisplayOptions& options)
     : fd_(fd),
       bell_(options.bell),
+      datesLog_(options.datesLog),
       charset_(charset),
-      rows_([this](std::string_view cp437) { AppendText(cp437); }, [this] { pending_.push_back('\n'); },
+      rows_([this](std::string_view cp437) { AppendText(cp437); }, [this] { pending_ += kLineEnd; },
             options.answersShown) {
   // A screen's lines at once, without growing on the way.
   pending_.reserve(2 * kScreenColumns * kTextRows);
@@ -226,11 +228,13 @@ bool PlainDisplay::WriteLogLine(std::string_view cp437, std::string_view asIs) {
 
 void PlainDisplay::Finish() {
   rows_.Finish();
-  // Behind the screen's last line, in the screen's character set.
+  // Behind the screen's last line, in the screen's character set; in a
+  // file the first says when the run was.
+  if (datesLog_ != nullptr && !logLines_.empty()) pending_ += datesLog_->LocalDateAndTime() + " ";
   for (const LogLine& line : logLines_) {
     AppendText(line.cp437);
     pending_ += line.asIs;
-    pending_.push_back('\n');
+    pending_ += kLineEnd;
   }
   logLines_.clear();
   Flush();

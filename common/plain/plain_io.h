@@ -96,12 +96,17 @@ struct PlainDisplayOptions {
   // terminal. Into a file or a pipe nothing rings, and no tone is waited
   // for.
   bool bell = false;
+  // The output is a file (a >> log, which no journal stamps): the run's
+  // first line for the log, its outcome, begins with this clock's local
+  // date and time.
+  Clock* datesLog = nullptr;
 };
 
 // Standard output that is not a terminal, or a terminal that cannot place
 // its cursor: the screen as lines of text (PlainRows tells which), each
 // byte as its glyph in the character set, so that not even a stored escape
-// sequence goes out as one.
+// sequence goes out as one, and each line ended as the system's text files
+// end theirs (kLineEnd).
 class PlainDisplay : public Display {
  public:
   // The character set is asked for at the first byte that is not
@@ -126,6 +131,7 @@ class PlainDisplay : public Display {
 
   int fd_;
   bool bell_;
+  Clock* datesLog_;
   bool toneRun_ = false;  // a tone rang the bell, and no tone has stopped since
   CharsetOf charset_;
   std::string pending_;

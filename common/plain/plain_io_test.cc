@@ -6,9 +6,11 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/captured_output.h"
+#include "tests/support/fake_console_io.h"
 
 namespace {
 
@@ -38,6 +40,42 @@ TEST(PlainDisplay, RingsTheBellOnATerminalOnlyOnceForARunOfTones) {
       display.StopTone();
     }
     EXPECT_EQ(out.Take(), bell ? "\a\a\a" : "");
+  }
+}
+
+// The line end of the system's text files, as a log there has it.
+#ifdef _WIN32
+constexpr const char* kLogLineEnd = "\r\n";
+#else
+constexpr const char* kLogLineEnd = "\n";
+#endif
+
+// The screen's rows, then the lines for the log, each line in the
+// system's one line end; into a file (a clock given for the date) the
+// first of those, the run's outcome, begins with the local date and time,
+// and the lines after it (a dry run's entry) are as they are.
+TEST(PlainDisplay, EndsEveryLineAlikeAndDatesTheOutcomeInAFile) {
+  FakeClock clock;
+  clock.date = "2026-03-14 04:21:37";
+  for (Clock* dates : {static_cast<Clock*>(nullptr), static_cast<Clock*>(&clock)}) {
+    SCOPED_TRACE(dates ? "a file" : "a pipe");
+    CapturedStdout out;
+    {
+      PlainDisplay display(STDOUT_FILENO, &Utf8, {.datesLog = dates});
+      Screen screen;
+      for (const auto& [row, text] : {std::pair{1, "KAVRO"}, std::pair{2, "The Random Number was:  1"}}) {
+        for (std::size_t i = 0; text[i] != '\0'; ++i) {
+          screen.At(row, static_cast<int>(i) + 1) = Cell{static_cast<std::uint8_t>(text[i]), 7};
+        }
+      }
+      display.Present(screen, {.row = 3, .column = 1});
+      EXPECT_TRUE(display.WriteLogLine("KAVRO: dry run: would post message A to lognow.txt in ", "/bbs"));
+      EXPECT_TRUE(display.WriteLogLine("  Hello", ""));
+    }
+    const std::string end = kLogLineEnd;
+    EXPECT_EQ(out.Take(),
+              "KAVRO" + end + "The Random Number was:  1" + end + (dates ? "2026-03-14 04:21:37 " : "") +
+                  "KAVRO: dry run: would post message A to lognow.txt in /bbs" + end + "  Hello" + end);
   }
 }
 

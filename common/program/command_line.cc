@@ -1,11 +1,55 @@
 #include "common/program/command_line.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "common/console/shown_text.h"
 #include "common/files/os_file.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
+// The help beside an option ends by this column.
+constexpr std::size_t kHelpWidth = 75;
+
+CommandLine Decided(CommandLine::Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
+const ProgramOption* OptionNamed(std::span<const ProgramOption> options, std::string_view name) {
+  for (const ProgramOption& option : options) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+// "  NAMES   help", the help's words filled into lines that start at
+// `column` and end by kHelpWidth.
+void AppendOption(std::string_view names, std::string_view help, std::size_t column, std::string& text) {
+  std::string line = "  " + std::string(names);
+  if (line.size() + 1 > column) {
+    text += line + "\n";
+    line.clear();
+  }
+  line.resize(column, ' ');
+  bool lineEmpty = true;
+  while (!help.empty()) {
+    const std::size_t space = help.find(' ');
+    const std::string_view word = help.substr(0, space);
+    help = space == std::string_view::npos ? std::string_view() : help.substr(space + 1);
+    if (!lineEmpty && line.size() + 1 + word.size() > kHelpWidth) {
+      text += line + "\n";
+      line.assign(column, ' ');
+      lineEmpty = true;
+    }
+    if (!lineEmpty) line += ' ';
+    line += word;
+    lineEmpty = false;
+  }
+  text += line + "\n";
+}
 
 CommandLine UsageError(std::string_view argument, std::string problem) {
   CommandLine line;
@@ -35,7 +79,8 @@ std::string ManualOfThisInstall() {
   if (kThisSystemsConventions == CommandLineConventions::kWindows) {
     return "KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER ", the folder the\nZIP unpacks)";
   }
-  return ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS);
+  // The programs' own directory: a name from outside, shown escaped.
+  return ShownText(ManualPlace(ProgramDirectory(), KAVRO_DOC_FROM_PROGRAMS));
 }
 
 void Complain(std::string_view programName, std::string_view argument, std::string_view problem) {
@@ -50,30 +95,27 @@ void Complain(std::string_view programName, std::string_view argument, std::stri
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
-                             CommandLineConventions conventions, bool posterOptions) {
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             std::span<const ProgramOption> options, CommandLineConventions conventions) {
   CommandLine line;
   bool optionsEnded = false;
-  for (std::string_view argument : arguments) {
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string_view argument = arguments[at];
     if (!optionsEnded && conventions == CommandLineConventions::kWindows && argument == "/?") {
-      line.action = CommandLine::Action::kHelp;
-      return line;
+      return Decided(CommandLine::Action::kHelp);
     }
     if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
       if (argument == "--") {
         optionsEnded = true;
-      } else if (argument == "-h" || argument == "--help") {
-        line.action = CommandLine::Action::kHelp;
-        return line;
-      } else if (argument == "--version") {
-        line.action = CommandLine::Action::kVersion;
-        return line;
-      } else if (posterOptions && argument == "--post") {
-        line.post = true;
-      } else if (posterOptions && argument == "--dry-run") {
-        line.dryRun = true;
-      } else {
-        return UsageError(argument, "unknown option");
+        continue;
+      }
+      if (argument == "-h" || argument == "--help") return Decided(CommandLine::Action::kHelp);
+      if (argument == "--version") return Decided(CommandLine::Action::kVersion);
+      const ProgramOption* option = OptionNamed(options, argument);
+      if (option == nullptr) return UsageError(argument, "unknown option");
+      CommandLine::GivenOption& given = line.options.emplace_back(CommandLine::GivenOption{option->name, {}});
+      while (option->takes != nullptr && at + 1 < arguments.size() && option->takes(arguments[at + 1])) {
+        given.operands.emplace_back(arguments[++at]);
       }
       continue;
     }
@@ -81,6 +123,19 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
     line.gameDirectory = std::string(argument);
   }
   return line;
+}
+
+bool CommandLine::Has(std::string_view option) const {
+  return std::any_of(options.begin(), options.end(),
+                     [&](const GivenOption& given) { return given.name == option; });
+}
+
+std::vector<std::string> CommandLine::OperandsOf(std::string_view option) const {
+  std::vector<std::string> operands;
+  for (const GivenOption& given : options) {
+    if (given.name == option) operands.insert(operands.end(), given.operands.begin(), given.operands.end());
+  }
+  return operands;
 }
 
 std::string ManualPlace(std::string_view programDirectory, std::string_view fromPrograms) {
@@ -96,53 +151,36 @@ std::string ManualPlace(std::string_view programDirectory, std::string_view from
   return place + separator + std::string(fromPrograms);
 }
 
-std::string UsageText(std::string_view programName, CommandLineConventions conventions,
+std::string UsageText(const ProgramDescription& program, CommandLineConventions conventions,
                       std::string_view manual) {
   const bool windows = conventions == CommandLineConventions::kWindows;
-  const std::string name(programName);
-  const bool poster = programName != "KAVROCFG";
-  std::string text = "Usage: " + name + (poster ? " [--post] [--dry-run]" : "") + " [GAME-DIRECTORY]\n";
-  text += "       " + name + (windows ? " /? | -h | --help | --version\n" : " -h | --help | --version\n");
-  if (programName == "KAVROCFG") {
-    text +=
-        "Writes the seven news messages that KAVRO posts, the chance it posts\n"
-        "with, and the sysop's name into the game directory's data files.\n";
-  } else {
-    text +=
-        "Now and then puts one of the sysop's seven messages into the LORD daily\n"
-        "news, lognow.txt. Run it from the BBS start-up or a daily timer.\n";
+  const std::string name(program.name);
+  std::string text = "Usage: " + name;
+  for (const ProgramOption& option : program.options) {
+    text += " [" + std::string(option.name);
+    if (!option.operands.empty()) text += " " + std::string(option.operands);
+    text += "]";
   }
+  text += " [GAME-DIRECTORY]\n";
+  text += "       " + name + (windows ? " /? | -h | --help | --version\n" : " -h | --help | --version\n");
+  text += program.about;
   text +=
       "\n"
       "GAME-DIRECTORY is the LORD directory to work in, as if the program had\n"
       "been started there; without it the program works in the current one.\n"
       "Put -- before a name that begins with -.\n"
       "\n";
-  text += windows ? "  /?, -h, --help   show this help and exit\n"
-                    "  --version        show the version and exit\n"
-                  : "  -h, --help   show this help and exit\n"
-                    "  --version    show the version and exit\n";
-  if (poster) {
-    text += windows ? "  --post           post this run whatever the chance (the message still\n"
-                      "                   picked at random): to try a set-up, or one post a day\n"
-                      "  --dry-run        the whole run, but nothing written or created and no\n"
-                      "                   lock taken; prints the entry a post would append\n"
-                    : "  --post       post this run whatever the chance (the message still picked\n"
-                      "               at random): to try a set-up, or one post from a daily timer\n"
-                      "  --dry-run    the whole run, but nothing written or created and no lock\n"
-                      "               taken; prints the entry a post would append\n";
-    text += "With standard output not a terminal the last line says what the run did.\n";
+  // The help of every option starts in one column, that of the shared
+  // options; a name too long for it has its help on the next line.
+  const std::size_t column = windows ? 19 : 15;
+  AppendOption(windows ? "/?, -h, --help" : "-h, --help", "show this help and exit", column, text);
+  AppendOption("--version", "show the version and exit", column, text);
+  for (const ProgramOption& option : program.options) {
+    std::string names(option.name);
+    if (!option.operands.empty()) names += " " + std::string(option.operands);
+    AppendOption(names, option.help, column, text);
   }
-  text += "\n";
-  if (programName == "KAVROCFG") {
-    text +=
-        "With standard input not a terminal each line is one typed answer and the\n"
-        "first-run guide is not shown.\n"
-        "Exit status: 0 at the end; 1 after a failure report or when a piped\n"
-        "answer is refused; 2 for a usage error.\n";
-  } else {
-    text += "Exit status: 0 at the end; 1 after a failure report; 2 for a usage error.\n";
-  }
+  text += program.closing;
   text += "The sysop's manual, " + std::string(manual) + ", tells the rest.\n";
   return text;
 }
@@ -151,21 +189,19 @@ std::string VersionText(std::string_view programName) {
   return std::string(programName) + " " + KAVRO_VERSION_TEXT + "\n";
 }
 
-std::optional<int> TakeCommandLine(std::string_view programName, int argc, const char* const* argv,
-                                   CommandLine* taken) {
-  std::vector<std::string_view> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const CommandLine line = ParseCommandLine(arguments, kThisSystemsConventions, programName == "KAVRO");
+std::optional<int> TakeCommandLine(const ProgramDescription& program,
+                                   std::span<const std::string_view> arguments, CommandLine* taken) {
+  CommandLine line = ParseCommandLine(arguments, program.options);
   switch (line.action) {
     case CommandLine::Action::kHelp:
       WriteStandardText(StandardStream::kOutput,
-                        UsageText(programName, kThisSystemsConventions, ShownText(ManualOfThisInstall())));
+                        UsageText(program, kThisSystemsConventions, ManualOfThisInstall()));
       return 0;
     case CommandLine::Action::kVersion:
-      WriteStandardText(StandardStream::kOutput, VersionText(programName));
+      WriteStandardText(StandardStream::kOutput, VersionText(program.name));
       return 0;
     case CommandLine::Action::kUsageError:
-      Complain(programName, line.argument, line.problem + " (" + UsageHint(programName) + ")");
+      Complain(program.name, line.argument, line.problem + " (" + UsageHint(program.name) + ")");
       return kUsageError;
     case CommandLine::Action::kRun:
       break;
@@ -173,13 +209,13 @@ std::optional<int> TakeCommandLine(std::string_view programName, int argc, const
   if (line.gameDirectory) {
     if (const std::optional<std::string> refusal = EnterDirectory(*line.gameDirectory)) {
       const bool noFolder = *refusal == "No such directory" || *refusal == "Not a directory";
-      Complain(programName, *line.gameDirectory,
+      Complain(program.name, *line.gameDirectory,
                noFolder && LooksLikeAWindowsOption(*line.gameDirectory)
-                   ? "unknown option (" + UsageHint(programName) + ")"
+                   ? "unknown option (" + UsageHint(program.name) + ")"
                    : *refusal);
       return kUsageError;
     }
   }
-  if (taken != nullptr) *taken = line;
+  if (taken != nullptr) *taken = std::move(line);
   return std::nullopt;
 }

@@ -10,6 +10,18 @@ namespace {
 
 using Action = CommandLine::Action;
 
+bool IsLetter(std::string_view argument) {
+  return argument.size() == 1 && argument[0] >= 'A' && argument[0] <= 'G';
+}
+
+// A program's own options: two switches, and one that takes the letters
+// right behind it.
+constexpr ProgramOption kOptions[] = {
+    {.name = "--post", .help = "post this run"},
+    {.name = "--dry-run", .help = "the whole run, but nothing written"},
+    {.name = "--show", .help = "show the messages named", .takes = IsLetter, .operands = "[LETTER...]"},
+};
+
 TEST(ParseCommandLine, ReadsTheArgumentsInOrderUntilOneDecides) {
   const struct {
     std::vector<std::string_view> arguments;
@@ -56,9 +68,9 @@ TEST(ParseCommandLine, ReadsTheArgumentsInOrderUntilOneDecides) {
   }
 }
 
-// The poster's options, anywhere before the directory's "--"; another
+// A program's own options, anywhere before the directory's "--"; another
 // program does not know them.
-TEST(ParseCommandLine, ThePostersOptionsAreItsOwn) {
+TEST(ParseCommandLine, TheProgramsOwnOptionsAreItsOnly) {
   const struct {
     std::vector<std::string_view> arguments;
     Action action;
@@ -69,18 +81,52 @@ TEST(ParseCommandLine, ThePostersOptionsAreItsOwn) {
       {{"--dry-run"}, Action::kRun, false, true, std::nullopt},
       {{"--post", "--dry-run", "lord"}, Action::kRun, true, true, "lord"},
       {{"lord", "--dry-run"}, Action::kRun, false, true, "lord"},
+      {{"--post", "--post"}, Action::kRun, true, false, std::nullopt},
       {{"--", "--post"}, Action::kRun, false, false, "--post"},
       {{"--posts"}, Action::kUsageError, false, false, std::nullopt},
   };
   for (const auto& c : cases) {
-    const CommandLine line = ParseCommandLine(c.arguments, kThisSystemsConventions, true);
+    const CommandLine line = ParseCommandLine(c.arguments, kOptions);
     EXPECT_EQ(line.action, c.action);
-    EXPECT_EQ(line.post, c.post);
-    EXPECT_EQ(line.dryRun, c.dryRun);
+    EXPECT_EQ(line.Has("--post"), c.post);
+    EXPECT_EQ(line.Has("--dry-run"), c.dryRun);
     EXPECT_EQ(line.gameDirectory, c.directory);
   }
-  EXPECT_EQ(ParseCommandLine({"--post"}).action, Action::kUsageError);
-  EXPECT_EQ(ParseCommandLine({"--dry-run"}).action, Action::kUsageError);
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"--post"}).action, Action::kUsageError);
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"--dry-run"}).action, Action::kUsageError);
+}
+
+// An option that takes the arguments behind it takes those it accepts, up
+// to the first it does not, which is read as it would be anyway.
+TEST(ParseCommandLine, AnOptionTakesTheArgumentsBehindItThatAreItsOwn) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::vector<std::string> letters;
+    std::optional<std::string> directory;
+  } cases[] = {
+      {{"--show"}, Action::kRun, {}, std::nullopt},
+      {{"--show", "A", "C"}, Action::kRun, {"A", "C"}, std::nullopt},
+      {{"--show", "B", "lord"}, Action::kRun, {"B"}, "lord"},
+      {{"--show", "A", "--post", "B"}, Action::kRun, {"A"}, "B"},
+      {{"--show", "A", "--show", "G"}, Action::kRun, {"A", "G"}, std::nullopt},
+      {{"lord", "--show", "D"}, Action::kRun, {"D"}, "lord"},
+      {{"--show", "--", "A"}, Action::kRun, {}, "A"},
+      {{"--show", "A", "lord", "B"}, Action::kUsageError, {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) shown += " [" + std::string(a) + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine line = ParseCommandLine(c.arguments, kOptions);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action != Action::kRun) continue;
+    EXPECT_TRUE(line.Has("--show"));
+    EXPECT_EQ(line.OperandsOf("--show"), c.letters);
+    EXPECT_EQ(line.gameDirectory, c.directory);
+  }
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"lord"}, kOptions).OperandsOf("--show"),
+            std::vector<std::string>{});
 }
 
 // Windows users ask for help with /?, which no Windows folder can be
@@ -104,8 +150,8 @@ TEST(ParseCommandLine, TakesSlashQuestionMarkForHelpOnWindowsOnly) {
     std::string shown;
     for (std::string_view a : c.arguments) shown += " [" + std::string(a) + "]";
     SCOPED_TRACE(shown);
-    const CommandLine windows = ParseCommandLine(c.arguments, CommandLineConventions::kWindows);
-    const CommandLine posix = ParseCommandLine(c.arguments, CommandLineConventions::kPosix);
+    const CommandLine windows = ParseCommandLine(c.arguments, {}, CommandLineConventions::kWindows);
+    const CommandLine posix = ParseCommandLine(c.arguments, {}, CommandLineConventions::kPosix);
     EXPECT_EQ(windows.action, c.windows);
     EXPECT_EQ(posix.action, c.posix);
     if (c.windows == Action::kRun) {
@@ -115,58 +161,96 @@ TEST(ParseCommandLine, TakesSlashQuestionMarkForHelpOnWindowsOnly) {
       EXPECT_EQ(posix.gameDirectory, c.directory);
     }
   }
-  EXPECT_EQ(ParseCommandLine({"/?"}).action,
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"/?"}).action,
             kThisSystemsConventions == CommandLineConventions::kWindows ? Action::kHelp : Action::kRun);
 }
 
 TEST(ParseCommandLine, SaysWhatIsWrong) {
-  EXPECT_EQ(ParseCommandLine({"--bogus"}).problem, "unknown option");
-  EXPECT_EQ(ParseCommandLine({"a", "b"}).problem, "only one game directory can be named");
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"--bogus"}).problem, "unknown option");
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"a", "b"}).problem,
+            "only one game directory can be named");
 }
 
-// The usage names the program, says how to name the game directory and
-// what the options are, and points to the manual.
-TEST(UsageText, TellsEachProgramsCommandLine) {
-  for (const char* name : {"KAVRO", "KAVROCFG"}) {
-    SCOPED_TRACE(name);
-    const std::string usage = UsageText(name);
-    const std::string options = std::string(name) == "KAVRO" ? " [--post] [--dry-run]" : "";
-    EXPECT_TRUE(usage.starts_with("Usage: " + std::string(name) + options + " [GAME-DIRECTORY]\n")) << usage;
-    for (const char* must : {"GAME-DIRECTORY is the LORD directory", "-h, --help", "--version",
-                             "Put -- before", "KAVRO.DOC", "Exit status: 0"}) {
-      EXPECT_NE(usage.find(must), std::string::npos) << must;
-    }
-    EXPECT_TRUE(usage.ends_with("\n"));
-    for (std::size_t at = 0, next; at < usage.size(); at = next + 1) {
-      next = usage.find('\n', at);
-      EXPECT_LE(next - at, 79u) << "a line for an 80-column terminal: " << usage.substr(at, next - at);
-    }
+constexpr ProgramDescription kWithOptions = {
+    .name = "KAVRO",
+    .moduleName = "KAVRO",
+    .about = "Posts now and then.\n",
+    .options = kOptions,
+    .closing = "Exit status: 0 at the end.\n",
+};
+constexpr ProgramDescription kWithout = {
+    .name = "KAVROCFG",
+    .moduleName = "KAVROCFG",
+    .about = "Writes the messages.\n",
+    .closing = "\nExit status: 0 at the end; 1 when a piped answer is refused.\n",
+};
+
+void ExpectLinesFitTheTerminal(const std::string& usage) {
+  for (std::size_t at = 0, next; at < usage.size(); at = next + 1) {
+    next = usage.find('\n', at);
+    EXPECT_LE(next - at, 79u) << "a line for an 80-column terminal: " << usage.substr(at, next - at);
   }
-  // Both end with 1 after a failure report; only the configuration program
-  // reads answers that can be refused.
-  EXPECT_NE(UsageText("KAVROCFG").find("1 after a failure report or when a piped"), std::string::npos);
-  EXPECT_NE(UsageText("KAVRO").find("1 after a failure report;"), std::string::npos);
-  EXPECT_EQ(UsageText("KAVRO").find("piped"), std::string::npos);
-  // The poster's own options, and only its.
-  for (const char* option : {"--post", "--dry-run"}) {
-    EXPECT_NE(UsageText("KAVRO").find(option), std::string::npos) << option;
-    EXPECT_EQ(UsageText("KAVROCFG").find(option), std::string::npos) << option;
-  }
-  // The Windows usage names /? too, with the other ways to ask; the POSIX
-  // one does not.
-  for (const char* name : {"KAVRO", "KAVROCFG"}) {
-    const std::string windows = UsageText(name, CommandLineConventions::kWindows);
-    EXPECT_NE(windows.find(std::string(name) + " /? | -h | --help | --version\n"), std::string::npos)
-        << windows;
-    EXPECT_NE(windows.find("\n  /?, -h, --help   show this help and exit\n"), std::string::npos) << windows;
-    const std::string posix = UsageText(name, CommandLineConventions::kPosix);
-    EXPECT_EQ(posix.find("/?"), std::string::npos) << posix;
-    EXPECT_NE(posix.find("\n  -h, --help   show this help and exit\n"), std::string::npos) << posix;
-    for (std::size_t at = 0, next; at < windows.size(); at = next + 1) {
-      next = windows.find('\n', at);
-      EXPECT_LE(next - at, 79u) << windows.substr(at, next - at);
-    }
-  }
+}
+
+// The usage, whole, as the program's description makes it: its synopsis
+// with its options, what it does, the game directory, the shared options
+// and its own with their help, its closing lines, the manual.
+TEST(UsageText, IsTheProgramsDescriptionInTheUsagesShape) {
+  EXPECT_EQ(UsageText(kWithout, CommandLineConventions::kPosix),
+            "Usage: KAVROCFG [GAME-DIRECTORY]\n"
+            "       KAVROCFG -h | --help | --version\n"
+            "Writes the messages.\n"
+            "\n"
+            "GAME-DIRECTORY is the LORD directory to work in, as if the program had\n"
+            "been started there; without it the program works in the current one.\n"
+            "Put -- before a name that begins with -.\n"
+            "\n"
+            "  -h, --help   show this help and exit\n"
+            "  --version    show the version and exit\n"
+            "\n"
+            "Exit status: 0 at the end; 1 when a piped answer is refused.\n"
+            "The sysop's manual, KAVRO.DOC, tells the rest.\n");
+  EXPECT_EQ(UsageText(kWithOptions, CommandLineConventions::kWindows, "C:\\KAVRO\\KAVRO.DOC"),
+            "Usage: KAVRO [--post] [--dry-run] [--show [LETTER...]] [GAME-DIRECTORY]\n"
+            "       KAVRO /? | -h | --help | --version\n"
+            "Posts now and then.\n"
+            "\n"
+            "GAME-DIRECTORY is the LORD directory to work in, as if the program had\n"
+            "been started there; without it the program works in the current one.\n"
+            "Put -- before a name that begins with -.\n"
+            "\n"
+            "  /?, -h, --help   show this help and exit\n"
+            "  --version        show the version and exit\n"
+            "  --post           post this run\n"
+            "  --dry-run        the whole run, but nothing written\n"
+            "  --show [LETTER...]\n"
+            "                   show the messages named\n"
+            "Exit status: 0 at the end.\n"
+            "The sysop's manual, C:\\KAVRO\\KAVRO.DOC, tells the rest.\n");
+}
+
+// A help longer than a line goes on in the help's column, each line ending
+// by column 75, the words as they were.
+TEST(UsageText, WrapsAnOptionsHelpInItsColumn) {
+  const ProgramOption longHelp[] = {
+      {.name = "--post",
+       .help = "post this run whatever the chance (the message still picked at random): to try a set-up, or "
+               "one post from a daily timer"},
+  };
+  const ProgramDescription program = {.name = "KAVRO", .moduleName = "KAVRO", .options = longHelp};
+  const std::string posix = UsageText(program, CommandLineConventions::kPosix);
+  EXPECT_NE(posix.find("\n  --post       post this run whatever the chance (the message still picked\n"
+                       "               at random): to try a set-up, or one post from a daily timer\n"),
+            std::string::npos)
+      << posix;
+  const std::string windows = UsageText(program, CommandLineConventions::kWindows);
+  EXPECT_NE(windows.find("\n  --post           post this run whatever the chance (the message still\n"
+                         "                   picked at random): to try a set-up, or one post from a\n"
+                         "                   daily timer\n"),
+            std::string::npos)
+      << windows;
+  ExpectLinesFitTheTerminal(posix);
+  ExpectLinesFitTheTerminal(windows);
 }
 
 // The manual's place follows the program's: the documents' directory as
@@ -177,7 +261,7 @@ TEST(ManualPlace, IsTheDocumentsDirectoryBesideTheProgramsOne) {
             "/home/sysop/kavro/share/doc/kavro/KAVRO.DOC");
   EXPECT_EQ(ManualPlace("C:\\BBS\\LORD", "KAVRO.DOC"), "C:\\BBS\\LORD\\KAVRO.DOC");
   EXPECT_EQ(ManualPlace("", "../share/doc/kavro/KAVRO.DOC"), "../share/doc/kavro/KAVRO.DOC");
-  EXPECT_NE(UsageText("KAVRO", kThisSystemsConventions, "/usr/share/doc/kavro/KAVRO.DOC")
+  EXPECT_NE(UsageText(kWithOptions, kThisSystemsConventions, "/usr/share/doc/kavro/KAVRO.DOC")
                 .find("The sysop's manual, /usr/share/doc/kavro/KAVRO.DOC, tells the rest."),
             std::string::npos);
 }

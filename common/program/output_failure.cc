@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/plain/fd_io.h"
+#include "common/plain/line_end.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int StatusAfterOutput(std::string_view programName, int status) {
     if (FailedWrite(other) == 0) {
       WriteAll(other, std::string(programName) +
                           (stream == kOutput ? ": standard output: " : ": standard error: ") +
-                          std::strerror(error) + " (lines of the run were lost)\n");
+                          std::strerror(error) + " (lines of the run were lost)" + std::string(kLineEnd));
     }
     if (status == 0) status = 1;
   }

@@ -9,6 +9,7 @@
 
 #include "common/console/cp437.h"
 #include "common/plain/key_decoder.h"
+#include "tests/support/utf8.h"
 
 namespace {
 

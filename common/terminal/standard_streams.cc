@@ -32,3 +32,8 @@ bool SameFile(int fd, int other) {
   if (::fstat(fd, &a) != 0 || ::fstat(other, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+bool IsRegularFile(int fd) {
+  struct stat status;
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}

@@ -16,4 +16,8 @@ void SecureStandardStreams();
 // pipe, or the same file opened twice. False when either cannot be told.
 bool SameFile(int fd, int other);
 
+// Whether the descriptor leads to a regular file (a log that `>>` appends
+// to), not a terminal, a pipe, a socket or a device.
+bool IsRegularFile(int fd);
+
 #endif  // KAVRO_COMMON_TERMINAL_STANDARD_STREAMS_H_

@@ -11,8 +11,8 @@
 
 #include "common/console/text_console.h"
 #include "common/terminal/locale_charset.h"
+#include "common/terminal/terminal_owner.h"
 #include "common/terminal/terminal_renderer.h"
-#include "common/terminal/terminal_session.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ std::string OutputOfACrashAfterATone(int& status) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(master);
-    TerminalSession session(slave, TerminalSession::Keys::kFromTerminal);
     TerminalRenderer renderer(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
-    TerminalDisplay display(session, renderer);
-    display.Begin();
+    TerminalOwner owner(slave, TerminalSession::Keys::kFromTerminal, renderer);
+    TerminalDisplay display(owner, renderer);
+    owner.Begin();
     Screen screen;
     screen.ClearTextArea();
     display.Present(screen, {});

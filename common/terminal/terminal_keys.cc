@@ -32,16 +32,13 @@ int MillisUntil(Deadline deadline) {
 // only: TerminalDisplay::TakeTerminalBack). False for any other event. With resizes
 // false (the failure report's wait, which repaints nothing) a resize is
 // taken and left unanswered.
-bool AnswerScreenEvent(TerminalSession& session, TerminalDisplay& display, TerminalSession::Event event,
-                       bool resizes = true) {
+bool AnswerScreenEvent(TerminalDisplay& display, TerminalSession::Event event, bool resizes = true) {
   switch (event) {
     case TerminalSession::Event::kResize:
       if (resizes) display.Refresh(false);
       return true;
     case TerminalSession::Event::kStop:
-      display.GiveTerminalBack();
-      session.Stop();
-      display.TakeTerminalBack();
+      display.StopHere(false);
       return true;
     case TerminalSession::Event::kContinued:
       display.TakeTerminalBack();
@@ -64,7 +61,7 @@ std::optional<KeyEvent> WaitAbout(
     const int left = MillisUntil(deadline);
     if (left < 0) return std::nullopt;
     const TerminalSession::Event event = session.Wait(input(), left);
-    if (event == TerminalSession::Event::kTimeout || AnswerScreenEvent(session, display, event)) continue;
+    if (event == TerminalSession::Event::kTimeout || AnswerScreenEvent(display, event)) continue;
     if (const std::optional<KeyEvent> end = onEvent(event)) return end;
   }
 }
@@ -86,53 +83,30 @@ bool TerminalKeys::ReadInput() {
       if (key.answer.kind == TerminalAnswer::Kind::kNone) {
         queue_.push_back(key);
       } else {
-        TakeAnswer(key.answer);
+        query_.Take(key.answer);
       }
     }
     return true;
   }
 }
 
-void TerminalKeys::TakeAnswer(const TerminalAnswer& answer) {
-  if (!awaitingAnswers_) return;  // late: the program has gone on without it
-  switch (answer.kind) {
-    case TerminalAnswer::Kind::kCursorStyle:
-      if (!answer.text.empty()) answered_.style = std::stoi(answer.text);
-      break;
-    case TerminalAnswer::Kind::kCursorColour:
-      answered_.colour = answer.text;
-      break;
-    case TerminalAnswer::Kind::kAttributes:
-      awaitingAnswers_ = false;
-      break;
-    case TerminalAnswer::Kind::kNone:
-      break;
-  }
-}
-
 FoundCursor TerminalKeys::AskCursor() {
-  answered_ = {};
-  awaitingAnswers_ = true;
-  session_.Write(TerminalRenderer::CursorQueries());
-  const Deadline deadline = DeadlineAfter(std::int64_t{kAnswerWaitMillis} * 1000);
-  while (awaitingAnswers_ && !gone_) {
+  query_.Begin();
+  session_.Write(CursorQuery::Questions());
+  const Deadline deadline = DeadlineAfter(std::int64_t{CursorQuery::kAnswerWaitMillis} * 1000);
+  while (query_.open() && !gone_) {
     const int left = MillisUntil(deadline);
     if (left < 0) break;
     // A resize or a stop meanwhile is seen at the next wait for a key.
     if (session_.WaitForInput(inputFd_, left) != TerminalSession::Event::kReadable) break;
     if (!ReadInput()) gone_ = true;
   }
-  // The device attributes came, or none will in time: what was answered
-  // counts, any answer from now on is dropped.
-  awaitingAnswers_ = false;
-  return answered_;
+  return query_.End();
 }
 
 bool TerminalKeys::Suspend() {
   if (!session_.CanStop()) return false;
-  display_.GiveTerminalBack();
-  session_.Stop(true);
-  display_.TakeTerminalBack();
+  display_.StopHere(true);
   return true;
 }
 
@@ -191,7 +165,7 @@ KeyEvent TerminalKeys::NextKey() {
     // unfinished by them waits for the rest.
     const bool pending = decoder_.Pending();
     const TerminalSession::Event event = session_.Wait(inputFd_, pending ? kEscapeTimeoutMillis : -1);
-    if (AnswerScreenEvent(session_, display_, event)) continue;
+    if (AnswerScreenEvent(display_, event)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable:
         if (!ReadInput()) gone_ = true;
@@ -247,16 +221,19 @@ std::optional<KeyEvent> TerminalKeys::Delay(std::int64_t micros) {
       });
 }
 
-void TerminalKeys::WaitForAnyKey() {
+void TerminalKeys::WaitForAnyKey(std::optional<std::int64_t> micros) {
   while (!session_.held() && !gone_ && !session_.EndRequest()) {
     HoldTerminal();
   }
   ::tcflush(inputFd_, TCIFLUSH);
   queue_.clear();
   decoder_.Discard();
+  const std::optional<Deadline> deadline = micros ? std::optional(DeadlineAfter(*micros)) : std::nullopt;
   while (!gone_) {
-    const TerminalSession::Event event = session_.Wait(inputFd_, -1);
-    if (AnswerScreenEvent(session_, display_, event, false)) continue;
+    const int left = deadline ? MillisUntil(*deadline) : -1;
+    if (deadline && left < 0) return;  // nobody came: the program goes on to its end
+    const TerminalSession::Event event = session_.Wait(inputFd_, left);
+    if (event == TerminalSession::Event::kTimeout || AnswerScreenEvent(display_, event, false)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable: {
         if (!session_.held()) {
@@ -292,7 +269,7 @@ std::optional<KeyEvent> WaitForInputFromElsewhere(TerminalSession& session, Term
                                                   int fd) {
   for (;;) {
     const TerminalSession::Event event = session.Wait(fd, -1);
-    if (AnswerScreenEvent(session, display, event)) continue;
+    if (AnswerScreenEvent(display, event)) continue;
     switch (event) {
       case TerminalSession::Event::kReadable:
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include "common/console/console_io.h"
 #include "common/plain/key_decoder.h"
 #include "common/plain/plain_io.h"
+#include "common/terminal/cursor_query.h"
 #include "common/terminal/terminal_display.h"
 #include "common/terminal/terminal_session.h"
 
@@ -29,15 +30,16 @@ class TerminalKeys : public KeySource {
   // and drops them. Repaints after a resize or a stop meanwhile.
   std::optional<KeyEvent> Delay(std::int64_t micros) override;
   // For the failure report: drops keys typed ahead, then waits for one
-  // key press, whatever it is, or for the end of the terminal.
-  void WaitForAnyKey();
+  // key press, whatever it is, or for the end of the terminal; for at most
+  // `micros` microseconds where that is given.
+  void WaitForAnyKey(std::optional<std::int64_t> micros);
 
-  // Sends the terminal the questions about its cursor and waits for the
-  // answers, until the device attributes come or for kAnswerWaitMillis (a
-  // terminal may answer nothing); keys typed meanwhile stay queued. An
-  // answer that comes later is dropped: none is ever taken for a key.
+  // Sends the terminal the questions about its cursor (CursorQuery) and
+  // waits for the answers, until the device attributes come or for
+  // CursorQuery::kAnswerWaitMillis (a terminal may answer nothing); keys
+  // typed meanwhile stay queued. An answer that comes later is dropped:
+  // none is ever taken for a key.
   FoundCursor AskCursor();
-  static constexpr int kAnswerWaitMillis = 500;
 
  private:
   // Reads what the terminal has; false when it has gone away.
@@ -49,7 +51,6 @@ class TerminalKeys : public KeySource {
   // Ctrl+Z: the program stops where a shell can continue it; false (the
   // key is refused) elsewhere.
   bool Suspend();
-  void TakeAnswer(const TerminalAnswer& answer);
 
   TerminalSession& session_;
   int inputFd_;
@@ -58,8 +59,7 @@ class TerminalKeys : public KeySource {
   std::deque<DecodedKey> queue_;
   std::vector<DecodedKey> decoded_;
   bool gone_ = false;
-  bool awaitingAnswers_ = false;  // until the device attributes come
-  FoundCursor answered_;
+  CursorQuery query_;
 };
 
 // For keys that come from elsewhere while the screen is on the terminal

@@ -9,6 +9,8 @@
 
 #include "common/console/screen.h"
 #include "common/plain/charset.h"
+#include "common/terminal/shown_screen.h"
+#include "common/terminal/terminal_modes.h"
 
 // A control sequence of a few bytes, built without the heap: a paint
 // moves the cursor and changes the colours many times. (Longer is cut.)
@@ -57,48 +59,39 @@ struct TerminalTraits {
   bool backColorErase = false;
 };
 
-// The terminal's own cursor as it answered when asked (CursorQueries);
-// what it did not answer is unknown, and the program leaves it alone.
-struct FoundCursor {
-  std::optional<int> style;  // its DECSCUSR parameter
-  std::string colour;        // its colour as OSC 12 names it; empty: unknown
-  bool operator==(const FoundCursor&) const = default;
-};
-
-// Brings a terminal up to date with the 80x25 screen model. It keeps what
-// the terminal shows as a second screen and sends only the cells that
-// differ, with the cheapest cursor moves and colour changes it knows; a
-// model that scrolled is scrolled on the terminal too where that is
-// cheaper. The screen takes the terminal's top-left 80 columns of rows
+// Brings a terminal up to date with the 80x25 screen model: the diff from
+// what the terminal shows (ShownScreen, mosh's framebuffer) to the model,
+// sent as the cells that differ with the cheapest cursor moves and colour
+// changes it knows; a model that scrolled is scrolled on the terminal too
+// where that is cheaper. The terminal's settings that the program changes
+// (the cursor's look, the Alt key mode, the bell) are TerminalModes'. The
+// screen takes the terminal's top-left 80 columns of rows
 // 1-24, and a smaller terminal shows what fits. A larger one is the
 // program's all the same: the columns beyond 80 and the rows beyond 25 are
 // cleared to black at the first paint and whenever all the terminal shows
-// counts as unknown, and never written otherwise. Row 25 is cleared to black once
-// after the terminal's content became unknown (a resize, a repaint asked
-// for, a stop), since the terminal may have put anything there (some refill
-// it from their scrollback); otherwise it is never written either.
+// counts as unknown, and never written otherwise. Row 25, which the model
+// leaves to the machine, is cleared to black at the first paint (no old line
+// of the shell's stands below the menu) and once again after the terminal's
+// content became unknown (a resize, a repaint asked for, a stop), since the
+// terminal may have put anything there (some refill it from their
+// scrollback); otherwise it is never written either.
 //
 // Colours: PC colours as SGR 30-37 and 90-97 (bright is not bold), blink as
-// SGR 5, background always black (SGR 40); blanks are painted as spaces,
-// with blink off (a blinking blank shows nothing on the PC, but a bright
-// background on rxvt), or, where the terminal erases in the background in
-// use, the blanks that end a row are erased when that is shorter.
+// SGR 5, the background as SGR 40-47 (black but where a program gave
+// another); blanks are painted as spaces in their background, with blink
+// off (a blinking blank shows nothing on the PC, but a bright background
+// on rxvt), or, where the terminal erases in the background in use, the
+// black blanks that end a row are erased when that is shorter. What a
+// cell needs of the pen is decided in one place (the cell's look).
 // Glyphs: the charset's bytes for each code page 437 byte, so no byte of
 // the model ever reaches the terminal as a control character.
 class TerminalRenderer {
  public:
   TerminalRenderer(Charset charset, TerminalTraits traits);
 
-  // The questions about the terminal's own cursor, sent before Start where
-  // the program shows a cursor: its style (DECRQSS for DECSCUSR), its colour
-  // (OSC 12 ?), then the primary device attributes (DA1), which every
-  // terminal of the VT100 line answers, in order, so that their answer ends
-  // the wait for the others. Not for the Linux console, which would show
-  // their text.
-  static std::string CursorQueries();
   // What the terminal answered (before Start); the cursor's style and
   // colour are changed only where they can be given back.
-  void SetFoundCursor(const FoundCursor& found) { found_ = found; }
+  void SetFoundCursor(const FoundCursor& found) { modes_.SetFoundCursor(found); }
 
   // Sent at start, and again when the program takes the terminal back after
   // a stop: cursor keys in normal mode, keypad numeric (a shell may have left
@@ -127,7 +120,7 @@ class TerminalRenderer {
   // back: four bells in a row would only sound like a fault).
   std::string Tone(int frequency, std::int64_t micros);
   // The tone sounding has ended with none right behind it.
-  void ToneStopped() { toneRun_ = false; }
+  void ToneStopped() { modes_.ToneStopped(); }
 
   // Whether a line feed moves one row down and does nothing else (output
   // processing is off), as in TerminalTraits; it changes when the program
@@ -139,9 +132,9 @@ class TerminalRenderer {
   // Empty when they are the terminal's already.
   std::string LookForOthers();
 
-  // Gives the terminal back: the cursor where the model's stands (once
-  // anything was rendered, so the shell's prompt comes right below the last
-  // line; before that the shell's lines stay as they are), visible, of the
+  // Gives the terminal back: the cursor where the last rendered model's
+  // stands (once anything was rendered, so the shell's prompt comes right
+  // below the last line; before that the shell's lines stay as they are), visible, of the
   // terminal's own shape, the terminal's own colours and bell (and its own
   // Alt key mode and cursor colour, where Start set them). An OSC in it is
   // never its last sequence (some terminals read an OSC up to the next ESC,
@@ -149,7 +142,7 @@ class TerminalRenderer {
   // program ends at once, maybe in the middle of a typed line; a cursor not
   // in column 1 goes to the start of the next row, so that the shell's
   // prompt does not land in that line.
-  std::string Finish(const CursorState& cursor, bool endLine = false);
+  std::string Finish(bool endLine = false);
   // As Finish with the last rendered cursor and endLine, for a signal
   // handler: it begins with CAN, which cancels any sequence cut off
   // half-written. Before the first Render the cursor stays where it is.
@@ -159,70 +152,52 @@ class TerminalRenderer {
   bool rendered() const { return rendered_; }
 
  private:
-  // What a terminal cell shows: a model cell, or kUnknown as its colour,
-  // so that whole rows compare with the model's at once.
-  using Shown = Cell;
-  static constexpr TextColor kUnknown = 0xFF;
-  using ShownRow = std::array<Shown, kScreenColumns>;
-
   int VisibleRows() const;
   int VisibleColumns() const;
-  bool SameLook(const Cell& cell, const Shown& shown) const;
+
+  // The cell's look, in one place: whether the terminal shows the cell as
+  // the model's (a blank's foreground is unseen; of a cell known: callers
+  // ask only of a known row), whether the pen in use writes it so, and the
+  // pen set for it.
+  bool SameLook(const Cell& cell, const Cell& shown) const;
+  bool PenWrites(const Cell& cell) const;
+  void PenFor(const Cell& cell, std::string& out);
+  // Colours for a blank: the colour's background, blink off.
+  void BlankPen(CellColor color, std::string& out);
+  void SetPen(CellColor color, std::string& out);
+
   // The row shows the model's row already, every cell of it.
   bool SameRow(const Screen& screen, int row, int shownRow) const;
-  void PaintRow(const Screen& screen, int row, std::string& out);
-  void EraseRest(const Screen& screen, int row, int column, std::string& out);
-  // Colours for a blank: the black background, blink off.
-  void BlankPen(TextColor color, std::string& out);
-  void ClearLastRow(std::string& out);
-  void ClearOutside(std::string& out);
   int RowCost(const Screen& screen, int row, int shownRow) const;
   int BestScroll(const Screen& screen) const;
   void Scroll(int lines, std::string& out);
-  void Paint(const Screen& screen, int row, int column, std::string& out);
-  void SetPen(TextColor color, std::string& out);
+  void PaintRow(const Screen& screen, int row, std::string& out);
+  // Where the row's blanks that end it are to be erased rather than
+  // written, the column before the first of them; else the last column.
+  int PaintTo(const Screen& screen, int row) const;
+  // Paints the cell, and those right behind it that need no move and no
+  // other colours; the column after the last painted.
+  int PaintRun(const Screen& screen, int row, int column, int last, std::string& out);
+  void EraseRest(const Screen& screen, int row, int column, std::string& out);
+  // `count` cells from the column as spaces on black, or erased where that
+  // fills with black.
+  void BlankCells(int row, int column, int count, std::string& out);
+  void ClearLastRow(std::string& out);
+  void ClearOutside(std::string& out);
   void MoveTo(int row, int column, const Screen* screen, std::string& out);
   ShortSequence Vertical(int fromRow, int toRow) const;
   ShortSequence Horizontal(int row, int fromColumn, int toColumn, const Screen* screen) const;
   void ShowCursor(const CursorState& cursor, std::string& out);
   // Where the terminal's cursor stands for the model's.
   void CursorPlace(const CursorState& cursor, bool atEnd, int& row, int& column) const;
-  void AppendFinishSequences(std::string& out) const;
 
   Charset charset_;
   TerminalTraits traits_;
-  int rows_ = kScreenRows;
-  int columns_ = kScreenColumns;
-  std::array<ShownRow, kTextRows> shown_;
-  bool anyKnown_ = false;  // some cell of shown_ is known
-  // No cell of the row is known (some are where this is false).
-  std::array<bool, kTextRows> rowUnknown_{};
-
-  bool cursorKnown_ = false;
-  bool wrapPending_ = false;  // a character was written in the terminal's last column
-  int cursorRow_ = 1;
-  int cursorColumn_ = 1;
-
+  ShownScreen shown_;
+  TerminalModes modes_;
   bool rendered_ = false;
-  bool started_ = false;  // Start's modes and cursor colour are set
-  bool clearLastRow_ = false;
+  bool clearLastRow_ = true;
   bool clearOutside_ = true;  // the cells beyond the screen are to be cleared
-  bool penKnown_ = false;
-  TextColor pen_ = 7;
-
-  FoundCursor found_;
-  // What Start set and Finish gives back: the terminal's cursor colour, or
-  // empty where it was left alone.
-  std::string colourToGiveBack_;
-
-  bool visibilityKnown_ = false;
-  bool cursorVisible_ = true;
-  bool shapeKnown_ = false;
-  bool shapeInsert_ = false;
-  bool shapeChanged_ = false;
-  std::optional<int> styleToGiveBack_;  // what a changed shape goes back to
-  bool bellChanged_ = false;
-  bool toneRun_ = false;  // a tone rang the bell, and no tone has stopped since
   CursorState lastCursor_;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/terminal/cursor_query.h"
 #include "common/terminal/locale_charset.h"
 #include "tests/support/expected_poster.h"
 #include "tests/support/terminal_bytes.h"
@@ -41,6 +42,16 @@ class RenderedTerminal {
     renderer.SetSize(rows, columns);
   }
   void Send(const std::string& bytes) { term.Feed(bytes); }
+  // Written by another, the cursor and the colours put back after it
+  // (DECSC, DECRC), as the renderer left them.
+  void ShownByAnother(const std::string& bytes) {
+    Send(
+        "\x1b"
+        "7" +
+        bytes +
+        "\x1b"
+        "8");
+  }
 
   TerminalScreen term;
   TerminalRenderer renderer;
@@ -187,20 +198,15 @@ TEST(TerminalRendererTest, AsciiTerminalGetsLookalikes) {
 // A larger window is the program's: what the terminal showed beyond the
 // screen is cleared to black at the first paint and after each loss of the
 // screen, and never written otherwise (nor scrolled with the text area);
-// row 25 keeps what it showed at start. With an erase as with spaces.
+// row 25 too, which another may write after the first paint. With an erase
+// as with spaces.
 TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoMore) {
   for (bool bce : {false, true}) {
     SCOPED_TRACE(bce ? "bce" : "no bce");
     RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
-    // Written by another, the cursor and the colours put back after it
-    // (DECSC, DECRC), as the renderer left them.
     auto foreign = [&] {
-      t.Send(
-          "\x1b"
-          "7\x1b[1;81H" +
-          kForeign + "\x1b[24;90H" + kForeign + "\x1b[28;3H" + kForeign + "\x1b[30;96H" + kForeign +
-          "\x1b"
-          "8");
+      t.ShownByAnother("\x1b[1;81H" + kForeign + "\x1b[24;90H" + kForeign + "\x1b[28;3H" + kForeign +
+                       "\x1b[30;96H" + kForeign);
     };
     t.Send("\x1b[25;1H" + kForeign);
     foreign();
@@ -208,7 +214,9 @@ TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoM
     t.Show(screen);
     EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
-    EXPECT_EQ(t.term.RowText(25), "OTHER");
+    EXPECT_EQ(t.term.RowText(25), "");
+    EXPECT_EQ(t.term.At(25, 1).bg, 0);
+    t.ShownByAnother("\x1b[25;1H" + kForeign);
     EXPECT_EQ(t.term.At(25, 1).fg, 3);
     EXPECT_EQ(t.term.At(25, 1).bg, 4);
 
@@ -233,12 +241,7 @@ TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoM
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
     ExpectCursorAt(t.term, cursor);
     t.Resize(40, 120);
-    t.Send(
-        "\x1b"
-        "7\x1b[35;1H" +
-        kForeign + "\x1b[10;110H" + kForeign +
-        "\x1b"
-        "8");
+    t.ShownByAnother("\x1b[35;1H" + kForeign + "\x1b[10;110H" + kForeign);
     t.Show(screen, cursor);
     EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
@@ -258,10 +261,11 @@ TEST(TerminalRendererTest, ClearsBeyondTheScreenAtTheFirstPaintAndWritesThereNoM
 
 TEST(TerminalRendererTest, ScrolledScreenIsScrolledOnTheTerminalKeepingRow25) {
   RenderedTerminal t(25, 80);
-  t.Send("\x1b[25;1H" + kForeign);
   Screen screen = BlankScreen();
   for (int r = 1; r <= kTextRows; ++r) Write(screen, r, 1, "row " + std::to_string(r) + " text", r % 16);
   const std::size_t first = t.Show(screen);
+  // Written by another after the first paint, which cleared row 25.
+  t.ShownByAnother("\x1b[25;1H" + kForeign);
   screen.ScrollTextArea();
   Write(screen, 24, 1, "new last row", 15);
   // The margins home the cursor; the cursor shows that it was placed again.
@@ -307,9 +311,9 @@ TEST(TerminalRendererTest, CharacterAfterColumn80IsPlacedExplicitly) {
   }
 }
 
-// Many small changes of every kind (new glyphs, new colours under the same
-// glyphs, scrolls, clears), each rendered onto what the previous ones
-// left, on terminals of several sizes.
+// Many small changes of every kind (new glyphs, new colours and
+// backgrounds under the same glyphs, scrolls, clears), each rendered onto
+// what the previous ones left, on terminals of several sizes.
 TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
   struct Size {
     int rows, columns;
@@ -335,15 +339,15 @@ TEST(TerminalRendererTest, RandomEditsAlwaysLeaveTheModelOnTheTerminal) {
           // clear left there since) keep their glyphs and take another
           // colour, often one that differs in one bit only: brightness,
           // blink, one of the three colour bits.
-          const int bit = 1 << pick(0, 4);
+          const int bit = 1 << pick(0, 7);
           for (int c = written.column; c < written.column + written.length; ++c) {
             Cell& cell = screen.At(written.row, c);
-            cell.color = static_cast<TextColor>(what == 2 ? cell.color ^ bit : pick(0, 31));
+            cell.color = static_cast<CellColor>(what == 2 ? cell.color ^ bit : pick(0, 255));
           }
         } else {
           const int row = pick(1, kTextRows);
           const int column = pick(1, kScreenColumns);
-          const TextColor color = static_cast<TextColor>(pick(0, 31));
+          const CellColor color = static_cast<CellColor>(pick(0, 255));
           written = {row, column, std::min(kScreenColumns, column + pick(0, 12)) - column + 1};
           for (int c = column; c < column + written.length; ++c) {
             screen.At(row, c) = Cell{static_cast<std::uint8_t>(pick(0, 255)), color};
@@ -411,7 +415,8 @@ TEST(TerminalRendererTest, FinishGivesTheTerminalBackBelowTheLastLine) {
     Screen screen = BlankScreen();
     Write(screen, 10, 1, std::string(80, '='), 29);
     t.Show(screen, {5, 5, true, true});
-    t.Send(t.renderer.Finish(c.cursor));
+    t.Show(screen, c.cursor);
+    t.Send(t.renderer.Finish());
     EXPECT_TRUE(t.term.cursorVisible());
     EXPECT_EQ(t.term.cursorShape(), CursorShape::kBlock);  // the terminal's own
     EXPECT_EQ(t.term.cursorRow(), c.row);
@@ -454,7 +459,7 @@ TEST(TerminalRendererTest, EndBySignalEndsTheTypedLine) {
 
     RenderedTerminal u;
     u.Show(screen, c.cursor);
-    u.Send(u.renderer.Finish(c.cursor, true));
+    u.Send(u.renderer.Finish(true));
     EXPECT_EQ(u.term.cursorRow(), c.row);
     EXPECT_EQ(u.term.cursorColumn(), c.column);
     EXPECT_EQ(CompareWithModel(u.term, screen), "");
@@ -515,10 +520,12 @@ TEST(TerminalRendererTest, BlanksGoOutWithBlinkOff) {
   EXPECT_TRUE(t.term.At(5, 1).blink);
 }
 
-// After a resize (or a repaint asked for) the terminal may have put
-// anything into row 25 (some refill it from their scrollback): it is
-// cleared to black once, and otherwise never written.
-TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
+// Row 25 is cleared to black at the first paint, so that no old line of
+// the shell's stands below the screen; after a resize (or a repaint asked
+// for) the terminal may have put anything there (some refill it from their
+// scrollback): it is cleared to black once more, and otherwise never
+// written.
+TEST(TerminalRendererTest, Row25IsClearedAtTheFirstPaintAndOnceAfterTheScreenWasLost) {
   for (bool bce : {false, true}) {
     SCOPED_TRACE(bce ? "bce" : "no bce");
     RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
@@ -533,7 +540,10 @@ TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
     foreign();
     const Screen screen = AllBytesScreen();
     t.Show(screen);
-    EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // the first screen leaves it
+    EXPECT_TRUE(cleared()) << t.term.RowText(25);  // by the first screen
+    foreign();
+    t.Show(screen);
+    EXPECT_EQ(t.term.RowText(25).substr(0, 5), "OTHER");  // once only
     t.Resize(20, 60);
     t.Show(screen);
     t.Resize(30, 100);
@@ -568,17 +578,7 @@ TEST(TerminalRendererTest, Row25IsClearedOnceAfterTheScreenWasLost) {
 // erases in black the blanks that end the rows are erased, not written,
 // and the screen is the same either way; elsewhere nothing is erased.
 TEST(TerminalRendererTest, ErasesTheBlanksThatEndARowOnlyWhereThatGivesBlack) {
-  Screen screen = BlankScreen();
-  Write(screen, 1, 1, "KAVRO - Maitenance File", 10);
-  Write(screen, 2, 1, "-Put this File in Your START.BAT file!-", 2);
-  Write(screen, 3, 1, "After the Lord Directory has been called.", 2);
-  Write(screen, 4, 1, "The Random Number was: ", 14);
-  Write(screen, 4, 24, " 1 ", 27);
-  Write(screen, 5, 1, "Random ANsi Coming Up!", 20);
-  Write(screen, 6, 1, "ATTENTION: UPGRADED VERSION OF KAVRO", 15);
-  Write(screen, 7, 1, "Upgrade Created: Feburary 1, 1996", 15);
-  Write(screen, 8, 1, "Written by the KAVRO project", 15);
-  Write(screen, 9, 1, "Initiating Upgraded Linkage System", 15);
+  const Screen screen = poster_test::ExpectedPoster(" 1 ", true);
   for (bool bce : {false, true}) {
     SCOPED_TRACE(bce ? "bce" : "no bce");
     RenderedTerminal t(25, 80, "UTF-8", {.backColorErase = bce});
@@ -587,7 +587,8 @@ TEST(TerminalRendererTest, ErasesTheBlanksThatEndARowOnlyWhereThatGivesBlack) {
     const std::string out = t.renderer.Render(screen, {});
     t.Send(out);
     EXPECT_EQ(CompareWithModel(t.term, screen), "");
-    EXPECT_EQ(t.term.RowText(25), "OTHER");
+    EXPECT_EQ(t.term.RowText(25), "");
+    EXPECT_EQ(t.term.At(25, 1).bg, 0);  // black, not the terminal's own background
     EXPECT_EQ(out.find("\x1b[K") != std::string::npos, bce);
     if (bce) {
       EXPECT_LT(out.size(), 500u);
@@ -603,6 +604,42 @@ TEST(TerminalRendererTest, ErasesTheBlanksThatEndARowOnlyWhereThatGivesBlack) {
     EXPECT_EQ(CompareWithModel(t.term, less), "");
     EXPECT_EQ(one.find("\x1b[K"), std::string::npos);
     EXPECT_NE(one.find(' '), std::string::npos);
+  }
+}
+
+// A background goes out as SGR 40-47, changed alone where only it changes;
+// blanks show theirs, also those that end a row where the terminal erases
+// in the colour in use (only black ones are erased); the columns beyond the
+// screen and row 25 are cleared to black whatever the pen last was.
+TEST(TerminalRendererTest, BackgroundsAsSgr40To47AndBeyondTheScreenStaysBlack) {
+  Screen screen = BlankScreen();
+  for (int bg = 0; bg < 8; ++bg)
+    screen.At(1, 1 + bg) = Cell{'x', WithBackground(15, static_cast<BackgroundColor>(bg))};
+  for (int c = 9; c <= kScreenColumns; ++c) screen.At(1, c) = Cell{' ', WithBackground(7, 4)};
+  Write(screen, 2, 1, "steady on blue", WithBackground(14, 1));
+  Write(screen, 2, 15, "blinking on grey", WithBackground(20, 7));
+  screen.At(24, 80) = Cell{' ', WithBackground(7, 6)};
+  for (bool bce : {false, true}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    RenderedTerminal t(30, 100, "UTF-8", {.backColorErase = bce});
+    const std::string out = t.renderer.Render(screen, {});
+    t.Send(out);
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_TRUE(out.starts_with("\x1b[H\x1b[0;40;97m")) << out.substr(0, 20);
+    for (const char* background :
+         {"\x1b[44m", "\x1b[42m", "\x1b[46m", "\x1b[41m", "\x1b[45m", "\x1b[43m", "\x1b[47m"}) {
+      EXPECT_NE(out.find(background), std::string::npos) << background;
+    }
+    EXPECT_TRUE(t.term.At(2, 15).blink);
+    EXPECT_FALSE(t.term.At(2, 23).blink);  // the blank behind "blinking"
+    t.Send("\x1b[25;1H" + kForeign + "\x1b[H");
+    t.renderer.Invalidate();
+    t.Send(t.renderer.Render(screen, {}));
+    EXPECT_EQ(CompareWithModel(t.term, screen), "");
+    EXPECT_EQ(StaleBeyondTheScreen(t.term), "");
+    EXPECT_EQ(t.term.RowText(25), "");
+    for (int c = 1; c <= 100; ++c) EXPECT_EQ(t.term.At(25, c).bg, 0) << "row 25 column " << c;
   }
 }
 
@@ -661,28 +698,28 @@ TEST(TerminalRendererTest, CursorColourAndMetaKeyModeAreSetAndGivenBack) {
   EXPECT_NE(start.find(colour), std::string::npos) << start;
   for (const std::string& end :
        {xterm.EmergencyFinish(), (xterm.Render(BlankScreen(), {1, 1, true, false}), xterm.EmergencyFinish()),
-        xterm.Finish({2, 1})}) {
+        xterm.Finish()}) {
     EXPECT_NE(end.find(back), std::string::npos) << end;
     EXPECT_NE(end.find(metaBack), std::string::npos) << end;
     EXPECT_EQ(end.find("\x1b]112"), std::string::npos) << end;  // ignored by rxvt
     EXPECT_EQ(OscWithoutEscAfter(end), "");
   }
   EXPECT_EQ(OscWithoutEscAfter(start), "");
-  EXPECT_EQ(OscWithoutEscAfter(TerminalRenderer::CursorQueries()), "");
+  EXPECT_EQ(OscWithoutEscAfter(CursorQuery::Questions()), "");
   // Given back once; never set (a program in the background, which leaves
   // the terminal to the shell), nothing to give back.
-  EXPECT_EQ(xterm.Finish({2, 1}).find("1036"), std::string::npos);
+  EXPECT_EQ(xterm.Finish().find("1036"), std::string::npos);
   TerminalRenderer background(CharsetForCodeset("UTF-8"), {});
   background.SetFoundCursor(kXtermCursor);
   const std::string shown = background.Render(BlankScreen(), {}) + background.LookForOthers();
-  const std::string ends = background.EmergencyFinish() + background.Finish({2, 1});
+  const std::string ends = background.EmergencyFinish() + background.Finish();
   EXPECT_EQ(ends.find("\x1b]"), std::string::npos) << ends;
   EXPECT_EQ(ends.find("1036"), std::string::npos) << ends;
 
   TerminalRenderer linux(CharsetForCodeset("UTF-8"), {.linuxConsole = true});
   linux.SetFoundCursor(kXtermCursor);
   std::string all = linux.Start() + linux.Render(BlankScreen(), {1, 1, true, false}) +
-                    linux.EmergencyFinish() + linux.Finish({2, 1});
+                    linux.EmergencyFinish() + linux.Finish();
   EXPECT_EQ(all.find("\x1b]"), std::string::npos);
   EXPECT_EQ(all.find("1036"), std::string::npos);
 }
@@ -698,7 +735,7 @@ TEST(TerminalRendererTest, CursorStyleAndColourChangedOnlyWhereTheyCanBeGivenBac
     renderer.SetFoundCursor(found);
     std::string all = renderer.Start() + renderer.Render(BlankScreen(), {1, 1, true, false}) +
                       renderer.Render(BlankScreen(), {1, 2, true, true}) + renderer.EmergencyFinish();
-    return all + renderer.Finish({2, 1});
+    return all + renderer.Finish();
   };
   const std::string unknown = run({});
   EXPECT_EQ(unknown.find(" q"), std::string::npos) << unknown;
@@ -745,10 +782,10 @@ TEST(TerminalRendererTest, TonesAndCursorShapesPerTerminal) {
   const std::string linuxCursor = linux.Render(BlankScreen(), {1, 1, true, true});
   EXPECT_NE(linuxCursor.find("\x1b[?4c"), std::string::npos);  // the half block
   EXPECT_EQ(linuxCursor.find(" q"), std::string::npos);
-  const std::string linuxEnd = linux.Finish({2, 1}, true);
+  const std::string linuxEnd = linux.Finish(true);
   EXPECT_NE(linuxEnd.find("\x1b[10]\x1b[11]"), std::string::npos);
   EXPECT_NE(linuxEnd.find("\x1b[?0c"), std::string::npos);
-  EXPECT_EQ(xterm.Finish({2, 1}, true).find("\x1b[10]"), std::string::npos);
+  EXPECT_EQ(xterm.Finish(true).find("\x1b[10]"), std::string::npos);
 }
 
 // A bell has no pitch: a run of tones back to back rings it once, the next

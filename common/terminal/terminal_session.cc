@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -80,6 +81,15 @@ void OnEventSignal(int signal) {
 void OnCrashSignal(int signal) {
   RestoreFromHandler();
   ::raise(signal);
+}
+
+// What is left until the deadline, none once it has passed.
+timespec TimeLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+  return {static_cast<time_t>(seconds.count()),
+          static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
 }
 
 }  // namespace
@@ -298,6 +308,10 @@ TerminalSession::Event TerminalSession::WaitForInput(int inputFd, int timeoutMil
 }
 
 TerminalSession::Event TerminalSession::WaitFor(int inputFd, int timeoutMillis, bool inputOnly) {
+  // A signal that interrupts the wait leaves its deadline where it was.
+  std::chrono::steady_clock::time_point deadline;
+  if (timeoutMillis >= 0)
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
   for (;;) {
     if (const std::optional<Event> end = EndRequest()) return *end;
     // Waiting for input only, the other events wait for the next Wait.
@@ -316,7 +330,8 @@ TerminalSession::Event TerminalSession::WaitFor(int inputFd, int timeoutMillis, 
       }
     }
     pollfd poll{inputFd, POLLIN, 0};
-    timespec limit{timeoutMillis / 1000, (timeoutMillis % 1000) * 1'000'000L};
+    timespec limit{};
+    if (timeoutMillis >= 0) limit = TimeLeft(deadline);
     const int n = ::ppoll(&poll, 1, timeoutMillis < 0 ? nullptr : &limit, &waitMask_);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -43,6 +43,7 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   int fd() const { return fd_; }
+  Keys keys() const { return keys_; }
 
   // Writes all of bytes; a terminal that went away is not an error.
   void Write(std::string_view bytes) const;

@@ -4,9 +4,12 @@
 
 wchar_t CellGlyph(std::uint8_t byte) { return static_cast<wchar_t>(Cp437Glyph(byte)); }
 
-WORD CellAttributes(TextColor color, bool blinkShown) {
-  if (IsBlinking(color) && !blinkShown) return 0;
-  return static_cast<WORD>(BaseColor(color));
+WORD CellAttributes(CellColor color, bool blinkShown) {
+  // The PC's background bits (blue, green, red) are the console's too, four
+  // places up; its bit 7, a bright background, is never set.
+  const WORD background = static_cast<WORD>(Background(color) << 4);
+  if (IsBlinking(color) && !blinkShown) return background | Background(color);
+  return background | BaseColor(color);
 }
 
 bool IsBlankCell(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }

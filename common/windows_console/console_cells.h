@@ -16,12 +16,12 @@
 // them lie in the Basic Multilingual Plane).
 wchar_t CellGlyph(std::uint8_t byte);
 
-// The console's attributes for a PC colour: its foreground bits are the
-// PC's own (blue, green, red, intensity), the background black. Attribute
-// bit 7 is a bright background on a console, not blink, so blinking is
-// shown by the caller: while a blinking cell is hidden (blinkShown false)
-// it takes its background's colour, as on the PC.
-WORD CellAttributes(TextColor color, bool blinkShown);
+// The console's attributes for a cell's colours: its foreground and
+// background bits are the PC's own (blue, green, red, and intensity for the
+// foreground). Attribute bit 7 is a bright background on a console, not
+// blink, so blinking is shown by the caller: while a blinking cell is
+// hidden (blinkShown false) it takes its background's colour, as on the PC.
+WORD CellAttributes(CellColor color, bool blinkShown);
 
 // A byte that shows as a blank (a space, 0x00, the no-break space 0xFF).
 bool IsBlankCell(std::uint8_t byte);

@@ -20,9 +20,9 @@ TEST(ConsoleCells, GlyphsAgreeWithWindowsCodePage437) {
   EXPECT_EQ(CellGlyph(0x00), L' ');
 }
 
-// The PC's colour bits are the console's foreground bits; the background
-// stays black, and no attribute bit beyond the foreground is ever set
-// (bit 7 would be a bright background, not blink).
+// The PC's colour bits are the console's foreground bits, its background's
+// the console's background bits; bit 7 is never set (it would be a bright
+// background, not blink).
 TEST(ConsoleCells, ColoursAreTheForegroundAttributes) {
   const struct {
     TextColor color;
@@ -46,13 +46,33 @@ TEST(ConsoleCells, ColoursAreTheForegroundAttributes) {
   for (int color = 0; color < 32; ++color) {
     EXPECT_EQ(CellAttributes(static_cast<TextColor>(color), true) & ~0x0F, 0) << color;
   }
+  const struct {
+    BackgroundColor background;
+    WORD attributes;
+  } backgrounds[] = {
+      {0, 0},
+      {1, BACKGROUND_BLUE},
+      {2, BACKGROUND_GREEN},
+      {4, BACKGROUND_RED},
+      {6, BACKGROUND_RED | BACKGROUND_GREEN},
+      {7, BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE},
+  };
+  for (const auto& b : backgrounds) {
+    SCOPED_TRACE(int{b.background});
+    EXPECT_EQ(CellAttributes(WithBackground(14, b.background), true),
+              b.attributes | FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY);
+  }
+  for (int color = 0; color < 256; ++color) {
+    EXPECT_EQ(CellAttributes(static_cast<CellColor>(color), true) & ~0x7F, 0) << color;
+  }
 }
 
-// Hidden, blinking text takes the black background's colour; a blank never
+// Hidden, blinking text takes its background's colour; a blank never
 // blinks, so that it is not written again at each change.
 TEST(ConsoleCells, BlinkingTextIsHiddenButBlanksKeepTheirColour) {
   EXPECT_EQ(CellAttributes(20, false), 0);  // blinking red, hidden
   EXPECT_EQ(CellAttributes(27, false), 0);  // blinking light cyan, hidden
+  EXPECT_EQ(CellAttributes(WithBackground(27, 1), false), BACKGROUND_BLUE | FOREGROUND_BLUE);  // on blue
   const CHAR_INFO hidden = ConsoleCell({'1', 27}, false);
   EXPECT_EQ(hidden.Char.UnicodeChar, L'1');
   EXPECT_EQ(hidden.Attributes, 0);

@@ -23,6 +23,11 @@ void ConsoleDisplay::Show() {
   blinkShown_ = blink_.Shown(clock_.NowMicros());
   ClearBesideScreen(repaint_);
   repaint_ = false;
+  // Row 25, which the model leaves to the machine, blank on black from the
+  // first screen on, as beside it: no old line of the shell's stands below
+  // the menu. Nothing writes there afterwards.
+  if (!row25Cleared_) ClearRow25();
+  row25Cleared_ = true;
   const COORD origin = session_.origin();
   for (ConsoleRenderer::Run& run : renderer_.Render(screen_, blinkShown_)) {
     const COORD size = {static_cast<SHORT>(run.cells.size()), 1};
@@ -47,22 +52,31 @@ void ConsoleDisplay::ClearBesideScreen(bool always) {
   const COORD origin = session_.origin();
   const int right = std::min<int>(origin.X + window.X, info.dwSize.X);  // one past the last column
   const int bottom = std::min<int>(origin.Y + window.Y, info.dwSize.Y);
-  const CHAR_INFO blank = ConsoleCell(Cell{}, true);
-  const auto fill = [&](int x, int y, int count) {
-    if (count <= 0) return;
-    const COORD at = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
-    DWORD done = 0;
-    ::FillConsoleOutputCharacterW(session_.output(), blank.Char.UnicodeChar, static_cast<DWORD>(count), at,
-                                  &done);
-    ::FillConsoleOutputAttribute(session_.output(), blank.Attributes, static_cast<DWORD>(count), at, &done);
-  };
   for (int y = origin.Y; y < bottom; ++y) {
     if (y < origin.Y + kScreenRows) {
-      fill(origin.X + kScreenColumns, y, right - (origin.X + kScreenColumns));  // right of the screen
+      FillBlank(origin.X + kScreenColumns, y, right - (origin.X + kScreenColumns));  // right of the screen
     } else {
-      fill(origin.X, y, right - origin.X);  // below it
+      FillBlank(origin.X, y, right - origin.X);  // below it
     }
   }
+}
+
+void ConsoleDisplay::ClearRow25() {
+  const COORD buffer = session_.Size();
+  const COORD origin = session_.origin();
+  const int y = origin.Y + kScreenRows - 1;
+  if (y >= buffer.Y) return;  // a buffer smaller than the screen
+  FillBlank(origin.X, y, std::min<int>(kScreenColumns, buffer.X - origin.X));
+}
+
+void ConsoleDisplay::FillBlank(int x, int y, int count) {
+  if (count <= 0) return;
+  const CHAR_INFO blank = ConsoleCell(Cell{}, true);
+  const COORD at = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+  DWORD done = 0;
+  ::FillConsoleOutputCharacterW(session_.output(), blank.Char.UnicodeChar, static_cast<DWORD>(count), at,
+                                &done);
+  ::FillConsoleOutputAttribute(session_.output(), blank.Attributes, static_cast<DWORD>(count), at, &done);
 }
 
 void ConsoleDisplay::PlaceCursor(const CursorState& cursor, bool atEnd) {

@@ -11,7 +11,8 @@
 
 // The console's screen in a Windows console: the 80x25 cells in the
 // window's top-left corner (the session's origin), written with
-// WriteConsoleOutputW where they differ from what was written; the rest
+// WriteConsoleOutputW where they differ from what was written; row 25
+// blank on black at the first screen and never written after; the rest
 // of the window, right of and below them, blank on black, as the PC's
 // screen has nothing there (at the first screen, at every full repaint
 // and whenever the window is found to have changed its size); the cursor
@@ -57,6 +58,9 @@ class ConsoleDisplay : public Display {
   // when `always`, else only when the window's size is not the one last
   // cleared.
   void ClearBesideScreen(bool always);
+  void ClearRow25();
+  // Spaces on black from the buffer's cell (x, y), from 0.
+  void FillBlank(int x, int y, int count);
   void PlaceCursor(const CursorState& cursor, bool atEnd);
 
   ConsoleSession& session_;
@@ -70,7 +74,8 @@ class ConsoleDisplay : public Display {
   bool blinkShown_ = true;
   bool blinks_ = false;
   bool released_ = false;
-  bool repaint_ = true;    // the next Show is a full one
+  bool repaint_ = true;  // the next Show is a full one
+  bool row25Cleared_ = false;
   COORD clearedWindow_{};  // the window's size when beside the screen was last cleared
 };
 

@@ -96,16 +96,21 @@ std::optional<KeyEvent> ConsoleInput::Delay(std::int64_t micros) {
   return Wait(false, std::max<std::int64_t>(0, micros));
 }
 
-void ConsoleInput::WaitForAnyKey() {
+void ConsoleInput::WaitForAnyKey(std::optional<std::int64_t> micros) {
   ::FlushConsoleInputBuffer(session_.input());
   // A Ctrl+C that came before is typed ahead as well (a terminal's would
   // be a byte of the input); a hang-up still ends the wait.
   ::ResetEvent(session_.breakEvent());
   queue_.clear();
   pressed_ = false;
+  const std::int64_t deadline = micros ? NowMicros() + std::max<std::int64_t>(0, *micros) : -1;
   while (!pressed_) {
-    if (Wait(true, -1)) return;  // Ctrl+C, Ctrl+Break or a hang-up end the wait too
-    ReadRecords(true);
+    const std::int64_t left = deadline < 0 ? -1 : deadline - NowMicros();
+    if (deadline >= 0 && left <= 0) return;  // nobody came: the program goes on to its end
+    if (Wait(true, left)) return;            // Ctrl+C, Ctrl+Break or a hang-up end the wait too
+    // The time is up, or the console has input: its records are read only
+    // where they are there, so that the read never waits past the bound.
+    if (::WaitForSingleObject(session_.input(), 0) == WAIT_OBJECT_0) ReadRecords(true);
   }
 }
 

@@ -24,8 +24,8 @@ class ConsoleInput : public KeySource {
   std::optional<KeyEvent> Delay(std::int64_t micros) override;
   // For the failure report: drops the keys typed ahead (a Ctrl+C among
   // them), then waits for one key press, whatever it is, or for the end of
-  // the program.
-  void WaitForAnyKey();
+  // the program; for at most `micros` microseconds where that is given.
+  void WaitForAnyKey(std::optional<std::int64_t> micros);
 
  private:
   // Waits for input (when `input`), an event, a blink, or the end of

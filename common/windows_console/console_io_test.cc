@@ -33,6 +33,7 @@ class TestClock : public Clock {
     const std::int64_t now = NowMicros();
     if (when > now) std::this_thread::sleep_for(std::chrono::microseconds(when - now));
   }
+  std::string LocalDateAndTime() override { return "2026-01-01 12:00:00"; }
 };
 
 HANDLE Open(const wchar_t* name) {
@@ -92,6 +93,8 @@ class ConsoleIoTest : public testing::Test {
 
 // The model's cells land in the window's top-left corner, glyph and colour;
 // row 25 keeps what the console had.
+// Row 25, which the model leaves to the machine, blank on black at the
+// first screen, and never written after.
 TEST_F(ConsoleIoTest, TheScreenIsShownCellByCell) {
   const CHAR_INFO marker = {{L'#'}, 0x2F};
   const COORD origin = session_->origin();
@@ -100,6 +103,11 @@ TEST_F(ConsoleIoTest, TheScreenIsShownCellByCell) {
   ::WriteConsoleOutputW(output_, &marker, {1, 1}, {0, 0}, &row25);
 
   Painter p;
+  p.Put(1, 1, "KAVRO", 7);
+  display_->Present(p.screen, {});
+  EXPECT_EQ(CellAt(25, 1).Char.UnicodeChar, L' ');
+  EXPECT_EQ(CellAt(25, 1).Attributes & 0xF0, 0) << "on black";
+  ::WriteConsoleOutputW(output_, &marker, {1, 1}, {0, 0}, &row25);
   p.Put(1, 1, "KAVRO \x01\xB3\xDB\x82", 7).Put(2, 5, "green", 2).Put(24, 80, "Z", 15);
   display_->Present(p.screen, {});
   const std::wstring glyphs = L"KAVRO \u263A\u2502\u2588\u00E9";
@@ -222,9 +230,37 @@ TEST_F(ConsoleIoTest, TheReportsWaitDropsTypedAheadKeys) {
     pressed = true;
     Write({KeyRecord(VK_F5, 0)});
   });
-  keys_->WaitForAnyKey();
+  keys_->WaitForAnyKey(std::nullopt);
   EXPECT_TRUE(pressed);
   typist.join();
+}
+
+// With a bound the wait ends by itself when nobody comes, a key typed
+// ahead (dropped) and a modifier alone meanwhile notwithstanding; a key
+// press ends it before the bound.
+TEST_F(ConsoleIoTest, TheReportsWaitWithABoundEndsByItself) {
+  Write({KeyRecord('A', L'a')});
+  std::thread typist([&] {
+    std::this_thread::sleep_for(100ms);
+    Write({KeyRecord(VK_SHIFT, 0, SHIFT_PRESSED)});
+  });
+  auto start = std::chrono::steady_clock::now();
+  keys_->WaitForAnyKey(400'000);
+  auto waited = std::chrono::steady_clock::now() - start;
+  typist.join();
+  EXPECT_GE(waited, 400ms);
+  EXPECT_LT(waited, 5s);
+
+  std::thread presser([&] {
+    std::this_thread::sleep_for(200ms);
+    Write({KeyRecord(VK_F5, 0)});
+  });
+  start = std::chrono::steady_clock::now();
+  keys_->WaitForAnyKey(10'000'000);
+  waited = std::chrono::steady_clock::now() - start;
+  presser.join();
+  EXPECT_GE(waited, 200ms);
+  EXPECT_LT(waited, 5s) << "the key, not the bound, ended it";
 }
 
 // A resize repaints: what the console shows is the model again.

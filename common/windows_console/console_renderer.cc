@@ -38,7 +38,9 @@ bool ConsoleRenderer::HasBlinkingText(const Screen& screen) {
   for (int row = 1; row <= kTextRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(row, column);
-      if (IsBlinking(cell.color) && !IsBlankCell(cell.ch) && BaseColor(cell.color) != 0) return true;
+      // Text in its background's colour looks the same shown or hidden.
+      if (IsBlinking(cell.color) && !IsBlankCell(cell.ch) && BaseColor(cell.color) != Background(cell.color))
+        return true;
     }
   }
   return false;

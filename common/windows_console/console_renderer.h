@@ -11,8 +11,8 @@
 // Brings a console's cells up to date with the screen model. It keeps what
 // it wrote as a second screen and gives only the cells that differ, as
 // runs along a row, for WriteConsoleOutputW. Rows 1 to 24 are the
-// model's; row 25 is never written (it keeps what the console showed at
-// the start), nor anything right of column 80.
+// model's; row 25 is never written here (the display blanks it once, at
+// the first screen), nor anything right of column 80.
 class ConsoleRenderer {
  public:
   // A run of cells to write: row and column from 1.

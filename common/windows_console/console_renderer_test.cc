@@ -84,7 +84,11 @@ TEST(ConsoleRenderer, TheBlinkRewritesOnlyBlinkingGlyphs) {
 TEST(ConsoleRenderer, OnlyVisibleBlinkingTextCounts) {
   Painter p;
   p.Put(1, 1, "steady", 7).Put(2, 1, "   ", 27).Put(3, 1, "black", 16).Put(25, 1, "row 25", 20);
+  p.Put(4, 1, "blue on blue", WithBackground(17, 1));
   EXPECT_FALSE(ConsoleRenderer::HasBlinkingText(p.screen));
+  p.Put(4, 1, "black on blue", WithBackground(16, 1));
+  EXPECT_TRUE(ConsoleRenderer::HasBlinkingText(p.screen));
+  p.Put(4, 1, "black on blue", 7);
   p.Put(2, 2, "*", 27);
   EXPECT_TRUE(ConsoleRenderer::HasBlinkingText(p.screen));
 }

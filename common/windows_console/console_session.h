@@ -35,6 +35,7 @@ class ConsoleSession {
 
   HANDLE output() const { return output_; }
   HANDLE input() const { return input_; }
+  Input inputMode() const { return mode_; }
   // Where the screen's row 1, column 1 lies in the buffer: the window's
   // top-left corner at the start.
   COORD origin() const { return origin_; }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string_view>
 
 #include "common/console/keys.h"
 
@@ -16,6 +17,17 @@ bool IsConsole(HANDLE handle);
 // would stand there twice: one object (`2>&1`, into a file, a pipe or NUL
 // alike), or one file on disk opened twice (`>log 2>>log`).
 bool SameOutput(HANDLE a, HANDLE b);
+
+// Whether the handle is a file on disk (a log that `>>` appends to), not a
+// console, a pipe or a device such as NUL.
+bool IsDiskFile(HANDLE handle);
+
+// UTF-8 text to a console with WriteConsoleW, in UTF-16, which shows every
+// character whatever the console's code page (a folder named in Cyrillic
+// as it is), each line feed with the console's own line end before it
+// (its cursor back to the left). False where nothing was written: the
+// handle is no console, or the text no UTF-8 the system converts.
+bool WriteConsoleText(HANDLE console, std::string_view text);
 
 // A standard handle that whoever started the program left invalid (or
 // none) becomes NUL, so that no handle value the program opens later is

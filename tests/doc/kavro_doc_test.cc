@@ -23,8 +23,10 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console/program_exit.h"
@@ -32,6 +34,8 @@
 #include "config/main_menu.h"
 #include "config/menu_commands.h"
 #include "config/product_texts.h"
+#include "poster/entry_warnings.h"
+#include "poster/lord_codes.h"
 #include "poster/news_log.h"
 #include "poster/random_source.h"
 #include "poster/time_of_day.h"
@@ -42,6 +46,7 @@
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
+#include "tests/support/log_dates.h"
 #include "tests/support/process_info.h"
 #include "tests/support/program_run.h"
 #include "tests/support/records.h"
@@ -103,13 +108,15 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 std::vector<std::string> ManualLines() { return LinesOf(Manual()); }
 
-// The one example line of the manual that begins so, without its indent.
-std::string ExampleLine(const std::string& begins) {
+// The one example line of the manual that begins so (and holds that),
+// without its indent.
+std::string ExampleLine(const std::string& begins, const std::string& holds = "") {
   std::vector<std::string> found;
   for (const std::string& line : ManualLines()) {
-    if (line.starts_with("    " + begins)) found.push_back(line.substr(4));
+    if (line.starts_with("    " + begins) && line.find(holds) != std::string::npos)
+      found.push_back(line.substr(4));
   }
-  EXPECT_EQ(found.size(), 1u) << "example lines beginning with " << begins;
+  EXPECT_EQ(found.size(), 1u) << "example lines beginning with " << begins << " and holding " << holds;
   return found.empty() ? "" : found.front();
 }
 
@@ -218,7 +225,9 @@ ShellRun RunShell(const std::string& command) {
     const int status = ::pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  run.errors = FileBytes(errorsFile).value_or("");
+  // The manual quotes the lines as a terminal shows them: a file dates
+  // them.
+  run.errors = test_support::Undated(FileBytes(errorsFile).value_or(""));
   return run;
 }
 
@@ -461,6 +470,31 @@ std::string ManualPage(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Every option a program's usage lists is told of in the manual, its
+// manual page and the README: an option is added to all of them at once.
+TEST(ManualPages, EveryOptionOfTheUsageIsDocumented) {
+  for (const auto& [program, page] : {std::pair{"KAVRO", "KAVRO.1"}, std::pair{"KAVROCFG", "KAVROCFG.1"}}) {
+    SCOPED_TRACE(program);
+    const ShellRun help = RunShell(std::string(program) + " --help");
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> options;
+    for (std::size_t at = help.output.find("\n  -"); at != std::string::npos;
+         at = help.output.find("\n  -", at + 1)) {
+      const std::size_t end = help.output.find_first_of(" ,\n", at + 3);
+      options.push_back(help.output.substr(at + 3, end - at - 3));
+    }
+    ASSERT_GE(options.size(), 2u) << help.output;  // -h and --version at least
+    const std::string manualPage = ManualPage(page);
+    for (const std::string& option : options) {
+      if (option == "-h") continue;  // told with --help
+      EXPECT_NE(Manual().find(option), std::string::npos) << option << " in KAVRO.DOC";
+      EXPECT_NE(Readme().find(option), std::string::npos) << option << " in README.md";
+      // mdoc writes the option's dashes after Fl: --post is "Fl -post".
+      EXPECT_NE(manualPage.find("Fl " + option.substr(1)), std::string::npos) << option << " in " << page;
+    }
+  }
+}
+
 // KAVROCFG(1)'s example, run as it stands but for the game directory,
 // which is one of the test's; its messages for a refused answer and a
 // usage error are the program's own.
@@ -527,7 +561,7 @@ TEST(KavroDoc, TheFixedTextsItCorrectsAreTheProgramsOwnWords) {
 // that is no ASCII) is the line the poster writes, and its list of colour
 // codes is the line's.
 TEST(KavroDoc, TheSeparatorLineAndItsCodesAreTheOnesKavroWrites) {
-  std::string line = ExampleLine("`.");
+  std::string line = ExampleLine("`.", "`2-");  // not the preview's, whose codes are taken out
   const std::size_t hash = line.find('#');
   ASSERT_NE(hash, std::string::npos) << line;
   const std::vector<std::string> byte = Claim("where # stands for the single byte 0x{},");
@@ -683,7 +717,7 @@ TEST(KavroDoc, ItsRepairsOfADamagedFileWork) {
   SetFileBytes("Kavro4.dat", damaged);
   run = RunShell("printf 'x\\n' | KAVROCFG");
   EXPECT_EQ(test_support::WithoutAddress(run.output),
-            "\r\nBad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+            "\nBad record length in module KAVROCFG at address XXXX:XXXX\n");
   // The output is no terminal: standard error learns which record is
   // damaged, then the report.
   EXPECT_EQ(run.status, 1);
@@ -808,6 +842,144 @@ TEST(KavroDoc, TheStatusesAfterASignalWithoutTheScreenAreTheShells) {
     EXPECT_EQ(std::to_string(128 + run.termSignal), status);
     EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n");
   }
+}
+
+// The messages of a preview example: "    A  text" lines, A to G, each
+// once, from the first of them on.
+std::vector<std::string> PreviewMessages(const std::vector<std::string>& lines) {
+  std::vector<std::string> messages;
+  for (const std::string& line : lines) {
+    const char letter = static_cast<char>('A' + messages.size());
+    if (messages.size() < 7 && line.starts_with("    " + std::string(1, letter) + "  ")) {
+      messages.push_back(line.substr(7));
+    }
+  }
+  EXPECT_EQ(messages.size(), 7u) << "a preview's seven messages";
+  return messages;
+}
+
+// What KAVRO --preview writes into a pipe for these messages, the byte
+// 0xE9 (UTF-8 there) as `theta`.
+std::string PreviewOf(const std::vector<std::string>& messages, const std::string& theta) {
+  ScratchDir dir;
+  SetFileBytes("KAVRO.DAT", test_support::TextRecords(messages, test_support::Layout::kLastEndsFile));
+  const ShellRun run = RunShell("KAVRO --preview | cat > PREVIEW.TXT");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::string written = FileBytes("PREVIEW.TXT").value_or("");
+  for (std::size_t at = 0; (at = written.find("\u0398", at)) != std::string::npos; at += theta.size()) {
+    written.replace(at, 2, theta);
+  }
+  return written;
+}
+
+// The manual's and the README's pictures of a preview are what KAVRO writes
+// for the messages they give.
+TEST(KavroDoc, ItsPictureOfAPreviewIsWhatKavroWrites) {
+  const std::vector<std::string> lines = ManualLines();
+  const std::string picture = ExampleBlock(lines, "  The dragon wakes", "warnings");
+  EXPECT_EQ(PreviewOf(PreviewMessages(lines), "#"), picture + "\n");
+}
+
+TEST(Readme, ItsPictureOfAPreviewIsWhatKavroWrites) {
+  const std::vector<std::string> lines = LinesOf(Readme());
+  const std::string picture = ExampleBlock(lines, "  The dragon wakes", "warnings");
+  EXPECT_EQ(PreviewOf(PreviewMessages(lines), "\u0398"), picture + "\n");
+}
+
+// The codes the manual lists, and what it says they do, are the game's
+// table that the preview follows.
+TEST(KavroDoc, TheCodesItListsAreTheOnesThePreviewKnows) {
+  std::map<std::string, std::string> listed;
+  for (const std::string& line : ManualLines()) {
+    // "    `1  dark blue           `9  light blue"
+    if (line.size() < 30 || !line.starts_with("    `") || line.substr(6, 2) != "  " || !std::islower(line[8]))
+      continue;
+    const std::size_t second = line.find('`', 8);
+    if (second == std::string::npos) continue;
+    auto name = [](std::string text) {
+      text.erase(text.find_last_not_of(' ') + 1);
+      return text;
+    };
+    listed[line.substr(4, 2)] = name(line.substr(8, second - 8));
+    listed[line.substr(second, 2)] = name(line.substr(second + 4));
+  }
+  const std::vector<std::string> backgrounds = Claim("the first eight of these colours: {*}. One more code");
+  ASSERT_EQ(backgrounds.size(), 1u);
+  for (std::size_t at = 0; at < backgrounds[0].size();) {
+    std::size_t end = backgrounds[0].find(", ", at);
+    if (end == std::string::npos) end = backgrounds[0].size();
+    const std::string item = backgrounds[0].substr(at, end - at);  // "`r4 dark red"
+    listed[item.substr(0, 3)] = item.substr(4);
+    at = end + 2;
+  }
+  EXPECT_EQ(Claim("on the player's screen: `{} clears it.").at(0), "c");
+  std::map<std::string, std::string> known;
+  for (const LordCode& code : LordCodes()) {
+    if (code.action != LordCode::Action::kClearScreen)
+      known[std::string(code.code())] = std::string(code.meaning());
+  }
+  EXPECT_EQ(listed, known);
+}
+
+// Every warning the manual explains is one that KAVRO gives, and KAVRO
+// gives no other: the manual's headings, a number as N and a code as `x.
+TEST(KavroDoc, ItExplainsEveryWarningKavroGives) {
+  std::set<std::string> explained;
+  bool inList = false;
+  for (const std::string& line : ManualLines()) {
+    if (line.starts_with("The warnings, and how to mend them.")) inList = true;
+    if (inList && line.starts_with("Commas:")) break;
+    if (inList && line.size() > 2 && line.starts_with("  ") && line[2] != ' ')
+      explained.insert(line.substr(2));
+  }
+  std::set<std::string> given;
+  const std::vector<std::string> pitfalls = {
+      "", std::string(90, 'w'), "a`c", "a`k", "a`", "`8a`2", "`^a`2", "`r1x"};
+  for (const std::string& message : pitfalls) {
+    for (const EntryWarning& warning : EntryWarnings('A', message)) {
+      std::string text = warning.text;
+      if (std::isdigit(static_cast<unsigned char>(text[0]))) text = "N" + text.substr(text.find(' '));
+      if (text.starts_with("`") && text[1] != 'c') text[1] = 'x';
+      given.insert(text);
+    }
+  }
+  EXPECT_EQ(explained, given);
+}
+
+// Roff as the reader sees it: \(ga a backtick, \(*H the Theta, \& nothing.
+std::string Unroffed(std::string text) {
+  for (const auto& [roff, shown] :
+       std::vector<std::pair<std::string, std::string>>{{"\\(ga", "`"}, {"\\(*H", "\u0398"}, {"\\&", ""}}) {
+    for (std::size_t at = 0; (at = text.find(roff, at)) != std::string::npos; at += shown.size()) {
+      text.replace(at, roff.size(), shown);
+    }
+  }
+  return text;
+}
+
+// KAVRO(1)'s picture of a preview is what KAVRO writes for the three
+// messages it gives (as A, B and C), with the command it gives.
+TEST(ManualPages, KavrosPictureOfAPreviewIsWhatKavroWrites) {
+  const std::vector<std::string> lines = LinesOf(ManualPage("KAVRO.1"));
+  const auto from = std::find(lines.begin(), lines.end(), "For the messages");
+  ASSERT_NE(from, lines.end());
+  std::vector<std::string> messages;
+  auto at = from + 1;
+  for (; at != lines.end() && at->starts_with(".Ql ") && messages.size() < 3; ++at) {
+    std::string message = Unroffed(at->substr(4));
+    if (message.ends_with(" ,")) message.resize(message.size() - 2);
+    messages.push_back(message);
+    if (at + 1 != lines.end() && *(at + 1) == "and") ++at;
+  }
+  ASSERT_EQ(messages.size(), 3u);
+  ASSERT_TRUE(at != lines.end() && at->starts_with(".Ql KAVRO --preview a b c | more")) << *at;
+  std::string picture;
+  for (at += 3; at != lines.end() && *at != ".Ed"; ++at) picture += Unroffed(*at) + "\n";
+  ScratchDir dir;
+  SetFileBytes("KAVRO.DAT", test_support::TextRecords(messages, test_support::Layout::kLastEndsFile));
+  const ShellRun run = RunShell("KAVRO --preview a b c | cat > PREVIEW.TXT");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(FileBytes("PREVIEW.TXT"), picture);
 }
 
 }  // namespace

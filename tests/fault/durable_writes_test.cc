@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/fault/game_files.h"
+#include "tests/fault/reports.h"
 #include "tests/support/file_links.h"
 #include "tests/support/program_run.h"
 #include "tests/support/skip.h"
@@ -108,17 +109,6 @@ TracedRun Traced(const FaultPlace& place, Program program, const std::string& in
 }
 
 bool IsWrite(const Call& call) { return call.name == "write" || call.name == "pwrite64"; }
-
-// The report at the end of the output, with its message and module.
-testing::AssertionResult EndsWithReport(const RedirectedRun& run, const std::string& message,
-                                        Program program) {
-  const std::string opening = "\r\n" + message + " in module " + ModuleName(program) + " at address ";
-  const size_t at = run.output.rfind(opening);
-  if (at != std::string::npos && run.output.size() == at + opening.size() + 11) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << "no report \"" << message << "\" at the end of:\n" << run.output;
-}
 
 class DurableWritesTest : public testing::Test {
  protected:
@@ -263,7 +253,7 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
     const TracedRun traced = Traced(place, c.program, c.input, c.inject);
     ASSERT_TRUE(traced.run.finished) << traced.run.output;
     EXPECT_EQ(traced.run.termSignal, 0);
-    EXPECT_TRUE(EndsWithReport(traced.run, c.report, c.program));
+    EXPECT_TRUE(EndsWithReport(traced.run.output, c.report, c.program));
     EXPECT_EQ(traced.run.exitCode, 1);
     EXPECT_NE(traced.run.errors.find(c.reason), std::string::npos) << traced.run.errors;
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), before));
@@ -327,7 +317,7 @@ TEST(FileSizeLimitTest, APostingRunBeyondTheLimitSaysDiskFull) {
     EXPECT_EQ(run.termSignal, 0) << "ended by signal " << run.termSignal;
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.errors.find("lognow.txt: File too large"), std::string::npos) << run.errors;
-    EXPECT_TRUE(EndsWithReport(run, "Disk full", Program::kPoster));
+    EXPECT_TRUE(EndsWithReport(run.output, "Disk full", Program::kPoster));
     EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), before));
   }
 }

@@ -109,8 +109,9 @@ void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 class FailureAddressTest : public testing::TestWithParam<AddressCase> {};
 
-// With output redirected the report is written on standard output (within
-// its CR LFs, at the end) and on standard error (as the end of one line).
+// With output redirected the report is written on standard output (its
+// own line after an empty one, at the end) and on standard error (as the
+// end of one line).
 TEST_P(FailureAddressTest, TheReportNamesTheStepAtTheAddressItAlwaysHad) {
   const AddressCase& c = GetParam();
   FaultPlace place;
@@ -124,7 +125,7 @@ TEST_P(FailureAddressTest, TheReportNamesTheStepAtTheAddressItAlwaysHad) {
   EXPECT_EQ(run.exitCode, 1);
   // After the file and the reason.
   EXPECT_TRUE(run.errors.ends_with(" - " + std::string(c.report) + "\n")) << run.errors;
-  EXPECT_TRUE(run.output.ends_with("\r\n" + std::string(c.report) + "\r\n")) << run.output;
+  EXPECT_TRUE(run.output.ends_with("\n" + std::string(c.report) + "\n")) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, FailureAddressTest, testing::ValuesIn(kCases),

@@ -6,7 +6,9 @@
 // of prompt. Every case must end with the right failure report and exit
 // status 1, standard error (a pipe, as a scheduler gives it) naming the
 // file and the reason, or with none and status 0, and leave the files as
-// the row says: where a write failed, byte-identical to before.
+// the row says: where a write failed, byte-identical to before. Each runs
+// with standard output and error apart, and joined in a file, a pipe and a
+// journal's socket, where the line with the cause stands once.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "tests/fault/game_files.h"
+#include "tests/fault/reports.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_links.h"
 #include "tests/support/held_files.h"
@@ -805,42 +809,54 @@ const FaultCase kCases[] = {
      {.changes = [](DirectorySnapshot& files) { files["Kavro4.dat"] = TextRecord("New Sys"); }}},
 };
 
-// The report ends the output: CR LF, the message, the module, the address
-// XXXX:XXXX, CR LF; nothing after it, since no terminal waits for a key.
-testing::AssertionResult EndsWithReport(const std::string& output, const std::string& message,
-                                        Program program) {
-  const std::string opening = "\r\n" + message + " in module " + ModuleName(program) + " at address ";
-  const size_t at = output.rfind(opening);
-  if (at == std::string::npos || output.size() != at + opening.size() + 11) {
-    return testing::AssertionFailure() << "no report \"" << message << "\" at the end of:\n" << output;
-  }
-  const std::string address = output.substr(at + opening.size(), 9);
-  if (!test_support::IsReportAddress(address) || output.substr(output.size() - 2) != "\r\n") {
-    return testing::AssertionFailure() << "malformed report at the end of:\n" << output;
-  }
-  return testing::AssertionSuccess();
-}
-
-// Standard error's one line for a report at the end of `output`: the
-// program, the cause (in the game directory `game`), then the report
-// without its line ends.
-std::string DiagnosticLine(Program program, const char* cause, const std::string& output,
-                           const std::string& game) {
-  const size_t at = output.rfind("\r\n", output.size() - 3);
-  const std::string report = at == std::string::npos ? "" : output.substr(at + 2, output.size() - at - 4);
-  std::string name = ModuleName(program);
-  name.erase(name.find_last_not_of(' ') + 1);
-  std::string told = cause != nullptr ? std::string(cause) + " - " : "";
-  if (const size_t mark = told.find("<game>"); mark != std::string::npos) told.replace(mark, 6, game);
-  return name + ": " + told + report + "\n";
-}
+// How the case's run gets standard output and error: apart, each a pipe
+// of its own (as a scheduler gives them), or joined as `2>&1` joins them.
+struct Wiring {
+  const char* name;
+  test_support::Streams streams;
+};
+const Wiring kWirings[] = {
+    {"Apart", Streams::kPiped},
+    {"JoinedInAFile", Streams::kJoinedFile},
+    {"JoinedInAPipe", Streams::kJoinedPipe},
+    {"JoinedInAJournalsSocket", Streams::kJoinedSocket},
+};
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Wiring& w, std::ostream* os) { *os << w.name; }
 
-class FaultTest : public testing::TestWithParam<FaultCase> {};
+// What the run wrote, as the case's wiring takes it: apart, standard
+// output ends with the report, in the log's one line end, and standard
+// error (a pipe, as under a scheduler) is the failure's one line, which
+// names the file and the reason; joined, that line alone stands last, in
+// the report's place, once, dated where both go into a file.
+void ExpectTheReport(const FaultCase& c, const Wiring& wiring, const RedirectedRun& run,
+                     const std::string& game) {
+  const Conditions& when = c.conditions;
+  const bool joined = wiring.streams != Streams::kPiped;
+  const std::string& line = joined ? run.output : run.errors;
+  std::string cause = when.cause != nullptr ? when.cause : "";
+  if (const size_t mark = cause.find("<game>"); mark != std::string::npos) cause.replace(mark, 6, game);
+  EXPECT_TRUE(EndsWithCauseLine(line, c.program, when.cause != nullptr ? cause.c_str() : nullptr, c.report,
+                                wiring.streams == Streams::kJoinedFile));
+  EXPECT_EQ(ReportsIn(run.output, c.report, c.program), 1) << run.output;
+  EXPECT_EQ(run.output.find('\r'), std::string::npos) << "one line end throughout:\n" << run.output;
+  if (!joined) {
+    EXPECT_TRUE(EndsWithReport(run.output, c.report, c.program));
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line:\n" << run.errors;
+  }
+  if (when.failsBeforeScreen) {
+    // Only the report's empty line and its own, or the cause line.
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), joined ? 1 : 2)
+        << "something was shown before the report:\n"
+        << run.output;
+  }
+}
+
+class FaultTest : public testing::TestWithParam<std::tuple<FaultCase, Wiring>> {};
 
 TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
-  const FaultCase& c = GetParam();
+  const auto& [c, wiring] = GetParam();
   const Conditions& when = c.conditions;
   if (when.fileLimit > 0) SKIP_UNDER_EMULATION("a limit on open files");
   FaultPlace place;
@@ -871,21 +887,15 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
     lease.emplace(game.Of(when.leased), when.writeLease);
     if (!lease->why().empty()) SKIP_CASE(lease->why());
   }
-  const RedirectedRun run = RunRedirected(argv, game.path, c.input);
+  const RedirectedRun run =
+      RunRedirected(argv, game.path, c.input, std::chrono::seconds(10), {}, wiring.streams);
   lease.reset();
 
   ASSERT_TRUE(run.finished) << "the program did not end; it wrote:\n" << run.output;
   // A scheduler or a script sees a failure report as a failure.
   EXPECT_EQ(run.exitCode, c.report != nullptr ? 1 : when.exitCode) << run.output;
   if (c.report != nullptr) {
-    EXPECT_TRUE(EndsWithReport(run.output, c.report, c.program));
-    // Standard error, a pipe here as under a scheduler, names the file and
-    // the reason, then the report as standard output has it.
-    EXPECT_EQ(run.errors, DiagnosticLine(c.program, when.cause, run.output, game.path));
-    if (when.failsBeforeScreen) {
-      EXPECT_EQ(run.output.find("\r\n"), 0u) << "something was shown before the report:\n" << run.output;
-      EXPECT_EQ(run.output.find("\r\n", 2), run.output.size() - 2) << run.output;
-    }
+    ExpectTheReport(c, wiring, run, game.path);
   } else {
     EXPECT_EQ(run.output.find(" in module "), std::string::npos) << run.output;
   }
@@ -1053,7 +1063,11 @@ TEST(PlantedLinkTest, ALinkSwappedWhileThePosterRunsNeverGetsPast) {
   EXPECT_GT(refused, 0) << "the planted link was never met";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
+                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kWirings)),
+                         [](const testing::TestParamInfo<FaultTest::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace

@@ -35,7 +35,7 @@ using test_support::RedirectedRun;
 using test_support::RunRedirected;
 
 const std::string kRootsFile = "root:x:0:0:root:/root:/bin/bash\n";
-const std::string kAccessReport = "\r\nPath/File access error in module KAVRO    at address ";
+const std::string kAccessReport = "\nPath/File access error in module KAVRO    at address ";
 
 bool Refused(const RedirectedRun& run) { return run.output.find(kAccessReport) != std::string::npos; }
 bool Reported(const RedirectedRun& run) { return run.output.find(" in module ") != std::string::npos; }

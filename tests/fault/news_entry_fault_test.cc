@@ -82,6 +82,9 @@ bool WhatTheReportTells(const std::string& errors, std::size_t entrySize, Told& 
 // the report says of the entry, then every line the game appended; the
 // run fails with the report of its kind.
 TEST(NewsEntryFaultTest, NothingAnotherProgramAppendedIsCut) {
+#ifdef KAVRO_STATIC_C_LIBRARY
+  SKIP_UNDER_EMULATION("a preloaded shim in a static program");
+#endif
   struct Case {
     const char* what;
     std::string mode;
@@ -106,7 +109,7 @@ TEST(NewsEntryFaultTest, NothingAnotherProgramAppendedIsCut) {
         test_support::RunRedirected(WithShim(c.mode, place.Command(Program::kPoster)), g.path, "");
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.exitCode, 1) << run.errors;
-    EXPECT_NE(run.output.find("\r\n" + std::string(c.report) + " in module KAVRO    at address "),
+    EXPECT_NE(run.output.find("\n" + std::string(c.report) + " in module KAVRO    at address "),
               std::string::npos)
         << run.output;
     const std::size_t start = c.news.back() == '\x1A' ? c.news.size() - 1 : c.news.size();
@@ -143,6 +146,9 @@ std::map<long, int> GameLines(const std::string& news) {
 // posted or reported as in the file whole is there, and what a short
 // write's report says of its entry is what the file holds there.
 TEST(NewsEntryFaultTest, ALockFreeAppenderLosesNoLineBesideFailingPosts) {
+#ifdef KAVRO_STATIC_C_LIBRARY
+  SKIP_UNDER_EMULATION("a preloaded shim in a static program");
+#endif
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& g = place.game();

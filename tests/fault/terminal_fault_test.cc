@@ -25,11 +25,16 @@
 #include "tests/fault/game_files.h"
 #include "tests/fault/terminal_output.h"
 #include "tests/support/expected_poster.h"
+#include "tests/support/fake_time.h"
+#include "tests/support/file_links.h"
 #include "tests/support/held_files.h"
+#include "tests/support/log_dates.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/skip.h"
 #include "tests/support/terminal_modes.h"
+#include "tests/support/tmux.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -53,9 +58,13 @@ struct TerminalFailure {
   // The report's address, where the case pins it (a script's run ends
   // before this step, so only the terminal reaches it).
   const char* address = "";
+  // What the row under the report says: the file and why.
+  const char* cause = "";
 };
 
 const std::string kTooLongTyped = std::string(127, 'x') + "\r";
+constexpr const char* kDamagedCause =
+    "KAVRO.DAT: record 1 gives a length of 200, above 126: a damaged record";
 
 const TerminalFailure kFailures[] = {
     // A text its record cannot hold, typed: the write's report, with the
@@ -68,7 +77,8 @@ const TerminalFailure kFailures[] = {
      Redirected::kNothing,
      {},
      User::kRoot,
-     "D533:000F"},
+     "D533:000F",
+     "KAVRO.DAT: a text of 127 characters for record 1, which holds 126"},
     {"NameTooLongTyped",
      Program::kConfig,
      ConfigFiles,
@@ -77,7 +87,8 @@ const TerminalFailure kFailures[] = {
      Redirected::kNothing,
      {},
      User::kRoot,
-     "C5DF:0029"},
+     "C5DF:0029",
+     "Kavro4.dat: a text of 127 characters for record 1, which holds 126"},
     {"DamagedMessageAtTheMenu",
      Program::kConfig,
      [](const Game& g) {
@@ -85,7 +96,12 @@ const TerminalFailure kFailures[] = {
        g.Write("KAVRO.DAT", DamagedTextRecord(200));
      },
      {},
-     "Bad record length"},
+     "Bad record length",
+     Redirected::kNothing,
+     {},
+     User::kRoot,
+     "",
+     kDamagedCause},
     {"DamagedMessageWithInputPiped",
      Program::kConfig,
      [](const Game& g) {
@@ -94,7 +110,11 @@ const TerminalFailure kFailures[] = {
      },
      {},
      "Bad record length",
-     Redirected::kInput},
+     Redirected::kInput,
+     {},
+     User::kRoot,
+     "",
+     kDamagedCause},
     {"DamagedMessageWithOutputToAFile",
      Program::kConfig,
      [](const Game& g) {
@@ -103,7 +123,11 @@ const TerminalFailure kFailures[] = {
      },
      {},
      "Bad record length",
-     Redirected::kOutput},
+     Redirected::kOutput,
+     {},
+     User::kRoot,
+     "",
+     kDamagedCause},
     {"DiskFullAfterATypedMessage",
      Program::kConfig,
      [](const Game& g) {
@@ -114,7 +138,10 @@ const TerminalFailure kFailures[] = {
      {"a\r", "Hello\rq"},
      "Disk full",
      Redirected::kNothing,
-     {"size=64k,mode=0755", true}},
+     {"size=64k,mode=0755", true},
+     User::kRoot,
+     "",
+     "KAVRO.DAT: No space left on device"},
     {"PosterWithReadOnlyNewsFile",
      Program::kPoster,
      [](const Game& g) {
@@ -125,7 +152,9 @@ const TerminalFailure kFailures[] = {
      "Path/File access error",
      Redirected::kNothing,
      {},
-     User::kNobody},
+     User::kNobody,
+     "",
+     "lognow.txt: Permission denied"},
     // The screen on the terminal, standard error into a log: the report and
     // its key wait on the screen as ever, the log learns the file and why.
     {"PosterWithReadOnlyNewsFileAndErrorsToALog",
@@ -138,7 +167,9 @@ const TerminalFailure kFailures[] = {
      "Path/File access error",
      Redirected::kError,
      {},
-     User::kNobody},
+     User::kNobody,
+     "",
+     "lognow.txt: Permission denied"},
     {"PosterFailingWithOutputToAFile",
      Program::kPoster,
      [](const Game& g) {
@@ -148,10 +179,23 @@ const TerminalFailure kFailures[] = {
      },
      {},
      "Path/File access error",
-     Redirected::kOutput},
+     Redirected::kOutput,
+     {},
+     User::kRoot,
+     "",
+     "Kavro3.dat: Is a directory"},
 };
 
 void PrintTo(const TerminalFailure& c, std::ostream* os) { *os << c.name; }
+
+// The report as the system draws it, and on the row under it the file and
+// why in the words of standard error's line, without the program's name.
+void ExpectCauseUnderTheReport(const TerminalScreen& screen, const std::string& report, const char* cause) {
+  int row = 1;
+  while (row < screen.rows() && screen.RowText(row).find(report) == std::string::npos) ++row;
+  ASSERT_TRUE(screen.RowText(row).starts_with(report)) << screen.Text();
+  EXPECT_EQ(screen.RowText(row + 1), cause) << screen.Text();
+}
 
 class TerminalFailureTest : public testing::TestWithParam<TerminalFailure> {};
 
@@ -185,30 +229,40 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
     }
   }
 
+  const std::string name =
+      std::string(ModuleName(c.program)).substr(0, c.program == Program::kPoster ? 5 : 8);
   if (c.redirected == Redirected::kNothing || c.redirected == Redirected::kError) {
     ASSERT_TRUE(s.WaitForText("Hit any key to return to system")) << s.screen().Text();
-    ASSERT_TRUE(s.WaitForInputWait());
-    EXPECT_TRUE(s.screen().Contains(report)) << s.screen().Text();
+    ASSERT_TRUE(s.WaitForKeyWait());
     EXPECT_FALSE(s.exited()) << "ended without waiting for a key";
+    ExpectCauseUnderTheReport(s.screen(), report, c.cause);
     s.Send("q");
   }
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 1);
   if (c.redirected == Redirected::kOutput) {
+    // The report in the file's one line end; the cause on the terminal,
+    // which standard error still is.
     const std::optional<std::string> written = test_support::FileBytes(output);
     ASSERT_TRUE(written.has_value());
-    EXPECT_NE(written->find("\r\n" + report), std::string::npos) << *written;
+    EXPECT_NE(written->find("\n" + report), std::string::npos) << *written;
+    EXPECT_TRUE(written->ends_with("\n")) << *written;
+    EXPECT_EQ(written->find('\r'), std::string::npos) << *written;
     EXPECT_EQ(written->find("Hit any key"), std::string::npos);
     EXPECT_EQ(written->find('\x1b'), std::string::npos) << "escape sequences into a file";
+    std::string shown = s.screen().Text();  // the line wraps at column 80
+    std::erase(shown, '\n');
+    EXPECT_NE(shown.find(name + ": " + c.cause + " - " + report), std::string::npos) << s.screen().Text();
   } else if (c.redirected == Redirected::kInput) {
-    EXPECT_TRUE(s.screen().Contains(report)) << s.screen().Text();
+    ExpectCauseUnderTheReport(s.screen(), report, c.cause);
     EXPECT_FALSE(s.screen().Contains("Hit any key"));
   } else if (c.redirected == Redirected::kError) {
+    // A file: the line begins with the date and time.
     const std::optional<std::string> logged = test_support::FileBytes(errors);
     ASSERT_TRUE(logged.has_value());
-    const std::string cause = std::string(ModuleName(c.program)).substr(0, 5) +
-                              ": lognow.txt: " + std::strerror(EACCES) + " - " + report;
-    EXPECT_TRUE(logged->starts_with(cause)) << *logged;
+    EXPECT_TRUE(test_support::BeginsWithLogDate(*logged)) << *logged;
+    EXPECT_TRUE(test_support::Undated(*logged).starts_with(name + ": " + c.cause + " - " + report))
+        << *logged;
     EXPECT_TRUE(logged->ends_with("\n")) << *logged;
     EXPECT_EQ(logged->find('\x1b'), std::string::npos) << "escape sequences into the log";
   }
@@ -219,6 +273,152 @@ TEST_P(TerminalFailureTest, WaitsForOneKeyOnlyWhenBothStreamsAreTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, TerminalFailureTest, testing::ValuesIn(kFailures),
                          [](const testing::TestParamInfo<TerminalFailure>& info) { return info.param.name; });
+
+// --- The cause under the report, in tmux --------------------------------
+
+// What a sysop meets in tmux (a terminal of its own, read back with its
+// colours): the report as the system draws it, in the terminal's own
+// colours, and on the row under it the file and why, as standard error's
+// line says it, then the key wait. KAVRO as the board's user with a news
+// file it may not write; KAVROCFG as the board's user after a run as root
+// left root's data files in the board's directory.
+struct CauseInTmux {
+  const char* name;
+  Program program;
+  std::function<void(const Game&)> prepare;
+  std::vector<std::string> keys;  // for tmux send-keys, each once the program waits
+  const char* report;
+  const char* cause;
+};
+
+const CauseInTmux kCausesInTmux[] = {
+    {"PosterWithReadOnlyNewsFile",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Write("lognow.txt", kOldNews, 0444);
+     },
+     {},
+     "Path/File access error",
+     "lognow.txt: Permission denied"},
+    {"KavrocfgWithRootsDataFiles",
+     Program::kConfig,
+     [](const Game& g) {
+       ConfigFiles(g);  // root's, 0644
+       test_support::GiveTo(g.path, test_support::kNobody);
+     },
+     {"a Enter", "Hello Enter"},
+     "Path/File access error",
+     "KAVRO.DAT: Permission denied (opened for reading only)"},
+};
+
+void PrintTo(const CauseInTmux& c, std::ostream* os) { *os << c.name; }
+
+// A word for a shell's line, quoted.
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class CauseInTmuxTest : public testing::TestWithParam<CauseInTmux> {};
+
+TEST_P(CauseInTmuxTest, TheRowUnderTheReportNamesTheFileAndWhy) {
+  const CauseInTmux& c = GetParam();
+  if (std::system("command -v tmux >/dev/null") != 0) SKIP_CASE("tmux is not installed");
+  FaultPlace place;
+  if (const std::string why = place.SetUp({}, User::kNobody); !why.empty()) SKIP_CASE(why);
+  c.prepare(place.game());
+  const DirectorySnapshot before = test_support::DirectoryBytes(place.game().path);
+  std::string command = "env LC_ALL=C.UTF-8 TERM=tmux-256color";
+  for (const std::string& word : place.Command(c.program)) command += " " + Quoted(word);
+  Tmux tmux;
+  tmux.Run("new-session -d -x 80 -y 25 -c " + Quoted(place.game().path) + " " +
+           Quoted(command + "; echo status $?; sleep 60"));
+  for (const std::string& keys : c.keys) {
+    ASSERT_TRUE(tmux.WaitForText(c.program == Program::kConfig && &keys == &c.keys.front()
+                                     ? "Z) Enter your Name."
+                                     : "Enter new Message now!"));
+    tmux.Run("send-keys -t 0 " + keys);
+  }
+  ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << tmux.Run("capture-pane -p -t 0");
+  const std::unique_ptr<TerminalScreen> shown = tmux.Shown(25, 80);
+  int row = 1;
+  const std::string report = c.report + std::string(" in module ") + ModuleName(c.program) + " at address ";
+  while (row < 24 && !shown->RowText(row).starts_with(report)) ++row;
+  ASSERT_TRUE(shown->RowText(row).starts_with(report)) << shown->Text();
+  EXPECT_EQ(shown->RowText(row + 1), c.cause) << shown->Text();
+  EXPECT_EQ(shown->RowText(row + 2), "") << shown->Text();
+  EXPECT_EQ(shown->RowText(row + 3), "Hit any key to return to system") << shown->Text();
+  // The text in the terminal's own colours (the cells behind it keep the
+  // screen's black, as a PC's would).
+  for (const int r : {row, row + 1}) {
+    for (int column = 1; column <= static_cast<int>(shown->RowText(r).size()); ++column) {
+      const TerminalCell cell = shown->At(r, column);
+      EXPECT_TRUE(cell.fg == -1 && cell.bg == -1 && !cell.blink && !cell.bold)
+          << "row " << r << ", column " << column << ": not the terminal's own colours";
+    }
+  }
+  // A key typed during the report's short pause is dropped: again until
+  // the wait takes one.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (tmux.Run("capture-pane -p -t 0").find("status ") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    tmux.Run("send-keys -t 0 q");
+    ::usleep(200'000);
+  }
+  EXPECT_TRUE(tmux.WaitForText("status 1")) << tmux.Run("capture-pane -p -t 0");
+  EXPECT_TRUE(SameFiles(test_support::DirectoryBytes(place.game().path), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CauseInTmuxTest, testing::ValuesIn(kCausesInTmux),
+                         [](const testing::TestParamInfo<CauseInTmux>& info) { return info.param.name; });
+
+// --- The report's key wait without anybody at the terminal -----------------
+
+// A board started at boot inside screen or tmux, nobody at its terminal:
+// KAVRO's report waits for a key for no longer than its half minute, then
+// the run ends with status 1 and the terminal as it was, so that the
+// start-up script's next line runs. KAVROCFG, which a person is using,
+// waits for its key whatever the time. Both on a clock that runs twenty
+// times as fast (libfaketime), so that the half minute passes in 1.5 s.
+TEST(ReportKeyWaitTest, ThePostersEndsByItselfAndKavrocfgsWaitsForItsKey) {
+  const std::optional<std::string> library = FakeTimeLibrary();
+  if (!library) SKIP_CASE("libfaketime (Debian package faketime) is not installed");
+  constexpr int kSpeed = 20;
+  constexpr auto kBound = std::chrono::milliseconds(30'000 / kSpeed);
+  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+  const std::vector<std::string> fast = {"LD_PRELOAD=" + *library, "FAKETIME=+0 x" + std::to_string(kSpeed),
+                                         asanOptions};
+  for (const Program program : {Program::kPoster, Program::kConfig}) {
+    SCOPED_TRACE(ModuleName(program));
+    FaultPlace place;
+    if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
+    const Game& game = place.game();
+    PosterFiles(game);
+    ConfigFiles(game);
+    // Neither can open its chance.
+    ::unlink(game.Of("Kavro3.dat").c_str());
+    game.Directory("Kavro3.dat");
+    PtySession s(NotingModes(place.scratch(), place.Command(program)), {.directory = game.path, .env = fast});
+    ASSERT_TRUE(s.WaitForText("Hit any key to return to system")) << s.screen().Text();
+    const auto asked = std::chrono::steady_clock::now();
+    if (program == Program::kPoster) {
+      ASSERT_TRUE(s.WaitForExit(kBound * 4)) << "still waiting after twice its bound";
+      const auto waited = std::chrono::steady_clock::now() - asked;
+      EXPECT_GE(waited, kBound * 3 / 4) << "ended without waiting";
+    } else {
+      EXPECT_FALSE(s.WaitForExit(kBound * 2)) << "KAVROCFG gave up its wait for a key";
+      ASSERT_TRUE(s.WaitForInputWait()) << "not waiting for a key, without a bound";
+      s.Send("q");
+      ASSERT_TRUE(s.WaitForExit());
+    }
+    EXPECT_EQ(s.exitCode(), 1);
+    EXPECT_EQ(ForeignTerminalOutput(s.output()), "");
+    ExpectModesRestored(s, place.scratch());
+  }
+}
 
 // --- Ways out at every kind of prompt --------------------------------------
 

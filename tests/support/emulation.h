@@ -34,6 +34,10 @@ inline constexpr NotUnderEmulation kNotUnderEmulation[] = {
      "use the converter modules (glibc's static dlopen of one crashes on ARM): there is no system converter "
      "to compare with, and the programs take their own tables (common/terminal/locale_charset.h); the "
      "x86-64 and arm64 builds compare them"},
+    {"a preloaded shim in a static program",
+     "the 32-bit build is linked statically (cmake/arm-linux-gnueabi.cmake), so no library can be preloaded "
+     "into its programs to fail their writes: the shim's failures reach the x86-64 and arm64 programs, and "
+     "what the news entry's write does after a failure is unit-tested on every build"},
 };
 
 // Why a case cannot run under emulation for this reason, or nullptr when

@@ -64,7 +64,9 @@ class FakeClock : public Clock {
   void SleepUntilMicros(std::int64_t when) override {
     if (when > now) now = when;
   }
+  std::string LocalDateAndTime() override { return date; }
   std::int64_t now = 1'000'000;
+  std::string date = "2026-01-01 12:00:00";
 };
 
 class RecordingDisplay : public Display {

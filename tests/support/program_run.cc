@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 extern char** environ;
 
@@ -28,14 +30,39 @@ void CloseFd(int& fd) {
 // One program started, with the test's ends of its pipes.
 struct Child {
   pid_t pid = -1;
-  int in = -1;   // to its standard input; -1 once that has ended
-  int out = -1;  // from its standard output; -1 once that has ended
-  int err = -1;  // from its standard error; -1 once that has ended
+  int in = -1;          // to its standard input; -1 once that has ended
+  int out = -1;         // from its standard output; -1 once that has ended
+  int err = -1;         // from its standard error; -1 once that has ended
+  int joinedFile = -1;  // Streams::kJoinedFile: the file both streams append to
   std::string_view input;
   bool reaped = false;
   int status = 0;
   RedirectedRun run;
 };
+
+// The file that both streams of a kJoinedFile run append to: unnamed, in
+// the temporary directory, read back once the run is over.
+int JoinedFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string directory = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  // As `>>` opens it.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+  return fd;
+}
+
+// The output's two ends for the streams: a pipe, or for kJoinedSocket a
+// connected pair of Unix stream sockets.
+bool OutputEnds(Streams streams, int ends[2]) {
+  if (streams != Streams::kJoinedSocket) return ::pipe2(ends, O_CLOEXEC) == 0;
+  return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+}
+
+bool Joined(Streams streams) {
+  return streams == Streams::kJoinedFile || streams == Streams::kJoinedPipe ||
+         streams == Streams::kJoinedSocket;
+}
 
 // Forks the program. With a gate, the child waits until every end of it
 // that can write has closed.
@@ -44,7 +71,7 @@ Child Start(const std::vector<std::string>& argv, const std::string& directory, 
   Child child;
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return child;
-  if (::pipe2(out, O_CLOEXEC) != 0) {
+  if (!OutputEnds(streams, out)) {
     ::close(in[0]);
     ::close(in[1]);
     return child;
@@ -54,6 +81,16 @@ Child Start(const std::vector<std::string>& argv, const std::string& directory, 
     return child;
   }
   if (streams == Streams::kOutputGone) CloseFd(out[0]);
+  if (streams == Streams::kJoinedFile) {
+    child.joinedFile = JoinedFile();
+    if (child.joinedFile < 0) {
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      return child;
+    }
+    ::dup2(child.joinedFile, out[1]);  // the child's both streams: the file
+    ::fcntl(out[1], F_SETFD, FD_CLOEXEC);
+    CloseFd(out[0]);
+  }
   child.pid = ::fork();
   if (child.pid == 0) {
     if (gate != nullptr) {
@@ -65,7 +102,9 @@ Child Start(const std::vector<std::string>& argv, const std::string& directory, 
     ::setsid();  // no controlling terminal: nothing reaches the test's own
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
+    ::dup2(Joined(streams) ? out[1] : err[1], STDERR_FILENO);
+    // A journal reads the service's stream, and never writes to it.
+    if (streams == Streams::kJoinedSocket) ::shutdown(STDOUT_FILENO, SHUT_RD);
     if (streams == Streams::kInputClosed) ::close(STDIN_FILENO);
     if (streams == Streams::kOutputClosed) ::close(STDOUT_FILENO);
     ExecProgram(argv, directory, env);
@@ -76,6 +115,7 @@ Child Start(const std::vector<std::string>& argv, const std::string& directory, 
   child.in = in[1];
   child.out = out[0];
   child.err = err[0];
+  if (Joined(streams)) CloseFd(child.err);
   child.input = input;
   if (child.pid < 0) {
     CloseFd(child.in);
@@ -85,7 +125,7 @@ Child Start(const std::vector<std::string>& argv, const std::string& directory, 
   }
   SetNonBlocking(child.in);
   if (child.out >= 0) SetNonBlocking(child.out);
-  SetNonBlocking(child.err);
+  if (child.err >= 0) SetNonBlocking(child.err);
   if (input.empty()) CloseFd(child.in);
   return child;
 }
@@ -128,6 +168,13 @@ void Finish(std::vector<Child>& children, Clock::time_point deadline, const RunW
     CloseFd(c.in);
     CloseFd(c.out);
     CloseFd(c.err);
+    if (c.joinedFile >= 0) {
+      char buffer[4096];
+      ssize_t n;
+      for (off_t at = 0; (n = ::pread(c.joinedFile, buffer, sizeof buffer, at)) > 0; at += n)
+        c.run.output.append(buffer, static_cast<size_t>(n));
+      CloseFd(c.joinedFile);
+    }
     if (c.pid < 0) continue;
     if (!c.reaped) {
       ::kill(c.pid, SIGKILL);

@@ -40,11 +40,16 @@ enum class Streams {
   kOutputGone,    // output into a pipe that nobody reads any more
   kOutputClosed,  // standard output closed (`>&-`)
   kInputClosed,   // standard input closed (`<&-`)
+  // Standard output and error one place, as `2>&1` leaves them (input as
+  // kPiped; output holds what both got):
+  kJoinedFile,    // a file that is appended to, as `>>log 2>&1`
+  kJoinedPipe,    // one pipe, as `2>&1 | logger`
+  kJoinedSocket,  // a Unix stream socket whose reading side is shut, as a systemd journal's
 };
 
 struct RedirectedRun {
-  std::string output;  // all of standard output
-  std::string errors;  // all of standard error
+  std::string output;  // all of standard output (and of standard error, joined to it)
+  std::string errors;  // all of standard error, where it has a pipe of its own
   bool finished = false;
   int exitCode = -1;  // -1 when a signal ended it or it did not finish
   int termSignal = 0;

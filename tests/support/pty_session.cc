@@ -195,7 +195,7 @@ bool PtySession::WaitForExit(Millis timeout) {
 }
 
 // /proc/PID/syscall names the call and its arguments while it sleeps.
-bool BlockedOnInput(pid_t pid) {
+bool BlockedOnInput(pid_t pid, bool timedToo) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
   std::string line;
   if (!std::getline(file, line)) return false;
@@ -203,16 +203,20 @@ bool BlockedOnInput(pid_t pid) {
   long number = -1;
   std::string a1, a2, a3;
   if (!(fields >> number >> a1 >> a2 >> a3)) return false;  // "running"
-  if (number == test_support::kPollCall) return a3 == "0xffffffffffffffff";
-  if (number == test_support::kPpollCall) return a3 == "0x0";
+  if (number == test_support::kPollCall) return timedToo || a3 == "0xffffffffffffffff";
+  if (number == test_support::kPpollCall) return timedToo || a3 == "0x0";
   if (number == test_support::kReadCall) return a1 == "0x0";
   return false;
 }
 
-bool PtySession::WaitForInputWait(Millis timeout) {
+bool PtySession::WaitForInputWait(Millis timeout) { return WaitForBlockedInput(false, timeout); }
+
+bool PtySession::WaitForKeyWait(Millis timeout) { return WaitForBlockedInput(true, timeout); }
+
+bool PtySession::WaitForBlockedInput(bool timedToo, Millis timeout) {
   return WaitFor(
       [&] {
-        if (Reap() || !BlockedOnInput(pid_)) return false;
+        if (Reap() || !BlockedOnInput(pid_, timedToo)) return false;
         Pump();  // the program wrote all before it blocked; take the rest
         return true;
       },

@@ -113,6 +113,9 @@ class PtySession {
   // Until the program blocks reading its input with no timeout, that is
   // waits for a key, and everything it wrote before is on the screen.
   bool WaitForInputWait(Millis timeout = kDefaultTimeout);
+  // The same for a wait for a key that may end by itself (the poster's
+  // after its failure report): reading its input with a timeout or none.
+  bool WaitForKeyWait(Millis timeout = kDefaultTimeout);
   bool WaitForExit(Millis timeout = kDefaultTimeout);
 
   bool exited() const { return exited_; }
@@ -143,6 +146,7 @@ class PtySession {
  private:
   bool Reap();
   bool WaitFor(const std::function<bool()>& done, Millis timeout);
+  bool WaitForBlockedInput(bool timedToo, Millis timeout);
 
   TerminalScreen screen_;
   CursorLook cursorBefore_;
@@ -157,7 +161,8 @@ class PtySession {
 
 // Whether the process sleeps reading its input with no timeout, that is
 // waits for a key (on Linux, from /proc/PID/syscall): poll() or ppoll()
-// without a timeout, or read() of standard input.
-bool BlockedOnInput(pid_t pid);
+// without a timeout, or read() of standard input; with timedToo, poll()
+// and ppoll() with a timeout as well.
+bool BlockedOnInput(pid_t pid, bool timedToo = false);
 
 #endif  // KAVRO_TESTS_SUPPORT_PTY_SESSION_H_

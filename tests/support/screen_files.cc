@@ -54,6 +54,14 @@ bool ColorOf(char c, TextColor& color) {
   return true;
 }
 
+// A line of cells between bars, indented to the row's bar: its colours,
+// or its backgrounds.
+bool IsCellLine(const std::string& line) {
+  const std::size_t open = line.find('|');
+  return open != std::string::npos && line.find_first_not_of(' ') == open && line.rfind('|') != open &&
+         line.rfind('|') + 1 == line.size();
+}
+
 }  // namespace
 
 bool ScreenFile::Row::Tagged(std::string_view tag) const {
@@ -63,11 +71,14 @@ bool ScreenFile::Row::Tagged(std::string_view tag) const {
 }
 
 ScreenFile::ScreenFile(std::string_view name, std::string_view content) {
-  std::istringstream in{std::string(content)};
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
-    ++lineNumber;
+  std::vector<std::string> lines;
+  {
+    std::istringstream in{std::string(content)};
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    const std::string& line = lines[at];
+    int lineNumber = static_cast<int>(at) + 1;
     if (line.empty() || line[0] == '#') continue;
     if (line.starts_with("slot ")) {
       std::istringstream words(line.substr(5));
@@ -92,14 +103,13 @@ ScreenFile::ScreenFile(std::string_view name, std::string_view content) {
       Refuse(name, lineNumber, "a character that code page 437 has no glyph for");
     std::istringstream tags(line.substr(close + 1));
     for (std::string tag; tags >> tag;) row.tags.push_back(tag);
-    std::string colors;
     ++lineNumber;
-    if (!std::getline(in, colors)) Refuse(name, lineNumber, "a row without its colours");
+    if (++at == lines.size()) Refuse(name, lineNumber, "a row without its colours");
+    const std::string& colors = lines[at];
+    if (!IsCellLine(colors))
+      Refuse(name, lineNumber, "the colours stand between bars on the line after their row");
     const std::size_t colorsOpen = colors.find('|');
     const std::size_t colorsClose = colors.rfind('|');
-    if (colorsOpen == std::string::npos || colorsOpen == colorsClose ||
-        colors.find_first_not_of(' ') != colorsOpen || colorsClose + 1 != colors.size())
-      Refuse(name, lineNumber, "the colours stand between bars on the line after their row");
     for (std::size_t i = colorsOpen + 1; i < colorsClose; ++i) {
       TextColor color = 0;
       if (!ColorOf(colors[i], color)) Refuse(name, lineNumber, "a colour is 0-9 or a-v");
@@ -107,6 +117,18 @@ ScreenFile::ScreenFile(std::string_view name, std::string_view content) {
     }
     if (row.colors.size() != row.text.size())
       Refuse(name, lineNumber, "one colour for each cell of the row's text, no more, no fewer");
+    if (at + 1 < lines.size() && IsCellLine(lines[at + 1])) {
+      ++lineNumber;
+      const std::string& backgrounds = lines[++at];
+      for (std::size_t i = backgrounds.find('|') + 1; i + 1 < backgrounds.size(); ++i) {
+        const char b = backgrounds[i];
+        if (b != ' ' && (b < '0' || b > '7'))
+          Refuse(name, lineNumber, "a background is 0-7, or a blank for black");
+        row.backgrounds.push_back(b == ' ' ? 0 : static_cast<BackgroundColor>(b - '0'));
+      }
+      if (row.backgrounds.size() != row.text.size())
+        Refuse(name, lineNumber, "one background for each cell of the row's text, no more, no fewer");
+    }
     if (!rows_.empty() && row.number <= rows_.back().number)
       Refuse(name, lineNumber, "rows in the order of their numbers");
     if (row.text.size() > static_cast<std::size_t>(kScreenColumns))
@@ -161,10 +183,10 @@ const ScreenFile::Slot& ScreenFile::SlotNamed(std::string_view name) const {
 void ScreenFile::Fill(Screen& screen, std::string_view name, std::string_view text, int rowsDown) const {
   const Slot& slot = SlotNamed(name);
   // The sample's colour, or the slot's where no sample stands.
-  std::optional<TextColor> color = slot.color;
+  std::optional<CellColor> color = slot.color;
   for (const Row& sample : rows_) {
     if (sample.number == slot.row && static_cast<int>(sample.text.size()) >= slot.column)
-      color = sample.colors[slot.column - 1];
+      color = sample.ColorAt(slot.column);
   }
   if (!color) {
     std::fprintf(stderr, "slot %s has neither a sample nor a colour\n", slot.name.c_str());
@@ -179,9 +201,15 @@ void ScreenFile::Fill(Screen& screen, std::string_view name, std::string_view te
   }
 }
 
+CellColor ScreenFile::Row::ColorAt(int column) const {
+  const std::size_t i = static_cast<std::size_t>(column - 1);
+  return WithBackground(colors[i], backgrounds.empty() ? 0 : backgrounds[i]);
+}
+
 void PutRow(Screen& screen, int row, const ScreenFile::Row& from) {
   for (std::size_t i = 0; i < from.text.size(); ++i) {
-    screen.At(row, static_cast<int>(i) + 1) = Cell{static_cast<std::uint8_t>(from.text[i]), from.colors[i]};
+    const int column = static_cast<int>(i) + 1;
+    screen.At(row, column) = Cell{static_cast<std::uint8_t>(from.text[i]), from.ColorAt(column)};
   }
 }
 

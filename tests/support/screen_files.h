@@ -21,14 +21,17 @@ class ScreenFile {
     int number = 0;
     std::string text;  // code page 437 bytes
     std::vector<TextColor> colors;
+    std::vector<BackgroundColor> backgrounds;  // none: black throughout
     std::vector<std::string> tags;
     bool Tagged(std::string_view tag) const;
+    // A cell's colour and background, from 1.
+    CellColor ColorAt(int column) const;
   };
   struct Slot {
     std::string name;
     int row = 0;
     int column = 0;
-    std::optional<TextColor> color;  // for a slot without a sample
+    std::optional<CellColor> color;  // for a slot without a sample
   };
 
   // tests/screens/<name>.screen.

@@ -9,6 +9,7 @@ extern "C" {
 #include <utility>
 
 #include "common/console/cp437.h"
+#include "tests/support/utf8.h"
 
 struct TerminalScreen::VTermHandle {
   VTerm* vt = nullptr;
@@ -26,12 +27,6 @@ int ColorIndex(const VTermColor& color, bool background) {
   if (background ? VTERM_COLOR_IS_DEFAULT_BG(&color) : VTERM_COLOR_IS_DEFAULT_FG(&color)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
   return -2;  // a direct colour: never what our programs send
-}
-
-std::string Utf8(char32_t ch) {
-  std::string s;
-  AppendUtf8(s, ch);
-  return s;
 }
 
 }  // namespace
@@ -191,17 +186,18 @@ int AnsiIndexOfPcColor(TextColor color) {
   return kAnsiOfPc[base & 7] + (base & 8);
 }
 
-std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model) {
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int lastRow) {
   std::string report;
   int mismatches = 0;
-  const int rows = std::min(kTextRows, terminal.rows());
+  const int rows = std::min({lastRow, kTextRows, terminal.rows()});
   const int columns = std::min(kScreenColumns, terminal.columns());
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
       const Cell& want = model.At(r, c);
       const TerminalCell got = terminal.At(r, c);
       const char32_t glyph = Cp437Glyph(want.ch);
-      bool same = got.ch == glyph && got.bg == 0 && !got.bold && !got.underline && !got.reverse;
+      bool same = got.ch == glyph && got.bg == AnsiIndexOfPcColor(Background(want.color)) && !got.bold &&
+                  !got.underline && !got.reverse;
       if (glyph != U' ')
         same = same && got.fg == AnsiIndexOfPcColor(want.color) && got.blink == IsBlinking(want.color);
       if (same) continue;
@@ -238,15 +234,31 @@ bool PaintsTheWholeTextArea(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// The cell, when it is no space on black: what it shows instead.
+std::string Stale(const TerminalScreen& terminal, int r, int c) {
+  const TerminalCell cell = terminal.At(r, c);
+  if (cell.ch == U' ' && cell.bg == 0 && !cell.blink) return "";
+  return "row " + std::to_string(r) + " column " + std::to_string(c) + " shows " + Utf8(cell.ch) +
+         " on background " + std::to_string(cell.bg);
+}
+
+}  // namespace
+
 std::string StaleBeyondTheScreen(const TerminalScreen& terminal) {
   for (int r = 1; r <= terminal.rows(); ++r) {
     for (int c = r <= kScreenRows ? kScreenColumns + 1 : 1; c <= terminal.columns(); ++c) {
-      const TerminalCell cell = terminal.At(r, c);
-      if (cell.ch != U' ' || cell.bg != 0 || cell.blink) {
-        return "row " + std::to_string(r) + " column " + std::to_string(c) + " shows " + Utf8(cell.ch) +
-               " on background " + std::to_string(cell.bg);
-      }
+      if (std::string stale = Stale(terminal, r, c); !stale.empty()) return stale;
     }
+  }
+  return "";
+}
+
+std::string StaleInRow25(const TerminalScreen& terminal) {
+  if (terminal.rows() < kScreenRows) return "";
+  for (int c = 1; c <= std::min(kScreenColumns, terminal.columns()); ++c) {
+    if (std::string stale = Stale(terminal, kScreenRows, c); !stale.empty()) return stale;
   }
   return "";
 }

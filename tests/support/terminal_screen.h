@@ -111,10 +111,12 @@ int AnsiIndexOfPcColor(TextColor color);
 
 // Whether the terminal shows the model's text area (rows 1-24, clipped to
 // the terminal's size): each cell's code page 437 glyph in its colour,
-// blinking as the model says, on a black background. A blank cell only
-// has to be a blank on black, since its foreground cannot be seen. Returns
-// the empty string when it does, else the first mismatching cells.
-std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model);
+// blinking as the model says, on its background. A blank cell only has to
+// be a blank on its background, since its foreground cannot be seen.
+// Returns the empty string when it does, else the first mismatching cells.
+// With `rows`, only the rows 1 to that one (what a program wrote below its
+// screen once it had left it is in the terminal's own colours).
+std::string CompareWithModel(const TerminalScreen& terminal, const Screen& model, int rows = kTextRows);
 
 // Whether the bytes paint every cell of rows 1-24 of an 80x25 terminal,
 // written or erased, as a repaint of the whole screen does: fed to a
@@ -127,5 +129,10 @@ bool PaintsTheWholeTextArea(std::string_view bytes);
 // black, as the PC shows nothing there. Empty when they are, else the first
 // that is not.
 std::string StaleBeyondTheScreen(const TerminalScreen& terminal);
+
+// The same for row 25 of the screen, its 80 columns (those the terminal
+// has): empty when they are spaces on black (not the terminal's own
+// background, nor blinking), else the first that is not.
+std::string StaleInRow25(const TerminalScreen& terminal);
 
 #endif  // KAVRO_TESTS_SUPPORT_TERMINAL_SCREEN_H_

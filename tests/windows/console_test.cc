@@ -14,6 +14,7 @@
 #include "common/files/windows/file_lock.h"
 #include "tests/support/expected_menu.h"
 #include "tests/support/expected_poster.h"
+#include "tests/support/expected_preview.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
@@ -240,6 +241,50 @@ TEST_F(ConsoleProgramTest, ThePostersBlinkingTextBlinksWhileItWaitsForALock) {
   ExpectGivenBack(run);
 }
 
+// The preview in the console: every code of the game's table in its colours
+// and backgrounds, cell by cell, from the console's attributes; the
+// warnings below the screen; status 0; the console given back.
+TEST_F(ConsoleProgramTest, ThePreviewShowsTheGamesColoursInTheConsole) {
+  SetFileBytes("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  ConsoleRun::Options options;
+  options.argument = "--preview";
+  ConsoleRun run(KAVRO_BINARY, dir_.path(), options);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0u);
+  const int last = preview_test::LastPreviewRow();
+  Screen shown = run.ReadScreen();
+  EXPECT_TRUE(shown.RowText(last + 1).starts_with("KAVRO: message A, column 10: warning:"))
+      << shown.RowText(last + 1);
+  for (int row = last + 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) shown.At(row, column) = Cell{};
+  }
+  EXPECT_TRUE(SameScreen(shown, preview_test::ExpectedPreview()));
+  ExpectGivenBack(run);
+}
+
+// A run in the console says what it did on the row below its screen, in
+// the console's own colours, as it does into a log: here the number drawn
+// against a chance of 10, or the message posted into lognow.txt.
+TEST_F(ConsoleProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
+  SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(10, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "");  // there already: the run makes no file to name
+  ConsoleRun run(KAVRO_BINARY, dir_.path());
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0u);
+  const std::string label = "The Random Number was: ";
+  const std::string number = run.Row(4).substr(label.size());  // " 6", or " 10" on a hit
+  const bool hit = number == " 10";
+  const int below = poster_test::LastPosterRow(hit) + 1;
+  if (hit) {
+    EXPECT_TRUE(run.Row(below).starts_with("KAVRO: posted message ")) << run.Row(below);
+  } else {
+    EXPECT_EQ(run.Row(below), "KAVRO: drew" + number + " against a chance of 10: nothing posted");
+    EXPECT_EQ(run.Cursor().row, below + 1) << "the line ended";
+  }
+  ExpectGivenBack(run);
+}
+
 // Answers piped in while the screen is the console's: the screen shows,
 // the answers are stored, no key is waited for.
 TEST_F(ConsoleProgramTest, PipedAnswersWithTheScreenInTheConsole) {
@@ -284,7 +329,7 @@ TEST_F(ConsoleProgramTest, CtrlCInTheConsolesLineModeEndsTheProgramAtOnce) {
   if (!ended) run.Type("\r");  // what a wait for Enter would need
   ASSERT_TRUE(ended) << "Ctrl+C waited for Enter";
   EXPECT_EQ(run.ExitCode(), 0u);
-  EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\n\n? *Break*\n")) << run.Output();
+  EXPECT_TRUE(run.Output().ends_with("Enter new Message now!\r\n\r\n? *Break*\r\n")) << run.Output();
   EXPECT_EQ(FirstText("KAVRO.DAT"), "Old");
 }
 

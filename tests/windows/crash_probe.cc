@@ -13,7 +13,8 @@ int wmain(int argc, wchar_t** argv) {
   // The probe takes its own argument; RunProgram is given none.
   const bool crash = argc > 1 && std::wcscmp(argv[1], L"crash") == 0;
   const wchar_t* const programOnly[] = {argv[0]};
-  return RunProgram("PROBE", 1, programOnly, [crash](TextConsole& console) {
+  static constexpr ProgramDescription kProbe = {.name = "PROBE", .moduleName = "PROBE", .showsCursor = true};
+  return RunProgram(kProbe, 1, programOnly, [crash](TextConsole& console, const CommandLine&) {
     console.ClearScreen();
     console.SetColor(14);
     console.WriteLine("about to fail");

@@ -14,6 +14,7 @@
 
 #include "common/files/windows/file_lock.h"
 #include "tests/support/expected_menu.h"
+#include "tests/support/expected_preview.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
@@ -42,26 +43,22 @@ class WindowsProgramTest : public testing::Test {
 const std::string kMessages =
     TextRecords(std::vector<std::string>(7, "`%Big news`2 today"), Layout::kLastEndsFile);
 
-// The output of a posting run that hit: the poster's screen as rows, then,
-// where it made files (`made`), the line that names them, and its last line
-// "KAVRO: posted message X to FILE in DIRECTORY" naming the file as the
-// disk names it (and the directory, where one is given).
+// The output of a posting run that hit: the poster's screen as rows, then
+// its last line "KAVRO: posted message X to FILE in DIRECTORY" naming the
+// file as the disk names it (and the directory, where one is given), and
+// first the files the run made (`made`), "KAVRO: created MADE and posted".
 testing::AssertionResult ShowsAPostInto(const std::string& output, const std::string& file,
                                         const std::string& directory = "", const std::string& made = "") {
   std::vector<std::string> lines = Lines(output);
   if (lines.empty()) return testing::AssertionFailure() << "no output";
   const std::string outcome = lines.back();
   lines.pop_back();
-  if (!made.empty()) {
-    if (lines.empty() || lines.back() != "KAVRO: created " + made + " in " + directory) {
-      return testing::AssertionFailure() << "no line for the files made, " << made << ":\n" << output;
-    }
-    lines.pop_back();
-  }
   if (lines != PosterLines(true))
     return testing::AssertionFailure() << "not the poster's screen:\n" << output;
   const std::string to = " to " + file + " in ";
-  if (!outcome.starts_with("KAVRO: posted message ") || outcome.find(to) != 23 ||
+  const std::string posted =
+      "KAVRO: " + (made.empty() ? "" : "created " + made + " and ") + "posted message ";
+  if (!outcome.starts_with(posted) || outcome.find(to) != posted.size() + 1 ||
       (!directory.empty() && !outcome.ends_with(to + directory))) {
     return testing::AssertionFailure() << "last line: " << outcome;
   }
@@ -186,7 +183,7 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--version", dir_.path(), "");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(run.output, std::string("KAVRO ") + KAVRO_VERSION_TEXT + "\n");
+  EXPECT_EQ(run.output, std::string("KAVRO ") + KAVRO_VERSION_TEXT + "\r\n");
   run = RunRedirectedWith(KAVROCFG_BINARY, "--help", dir_.path(), "");
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.output.starts_with("Usage: KAVROCFG [GAME-DIRECTORY]")) << run.output;
@@ -210,11 +207,11 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
     const char* arguments;
     const char* error;
   } mistakes[] = {
-      {"/post", "KAVRO: /post: unknown option (KAVRO /? tells the usage)\n"},
-      {"/version", "KAVRO: /version: unknown option (KAVRO /? tells the usage)\n"},
-      {"--post /dry-run", "KAVRO: /dry-run: unknown option (KAVRO /? tells the usage)\n"},
-      {"--bogus", "KAVRO: --bogus: unknown option (KAVRO /? tells the usage)\n"},
-      {"/BBS/LORD", "KAVRO: /BBS/LORD: No such directory\n"},
+      {"/post", "KAVRO: /post: unknown option (KAVRO /? tells the usage)\r\n"},
+      {"/version", "KAVRO: /version: unknown option (KAVRO /? tells the usage)\r\n"},
+      {"--post /dry-run", "KAVRO: /dry-run: unknown option (KAVRO /? tells the usage)\r\n"},
+      {"--bogus", "KAVRO: --bogus: unknown option (KAVRO /? tells the usage)\r\n"},
+      {"/BBS/LORD", "KAVRO: /BBS/LORD: No such directory\r\n"},
   };
   for (const auto& mistake : mistakes) {
     SCOPED_TRACE(mistake.arguments);
@@ -232,6 +229,26 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   EXPECT_EQ(FileBytes("LORD/Kavro3.dat"), "");
 }
 
+// The preview into a pipe: the entries as lines with the codes taken out,
+// each glyph in UTF-8, then the warnings; status 0; nothing changed, the
+// news file not even opened while another program holds it unshared.
+TEST_F(WindowsProgramTest, ThePreviewIsPlainLinesAndChangesNothing) {
+  SetFileBytes("KAVRO.DAT", TextRecords(preview_test::EveryCodeMessages(), Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "Old news\r\n\x1A");
+  const Files before = DirectoryBytes();
+  const HANDLE other =
+      ::CreateFileW(L"lognow.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const WindowsRun run = RunRedirectedWith(KAVRO_BINARY, "--preview", dir_.path(), "");
+  ::CloseHandle(other);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.errors;
+  std::vector<std::string> want = preview_test::PreviewLines();
+  for (const std::string& line : preview_test::PreviewWarnings()) want.push_back(line);
+  EXPECT_EQ(Lines(run.output), want) << run.output;
+  EXPECT_EQ(DirectoryBytes(), before);
+}
+
 // /? is how Windows users ask for help: the help as --help prints it,
 // status 0, nothing touched, from either program and wherever it stands.
 TEST_F(WindowsProgramTest, SlashQuestionMarkPrintsTheHelp) {
@@ -240,11 +257,11 @@ TEST_F(WindowsProgramTest, SlashQuestionMarkPrintsTheHelp) {
     const WindowsRun help = RunRedirectedWith(program, "--help", dir_.path(), "");
     ASSERT_TRUE(help.finished);
     ASSERT_TRUE(help.output.starts_with("Usage: ")) << help.output;
-    EXPECT_NE(help.output.find(" /? | -h | --help | --version\n"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find(" /? | -h | --help | --version\r\n"), std::string::npos) << help.output;
     // The README's steps copy only the programs out of the ZIP's folder,
     // where the manual stays.
-    EXPECT_TRUE(help.output.ends_with("\nThe sysop's manual, KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER
-                                      ", the folder the\nZIP unpacks), tells the rest.\n"))
+    EXPECT_TRUE(help.output.ends_with("\r\nThe sysop's manual, KAVRO.DOC (in " KAVRO_WINDOWS_ZIP_FOLDER
+                                      ", the folder the\r\nZIP unpacks), tells the rest.\r\n"))
         << help.output;
     for (const char* arguments : {"/?", "/? --bogus", "\"C:\\BBS\\LORD\" /?"}) {
       SCOPED_TRACE(arguments);
@@ -294,7 +311,7 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
       RunRedirectedWith(KAVRO_BINARY, "\"" + missing + "\"", dir_.path(), "", Redirection::kOnePipe);
   ASSERT_TRUE(refused.finished);
   EXPECT_EQ(refused.exitCode, 2u);
-  EXPECT_EQ(refused.output, "KAVRO: " + missing + ": No such directory\n");
+  EXPECT_EQ(refused.output, "KAVRO: " + missing + ": No such directory\r\n");
   EXPECT_EQ(DirectoryBytes(), (Files{{Utf8(name), "<dir>"}}));
 }
 
@@ -317,7 +334,7 @@ TEST_F(WindowsProgramTest, ANamedFolderThatIsNoneIsAUsageErrorShownEscaped) {
         RunRedirectedWith(KAVRO_BINARY, "\"" + c.argument + "\"", dir_.path(), "", Redirection::kOnePipe);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2u);
-    EXPECT_EQ(run.output, "KAVRO: " + c.said + "\n");
+    EXPECT_EQ(run.output, "KAVRO: " + c.said + "\r\n");
     EXPECT_EQ(DirectoryBytes(), (Files{{"file.txt", "not a folder"}}));
   }
 }
@@ -363,7 +380,7 @@ TEST_F(WindowsProgramTest, AnAnswersFileIsTakenAsItsEncodingSays) {
     EXPECT_EQ(run.exitCode, c.stored ? 0u : 1u) << run.output;
     EXPECT_EQ(FileBytes("KAVRO.DAT"), c.stored ? TextRecord(*c.stored) : "");
     if (!c.stored) {
-      EXPECT_TRUE(run.output.ends_with("\n" + c.error + "\n")) << run.output;
+      EXPECT_TRUE(run.output.ends_with("\r\n" + c.error + "\r\n")) << run.output;
     }
   }
 }
@@ -393,7 +410,7 @@ TEST_F(WindowsProgramTest, APipedLineThatCannotBeTakenEndsTheRunWithItsLine) {
     const WindowsRun run = RunRedirected(KAVROCFG_BINARY, game.path(), c.answers);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(run.errors, "KAVROCFG: " + c.error + "\n");
+    EXPECT_EQ(run.errors, "KAVROCFG: " + c.error + "\r\n");
     EXPECT_EQ(DirectoryBytes(),
               (Files{{"KAVRO.DAT", c.first ? std::string(128, '\0') + TextRecord("First") : ""},
                      {"Kavro2.Dat", TextRecord("JUICY!!")},
@@ -471,27 +488,35 @@ TEST_F(WindowsProgramTest, ADamagedRecordIsReportedAndNothingIsWritten) {
   // Standard error, a pipe of its own, learns which record is damaged.
   EXPECT_EQ(WithoutAddress(run.errors),
             "KAVROCFG: KAVRO.DAT: record 1 gives a length of 200, above 126: a damaged record - "
-            "Bad record length in module KAVROCFG at address XXXX:XXXX\n");
+            "Bad record length in module KAVROCFG at address XXXX:XXXX\r\n");
   Files after = before;
   after["Kavro3.dat"] = after["Kavro4.dat"] = "";
+  EXPECT_EQ(DirectoryBytes(), after);
+  ExpectTheFailureInALog(KAVROCFG_BINARY, "", dir_.path(), run);
   EXPECT_EQ(DirectoryBytes(), after);
 }
 
 // A batch file's log that takes both streams (`KAVROCFG > LOG.TXT 2>&1`),
-// or a pipe that does (`KAVROCFG 2>&1 | MORE`), gets the report once: the
-// copy for standard error would land beside it.
-TEST_F(WindowsProgramTest, ALogOfBothStreamsHoldsTheReportOnce) {
+// or a pipe that does (`KAVROCFG 2>&1 | MORE`), gets the failure's one
+// line, which names the file and why, once, in the report's place: the
+// report would stand there twice; in the file with the date and time.
+TEST_F(WindowsProgramTest, ALogOfBothStreamsHoldsTheCauseLineOnce) {
   SetFileBytes("KAVRO.DAT", DamagedTextRecord(200));
   SetFileBytes("Kavro2.Dat", TextRecord("JUICY!!"));
   for (const Redirection redirection : {Redirection::kOneLog, Redirection::kOnePipe}) {
-    SCOPED_TRACE(redirection == Redirection::kOneLog ? "a log file" : "a pipe");
+    const bool file = redirection == Redirection::kOneLog;
+    SCOPED_TRACE(file ? "a log file" : "a pipe");
     const WindowsRun run = RunRedirected(KAVROCFG_BINARY, dir_.path(), "", redirection);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1u);
-    const std::string report = "Bad record length in module KAVROCFG at address ";
-    const std::size_t first = run.output.find(report);
-    ASSERT_NE(first, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find(report, first + 1), std::string::npos) << run.output;
+    EXPECT_TRUE(AllLinesEndInCrLf(run.output)) << run.output;
+    const std::size_t end = run.output.rfind("\r\n", run.output.size() - 3);
+    const std::string last = run.output.substr(end == std::string::npos ? 0 : end + 2);
+    ASSERT_EQ(BeginsWithLogDate(last), file) << run.output;
+    EXPECT_EQ(WithoutAddress(last.substr(file ? kLogDateLength : 0)),
+              "KAVROCFG: KAVRO.DAT: record 1 gives a length of 200, above 126: a damaged record - "
+              "Bad record length in module KAVROCFG at address XXXX:XXXX\r\n");
+    EXPECT_EQ(run.output.find(" in module "), run.output.rfind(" in module ")) << run.output;
   }
 }
 
@@ -502,14 +527,15 @@ TEST_F(WindowsProgramTest, AFileHeldByAnotherProgramIsPermissionDenied) {
   const HANDLE held = ::CreateFileW(L"Kavro3.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const WindowsRun run = RunKavro();
+  ExpectTheFailureInALog(KAVRO_BINARY, "", dir_.path(), run);
   ::CloseHandle(held);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(WithoutAddress(run.output), "\r\nPermission denied in module KAVRO    at address XXXX:XXXX\r\n");
   // The file, then Windows' own words for the sharing violation.
   EXPECT_TRUE(run.errors.starts_with("KAVRO: Kavro3.dat: ")) << run.errors;
-  EXPECT_TRUE(
-      WithoutAddress(run.errors).ends_with(" - Permission denied in module KAVRO    at address XXXX:XXXX\n"))
+  EXPECT_TRUE(WithoutAddress(run.errors)
+                  .ends_with(" - Permission denied in module KAVRO    at address XXXX:XXXX\r\n"))
       << run.errors;
   EXPECT_EQ(DirectoryBytes(), before);
 }
@@ -532,6 +558,7 @@ TEST_F(WindowsProgramTest, ALockHeldLongerThanTheWaitEndsTheRunWithNothingWritte
   const auto start = std::chrono::steady_clock::now();
   const WindowsRun run = RunKavro();
   const auto waited = std::chrono::steady_clock::now() - start;
+  ExpectTheFailureInALog(KAVRO_BINARY, "", dir_.path(), run);
   ::UnlockFileEx(other, 0, 0, kLengthHigh, &range);
   ::CloseHandle(other);
   ASSERT_TRUE(run.finished);

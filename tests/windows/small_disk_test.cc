@@ -66,6 +66,9 @@ TEST_F(FullDiskTest, KavrocfgStoresWhatFitsAndReportsAFullDiskForTheRest) {
   EXPECT_EQ(SplitReport(run.output).report, "\r\nDisk full in module KAVROCFG at address XXXX:XXXX\r\n")
       << run.output;
   EXPECT_EQ(GameFiles(), after);
+  // A log off the full disk, as a batch file may keep one.
+  ExpectTheFailureInALog(KAVROCFG_BINARY, "", dir_->path(), run, "a\r\nHello\r\nx\r\n");
+  EXPECT_EQ(GameFiles(), after);
 }
 
 // The entry runs from the last block of lognow.txt into one the disk does
@@ -91,6 +94,8 @@ TEST_F(FullDiskTest, AnEntryThatRunsIntoANewBlockIsRefusedWhole) {
     shown.resize(poster_test::HitLineRow());
     EXPECT_EQ(report.screen, shown);
     EXPECT_EQ(report.report, "\r\nDisk full in module KAVRO    at address XXXX:XXXX\r\n");
+    EXPECT_EQ(GameFiles(), before);
+    ExpectTheFailureInALog(KAVRO_BINARY, "", dir_->path(), run);
     EXPECT_EQ(GameFiles(), before);
     ::DeleteFileW(L"filler");
   }
@@ -129,6 +134,8 @@ TEST_F(FullDiskTest, AMissingFileThatCannotBeMadeIsTooManyFiles) {
       << run.errors;
   EXPECT_NE(run.errors.find(" (cannot make KAVRO.DAT there) - Too many files"), std::string::npos)
       << run.errors;
+  EXPECT_EQ(DirectoryBytes(), before);
+  ExpectTheFailureInALog(KAVRO_BINARY, "", dir_->path(), run);
   EXPECT_EQ(DirectoryBytes(), before);
 }
 

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/file_bytes.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skip.h"
+#include "tests/support/windows/console_run.h"
 #include "tests/support/windows/plain_output.h"
 #include "tests/support/windows/program_runs.h"
 
@@ -53,10 +57,7 @@ TEST_F(ReadOnlyFileTest, DataFilesAreReadAndTheFirstChangeIsRefused) {
   EXPECT_EQ(run.exitCode, 0u);
   std::vector<std::string> lines = Lines(run.output);
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
-  lines.pop_back();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines.back().starts_with("KAVRO: created lognow.txt in ")) << lines.back();
+  EXPECT_TRUE(lines.back().starts_with("KAVRO: created lognow.txt and posted message ")) << lines.back();
   lines.pop_back();
   EXPECT_EQ(lines, PosterLines(true));
   DirectorySnapshot after = before;
@@ -69,6 +70,10 @@ TEST_F(ReadOnlyFileTest, DataFilesAreReadAndTheFirstChangeIsRefused) {
   EXPECT_EQ(SplitReport(run.output).report,
             "\r\nPath/File access error in module KAVROCFG at address XXXX:XXXX\r\n")
       << run.output;
+  EXPECT_TRUE(run.errors.starts_with("KAVROCFG: Kavro3.dat: ")) << run.errors;
+  EXPECT_NE(run.errors.find(" (opened for reading only) - "), std::string::npos) << run.errors;
+  EXPECT_EQ(DirectoryBytes(), after);
+  ExpectTheFailureInALog(KAVROCFG_BINARY, "", dir_->path(), run, "q\r\n5\r\nx\r\n");
   EXPECT_EQ(DirectoryBytes(), after);
 }
 
@@ -114,7 +119,75 @@ TEST_F(ReadOnlyFileTest, AReadOnlyNewsFileEndsThePosterBeforeTheDraw) {
   shown.pop_back();  // the number is drawn after the news file is open
   EXPECT_EQ(report.screen, shown);
   EXPECT_EQ(report.report, "\r\nPath/File access error in module KAVRO    at address XXXX:XXXX\r\n");
+  EXPECT_TRUE(run.errors.starts_with("KAVRO: lognow.txt: ")) << run.errors;
   EXPECT_EQ(DirectoryBytes(), before);
+  ExpectTheFailureInALog(KAVRO_BINARY, "", dir_->path(), run);
+  EXPECT_EQ(DirectoryBytes(), before);
+}
+
+// In the console, as the account that may not write them: the report as
+// the system draws it, and on the row under it the file and why, in the
+// words of standard error's line without the program's name; then the
+// wait for a key, which ends the run with status 1. KAVRO with a
+// read-only news file; KAVROCFG with data files it may only read, as an
+// administrator's are to the board's account.
+TEST_F(ReadOnlyFileTest, TheConsoleShowsTheCauseUnderTheReport) {
+  const struct {
+    const char* name;
+    const char* program;
+    DirectorySnapshot files;
+    std::vector<const wchar_t*> readOnly;
+    std::string answers;  // typed, each line once its prompt shows
+  } cases[] = {
+      {"KAVRO, a read-only news file",
+       KAVRO_BINARY,
+       {{"KAVRO.DAT", kMessages},
+        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+        {"lognow.txt", "Old news\r\n"}},
+       {L"lognow.txt"},
+       ""},
+      {"KAVROCFG, data files it may only read",
+       KAVROCFG_BINARY,
+       {{"KAVRO.DAT", kMessages},
+        {"Kavro2.Dat", TextRecord("JUICY!!")},
+        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+        {"Kavro4.dat", TextRecord("Sysop")}},
+       {L"KAVRO.DAT", L"Kavro2.Dat", L"Kavro3.dat", L"Kavro4.dat"},
+       "a\r\nHello\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir game;
+    for (const auto& [name, bytes] : c.files) SetFileBytes(name, bytes);
+    for (const wchar_t* name : c.readOnly) MakeReadOnly(name);
+    // The cause as standard error's line gives it, after the program's name.
+    const WindowsRun apart = RunRedirected(c.program, game.path(), c.answers);
+    ASSERT_EQ(apart.exitCode, 1u) << apart.output;
+    const std::size_t name = apart.errors.find(": ");
+    const std::size_t report = apart.errors.find(" - Path/File access error in module ");
+    ASSERT_TRUE(name != std::string::npos && report != std::string::npos) << apart.errors;
+    const std::string cause = apart.errors.substr(name + 2, report - name - 2);
+
+    ConsoleRun run(c.program, game.path());
+    if (!c.answers.empty()) {
+      ASSERT_TRUE(run.WaitForText("Z) Enter your Name."));
+      run.Type("a\r");
+      ASSERT_TRUE(run.WaitForText("Enter new Message now!"));
+      run.Type("Hello\r");
+    }
+    ASSERT_TRUE(run.WaitForText("Hit any key to return to system"));
+    int row = 1;
+    while (row < kScreenRows && !run.Row(row).starts_with("Path/File access error in module ")) ++row;
+    ASSERT_LT(row, kScreenRows) << "no report";
+    EXPECT_EQ(run.Row(row + 1), cause);
+    EXPECT_EQ(run.Row(row + 2), "");
+    EXPECT_EQ(run.Row(row + 3), "Hit any key to return to system");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // past the report's short pause
+    run.Press(VK_SPACE, 0, L' ');
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_EQ(run.ExitCode(), 1u);
+    EXPECT_EQ(DirectoryBytes(), c.files);
+  }
 }
 
 }  // namespace

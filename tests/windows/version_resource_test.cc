@@ -97,7 +97,7 @@ TEST(VersionResource, EachProgramCarriesTheProductItsDescriptionTheVersionAndThe
     // The version that the program itself says.
     const WindowsRun run = RunRedirectedWith(program, "--version", dir.path(), "");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.output, std::string(name) + " " + strings["FileVersion"] + "\n");
+    EXPECT_EQ(run.output, std::string(name) + " " + strings["FileVersion"] + "\r\n");
   }
   EXPECT_NE(descriptions["KAVRO"], descriptions["KAVROCFG"]) << "each program says what it is";
 }

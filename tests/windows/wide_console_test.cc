@@ -2,9 +2,9 @@
 // Windows opens one today (120x30: this suite's launcher makes it so),
 // full of a shell's old lines: while a program runs the whole window is
 // its own, the 80x25 screen in the top-left corner and blank on black
-// right of and below it (row 25 aside, which keeps what it showed); after
-// Ctrl+L, after a resize and at the end as well. Read back cell by cell
-// with ReadConsoleOutputW.
+// right of and below it; after Ctrl+L, after a resize and at the end as
+// well. Row 25 is blank on black from the first screen on and never
+// written after. Read back cell by cell with ReadConsoleOutputW.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -55,13 +55,20 @@ std::string StaleCells(const ConsoleRun& run, int fromRow = 1) {
   return std::to_string(count) + " stale cells:" + stale.str();
 }
 
-// Row 25 keeps the old line it showed, its first 80 columns.
-void ExpectRow25Kept(const ConsoleRun& run) {
+// Row 25's 80 columns are blank on black, the old line's gone.
+void ExpectRow25Blank(const ConsoleRun& run) {
   const auto window = run.ReadWindow();
-  const std::wstring old = ConsoleRun::OldLine(kScreenRows);
   for (int column = 1; column <= kScreenColumns; ++column) {
+    EXPECT_TRUE(Blank(window[kScreenRows - 1][column - 1])) << "row 25, column " << column;
+  }
+}
+
+// Row 25 shows `text` from column 1 as another program wrote it there.
+void ExpectRow25Kept(const ConsoleRun& run, const std::wstring& text) {
+  const auto window = run.ReadWindow();
+  for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
     const CHAR_INFO& cell = window[kScreenRows - 1][column - 1];
-    EXPECT_EQ(cell.Char.UnicodeChar, old[column - 1]) << "row 25, column " << column;
+    EXPECT_EQ(cell.Char.UnicodeChar, text[column - 1]) << "row 25, column " << column;
     EXPECT_EQ(cell.Attributes, ConsoleRun::kOldLineAttributes) << "row 25, column " << column;
   }
 }
@@ -106,7 +113,10 @@ TEST_F(WideConsoleTest, TheWholeWindowIsTheProgramsWhileItRuns) {
   EXPECT_EQ(StaleCells(run), "") << "at the first screen";
   EXPECT_TRUE(SameScreen(TextArea(run.ReadScreen()), config_test::ExpectedMenu(messages_, " 5 ")))
       << "the screen stays top left";
-  ExpectRow25Kept(run);
+  ExpectRow25Blank(run);
+  // Written there by another after the first screen: left as it is.
+  const std::wstring another = L"written by another";
+  run.WriteCells(kScreenRows, 1, another, ConsoleRun::kOldLineAttributes);
 
   // Another program wrote beside and below the screen: Ctrl+L repaints
   // the whole window.
@@ -140,7 +150,7 @@ TEST_F(WideConsoleTest, TheWholeWindowIsTheProgramsWhileItRuns) {
     EXPECT_EQ(last.RowText(row), std::string(kScreenColumns, ' ')) << "row " << row;
   }
   EXPECT_EQ(StaleCells(run), "") << "at the end";
-  ExpectRow25Kept(run);
+  ExpectRow25Kept(run, another);
 }
 
 // The poster, which shows its screen and ends: the same window, blank
@@ -157,7 +167,7 @@ TEST_F(WideConsoleTest, ThePostersWindowIsBlankBesideAndBelowItsScreen) {
   const CursorState cursor = run.Cursor();
   EXPECT_EQ(cursor.column, 1);
   for (int row = cursor.row; row < kScreenRows; ++row) EXPECT_EQ(run.Row(row), "") << "row " << row;
-  ExpectRow25Kept(run);
+  ExpectRow25Blank(run);
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ class Program {
   bool Waiting() const {
     return WaitFor([&] { return BlockedOnInput(pid_); }, 10s);
   }
+  // The same for KAVRO's failure report, whose wait ends by itself: once
+  // the program waits for its input, with a timeout or none (it waits with
+  // one for nothing else, once it has failed before its screen).
+  bool WaitingForTheReportsKey() const {
+    return WaitFor([&] { return BlockedOnInput(pid_, true); }, 10s);
+  }
   // Until the program has written more than `before` (a repaint) and
   // waits for a key again.
   bool Repainted(long long before) const {
@@ -426,7 +432,8 @@ TEST_P(RealTerminalTest, CursorIsTheSameAfterEachProgramEnds) {
         }
         break;
       case End::kFailureReport:
-        ASSERT_TRUE(program.Waiting());  // "Hit any key to return to system"
+        // "Hit any key to return to system"; KAVROCFG's wait has no bound.
+        ASSERT_TRUE(config ? program.Waiting() : program.WaitingForTheReportsKey());
         terminal.Key("q");
         break;
       case End::kCrash:

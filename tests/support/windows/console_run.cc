@@ -151,8 +151,12 @@ Screen ConsoleRun::ReadScreen() const {
       const CHAR_INFO& cell = cells[row - 1][column - 1];
       const std::optional<std::uint8_t> byte = Cp437ByteOf(cell.Char.UnicodeChar);
       const WORD attributes = cell.Attributes;
-      screen.At(row, column) = {byte.value_or(0xFE),
-                                static_cast<TextColor>(attributes <= 0x0F ? attributes : 255)};
+      // Bit 7 (a bright background) or any beyond it: no colour of a cell's.
+      const CellColor color =
+          attributes <= 0x7F
+              ? WithBackground(attributes & 0x0F, static_cast<BackgroundColor>(attributes >> 4))
+              : 255;
+      screen.At(row, column) = {byte.value_or(0xFE), color};
     }
   }
   return screen;

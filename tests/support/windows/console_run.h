@@ -73,8 +73,9 @@ class ConsoleRun {
 
   // Rows 1 to 25 from the window's top-left corner as the screen model has
   // them: each glyph as its code page 437 byte (0xFE for one it lacks),
-  // each colour from the attributes (a blinking glyph while hidden has
-  // colour 0); an attribute beyond the 16 foreground colours reads as 255.
+  // each colour and background from the attributes (a blinking glyph while
+  // hidden has its background's colour); an attribute with a bright
+  // background, or anything beyond, reads as 255.
   Screen ReadScreen() const;
   // The text of a row of ReadScreen, trailing blanks cut.
   std::string Row(int row) const;

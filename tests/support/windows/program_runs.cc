@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <thread>
+
+#include "tests/support/file_bytes.h"
 
 namespace test_support {
 
@@ -66,6 +70,27 @@ WindowsRun RunRedirectedWith(std::string_view program, std::string_view argument
                              const std::string& directory, std::string_view input, Redirection redirection) {
   return Run(program, arguments, directory, input, redirection, std::chrono::seconds(20));
 }
+
+AppendedLog::AppendedLog(std::string_view old) : old_(old) {
+  static int made = 0;
+  path_ = Utf8((std::filesystem::temp_directory_path() /
+                ("kavro-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made) + ".log"))
+                   .wstring());
+  SetFileBytes(path_, old_);
+}
+
+AppendedLog::~AppendedLog() { ::DeleteFileW(Utf16(path_).c_str()); }
+
+WindowsRun AppendedLog::Run(std::string_view program, std::string_view arguments,
+                            const std::string& directory, std::string_view input) const {
+  const std::string line = "\"" + Utf8(WindowsPath(program)) + "\"" + (arguments.empty() ? "" : " ") +
+                           std::string(arguments) + " >>\"" + path_ + "\" 2>&1";
+  // cmd takes the first and the last quote of what follows /c away.
+  return RunRedirectedWith("C:/windows/system32/cmd.exe", "/c \"" + line + "\"", directory, input,
+                           Redirection::kPipes);
+}
+
+std::string AppendedLog::Bytes() const { return FileBytes(path_).value_or(""); }
 
 std::wstring Utf16(std::string_view text) { return Widened(text); }
 

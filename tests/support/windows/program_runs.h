@@ -56,6 +56,31 @@ WindowsRun RunRedirectedWith(std::string_view program, std::string_view argument
                              const std::string& directory, std::string_view input,
                              Redirection redirection = Redirection::kPipes);
 
+// A log that takes both streams of the runs appended to it, as a start-up
+// batch file keeps one beside the game (`KAVRO >>KAVRO.LOG 2>&1`), here in
+// the temporary directory, off the game's disk (a full one included): made
+// holding `old`, removed when this goes.
+class AppendedLog {
+ public:
+  explicit AppendedLog(std::string_view old = "");
+  ~AppendedLog();
+  AppendedLog(const AppendedLog&) = delete;
+  AppendedLog& operator=(const AppendedLog&) = delete;
+
+  // Runs the program by cmd as a batch file's line runs it, in
+  // `directory`: "PROGRAM" ARGUMENTS >>"LOG" 2>&1, standard input from
+  // the given bytes.
+  WindowsRun Run(std::string_view program, std::string_view arguments, const std::string& directory,
+                 std::string_view input = "") const;
+  // All the log holds now.
+  std::string Bytes() const;
+  const std::string& old() const { return old_; }
+
+ private:
+  std::string path_;  // UTF-8, the Windows name
+  std::string old_;
+};
+
 // A Windows name as UTF-8, as a test hands it on in arguments, and back.
 std::string Utf8(std::wstring_view text);
 std::wstring Utf16(std::string_view text);
