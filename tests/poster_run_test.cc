@@ -334,10 +334,9 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     for (const char* name : {"KAVRO.DAT", "Kavro3.dat", "lognow.txt"}) ::unlink(name);
     SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
     SetFileBytes("Kavro3.dat", ChanceRecord(c.chance, Layout::kLastEndsFile));
-    std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
-    const RedirectedRun run = RunKavro(
-        {}, {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + c.fakeTime, "TZ=UTC0", asanOptions});
+    std::vector<std::string> environment = FakeTimeEnvironment(*library, c.fakeTime);
+    environment.push_back("TZ=UTC0");
+    const RedirectedRun run = RunKavro({}, environment);
     EXPECT_EQ(run.exitCode, 0);
     // Each run makes the news file, and says so.
     EXPECT_TRUE(ShowsRun(run.output, ScreenLines(c.shown, c.posted != 0),
@@ -363,13 +362,12 @@ TEST_F(PosterRunTest, ALogReadsAsAHistoryOfDatedRuns) {
   const std::string log = logs.PathOf("KAVRO.LOG");
   ASSERT_EQ(::chdir(scratch_.path().c_str()), 0);
   SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
-  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
-  if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
   const auto run = [&](const char* when, float chance) {
     SetFileBytes("Kavro3.dat", ChanceRecord(chance, Layout::kLastEndsFile));
+    std::vector<std::string> environment = FakeTimeEnvironment(*library, when);
+    environment.push_back("TZ=UTC0");
     return RunRedirected({"/bin/sh", "-c", "exec \"$0\" >>'" + log + "' 2>&1", KAVRO_BINARY}, ".", "",
-                         std::chrono::seconds(10),
-                         {"LD_PRELOAD=" + *library, std::string("FAKETIME=") + when, "TZ=UTC0", asanOptions});
+                         std::chrono::seconds(10), environment);
   };
   EXPECT_EQ(run("2026-03-14 12:00:00", 2).exitCode, 0);   // draws 2: a hit, message D
   EXPECT_EQ(run("2026-03-15 12:00:00", 10).exitCode, 0);  // draws 6: nothing posted

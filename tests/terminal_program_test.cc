@@ -834,11 +834,9 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"},
                                      Layout::kPadded));
   dir.Write("Kavro3.dat", ChanceRecord(2, Layout::kPadded));
-  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
-  if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
-  PtySession s(NotingModes(dir, {KAVRO_BINARY}),
-               {.directory = dir.path(),
-                .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
+  std::vector<std::string> environment = FakeTimeEnvironment(*library, "2026-01-01 12:00:00");
+  environment.push_back("TZ=UTC0");
+  PtySession s(NotingModes(dir, {KAVRO_BINARY}), {.directory = dir.path(), .env = environment});
   ASSERT_TRUE(s.WaitForExit());
   EXPECT_EQ(s.exitCode(), 0);
   const Screen model = poster_test::ExpectedPoster(" 2 ", true);
@@ -929,13 +927,11 @@ TEST(TerminalProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
     dir.Write("KAVRO.DAT", TextRecords({"News A", "News B", "News C", "News D", "News E", "News F", "News G"},
                                        Layout::kPadded));
     dir.Write("Kavro3.dat", ChanceRecord(c.chance, Layout::kPadded));
-    std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+    std::vector<std::string> environment = FakeTimeEnvironment(*library, "2026-01-01 12:00:00");
+    environment.push_back("TZ=UTC0");
     std::vector<std::string> argv = {KAVRO_BINARY};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    PtySession s(argv,
-                 {.directory = dir.path(),
-                  .env = {"LD_PRELOAD=" + *library, "FAKETIME=2026-01-01 12:00:00", "TZ=UTC0", asanOptions}});
+    PtySession s(argv, {.directory = dir.path(), .env = environment});
     ASSERT_TRUE(s.WaitForExit());
     EXPECT_EQ(s.exitCode(), 0);
     const int last = poster_test::LastPosterRow(c.hit);

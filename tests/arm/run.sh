@@ -47,7 +47,10 @@ for arch in "${arches[@]}"; do
   # once Debian's armhf compiler's) is made anew.
   cached=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
   if [ -n "$cached" ] && [ "$cached" != "$top/$toolchain" ]; then rm -rf "$build"; fi
-  cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # One that the README's lines made keeps the generator it was made with.
+  made_with=()
+  [ -f "$build/CMakeCache.txt" ] || made_with=("${generator[@]}")
+  cmake -S . -B "$build" "${made_with[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKAVRO_BUILD_TESTS=ON -DKAVRO_EMULATOR_CPU="${cpus[0]}" >/dev/null
   cmake --build "$build" -j "$(nproc)"
   for cpu in "${cpus[@]}"; do

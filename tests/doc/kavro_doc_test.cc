@@ -974,7 +974,9 @@ TEST(ManualPages, KavrosPictureOfAPreviewIsWhatKavroWrites) {
   ASSERT_EQ(messages.size(), 3u);
   ASSERT_TRUE(at != lines.end() && at->starts_with(".Ql KAVRO --preview a b c | more")) << *at;
   std::string picture;
-  for (at += 3; at != lines.end() && *at != ".Ed"; ++at) picture += Unroffed(*at) + "\n";
+  while (at != lines.end() && !at->starts_with(".Bd -literal")) ++at;
+  ASSERT_TRUE(at != lines.end()) << "no picture follows";
+  for (++at; at != lines.end() && *at != ".Ed"; ++at) picture += Unroffed(*at) + "\n";
   ScratchDir dir;
   SetFileBytes("KAVRO.DAT", test_support::TextRecords(messages, test_support::Layout::kLastEndsFile));
   const ShellRun run = RunShell("KAVRO --preview a b c | cat > PREVIEW.TXT");

@@ -383,14 +383,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, CauseInTmuxTest, testing::ValuesIn(kCausesInTmu
 // waits for its key whatever the time. Both on a clock that runs twenty
 // times as fast (libfaketime), so that the half minute passes in 1.5 s.
 TEST(ReportKeyWaitTest, ThePostersEndsByItselfAndKavrocfgsWaitsForItsKey) {
+  SKIP_UNDER_EMULATION("a clock that runs faster");
   const std::optional<std::string> library = FakeTimeLibrary();
   if (!library) SKIP_CASE("libfaketime (Debian package faketime) is not installed");
   constexpr int kSpeed = 20;
   constexpr auto kBound = std::chrono::milliseconds(30'000 / kSpeed);
-  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
-  if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
-  const std::vector<std::string> fast = {"LD_PRELOAD=" + *library, "FAKETIME=+0 x" + std::to_string(kSpeed),
-                                         asanOptions};
+  const std::vector<std::string> fast = FakeTimeEnvironment(*library, "+0 x" + std::to_string(kSpeed));
   for (const Program program : {Program::kPoster, Program::kConfig}) {
     SCOPED_TRACE(ModuleName(program));
     FaultPlace place;

@@ -38,6 +38,11 @@ inline constexpr NotUnderEmulation kNotUnderEmulation[] = {
      "the 32-bit build is linked statically (cmake/arm-linux-gnueabi.cmake), so no library can be preloaded "
      "into its programs to fail their writes: the shim's failures reach the x86-64 and arm64 programs, and "
      "what the news entry's write does after a failure is unit-tested on every build"},
+    {"a clock that runs faster",
+     "qemu-user makes the emulated program's waits (ppoll) as system calls of its own, which libfaketime, "
+     "preloaded into the emulator, does not see: a wait on a clock that runs twenty times as fast would take "
+     "its whole real time; how long the run waits is a unit test of the run on every build, against a fake "
+     "clock (common/program/program_test.cc)"},
 };
 
 // Why a case cannot run under emulation for this reason, or nullptr when

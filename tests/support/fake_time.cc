@@ -2,6 +2,10 @@
 
 #include <glob.h>
 
+#include <cstdlib>
+
+#include "tests/support/emulation.h"
+
 std::optional<std::string> FakeTimeLibrary() {
   glob_t found{};
   std::optional<std::string> path;
@@ -12,4 +16,14 @@ std::optional<std::string> FakeTimeLibrary() {
     if (path) break;
   }
   return path;
+}
+
+std::vector<std::string> FakeTimeEnvironment(const std::string& library, const std::string& faketime) {
+  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS")) asanOptions += std::string(":") + old;
+  std::vector<std::string> environment = {"LD_PRELOAD=" + library, "FAKETIME=" + faketime, asanOptions};
+  // qemu-user hands its own environment on to the program, less what this
+  // names.
+  if (test_support::kUnderEmulation) environment.push_back("QEMU_UNSET_ENV=LD_PRELOAD");
+  return environment;
 }
