@@ -166,7 +166,11 @@ class FileSystem {
   virtual Result<std::int64_t> Size(FileHandle file) = 0;
   // Up to size bytes at offset, again after a short read, until the end
   // of the file: fewer only there.
-  virtual Result<std::size_t> ReadAt(FileHandle file, std::int64_t offset, void* bytes, std::size_t size) = 0;
+  Result<std::size_t> ReadAt(FileHandle file, std::int64_t offset, void* bytes, std::size_t size);
+  // One read of up to size bytes at offset (again where a signal cut it
+  // off before it read anything): 0 at or past the end.
+  virtual Result<std::size_t> ReadSomeAt(FileHandle file, std::int64_t offset, void* bytes,
+                                         std::size_t size) = 0;
   // One write of the bytes at offset.
   virtual Wrote WriteAt(FileHandle file, std::int64_t offset, std::string_view bytes) = 0;
   // One write at the end of the file as it is at the write (append mode),

@@ -234,3 +234,22 @@ TEST_F(GameFilesTest, EnteringANamedDirectorySaysWhyNot) {
 }
 
 }  // namespace
+
+// A read that gives less than was asked (a pipe's, a network file's) is
+// read on, until the end of the file: fewer bytes only there.
+TEST_F(GameFilesTest, AShortReadIsReadOnUntilTheEnd) {
+  files_.File("KAVRO.DAT", "sysop", "0123456789");
+  OpenedFile data = OpenDataFile("KAVRO.DAT", files_);
+  ASSERT_FALSE(data.error.has_value()) << data.error->code;
+  files_.readsAtMost = 3;
+  char bytes[8] = {};
+  const Result<std::size_t> whole = data.file.ReadAt(1, bytes, sizeof bytes);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(std::string(bytes, *whole), "12345678");
+  const Result<std::size_t> last = data.file.ReadAt(6, bytes, sizeof bytes);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(std::string(bytes, *last), "6789");
+  const Result<std::size_t> beyond = data.file.ReadAt(20, bytes, sizeof bytes);
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(*beyond, 0u);
+}

@@ -11,7 +11,8 @@
 class SystemFileSystem final : public FileSystem {
  public:
   Result<std::int64_t> Size(FileHandle file) override;
-  Result<std::size_t> ReadAt(FileHandle file, std::int64_t offset, void* bytes, std::size_t size) override;
+  Result<std::size_t> ReadSomeAt(FileHandle file, std::int64_t offset, void* bytes,
+                                 std::size_t size) override;
   Wrote WriteAt(FileHandle file, std::int64_t offset, std::string_view bytes) override;
   Wrote Append(FileHandle file, std::string_view bytes) override;
   Status Sync(FileHandle file) override;

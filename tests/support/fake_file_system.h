@@ -116,6 +116,7 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::size_t> room;  // bytes the disk can still take; none: no end
   bool roomNotTaken = false;        // TakeRoom reserves nothing (a file system without reservations)
   bool syncFails = false;
+  std::size_t readsAtMost = SIZE_MAX;  // a read gives no more at once (a pipe's, a network file's)
   bool newNameSyncFails = false;
   bool writeFails = false;  // every write is refused before it begins
   bool giveAwayFails = false;
@@ -132,11 +133,12 @@ class FakeFileSystem final : public FileSystem {
   Result<std::int64_t> Size(FileHandle file) override {
     return static_cast<std::int64_t>(NodeOf(file).bytes.size());
   }
-  Result<std::size_t> ReadAt(FileHandle file, std::int64_t offset, void* bytes, std::size_t size) override {
+  Result<std::size_t> ReadSomeAt(FileHandle file, std::int64_t offset, void* bytes,
+                                 std::size_t size) override {
     if (open_.at(file).access == Access::kWrite) return Error(kDeniedCode, OsError::Kind::kOther);
     const std::string& data = NodeOf(file).bytes;
     if (offset >= static_cast<std::int64_t>(data.size())) return std::size_t{0};
-    const std::size_t got = std::min(size, data.size() - static_cast<std::size_t>(offset));
+    const std::size_t got = std::min({size, readsAtMost, data.size() - static_cast<std::size_t>(offset)});
     std::memcpy(bytes, data.data() + offset, got);
     return got;
   }

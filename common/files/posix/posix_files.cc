@@ -58,31 +58,20 @@ Wrote Took(ssize_t n, int error, std::size_t size, std::int64_t at, off_t end) {
 
 }  // namespace
 
-FileSystem& SystemFiles() {
-  // Made as the program is loaded, nothing to do at its end.
-  static constinit SystemFileSystem system;
-  return system;
-}
-
 Result<std::int64_t> SystemFileSystem::Size(FileHandle file) {
   struct stat status;
   if (::fstat(Fd(file), &status) != 0) return ReadError(errno);
   return std::int64_t{status.st_size};
 }
 
-Result<std::size_t> SystemFileSystem::ReadAt(FileHandle file, std::int64_t offset, void* bytes,
-                                             std::size_t size) {
-  auto* at = static_cast<char*>(bytes);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n =
-        ::pread(Fd(file), at + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ReadError(errno);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
+Result<std::size_t> SystemFileSystem::ReadSomeAt(FileHandle file, std::int64_t offset, void* bytes,
+                                                 std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::pread(Fd(file), bytes, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return ReadError(errno);
+  return static_cast<std::size_t>(n);
 }
 
 Wrote SystemFileSystem::WriteAt(FileHandle file, std::int64_t offset, std::string_view bytes) {

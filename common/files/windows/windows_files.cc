@@ -54,35 +54,22 @@ std::int64_t FreeBytes(HANDLE file) {
 
 }  // namespace
 
-FileSystem& SystemFiles() {
-  // Made as the program is loaded, nothing to do at its end.
-  static constinit SystemFileSystem system;
-  return system;
-}
-
 Result<std::int64_t> SystemFileSystem::Size(FileHandle file) {
   LARGE_INTEGER length;
   if (!::GetFileSizeEx(Handle(file), &length)) return ReadError(::GetLastError());
   return std::int64_t{length.QuadPart};
 }
 
-Result<std::size_t> SystemFileSystem::ReadAt(FileHandle file, std::int64_t offset, void* bytes,
-                                             std::size_t size) {
-  auto* into = static_cast<char*>(bytes);
-  std::size_t got = 0;
-  while (got < size) {
-    OVERLAPPED at = At(static_cast<std::uint64_t>(offset) + got);
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 20));
-    DWORD n = 0;
-    if (!::ReadFile(Handle(file), into + got, want, &n, &at)) {
-      const Win32Error error = ::GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;  // a read that starts past the end
-      return ReadError(error);
-    }
-    if (n == 0) break;
-    got += n;
+Result<std::size_t> SystemFileSystem::ReadSomeAt(FileHandle file, std::int64_t offset, void* bytes,
+                                                 std::size_t size) {
+  OVERLAPPED at = At(static_cast<std::uint64_t>(offset));
+  DWORD n = 0;
+  if (!::ReadFile(Handle(file), bytes, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20)), &n, &at)) {
+    const Win32Error error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return std::size_t{0};  // a read that starts past the end
+    return ReadError(error);
   }
-  return got;
+  return std::size_t{n};
 }
 
 Wrote SystemFileSystem::WriteAt(FileHandle file, std::int64_t offset, std::string_view bytes) {
