@@ -7,9 +7,9 @@
 namespace {
 
 // The steps' places in the failure report, as their addresses have always
-// been (FailurePlace).
-constexpr FailurePlace kOpeningDataFiles{"config_program.cc", 9};
-constexpr FailurePlace kReadingSettings{"config_program.cc", 10};
+// been (FrozenAddress).
+constexpr FrozenAddress kOpeningDataFiles{"config_program.cc", 0x09};
+constexpr FrozenAddress kReadingSettings{"config_program.cc", 0x0A};
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 namespace {
 
 // The marker's write in the failure report, as its address has always been
-// (FailurePlace).
-constexpr FailurePlace kSavingMarker{"guide.cc", 185};
+// (FrozenAddress).
+constexpr FrozenAddress kSavingMarker{"guide.cc", 0xB9};
 
 // The product name's underline: code page 437 horizontal line characters
 // (0xC4) in groups of 13, 3, 1, 1 and 1, the last one two columns apart.

@@ -18,8 +18,8 @@ void WriteMessageLetters(TextConsole& console) {
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The messages' reading in the failure report, as its address has always
-// been (FailurePlace).
-constexpr FailurePlace kReadingMessages{"main_menu.cc", 51};
+// been (FrozenAddress).
+constexpr FrozenAddress kReadingMessages{"main_menu.cc", 0x33};
 
 }  // namespace
 

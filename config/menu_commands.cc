@@ -11,10 +11,10 @@
 namespace {
 
 // Each write's place in the failure report, as its address has always been
-// (FailurePlace).
-constexpr FailurePlace kSavingMessage{"menu_commands.cc", 15};
-constexpr FailurePlace kSavingChance{"menu_commands.cc", 26};
-constexpr FailurePlace kSavingName{"menu_commands.cc", 41};
+// (FrozenAddress).
+constexpr FrozenAddress kSavingMessage{"menu_commands.cc", 0x0F};
+constexpr FrozenAddress kSavingChance{"menu_commands.cc", 0x1A};
+constexpr FrozenAddress kSavingName{"menu_commands.cc", 0x29};
 
 // A text for a record. One that its record cannot hold ends the run: at
 // the keyboard through the write's own report ("Bad record length"), from

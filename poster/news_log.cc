@@ -14,15 +14,19 @@ constexpr char kEndOfFileMark = 0x1A;
 // Only the tail of the file is searched for the mark.
 constexpr std::int64_t kMarkSearchLength = 128;
 
-// Ends the run with the report for a refusal on the news file.
-[[noreturn]] void Fail(const OsError& error, const std::string& fileName, const FailurePlace& where) {
-  FatalError(FailureMessage(error), CauseOf(fileName, error), where);
+// Ends the run with the report for a refusal on the news file; `rule`, where
+// given, says more than the refusal's own.
+[[noreturn, gnu::cold]] void Fail(const OsError& error, const std::string& fileName,
+                                  const FailurePlace& where, std::string rule = {}) {
+  FailureCause cause = CauseOf(fileName, error);
+  if (!rule.empty()) cause.rule = std::move(rule);
+  FatalError(FailureMessage(error), std::move(cause), where);
 }
 
 // What a failed write left in the news file, for the sysop who would run
 // the poster again: nothing of it is ever taken back, as a line another
 // program appended behind it would go with it.
-std::string WhatTheFileHolds(const OsFile::Written& written, std::size_t entrySize) {
+[[gnu::cold]] std::string WhatTheFileHolds(const Wrote& written, std::size_t entrySize) {
   const std::string from = " from byte " + std::to_string(written.at);
   if (written.count == entrySize) {
     return "the whole entry is in the file" + from +
@@ -32,14 +36,27 @@ std::string WhatTheFileHolds(const OsFile::Written& written, std::size_t entrySi
          " bytes are in the file" + from + ": take them out before you post again";
 }
 
+[[noreturn, gnu::cold]] void NotOpened(const OpenedFile& opened, const FailurePlace& where) {
+  FatalError(FailureMessage(*opened.error), CauseOf(opened), where);
+}
+
+// A lock that another program keeps for longer than a writer needs.
+[[noreturn, gnu::cold]] void LockHeldTooLong(const OsError& error, const std::string& fileName,
+                                             const FailurePlace& where, std::int64_t micros) {
+  Fail(error, fileName, where,
+       "held by another program's lock for " + std::to_string(micros / 1'000'000) + " s");
+}
+
 }  // namespace
 
 std::string NewsEntry(std::string_view message) {
-  std::string entry = "  ";
-  entry += message;
-  entry += "\r\n";
-  entry += kSeparatorLine;
-  entry += "\r\n";
+  // Made at once, with room for the line end it may begin with.
+  std::string entry;
+  entry.reserve(2 + 2 + message.size() + 2 + kSeparatorLine.size() + 2);
+  for (const std::string_view part : {std::string_view("  "), message, std::string_view("\r\n"),
+                                      kSeparatorLine, std::string_view("\r\n")}) {
+    entry.append(part);
+  }
   return entry;
 }
 
@@ -52,36 +69,43 @@ NewsLog::NewsLog(Pause pause, bool changesNothing)
 
 void NewsLog::OpenForAppend(Where where) {
   OpenedFile opened = changesNothing_ ? LookAtNewsFile(kNewsLogFileName) : OpenNewsFile(kNewsLogFileName);
-  if (opened.error) Fail(*opened.error, opened.name, where);
+  if (opened.error) NotOpened(opened, where);
   file_ = std::move(opened.file);
   fileName_ = opened.name;
+  madeTheFile_ = opened.made;
 
   FindWritePosition(where);
 }
 
 bool NewsLog::FindWritePosition(Where where) {
-  std::int64_t size = 0;
+  writePosition_ = 0;
+  lineEndFirst_ = false;
   // A dry run's missing news file is empty.
-  if (!file_.IsOpen()) {
-    writePosition_ = 0;
-    return true;
-  }
-  if (const auto error = file_.Size(size)) Fail(*error, fileName_, where);
+  if (!file_.IsOpen()) return true;
+  const Result<std::int64_t> length = file_.Size();
+  if (!length) Fail(length.error(), fileName_, where);
+  const std::int64_t size = *length;
   writePosition_ = size;
   if (size == 0) return true;
+  // The mark is looked for among the last bytes; the one before them is
+  // read as well, for the byte in front of a mark there.
   const std::int64_t start = size > kMarkSearchLength ? size - kMarkSearchLength : 0;
-  char tail[kMarkSearchLength];
-  std::size_t got = 0;
-  if (const auto error = file_.ReadAt(start, tail, static_cast<std::size_t>(size - start), got)) {
-    Fail(*error, fileName_, where);
-  }
-  for (std::size_t i = 0; i < got; ++i) {
+  const std::int64_t from = start > 0 ? start - 1 : 0;
+  char tail[kMarkSearchLength + 1];
+  const Result<std::size_t> got = file_.ReadAt(from, tail, static_cast<std::size_t>(size - from));
+  if (!got) Fail(got.error(), fileName_, where);
+  std::size_t end = *got;
+  for (std::size_t i = static_cast<std::size_t>(start - from); i < *got; ++i) {
     if (tail[i] == kEndOfFileMark) {
-      writePosition_ = start + static_cast<std::int64_t>(i);
-      return false;
+      end = i;
+      break;
     }
   }
-  return true;
+  writePosition_ = from + static_cast<std::int64_t>(end);
+  // The game's last line is kept whole: an entry behind a line that has
+  // no line end (saved so by an editor) begins on a line of its own.
+  lineEndFirst_ = end > 0 && tail[end - 1] != '\n';
+  return end == *got;
 }
 
 bool NewsLog::LockForWriting(Where where) {
@@ -91,17 +115,13 @@ bool NewsLog::LockForWriting(Where where) {
     if (error->kind != OsError::Kind::kHeldElsewhere) return false;
     // Nothing has been written: the run ends as for any write that
     // another program's lock refuses.
-    if (waited >= kLockWaitMicros) {
-      error->rule =
-          "held by another program's lock for " + std::to_string(kLockWaitMicros / 1'000'000) + " s";
-      Fail(*error, fileName_, where);
-    }
+    if (waited >= kLockWaitMicros) LockHeldTooLong(*error, fileName_, where, kLockWaitMicros);
     pause_(kLockRetryMicros);
   }
 }
 
 void NewsLog::AppendEntry(std::string_view message, Where where) {
-  const std::string entry = NewsEntry(message);
+  std::string entry = NewsEntry(message);
   if (changesNothing_) {
     // Where it would go, as found now; nothing written, no lock.
     FindWritePosition(where);
@@ -111,14 +131,11 @@ void NewsLog::AppendEntry(std::string_view message, Where where) {
   // Found again under the lock: since the file was opened another run may
   // have posted, the game may have written or begun the file anew.
   const bool atEnd = FindWritePosition(where);
-  OsFile::Written written;
-  std::optional<OsError> error =
-      atEnd ? file_.AppendWhole(entry, written) : file_.WriteWholeAt(writePosition_, entry, written);
+  if (lineEndFirst_) entry.insert(0, "\r\n");
+  Wrote wrote = atEnd ? file_.AppendWhole(entry) : file_.WriteWholeAt(writePosition_, entry);
   if (locked) file_.Unlock();
-  if (error) {
-    if (written.count > 0) error->rule = WhatTheFileHolds(written, entry.size());
-    Fail(*error, fileName_, where);
-  }
+  if (wrote.error)
+    Fail(*wrote.error, fileName_, where, wrote.count > 0 ? WhatTheFileHolds(wrote, entry.size()) : "");
 }
 
 void NewsLog::Close(Where where) {

@@ -64,7 +64,9 @@ class NewsLog {
   // seconds before it ends with "Permission denied"; finds the write
   // position again, since others may have written meanwhile; writes the
   // entry in one call, over the mark where there is one, else in append
-  // mode; gives the lock back. A full disk or the file size limit refuses
+  // mode, beginning with CR LF where the byte in front of it is no line
+  // end (in a file that is not empty), so that the game's last line stays
+  // whole; gives the lock back. A full disk or the file size limit refuses
   // the entry before any of it is written, so the file stays as it was, the
   // mark included. Nothing written is ever taken back: a program that
   // appends without a lock may have put a line behind it. Where the write
@@ -75,8 +77,14 @@ class NewsLog {
   // Writes nothing more.
   void Close(Where where = std::source_location::current());
 
-  // The news file's name as it was opened.
+  // The news file's name as it was opened; whether the opening made it
+  // (a dry run's: would have made it).
   const std::string& fileName() const { return fileName_; }
+  bool madeTheFile() const { return madeTheFile_; }
+  // Whether the entry, as last found, begins with a line end of its own:
+  // the byte in front of where it goes is no line end (the game's last
+  // line has none).
+  bool lineEndFirst() const { return lineEndFirst_; }
 
  private:
   // Sets writePosition_; true when it is the end of the file (no mark).
@@ -90,6 +98,8 @@ class NewsLog {
   OsFile file_;
   std::string fileName_;
   std::int64_t writePosition_ = 0;
+  bool madeTheFile_ = false;
+  bool lineEndFirst_ = false;
 };
 
 #endif  // KAVRO_POSTER_NEWS_LOG_H_

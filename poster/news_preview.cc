@@ -59,11 +59,11 @@ void LogNewsEntry(TextConsole& console, char letter, std::string_view message, s
 }
 
 void RunPreview(TextConsole& console, std::string_view letters) {
-  // Each step's place in the failure report (FailurePlace), made here
-  // rather than held, so that loading the program relocates nothing for a
-  // preview a posting run never makes.
-  const FailurePlace openingDataFiles{"news_preview.cc", 20};
-  const FailurePlace readingMessages{"news_preview.cc", 21};
+  // Each step's frozen address in the failure report (FrozenAddress), made
+  // here rather than held, so that loading the program relocates nothing
+  // for a preview a posting run never makes.
+  const FrozenAddress openingDataFiles{"news_preview.cc", 0x14};
+  const FrozenAddress readingMessages{"news_preview.cc", 0x15};
   PosterSettings config = PosterSettings::LookingAt(openingDataFiles);
   config.LoadMessages(readingMessages);
   const std::string shown(letters.empty() ? kAllLetters : letters);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console/number_format.h"
 #include "common/console/shown_text.h"
@@ -32,14 +33,27 @@ constexpr TextColor kNumberColor = 27;  // blinking light cyan
 constexpr TextColor kHitColor = 20;     // blinking red
 constexpr TextColor kNoticeColor = 15;
 
-// Each step's place in the failure report, as its address has always been
-// (FailurePlace).
-constexpr FailurePlace kOpeningDataFiles{"posting_run.cc", 33};
-constexpr FailurePlace kReadingChance{"posting_run.cc", 34};
-constexpr FailurePlace kOpeningNews{"posting_run.cc", 49};
-constexpr FailurePlace kReadingMessages{"posting_run.cc", 63};
-constexpr FailurePlace kPostingEntry{"posting_run.cc", 65};  // the lock's wait and the write
-constexpr FailurePlace kClosingNews{"posting_run.cc", 73};
+// Each step's address in the failure report, frozen as it has always been
+// (535B:0021 for the data files' opening): the segment made of the name
+// "posting_run.cc", the offset a number of the step's own.
+constexpr FrozenAddress kOpeningDataFiles{"posting_run.cc", 0x21};
+constexpr FrozenAddress kReadingChance{"posting_run.cc", 0x22};
+constexpr FrozenAddress kOpeningNews{"posting_run.cc", 0x31};
+constexpr FrozenAddress kReadingMessages{"posting_run.cc", 0x3F};
+constexpr FrozenAddress kPostingEntry{"posting_run.cc", 0x41};  // the lock's wait and the write
+constexpr FrozenAddress kClosingNews{"posting_run.cc", 0x49};
+
+// The files the run made (a dry run: would make), for its outcome line,
+// as "A, B and C"; empty where it made none.
+[[gnu::cold]] std::string FilesMade(const PosterSettings& config, const NewsLog& newsLog) {
+  std::vector<std::string> made = config.FilesMade();
+  if (newsLog.madeTheFile()) made.push_back(newsLog.fileName());
+  std::string names;
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    names += (k == 0 ? "" : k + 1 == made.size() ? " and " : ", ") + made[k];
+  }
+  return names;
+}
 
 // A number as the screen writes it, without the space behind it; the one
 // before it (or its "-") is kept as the gap after the word before.
@@ -93,8 +107,12 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     console.WriteLine(kUpgradeDateLine);
     console.WriteLine(poster_texts::kCreditLine);
     console.WriteLine(kLinkageLine);
-    outcome = std::string(options.dryRun ? "would post" : "posted") + " message " +
-              static_cast<char>('A' + pick - 1) + " to " + newsLog.fileName() + " in ";
+    const std::string made = FilesMade(config, newsLog);
+    outcome = std::string(options.dryRun ? "would " : "") +
+              (made.empty() ? "" : (options.dryRun ? "create " : "created ") + made + " and ") +
+              (options.dryRun ? "post" : "posted") + " message " + static_cast<char>('A' + pick - 1) +
+              (config.messages[pick - 1].empty() ? " (which is empty)" : "") + " to " + newsLog.fileName() +
+              " in ";
     // The directory's name as the system gives it, not as code page 437,
     // its control bytes escaped.
     directory = ShownText(CurrentDirectory());
@@ -102,12 +120,18 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
       console.WriteLogLine("KAVRO: dry run: " + outcome, directory + ", this entry:");
+      // Behind a last line without its line end, the entry begins with one.
+      if (newsLog.lineEndFirst()) console.WriteLogLine("");
       LogNewsEntry(console, static_cast<char>('A' + pick - 1), config.messages[pick - 1], "KAVRO: dry run: ");
       return;
     }
   } else {
     outcome = "drew" + Trimmed(FormatNumber(drawn)) + " against a chance of" +
               Trimmed(FormatNumber(postingChance)) + ": nothing posted";
+    if (const std::string made = FilesMade(config, newsLog); !made.empty()) {
+      outcome += (options.dryRun ? "; would create " : "; created ") + made + " in ";
+      directory = ShownText(CurrentDirectory());
+    }
   }
 
   console.SetColor(kNoticeColor);

@@ -150,7 +150,10 @@ NewsParts PartsOf(const std::string& news, std::size_t from, const std::vector<s
     const std::string_view here = std::string_view(news).substr(at);
     bool found = false;
     for (const std::string& m : messages) {
-      const std::string entry = Entry(m);
+      // An entry begins with a line end of its own where the file's last
+      // byte was none when its run looked: the game's line was still
+      // being written.
+      const std::string entry = here.starts_with("\r\n") ? "\r\n" + Entry(m) : Entry(m);
       if (here.starts_with(entry)) {
         ++parts.entries;
         at += entry.size();
@@ -198,11 +201,17 @@ std::vector<std::string> ScreenLines(const std::string& number, bool hit) {
 // The last line of plain output, which says what the run did: on a hit
 // which message went into which file in which directory (the current
 // one); pick 0: any message, as a random pick gives it.
-std::string PostedLine(int pick, const std::string& file = "lognow.txt") {
+std::string Here() {
   char cwd[4096];
-  const std::string directory = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  return "KAVRO: posted message " + std::string(1, pick == 0 ? '?' : static_cast<char>('A' + pick - 1)) +
-         " to " + file + " in " + directory;
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+}
+
+// `made`: the files the run made, which the line names first.
+std::string PostedLine(int pick, const std::string& file = "lognow.txt", bool empty = false,
+                       const std::string& made = "") {
+  return "KAVRO: " + (made.empty() ? "" : "created " + made + " and ") + "posted message " +
+         std::string(1, pick == 0 ? '?' : static_cast<char>('A' + pick - 1)) +
+         (empty ? " (which is empty)" : "") + " to " + file + " in " + Here();
 }
 
 // The screen's lines and the outcome line; a '?' in `outcome` stands for
@@ -226,10 +235,12 @@ class PosterRunTest : public testing::Test {
   ScratchDir scratch_;
 };
 
+// It says so, and that the message it posted is empty.
 TEST_F(PosterRunTest, FirstRunCreatesOnlyItsTwoDataFilesAndTheNewsFile) {
   const RedirectedRun run = RunKavro();
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true), PostedLine(0)));
+  EXPECT_TRUE(ShowsRun(run.output, ScreenLines(" 1", true),
+                       PostedLine(0, "lognow.txt", true, "KAVRO.DAT, Kavro3.dat and lognow.txt")));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro3.dat", ""}, {"lognow.txt", Entry("")}}));
 }
 
@@ -327,10 +338,11 @@ TEST_F(PosterRunTest, StoppedClockGivesTheKnownDraws) {
     environment.push_back("TZ=UTC0");
     const RedirectedRun run = RunKavro({}, environment);
     EXPECT_EQ(run.exitCode, 0);
+    // Each run makes the news file, and says so.
     EXPECT_TRUE(ShowsRun(run.output, ScreenLines(c.shown, c.posted != 0),
-                         c.posted != 0 ? PostedLine(c.posted)
+                         c.posted != 0 ? PostedLine(c.posted, "lognow.txt", false, "lognow.txt")
                                        : "KAVRO: drew" + c.shown + " against a chance of" + c.chanceShown +
-                                             ": nothing posted"));
+                                             ": nothing posted; created lognow.txt in " + Here()));
     EXPECT_EQ(FileBytes("lognow.txt"), c.posted != 0 ? Entry(messages[c.posted - 1]) : "");
   }
 }
@@ -345,9 +357,11 @@ TEST_F(PosterRunTest, ALogReadsAsAHistoryOfDatedRuns) {
   if (!library) SKIP_CASE("libfaketime (Debian package faketime) is not installed");
   const std::vector<std::string> messages = {"News A", "News B", "News C", "News D",
                                              "News E", "News F", "News G"};
-  SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
+  // The log's directory is another, and the game directory stays current.
   const ScratchDir logs;
   const std::string log = logs.PathOf("KAVRO.LOG");
+  ASSERT_EQ(::chdir(scratch_.path().c_str()), 0);
+  SetFileBytes("KAVRO.DAT", TextRecords(messages, Layout::kLastEndsFile));
   const auto run = [&](const char* when, float chance) {
     SetFileBytes("Kavro3.dat", ChanceRecord(chance, Layout::kLastEndsFile));
     std::vector<std::string> environment = FakeTimeEnvironment(*library, when);
@@ -361,7 +375,7 @@ TEST_F(PosterRunTest, ALogReadsAsAHistoryOfDatedRuns) {
   ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
   EXPECT_EQ(run("2026-03-16 06:30:00", 2).exitCode, 1);
   std::vector<std::string> expected = ScreenLines(" 2", true);
-  expected.push_back("2026-03-14 12:00:00 " + PostedLine(4));
+  expected.push_back("2026-03-14 12:00:00 " + PostedLine(4, "lognow.txt", false, "lognow.txt"));
   for (const std::string& line : ScreenLines(" 6", false)) expected.push_back(line);
   expected.push_back("2026-03-15 12:00:00 KAVRO: drew 6 against a chance of 10: nothing posted");
   const std::string written = FileBytes(log).value_or("");
@@ -394,12 +408,14 @@ TEST_F(PosterRunTest, NewsFileThatCannotBeOpenedIsReported) {
     } else {
       ASSERT_EQ(::mkdir("lognow.txt", 0755), 0);
     }
-    // Root opens any file; a read-only one refuses only other users.
-    if (c.asNobody && !test_support::NobodyCanEnter(scratch_.path())) {
+    // Root opens any file; a read-only one refuses only other users: the
+    // user nobody, where root runs the tests.
+    const bool dropping = c.asNobody && ::geteuid() == 0;
+    if (dropping && !test_support::NobodyCanEnter(scratch_.path())) {
       SKIP_CASE("the unprivileged user cannot reach " + scratch_.path());
     }
     const std::vector<std::string> kavro = {KAVRO_BINARY};
-    const RedirectedRun run = RunRedirected(c.asNobody ? test_support::AsNobody(kavro) : kavro, ".", "");
+    const RedirectedRun run = RunRedirected(dropping ? test_support::AsNobody(kavro) : kavro, ".", "");
     EXPECT_EQ(run.exitCode, 1);
     // The report follows the three opening lines; nothing is drawn. A log
     // has one line end throughout, the report's too.
@@ -537,13 +553,6 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
       {"KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile)},
       {"Kavro3.dat", ChanceRecord(1e9f, Layout::kLastEndsFile)},
       {"lognow.txt", "Old news\r\n\x1A"}};
-  const std::vector<std::string> entryLines = {
-      "KAVRO: dry run: would post message ? to lognow.txt in " +
-          PostedLine(0).substr(std::string("KAVRO: posted message ? to "
-                                           "lognow.txt in ")
-                                   .size()) +
-          ", this entry:",
-      "", ""};
   for (const bool empty : {true, false}) {
     for (const bool post : {false, true}) {
       SCOPED_TRACE(std::string(empty ? "empty directory" : "full game directory") + (post ? ", --post" : ""));
@@ -569,12 +578,17 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
                                 " against a chance of 1E+09: nothing posted");
         continue;
       }
-      // The empty message of an empty directory is warned of.
+      // The empty message of an empty directory is warned of; the line
+      // names the files the run would make there, and that it is empty.
       ASSERT_EQ(lines.size(), empty ? 13u : 12u) << run.output;
       const std::string message = empty ? "" : "Big news";
       std::string withoutEntry;
       for (size_t k = 0; k < 10; ++k) withoutEntry += lines[k] + "\n";
-      EXPECT_TRUE(ShowsRun(withoutEntry, ScreenLines(lines[3].substr(23), true), entryLines[0]));
+      EXPECT_TRUE(ShowsRun(withoutEntry, ScreenLines(lines[3].substr(23), true),
+                           std::string("KAVRO: dry run: would ") +
+                               (empty ? "create KAVRO.DAT, Kavro3.dat and lognow.txt and " : "") +
+                               "post message ?" + (empty ? " (which is empty)" : "") + " to lognow.txt in " +
+                               Here() + ", this entry:"));
       EXPECT_EQ(lines[10], message.empty() ? "" : "  " + message);  // without its trailing blanks
       EXPECT_EQ(lines[11], "`.                             `2- `1-`9=`3-`!=`%\u0398`!=`3-`9=`1- `2-");
       if (empty) {
@@ -583,6 +597,24 @@ TEST_F(PosterRunTest, ADryRunChangesNothingAndPrintsTheEntry) {
       }
     }
   }
+}
+
+// Behind a last line without its line end, the dry run's entry begins
+// with that line end, as the run's would.
+TEST_F(PosterRunTest, ADryRunShowsTheLineEndAnEntryBeginsWith) {
+  SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "Old news");
+  const RedirectedRun dry = RunKavro({"--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.errors;
+  const std::vector<std::string> lines = Lines(dry.output);
+  ASSERT_EQ(lines.size(), 13u) << dry.output;
+  EXPECT_EQ(lines[10], "");
+  EXPECT_EQ(lines[11], "  Big news");
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old news");
+  const RedirectedRun run = RunKavro();
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(FileBytes("lognow.txt"), "Old news\r\n" + Entry("Big news"));
 }
 
 TEST_F(PosterRunTest, ALockGivenBackWithinTheWaitIsWaitedFor) {

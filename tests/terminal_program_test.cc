@@ -843,7 +843,8 @@ TEST(TerminalProgramTest, PosterScreenWithBlinkingNumber) {
   EXPECT_EQ(CompareWithModel(s.screen(), model, 9), "");
   EXPECT_TRUE(s.screen().At(4, 25).blink);
   EXPECT_FALSE(s.screen().At(4, 1).blink);
-  const std::string outcome = "KAVRO: posted message D to lognow.txt in " + dir.path();
+  // The run made the news file, and says so.
+  const std::string outcome = "KAVRO: created lognow.txt and posted message D to lognow.txt in " + dir.path();
   int row = 10;
   for (std::size_t at = 0; at < outcome.size(); at += kScreenColumns, ++row) {
     EXPECT_EQ(s.screen().RowText(row), outcome.substr(at, kScreenColumns));
@@ -904,16 +905,21 @@ TEST(TerminalProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
     std::vector<std::string> arguments;
     std::string number;  // as the screen shows it, at noon
     bool hit;
-    std::string outcome;  // the directory follows a post's
+    std::string outcome;  // the directory follows it; the run makes the news file
   };
   const Case cases[] = {
-      {"a miss", 10, {}, " 6 ", false, "KAVRO: drew 6 against a chance of 10: nothing posted"},
+      {"a miss",
+       10,
+       {},
+       " 6 ",
+       false,
+       "KAVRO: drew 6 against a chance of 10: nothing posted; created lognow.txt in "},
       {"--post against a chance of 3",
        3,
        {"--post"},
        " 2 ",
        true,
-       "KAVRO: posted message D to lognow.txt in "},
+       "KAVRO: created lognow.txt and posted message D to lognow.txt in "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -930,7 +936,7 @@ TEST(TerminalProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
     EXPECT_EQ(s.exitCode(), 0);
     const int last = poster_test::LastPosterRow(c.hit);
     EXPECT_EQ(CompareWithModel(s.screen(), poster_test::ExpectedPoster(c.number, c.hit), last), "");
-    const std::string outcome = c.outcome + (c.hit ? dir.path() : "");
+    const std::string outcome = c.outcome + dir.path();
     EXPECT_EQ(s.screen().RowText(last + 1), outcome.substr(0, kScreenColumns));
   }
 }

@@ -26,29 +26,23 @@ class Hash16 {
 }  // namespace
 
 std::string FailureAddress(const FailurePlace& where, std::string_view step) {
-  // The file's name, not its path, which differs between machines.
-  std::string_view file = where.file;
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  // A file's name, not its path, which differs between machines.
+  std::string_view name = where.name;
+  if (auto slash = name.find_last_of('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   Hash16 segment;
-  segment.Add(file);
+  segment.Add(name);
   if (!step.empty()) {
     segment.Add(std::string_view("\0", 1));
     segment.Add(step);
   }
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%04X:%04X", static_cast<unsigned>(segment.Value()),
-                static_cast<unsigned>(where.line & 0xFFFFu));
+                static_cast<unsigned>(where.offset & 0xFFFFu));
   return buffer;
 }
 
-void FatalError(std::string_view message, FailurePlace where) { FatalError(message, FailureCause{}, where); }
-
 void FatalError(std::string_view message, FailureCause cause, FailurePlace where) {
   throw Failure{std::string(message), FailureAddress(where), std::move(cause)};
-}
-
-void FatalErrorInStep(std::string_view message, const FailurePlace& where, std::string_view step) {
-  FatalErrorInStep(message, FailureCause{}, where, step);
 }
 
 void FatalErrorInStep(std::string_view message, FailureCause cause, const FailurePlace& where,

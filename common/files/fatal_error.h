@@ -6,20 +6,26 @@
 #include <string>
 #include <string_view>
 
-// The place of a failing step, which its address in the failure report
-// names: a source file's name and a line. Sysops know these addresses, so
-// the programs' own steps name their places themselves, as the addresses
-// have always been, and keep them whatever moves in the file around the
-// call. Any other call gets the place it stands at (the default
-// std::source_location, which converts to this).
-struct FailurePlace {
-  constexpr FailurePlace(std::string_view fileName, std::uint_least32_t lineNumber)
-      : file(fileName), line(lineNumber) {}
-  // Implicit, so that a source_location given by default becomes a place.
-  constexpr FailurePlace(const std::source_location& where) : file(where.file_name()), line(where.line()) {}
+// A failing step's address as sysops know it, frozen: its segment made of
+// a name (that of the source file the step stood in when the address was
+// first given) and its offset a number of its own, whatever moves in the
+// code since. The programs' own steps carry theirs.
+struct FrozenAddress {
+  std::string_view name;
+  std::uint_least32_t offset;
+};
 
-  std::string_view file;  // a name, or a path whose last part is the name
-  std::uint_least32_t line;
+// The place of a failing step, which its address in the failure report
+// names: a name for the segment and a number for the offset. Any call gets
+// the place it stands at (the default std::source_location: its source
+// file and line); a step with a frozen address gets that.
+struct FailurePlace {
+  // Implicit, so that a source_location given by default becomes a place.
+  constexpr FailurePlace(const std::source_location& where) : name(where.file_name()), offset(where.line()) {}
+  constexpr FailurePlace(const FrozenAddress& frozen) : name(frozen.name), offset(frozen.offset) {}
+
+  std::string_view name;  // a source file's (a path, whose last part counts), or a frozen address's
+  std::uint_least32_t offset;
 };
 
 // What a sysop needs beyond the report's message to act on a failure, for
@@ -47,23 +53,20 @@ struct Failure {
 };
 
 // The one failure path of both programs: throws the Failure with the
-// message, the address of the caller's place and the cause, if known.
-[[noreturn]] void FatalError(std::string_view message, FailurePlace where = std::source_location::current());
+// message, the cause and the address of the caller's place.
 [[noreturn]] void FatalError(std::string_view message, FailureCause cause,
                              FailurePlace where = std::source_location::current());
 
 // The same, for an operation that runs several steps from one call site
 // (opening four files, reading seven records): step names the one that
 // failed, so that each gets an address of its own.
-[[noreturn]] void FatalErrorInStep(std::string_view message, const FailurePlace& where,
-                                   std::string_view step);
 [[noreturn]] void FatalErrorInStep(std::string_view message, FailureCause cause, const FailurePlace& where,
                                    std::string_view step);
 
 // Stable identification of a failing step, as four hex digits, ':', four:
-// the segment stands for the place's file name (and the step, if any),
-// the offset is its line. The same failure gives the same address in every
-// run, on every machine and, for a place named, in every version.
+// the segment stands for the place's name (and the step, if any), the
+// offset is its number. The same failure gives the same address in every
+// run, on every machine and, for a frozen address, in every version.
 std::string FailureAddress(const FailurePlace& where, std::string_view step = {});
 
 #endif  // KAVRO_COMMON_FILES_FATAL_ERROR_H_

@@ -15,8 +15,8 @@ TEST(FatalError, ThrowsTheMessageWithTheAddressOfTheCallersPlace) {
        {"Disk full", "Bad record length", "Path/File access error", "Permission denied", "Too many files"}) {
     SCOPED_TRACE(message);
     const std::source_location where = std::source_location::current();
-    EXPECT_THAT([&] { FatalError(message, where); }, FailsWith(message, FailureAddress(where)));
-    EXPECT_THAT([&] { FatalErrorInStep(message, where, "KAVRO.DAT record 2"); },
+    EXPECT_THAT([&] { FatalError(message, {}, where); }, FailsWith(message, FailureAddress(where)));
+    EXPECT_THAT([&] { FatalErrorInStep(message, {}, where, "KAVRO.DAT record 2"); },
                 FailsWith(message, FailureAddress(where, "KAVRO.DAT record 2")));
   }
 }
@@ -46,19 +46,19 @@ TEST(FatalError, TheSegmentIsAFixedHashOfTheFileNameAndTheStep) {
   EXPECT_EQ(FailureAddress(here, "KAVRO.DAT record 1").substr(0, 4), "5DD6");
 }
 
-// A step that names its place keeps its address wherever the call stands;
-// the default place, the call's own, gives the same address as that place
-// named by hand, its path cut to the file's name.
-TEST(FatalError, ANamedPlaceGivesItsAddressWhereverTheCallStands) {
-  static constexpr FailurePlace kOpening{"posting_run.cc", 33};
-  EXPECT_THAT([] { FatalError("Path/File access error", kOpening); },
+// A step with a frozen address keeps it wherever the call stands; the
+// default place, the call's own, gives the address its file's name and its
+// line would give frozen, the path cut to the file's name.
+TEST(FatalError, AFrozenAddressStaysWhereverTheCallStands) {
+  static constexpr FrozenAddress kOpening{"posting_run.cc", 0x21};
+  EXPECT_THAT([] { FatalError("Path/File access error", {}, kOpening); },
               FailsWith("Path/File access error", "535B:0021"));
-  EXPECT_THAT([] { FatalErrorInStep("Path/File access error", kOpening, "open KAVRO.DAT"); },
+  EXPECT_THAT([] { FatalErrorInStep("Path/File access error", {}, kOpening, "open KAVRO.DAT"); },
               FailsWith("Path/File access error", "7CC1:0021"));
-  EXPECT_EQ(FailureAddress(FailurePlace{"/src/poster/posting_run.cc", 33}), "535B:0021");
+  EXPECT_EQ(FailureAddress(FrozenAddress{"/src/poster/posting_run.cc", 0x21}), "535B:0021");
 
   const std::source_location here = std::source_location::current();
-  EXPECT_EQ(FailureAddress(here), FailureAddress(FailurePlace{"fatal_error_test.cc", here.line()}));
+  EXPECT_EQ(FailureAddress(here), FailureAddress(FrozenAddress{"fatal_error_test.cc", here.line()}));
 }
 
 }  // namespace

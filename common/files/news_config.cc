@@ -54,3 +54,11 @@ void PosterSettings::LoadPostingChance(Where where) {
 }
 
 void PosterSettings::LoadMessages(Where where) { ReadMessages(messagesFile_, messages, where); }
+
+std::vector<std::string> PosterSettings::FilesMade() const {
+  std::vector<std::string> made;
+  for (const RecordFile* file : {&messagesFile_, &postingChanceFile_}) {
+    if (file->made()) made.push_back(file->name());
+  }
+  return made;
+}

@@ -11,6 +11,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files/fatal_error.h"
 #include "common/files/record_file.h"
@@ -74,6 +75,10 @@ class PosterSettings {
 
   void LoadPostingChance(Where where = std::source_location::current());
   void LoadMessages(Where where = std::source_location::current());
+
+  // The names of the data files that the opening made (a dry run's: would
+  // have made), in their order.
+  std::vector<std::string> FilesMade() const;
 
   NewsMessages messages;
   float postingChance = 0;

@@ -55,6 +55,8 @@ TEST_F(NewsConfigTest, TheFilesAreOpenedInTheirOrder) {
     return FailureMessageOf([] { ConfigProgramSettings config; });
   });
   EXPECT_EQ(child.text, "Path/File access error");
+  // Readable again, whoever runs the test.
+  ASSERT_EQ(::chmod("Kavro3.dat", 0644), 0);
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", ""}, {"Kavro2.Dat", ""}, {"Kavro3.dat", ""}}));
 }
 #endif

@@ -9,17 +9,46 @@
 
 std::string RecordFile::Step(int n) const { return name_ + " record " + std::to_string(n); }
 
+namespace {
+
+// The report of a text record whose length is above what a record holds,
+// or that the end of its file cuts short. Cold, as every report is: what
+// a run does not meet is kept small.
+[[noreturn, gnu::cold]] void Damaged(const std::string& file, int n, unsigned length, std::size_t got,
+                                     const FailurePlace& where, const std::string& step) {
+  const std::string gives = "record " + std::to_string(n) + " gives a length of " + std::to_string(length);
+  FatalErrorInStep(
+      "Bad record length",
+      FailureCause{
+          file, "",
+          length > RecordFile::kMaxTextLength
+              ? gives + ", above " + std::to_string(RecordFile::kMaxTextLength) + ": a damaged record"
+              : gives + ", but the file ends after " + std::to_string(got < 2 ? 0 : got - 2) +
+                    " of its bytes: a record cut short"},
+      where, step);
+}
+
+}  // namespace
+
 // The record file of an opened data file, or the failure report of its
 // opening.
+namespace {
+
+[[noreturn, gnu::cold]] void NotOpened(const OpenedFile& opened, const std::string& name,
+                                       const FailurePlace& where) {
+  FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened), where,
+                   (opened.creating ? "create " : "open ") + name);
+}
+
+}  // namespace
+
 RecordFile RecordFileOf(OpenedFile opened, const std::string& name, FailurePlace where) {
-  if (opened.error) {
-    FatalErrorInStep(FailureMessage(*opened.error), CauseOf(opened.name, *opened.error), where,
-                     (opened.creating ? "create " : "open ") + name);
-  }
+  if (opened.error) NotOpened(opened, name, where);
   RecordFile file;
   file.file_ = std::move(opened.file);
   file.name_ = name;
   file.bothRefused_ = std::move(opened.bothRefused);
+  file.made_ = opened.made;
   return file;
 }
 
@@ -29,6 +58,10 @@ RecordFile OpenRecordFile(const std::string& name, FailurePlace where) {
 
 RecordFile LookAtRecordFile(const std::string& name, FailurePlace where) {
   return RecordFileOf(LookAtDataFile(name), name, where);
+}
+
+void RecordFile::Refused(const OsError& error, bool writing, int n, const FailurePlace& where) const {
+  FatalErrorInStep(FailureMessage(error), CauseOf(error, writing), where, Step(n));
 }
 
 FailureCause RecordFile::CauseOf(const OsError& error, bool writing) const {
@@ -43,14 +76,15 @@ FailureCause RecordFile::CauseOf(const OsError& error, bool writing) const {
 }
 
 std::size_t RecordFile::ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where) {
-  // What lies beyond the end of the file reads as zero bytes.
-  std::memset(bytes, 0, size);
   // A file only looked at, which is missing, is empty.
-  if (!file_.IsOpen()) return 0;
   std::size_t got = 0;
-  if (const auto error = file_.ReadAt(Offset(n), bytes, size, got)) {
-    FatalErrorInStep(FailureMessage(*error), CauseOf(*error, false), where, Step(n));
+  if (file_.IsOpen()) {
+    const Result<std::size_t> read = file_.ReadAt(Offset(n), bytes, size);
+    if (!read) Refused(read.error(), false, n, where);
+    got = *read;
   }
+  // What lies beyond the end of the file reads as zero bytes.
+  std::memset(bytes + got, 0, size - got);
   return got;
 }
 
@@ -59,8 +93,8 @@ void RecordFile::WriteAt(int n, std::string_view bytes, const FailurePlace& wher
   // is left torn.
   if (const auto error = file_.WriteWholeOrRestore(Offset(n), bytes)) {
     // Closed before the report, as a full disk's write is.
-    file_.Close();
-    FatalErrorInStep(FailureMessage(*error), CauseOf(*error, true), where, Step(n));
+    [[maybe_unused]] const Status closed = file_.Close();
+    Refused(*error, true, n, where);
   }
 }
 
@@ -73,17 +107,8 @@ std::string RecordFile::ReadTextRecord(int n, FailurePlace where) {
   // A text that the file's end cuts off (a half-copied file) is damaged as
   // well: with zeros for the bytes the file lacks it would be posted as a
   // text that was never stored.
-  if (length > kMaxTextLength || (length > 0 && got < 2 + length)) {
-    const std::string gives = "record " + std::to_string(n) + " gives a length of " + std::to_string(length);
-    FatalErrorInStep(
-        "Bad record length",
-        FailureCause{name_, "",
-                     length > kMaxTextLength
-                         ? gives + ", above " + std::to_string(kMaxTextLength) + ": a damaged record"
-                         : gives + ", but the file ends after " + std::to_string(got < 2 ? 0 : got - 2) +
-                               " of its bytes: a record cut short"},
-        where, Step(n));
-  }
+  if (length > kMaxTextLength || (length > 0 && got < 2 + length))
+    Damaged(name_, n, length, got, where, Step(n));
   return std::string(reinterpret_cast<const char*>(record + 2), length);
 }
 

@@ -35,6 +35,11 @@ class RecordFile {
   void WriteTextRecord(int n, std::string_view text, FailurePlace where = std::source_location::current());
   void WriteNumberRecord(int n, float value, FailurePlace where = std::source_location::current());
 
+  // The file's name; whether its opening made it (for a dry run's look:
+  // would have made it).
+  const std::string& name() const { return name_; }
+  bool made() const { return made_; }
+
  private:
   friend RecordFile RecordFileOf(OpenedFile opened, const std::string& name, FailurePlace where);
   static std::int64_t Offset(int n) { return std::int64_t{n - 1} * kRecordLength; }
@@ -45,13 +50,17 @@ class RecordFile {
   std::size_t ReadAt(int n, unsigned char* bytes, std::size_t size, const FailurePlace& where);
   void WriteAt(int n, std::string_view bytes, const FailurePlace& where);
 
-  // The cause a refused read or write reports: where the file could be
-  // opened only one way, why opening it for both was refused.
-  FailureCause CauseOf(const OsError& error, bool writing) const;
+  // The report of a refused read or write of record n, whose cause, where
+  // the file could be opened only one way, is why opening it for both was
+  // refused.
+  [[noreturn, gnu::cold]] void Refused(const OsError& error, bool writing, int n,
+                                       const FailurePlace& where) const;
+  [[gnu::cold]] FailureCause CauseOf(const OsError& error, bool writing) const;
 
   OsFile file_;
   std::string name_;
   std::optional<OsError> bothRefused_;
+  bool made_ = false;
 };
 
 // Opens the named file of the current directory read-write, creating it

@@ -270,6 +270,8 @@ TEST_F(RecordFileTest, FilesThatRefuseAModeOpenInTheNextOne) {
       return log;
     });
     ::chmod(".", 0777);
+    // Readable again, whoever runs the test.
+    ::chmod("KAVRO.DAT", 0644);
     const auto bytes = FileBytes("KAVRO.DAT");
     ::unlink("KAVRO.DAT");
     EXPECT_EQ(child.text + "|file=" + (bytes ? Hex(*bytes) : "<none>"), c.expected);

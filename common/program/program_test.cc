@@ -166,7 +166,7 @@ TEST(RunOn, OnAScreenTheCauseStandsUnderTheReportAndTheKeyIsWaitedFor) {
 TEST(RunOn, OnAScreenACauseThatIsNotKnownAddsNoRow) {
   FakeBackEnd backEnd({.scripted = false, .report = BackEnd::Streams::Report::kScreen});
   CapturedStdout out;
-  EXPECT_EQ(RunOn(backEnd, backEnd.clock, kKavro, [](TextConsole&) { FatalError("Disk full"); }), 1);
+  EXPECT_EQ(RunOn(backEnd, backEnd.clock, kKavro, [](TextConsole&) { FatalError("Disk full", {}); }), 1);
   EXPECT_EQ(WithoutAddress(out.Take()), "\r\nDisk full in module KAVRO    at address XXXX:XXXX\r\n");
   EXPECT_EQ(backEnd.steps, (std::vector<std::string>{"screen released", "left"}));
 }

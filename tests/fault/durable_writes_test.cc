@@ -238,9 +238,9 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
        "lognow.txt: No space left on device (the whole entry is in the file from byte 10" + posted,
        [](DirectorySnapshot& files) { files["lognow.txt"] = "old news\r\n" + Entry(kSameMessage); }},
       {"a created data file's directory, EIO", Program::kConfig, [](const Game&) {}, "h\n", "fsync:error=EIO",
-       "Path/File access error", "KAVRO.DAT: Input/output error"},
+       "Path/File access error", ": Input/output error (cannot make KAVRO.DAT there)"},
       {"the created news file's directory, ENOSPC", Program::kPoster, noNews, "", "fsync:error=ENOSPC",
-       "Disk full", "lognow.txt: No space left on device"},
+       "Disk full", ": No space left on device (cannot make lognow.txt there)"},
   };
 
   for (const Case& c : cases) {
@@ -265,6 +265,8 @@ TEST_F(DurableWritesTest, AFailedSyncIsAFailedWrite) {
 // that is undone can act on what it opens (a device's). Only looks at it
 // (O_PATH) may come before the refusal.
 TEST_F(DurableWritesTest, ASecondNameIsRefusedBeforeItIsOpened) {
+  if (::geteuid() != 0)
+    SKIP_CASE("run as root: the game directory is given to the user nobody, which only root can");
   PosterDataFiles(game());
   game().WriteOutside("passwd", "root's file", 0600);
   test_support::MakeHardLink(game().Outside("passwd"), game().Of("lognow.txt"));

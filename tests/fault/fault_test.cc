@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ struct Conditions {
   bool writeLease = false;
   // What standard error's line says before the report, after the
   // program's name: the file, the system's reason and the rule that
-  // refused, "lognow.txt: Read-only file system".
+  // refused, "lognow.txt: Read-only file system"; <game> stands for the
+  // game directory's full name.
   const char* cause = nullptr;
   // Options for the program's command line (KAVRO --dry-run --post).
   std::vector<std::string> arguments = {};
@@ -126,18 +128,24 @@ std::function<void(DirectorySnapshot&)> Posted(const char* name) {
 // What someone who may write the game directory (the user nobody) plants
 // there for a program that root runs: a link to a file of root's that no
 // one else may read or write, a link that leads nowhere, a hard link to
-// root's file in a game directory of nobody's.
+// root's file in a game directory of nobody's. Only root can play both.
 const std::string kRootsFile = "root:x:0:0:root:/root:/bin/bash\n";
 const std::string kRootLine = "root2::0:0::/:/bin/sh";
+void ForARunAsRoot() {
+  if (::geteuid() != 0) throw std::runtime_error("what the user nobody plants for a run as root");
+}
 void PlantedLink(const Game& g, const char* name) {
+  ForARunAsRoot();
   g.WriteOutside("passwd", kRootsFile, 0600);
   MakeSymlink(g.Outside("passwd"), g.Of(name), test_support::kNobody);
 }
 void PlantedDanglingLink(const Game& g, const char* name) {
+  ForARunAsRoot();
   MakeSymlink(g.Outside(name), g.Of(name), test_support::kNobody);
 }
 void RootsDanglingLink(const Game& g, const char* name) { MakeSymlink(g.Outside(name), g.Of(name)); }
 void PlantedHardLink(const Game& g, const char* name) {
+  ForARunAsRoot();
   g.WriteOutside("passwd", kRootsFile, 0600);
   MakeHardLink(g.Outside("passwd"), g.Of(name));
   GiveTo(g.path, test_support::kNobody);
@@ -242,7 +250,7 @@ const FaultCase kCases[] = {
      PosterDataFiles,
      "",
      "Path/File access error",
-     {.disk = kReadOnlyDisk, .cause = "lognow.txt: Read-only file system"}},
+     {.disk = kReadOnlyDisk, .cause = "<game>: Read-only file system (cannot make lognow.txt there)"}},
 
     // No free inode: a missing file cannot be created.
     {"ConfigNoFreeInode",
@@ -253,13 +261,15 @@ const FaultCase kCases[] = {
      },
      "",
      "Too many files",
-     {.disk = kTwoFilesOnly, .failsBeforeScreen = true, .cause = "Kavro3.dat: No space left on device"}},
+     {.disk = kTwoFilesOnly,
+      .failsBeforeScreen = true,
+      .cause = "<game>: No space left on device (cannot make Kavro3.dat there)"}},
     {"PosterNoFreeInodeForNewsFile",
      Program::kPoster,
      PosterDataFiles,
      "",
      "Too many files",
-     {.disk = kTwoFilesOnly, .cause = "lognow.txt: No space left on device"}},
+     {.disk = kTwoFilesOnly, .cause = "<game>: No space left on device (cannot make lognow.txt there)"}},
 
     // Refused permissions, as the unprivileged user nobody: read-only data
     // files open for reading, and only a write to them fails.
@@ -317,7 +327,9 @@ const FaultCase kCases[] = {
      [](const Game& g) { g.Mode(0555); },
      "",
      kAccessError,
-     {.user = User::kNobody, .failsBeforeScreen = true, .cause = "KAVRO.DAT: Permission denied"}},
+     {.user = User::kNobody,
+      .failsBeforeScreen = true,
+      .cause = "<game>: Permission denied (cannot make KAVRO.DAT there)"}},
     {"PosterReadOnlyNewsFile",
      Program::kPoster,
      [](const Game& g) {
@@ -353,13 +365,37 @@ const FaultCase kCases[] = {
      },
      "",
      kAccessError,
-     {.user = User::kNobody, .cause = "lognow.txt: Permission denied"}},
+     {.user = User::kNobody, .cause = "<game>: Permission denied (cannot make lognow.txt there)"}},
     {"PosterDirectoryTakesNoDataFile",
      Program::kPoster,
      [](const Game& g) { g.Mode(0555); },
      "",
      kAccessError,
-     {.user = User::kNobody, .failsBeforeScreen = true, .cause = "KAVRO.DAT: Permission denied"}},
+     {.user = User::kNobody,
+      .failsBeforeScreen = true,
+      .cause = "<game>: Permission denied (cannot make KAVRO.DAT there)"}},
+    // The dry run makes nothing, but it is refused where the run itself
+    // would be.
+    {"PosterDryRunDirectoryTakesNoNewsFile",
+     Program::kPoster,
+     [](const Game& g) {
+       PosterDataFiles(g);
+       g.Mode(0555);
+     },
+     "",
+     kAccessError,
+     {.user = User::kNobody,
+      .cause = "<game>: Permission denied (cannot make lognow.txt there)",
+      .arguments = {"--dry-run"}}},
+    {"PosterDryRunDirectoryTakesNoDataFile",
+     Program::kPoster,
+     [](const Game& g) { g.Mode(0555); },
+     "",
+     kAccessError,
+     {.user = User::kNobody,
+      .failsBeforeScreen = true,
+      .cause = "<game>: Permission denied (cannot make KAVRO.DAT there)",
+      .arguments = {"--dry-run"}}},
 
     // No free file handle: standard input, output and error, and two more
     // (three for the news file): a file is opened through the look that
@@ -794,12 +830,15 @@ void PrintTo(const Wiring& w, std::ostream* os) { *os << w.name; }
 // error (a pipe, as under a scheduler) is the failure's one line, which
 // names the file and the reason; joined, that line alone stands last, in
 // the report's place, once, dated where both go into a file.
-void ExpectTheReport(const FaultCase& c, const Wiring& wiring, const RedirectedRun& run) {
+void ExpectTheReport(const FaultCase& c, const Wiring& wiring, const RedirectedRun& run,
+                     const std::string& game) {
   const Conditions& when = c.conditions;
   const bool joined = wiring.streams != Streams::kPiped;
   const std::string& line = joined ? run.output : run.errors;
-  EXPECT_TRUE(
-      EndsWithCauseLine(line, c.program, when.cause, c.report, wiring.streams == Streams::kJoinedFile));
+  std::string cause = when.cause != nullptr ? when.cause : "";
+  if (const size_t mark = cause.find("<game>"); mark != std::string::npos) cause.replace(mark, 6, game);
+  EXPECT_TRUE(EndsWithCauseLine(line, c.program, when.cause != nullptr ? cause.c_str() : nullptr, c.report,
+                                wiring.streams == Streams::kJoinedFile));
   EXPECT_EQ(ReportsIn(run.output, c.report, c.program), 1) << run.output;
   EXPECT_EQ(run.output.find('\r'), std::string::npos) << "one line end throughout:\n" << run.output;
   if (!joined) {
@@ -823,7 +862,13 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   FaultPlace place;
   if (const std::string why = place.SetUp(when.disk, when.user); !why.empty()) SKIP_CASE(why);
   const Game& game = place.game();
-  c.prepare(game);
+  try {
+    c.prepare(game);
+  } catch (const std::runtime_error& refused) {
+    // A link or file given to another user, a device node: root's rights.
+    if (::geteuid() != 0) SKIP_CASE(std::string("setting the case up needs root: ") + refused.what());
+    throw;
+  }
   if (when.disk.full) {
     ASSERT_TRUE(place.FillUp()) << "the small disk has room left";
   }
@@ -850,7 +895,7 @@ TEST_P(FaultTest, EndsWithTheRightReportAndTheFilesAsTheyShouldBe) {
   // A scheduler or a script sees a failure report as a failure.
   EXPECT_EQ(run.exitCode, c.report != nullptr ? 1 : when.exitCode) << run.output;
   if (c.report != nullptr) {
-    ExpectTheReport(c, wiring, run);
+    ExpectTheReport(c, wiring, run, game.path);
   } else {
     EXPECT_EQ(run.output.find(" in module "), std::string::npos) << run.output;
   }
@@ -978,6 +1023,7 @@ TEST(StandardStreamsTest, OutputThatCannotBeWrittenIsAFailure) {
 // through the board user's link or ends with the report, and root's file
 // never changes.
 TEST(PlantedLinkTest, ALinkSwappedWhileThePosterRunsNeverGetsPast) {
+  if (::geteuid() != 0) SKIP_CASE("run as root: the links are the user nobody's, which only root can make");
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& g = place.game();

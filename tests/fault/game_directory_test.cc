@@ -53,11 +53,22 @@ struct Board {
   const Game& game;
 };
 
+// Each case plays a run as root beside the board's user.
+class GameDirectoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0)
+      SKIP_CASE(
+          "run as root: the board user's directories and links are the user nobody's, which only root can "
+          "make");
+  }
+};
+
 // KAVRO (posting) and KAVROCFG (storing a chance of 10) with the game
 // directory named: where the board user's link is on the way, the usage
 // error names the directory and the rule, status 2, and nothing is
 // created or written, behind the link or anywhere else.
-TEST(GameDirectoryTest, ALinkTheBoardUserPutsOnTheWayIsRefused) {
+TEST_F(GameDirectoryTest, ALinkTheBoardUserPutsOnTheWayIsRefused) {
   struct Case {
     const char* what;
     std::function<void(const Board&)> plant;
@@ -117,7 +128,7 @@ TEST(GameDirectoryTest, ALinkTheBoardUserPutsOnTheWayIsRefused) {
 // What the sysop sets up is followed: the board user's own directory, a
 // link of root's to it from root's directory, one of the board user's to
 // its own directory, root's link to it in the board user's home.
-TEST(GameDirectoryTest, TheWaysTheSysopSetsUpAreFollowed) {
+TEST_F(GameDirectoryTest, TheWaysTheSysopSetsUpAreFollowed) {
   struct Case {
     const char* what;
     std::function<void(const Board&)> make;
@@ -172,7 +183,7 @@ std::vector<std::string> WithoutProc(const std::vector<std::string>& argv, const
 // game directory still works; a link of root's to root's file there is
 // refused for what it is, and a file of root's there for what cannot be
 // checked: its other names, which only /proc could show.
-TEST(GameDirectoryTest, WithoutProcTheReasonsAreTrue) {
+TEST_F(GameDirectoryTest, WithoutProcTheReasonsAreTrue) {
   const std::string rootsFile = "root's file\r\n";
   struct Case {
     const char* what;
@@ -250,7 +261,7 @@ void RemoveTree(int parent, const char* name) {
 // A game directory deeper than a path can name (PATH_MAX): the last line
 // names it all the same, never as an empty string, and where a file's
 // other names would need its path, the refusal says that it is too deep.
-TEST(GameDirectoryTest, ADirectoryTooDeepForAPathIsStillNamed) {
+TEST_F(GameDirectoryTest, ADirectoryTooDeepForAPathIsStillNamed) {
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const std::string level(250, 'd');

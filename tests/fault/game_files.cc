@@ -42,8 +42,9 @@ std::string FaultPlace::SetUp(const Disk& disk, User user) {
     disk_ = std::make_unique<test_support::SmallDisk>(scratch_.PathOf("disk"), disk.options);
     root_ = disk_->path();
   }
-  if (user == User::kNobody) {
-    if (::geteuid() != 0) return "running as the unprivileged user nobody needs root";
+  // Run by another user than root, the programs run as that user, whom the
+  // same permissions refuse.
+  if (user == User::kNobody && ::geteuid() == 0) {
     if (!test_support::NobodyCanEnter(scratch_.path())) {
       return "the user nobody cannot reach " + scratch_.path() + "; set TMPDIR to a directory open to all";
     }
@@ -77,7 +78,7 @@ void FaultPlace::MakeReadOnly() const {
 
 std::vector<std::string> FaultPlace::Command(Program program) const {
   const std::string built = program == Program::kConfig ? KAVROCFG_BINARY : KAVRO_BINARY;
-  if (user_ == User::kRoot) return {built};
+  if (user_ == User::kRoot || ::geteuid() != 0) return {built};
   return test_support::AsNobody({scratch_.PathOf(std::filesystem::path(built).filename().string())});
 }
 

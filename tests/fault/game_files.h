@@ -61,7 +61,9 @@ std::string ModuleName(Program program);
 
 // The scratch directory of one case, with the game directory in it (on a
 // small disk of its own when the case asks for one), and the command that
-// runs a program there as the case's user.
+// runs a program there as the case's user: kNobody is the user nobody where
+// root runs the tests, else the user who runs them, whom permissions refuse
+// as well.
 class FaultPlace {
  public:
   // Empty when all is ready; else why this machine cannot set it up.

@@ -67,7 +67,16 @@ struct Board {
   const Game& game;
 };
 
-TEST(LinksOnTheWayTest, WhatTheBoardUserPlantsBehindRootsLinkIsRefused) {
+// Each case plays a run as root beside the board's user.
+class LinksOnTheWayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0)
+      SKIP_CASE("run as root: the board user's links are the user nobody's, which only root can make");
+  }
+};
+
+TEST_F(LinksOnTheWayTest, WhatTheBoardUserPlantsBehindRootsLinkIsRefused) {
   struct Case {
     const char* what;
     std::function<void(const Board&)> plant;
@@ -112,7 +121,7 @@ TEST(LinksOnTheWayTest, WhatTheBoardUserPlantsBehindRootsLinkIsRefused) {
   }
 }
 
-TEST(LinksOnTheWayTest, WhatTheSysopSetsUpIsFollowed) {
+TEST_F(LinksOnTheWayTest, WhatTheSysopSetsUpIsFollowed) {
   const std::string posted = kOldNews.substr(0, kOldNews.size() - 1) + Entry(kSameMessage);
   struct Case {
     const char* what;
@@ -176,7 +185,7 @@ TEST(LinksOnTheWayTest, WhatTheSysopSetsUpIsFollowed) {
 
 // A news file kept on another file system (a tmpfs here, as a USB stick
 // or a share would be), reached through root's link.
-TEST(LinksOnTheWayTest, ANewsFileOnAnotherFileSystemIsFollowed) {
+TEST_F(LinksOnTheWayTest, ANewsFileOnAnotherFileSystemIsFollowed) {
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   std::string why;
@@ -200,7 +209,7 @@ TEST(LinksOnTheWayTest, ANewsFileOnAnotherFileSystemIsFollowed) {
 // directory (or its own link to it), with its link to root's directory,
 // as fast as it can: every run posts into the board user's file or ends
 // with the report, and root's file never gets a byte.
-TEST(LinksOnTheWayTest, ADirectorySwappedOnTheWayWhileThePosterRunsNeverGetsPast) {
+TEST_F(LinksOnTheWayTest, ADirectorySwappedOnTheWayWhileThePosterRunsNeverGetsPast) {
   for (const bool dirIsALink : {false, true}) {
     SCOPED_TRACE(dirIsALink ? "nobody's link to its directory" : "nobody's directory");
     FaultPlace place;
@@ -265,7 +274,7 @@ TEST(LinksOnTheWayTest, ADirectorySwappedOnTheWayWhileThePosterRunsNeverGetsPast
 // chance of 10, must not write the number into root's news file, nor
 // KAVRO post into it through the link where it stands: a link in a
 // directory of the board user's leads only to what the board user owns.
-TEST(LinksOnTheWayTest, RootsLinkRenamedByTheBoardUserSteersNothing) {
+TEST_F(LinksOnTheWayTest, RootsLinkRenamedByTheBoardUserSteersNothing) {
   for (const bool renamed : {true, false}) {
     SCOPED_TRACE(renamed ? "renamed to Kavro3.dat" : "where the sysop put it");
     FaultPlace place;
@@ -300,7 +309,7 @@ TEST(LinksOnTheWayTest, RootsLinkRenamedByTheBoardUserSteersNothing) {
 // root's, over and over, while KAVRO runs again and again as root: every
 // run posts into the board user's file or is refused, and the device is
 // never opened at all, not even to be refused (inotify sees every open).
-TEST(LinksOnTheWayTest, ANameSwappedWithADeviceBetweenLookAndOpenOpensNoDevice) {
+TEST_F(LinksOnTheWayTest, ANameSwappedWithADeviceBetweenLookAndOpenOpensNoDevice) {
   FaultPlace place;
   if (const std::string why = place.SetUp({}, User::kRoot); !why.empty()) SKIP_CASE(why);
   const Game& g = place.game();

@@ -49,26 +49,32 @@ std::vector<std::string> WithShim(const std::string& mode, const std::vector<std
 }
 
 // What the diagnostic line says the file holds of the entry: how many of
-// its bytes, from which byte; false when it says nothing of it.
+// its bytes, from which byte, and whether the entry began with a line end
+// of its own (behind a line that had none: another run's torn entry);
+// false when it says nothing of it.
 struct Told {
   std::size_t count = 0;
   std::size_t at = 0;
+  bool lineEndFirst = false;
 };
 bool WhatTheReportTells(const std::string& errors, std::size_t entrySize, Told& told) {
   const std::string whole = "(the whole entry is in the file from byte ";
-  const std::string part =
-      " of the entry's " + std::to_string(entrySize) + " bytes are in the file from byte ";
   if (const std::size_t at = errors.find(whole); at != std::string::npos) {
     told = {entrySize, std::stoul(errors.substr(at + whole.size()))};
     return errors.find(", but may not be on the disk yet: it is posted, do not post it again)") !=
            std::string::npos;
   }
-  const std::size_t at = errors.find(part);
-  if (at == std::string::npos) return false;
-  const std::size_t open = errors.rfind('(', at);
-  if (open == std::string::npos) return false;
-  told = {std::stoul(errors.substr(open + 1)), std::stoul(errors.substr(at + part.size()))};
-  return errors.find(": take them out before you post again)") != std::string::npos;
+  for (const bool lineEndFirst : {false, true}) {
+    const std::size_t size = entrySize + (lineEndFirst ? 2 : 0);
+    const std::string part = " of the entry's " + std::to_string(size) + " bytes are in the file from byte ";
+    const std::size_t at = errors.find(part);
+    if (at == std::string::npos) continue;
+    const std::size_t open = errors.rfind('(', at);
+    if (open == std::string::npos) return false;
+    told = {std::stoul(errors.substr(open + 1)), std::stoul(errors.substr(at + part.size())), lineEndFirst};
+    return errors.find(": take them out before you post again)") != std::string::npos;
+  }
+  return false;
 }
 
 // Each way the entry's write can fail, over the end-of-file mark and at
@@ -201,7 +207,9 @@ TEST(NewsEntryFaultTest, ALockFreeAppenderLosesNoLineBesideFailingPosts) {
   for (std::size_t at = bytes.find(entry); at != std::string::npos; at = bytes.find(entry, at + 1)) ++entries;
   EXPECT_EQ(entries, static_cast<std::size_t>(wholeEntries));
   for (const Told& part : parts) {
-    EXPECT_EQ(bytes.substr(part.at, part.count), entry.substr(0, part.count)) << "at byte " << part.at;
+    EXPECT_EQ(bytes.substr(part.at, part.count),
+              ((part.lineEndFirst ? "\r\n" : "") + entry).substr(0, part.count))
+        << "at byte " << part.at;
   }
   EXPECT_GT(lines.size(), 1000u) << "the game appended too little to have met the posts";
 }

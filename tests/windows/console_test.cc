@@ -268,6 +268,7 @@ TEST_F(ConsoleProgramTest, ThePreviewShowsTheGamesColoursInTheConsole) {
 TEST_F(ConsoleProgramTest, ThePostersOutcomeStandsBelowItsScreen) {
   SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "Big news"), Layout::kLastEndsFile));
   SetFileBytes("Kavro3.dat", ChanceRecord(10, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "");  // there already: the run makes no file to name
   ConsoleRun run(KAVRO_BINARY, dir_.path());
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0u);

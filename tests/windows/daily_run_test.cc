@@ -62,8 +62,9 @@ TEST(DailyRunTest, TheBatchFilePostsAndLogsEachRun) {
   EXPECT_EQ(FileBytes("lognow.txt"), Entry("Big news") + Entry("Big news"));
   const std::string log = FileBytes("KAVRO.LOG").value_or("");
   std::size_t outcomes = 0;
-  for (std::size_t at = log.find("KAVRO: posted message "); at != std::string::npos;
-       at = log.find("KAVRO: posted message ", at + 1)) {
+  // The first run makes lognow.txt, and its line says so first.
+  for (std::size_t at = log.find("posted message "); at != std::string::npos;
+       at = log.find("posted message ", at + 1)) {
     ++outcomes;
     const std::size_t end = log.find('\n', at);
     EXPECT_NE(log.substr(at, end - at).find(" to lognow.txt in " + folder), std::string::npos) << log;

@@ -48,7 +48,7 @@ TEST(DatedLogTest, ALogOfBothStreamsReadsAsAHistoryInCrLf) {
   std::vector<std::string> lines = Lines(text.substr(log.old().size()));
   const std::string directory = Utf8(WindowsPath(dir.path()));
   std::vector<std::string> expected = PosterLines(true);
-  expected.push_back("KAVRO: posted message ? to lognow.txt in " + directory);
+  expected.push_back("KAVRO: created lognow.txt and posted message ? to lognow.txt in " + directory);
   std::vector<std::string> failing = PosterLines(true);
   failing.resize(poster_test::HitLineRow());  // the messages are read after the hit line
   expected.insert(expected.end(), failing.begin(), failing.end());

@@ -45,9 +45,10 @@ const std::string kMessages =
 
 // The output of a posting run that hit: the poster's screen as rows, then
 // its last line "KAVRO: posted message X to FILE in DIRECTORY" naming the
-// file as the disk names it (and the directory, where one is given).
+// file as the disk names it (and the directory, where one is given), and
+// first the files the run made (`made`), "KAVRO: created MADE and posted".
 testing::AssertionResult ShowsAPostInto(const std::string& output, const std::string& file,
-                                        const std::string& directory = "") {
+                                        const std::string& directory = "", const std::string& made = "") {
   std::vector<std::string> lines = Lines(output);
   if (lines.empty()) return testing::AssertionFailure() << "no output";
   const std::string outcome = lines.back();
@@ -55,7 +56,9 @@ testing::AssertionResult ShowsAPostInto(const std::string& output, const std::st
   if (lines != PosterLines(true))
     return testing::AssertionFailure() << "not the poster's screen:\n" << output;
   const std::string to = " to " + file + " in ";
-  if (!outcome.starts_with("KAVRO: posted message ") || outcome.find(to) != 23 ||
+  const std::string posted =
+      "KAVRO: " + (made.empty() ? "" : "created " + made + " and ") + "posted message ";
+  if (!outcome.starts_with(posted) || outcome.find(to) != posted.size() + 1 ||
       (!directory.empty() && !outcome.ends_with(to + directory))) {
     return testing::AssertionFailure() << "last line: " << outcome;
   }
@@ -288,7 +291,7 @@ TEST_F(WindowsProgramTest, AFolderNamedInCyrillicIsTheOneWorkedIn) {
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   // The last line names the folder as it is, in UTF-8.
-  EXPECT_TRUE(ShowsAPostInto(run.output, "lognow.txt", game));
+  EXPECT_TRUE(ShowsAPostInto(run.output, "lognow.txt", game, "lognow.txt"));
   ASSERT_TRUE(::SetCurrentDirectoryW(name.c_str()));
   EXPECT_EQ(DirectoryBytes(), (Files{{"KAVRO.DAT", kMessages},
                                      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},

@@ -53,6 +53,8 @@ if [ "$(id -u)" -eq 0 ]; then
     WINEPREFIX="$work/nobody/prefix")
   mkdir -p "$work/nobody/prefix" "$work/nobody/scratch"
   chown -R 65534:65534 "$work/nobody"
+  # A folder that nobody may read but not add to: root's.
+  mkdir "$work/nobody/roots"
 fi
 stop() {
   wineserver -k >/dev/null 2>&1 || true
@@ -68,7 +70,7 @@ if [ ${#nobody[@]} -gt 0 ]; then
   "${nobody[@]}" wineserver -p </dev/null >/dev/null 2>&1
   "${nobody[@]}" wineboot -i </dev/null >/dev/null 2>&1 &
   export KAVRO_NOBODY_PREFIX="$work/nobody/prefix" KAVRO_NOBODY_HOME="$work/nobody"
-  export KAVRO_NOBODY_SCRATCH="$work/nobody/scratch"
+  export KAVRO_NOBODY_SCRATCH="$work/nobody/scratch" KAVRO_NOBODY_READ_ONLY="$work/nobody/roots"
 fi
 wait
 # A guard against a hang under Wine, not a measure: no test takes a minute.

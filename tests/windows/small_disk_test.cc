@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -127,7 +128,12 @@ TEST_F(FullDiskTest, AMissingFileThatCannotBeMadeIsTooManyFiles) {
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(WithoutAddress(run.output), "\r\nToo many files in module KAVRO    at address XXXX:XXXX\r\n");
-  EXPECT_TRUE(run.errors.starts_with("KAVRO: KAVRO.DAT: ")) << run.errors;
+  // The folder is what to fix: it is named, with the file it could not
+  // take.
+  EXPECT_TRUE(run.errors.starts_with("KAVRO: " + std::filesystem::current_path().string() + ": "))
+      << run.errors;
+  EXPECT_NE(run.errors.find(" (cannot make KAVRO.DAT there) - Too many files"), std::string::npos)
+      << run.errors;
   EXPECT_EQ(DirectoryBytes(), before);
   ExpectTheFailureInALog(KAVRO_BINARY, "", dir_->path(), run);
   EXPECT_EQ(DirectoryBytes(), before);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -56,7 +57,7 @@ TEST_F(ReadOnlyFileTest, DataFilesAreReadAndTheFirstChangeIsRefused) {
   EXPECT_EQ(run.exitCode, 0u);
   std::vector<std::string> lines = Lines(run.output);
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines.back().starts_with("KAVRO: posted message ")) << lines.back();
+  EXPECT_TRUE(lines.back().starts_with("KAVRO: created lognow.txt and posted message ")) << lines.back();
   lines.pop_back();
   EXPECT_EQ(lines, PosterLines(true));
   DirectorySnapshot after = before;
@@ -74,6 +75,33 @@ TEST_F(ReadOnlyFileTest, DataFilesAreReadAndTheFirstChangeIsRefused) {
   EXPECT_EQ(DirectoryBytes(), after);
   ExpectTheFailureInALog(KAVROCFG_BINARY, "", dir_->path(), run, "q\r\n5\r\nx\r\n");
   EXPECT_EQ(DirectoryBytes(), after);
+}
+
+// A folder that takes no new file: the poster cannot make its data files
+// there, and its dry run, which makes nothing, is refused all the same, as
+// the run would be; nothing is made.
+TEST_F(ReadOnlyFileTest, AFolderThatTakesNoNewFileRefusesTheDryRunAsTheRun) {
+  // Root's, made by tests/windows/run.sh: nobody may only read it.
+  const char* folder = std::getenv("KAVRO_READ_ONLY_FOLDER");
+  if (folder == nullptr || std::string(folder) == "Z:")
+    SKIP_CASE("no folder of root's: run by tests/windows/run.sh");
+  const auto inFolder = [&] {
+    DirectorySnapshot files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      files[entry.path().filename().string()];
+    return files;
+  };
+  for (const char* arguments : {"", "--dry-run"}) {
+    SCOPED_TRACE(arguments);
+    const WindowsRun run = RunRedirectedWith(KAVRO_BINARY, arguments, folder, "");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1u) << run.output << run.errors;
+    EXPECT_EQ(SplitReport(run.output).report,
+              "\r\nPath/File access error in module KAVRO    at address XXXX:XXXX\r\n");
+    EXPECT_NE(run.errors.find("(cannot make KAVRO.DAT there) - Path/File access error"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(inFolder(), DirectorySnapshot{});
+  }
 }
 
 // A read-only news file is no news file: the run ends before the draw.

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/expected_menu.h"
 #include "tests/support/expected_poster.h"
@@ -156,6 +157,11 @@ TEST_F(WideConsoleTest, TheWholeWindowIsTheProgramsWhileItRuns) {
 // The poster, which shows its screen and ends: the same window, blank
 // beside and below what it showed.
 TEST_F(WideConsoleTest, ThePostersWindowIsBlankBesideAndBelowItsScreen) {
+  // A game directory with its files: the outcome line names no file made,
+  // and stays within the screen's width.
+  SetFileBytes("KAVRO.DAT", TextRecords(std::vector<std::string>(7, "News"), Layout::kLastEndsFile));
+  SetFileBytes("Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile));
+  SetFileBytes("lognow.txt", "");
   ConsoleRun::Options options;
   options.oldLines = true;
   ConsoleRun run(KAVRO_BINARY, dir_.path(), options);

@@ -45,6 +45,4 @@ int TryLockForWriting(int fd) {
   return error;
 }
 
-bool IsLockHeldElsewhere(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
-
 void UnlockFile(int fd) { SetLock(fd, F_UNLCK); }

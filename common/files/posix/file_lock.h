@@ -17,10 +17,6 @@
 // lock service; EINVAL, EOPNOTSUPP: a file system without record locks).
 int TryLockForWriting(int fd);
 
-// Whether TryLockForWriting's error means that another program holds a
-// lock on the file, which may be given back soon.
-bool IsLockHeldElsewhere(int error);
-
 // Gives back the lock that TryLockForWriting took on fd.
 void UnlockFile(int fd);
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "common/files/system_codes.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/held_files.h"
 #include "tests/support/scratch_dir.h"
@@ -37,7 +38,7 @@ TEST(FileLock, ALockHeldElsewhereIsToldAsHeldUntilItIsGivenBack) {
     const int fd = OpenReadWrite("lognow.txt");
     const int error = TryLockForWriting(fd);
     EXPECT_EQ(error, EWOULDBLOCK);
-    EXPECT_TRUE(IsLockHeldElsewhere(error));
+    EXPECT_EQ(LockError(error).kind, OsError::Kind::kHeldElsewhere);
     other.Release();
     EXPECT_EQ(TryLockForWriting(fd), 0);
     ::close(fd);
@@ -63,14 +64,9 @@ TEST(FileLock, TheLockKeepsOtherLockingWritersOutUntilGivenBack) {
   EXPECT_EQ(LockStateSeenElsewhere("lognow.txt"), "free") << "after close";
 }
 
-TEST(FileLock, OnlyAConflictCountsAsHeldElsewhere) {
-  for (const int error : {EAGAIN, EWOULDBLOCK}) EXPECT_TRUE(IsLockHeldElsewhere(error));
-  for (const int error : {0, ENOLCK, EINVAL, EOPNOTSUPP, EBADF, EACCES}) {
-    SCOPED_TRACE(error);
-    EXPECT_FALSE(IsLockHeldElsewhere(error));
-  }
-  // A descriptor open for reading only cannot take a write lock: that is
-  // no other program's doing.
+// A descriptor open for reading only cannot take a write lock: that is no
+// other program's doing.
+TEST(FileLock, AReadOnlyDescriptorTakesNoWriteLock) {
   ScratchDir dir;
   SetFileBytes("lognow.txt", "Old news\r\n");
   const int fd = ::open("lognow.txt", O_RDONLY | O_CLOEXEC);

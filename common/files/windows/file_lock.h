@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/files/windows/error_kinds.h"
+#include "common/files/windows/win32_codes.h"
 
 // The write lock on the news file on Windows: an exclusive byte-range lock
 // (LockFileEx). Windows' locks are mandatory, so a lock on the file's

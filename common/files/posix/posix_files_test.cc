@@ -1,11 +1,10 @@
-#include "common/files/posix/restoring_write.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 
+#include "common/files/durable_writes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
@@ -16,6 +15,34 @@ namespace {
 
 using namespace test_support;
 using namespace std::string_literals;
+
+// The writes on a descriptor of this system's, as errno and where the
+// bytes landed.
+int Code(const Status& status) { return status ? status->code : 0; }
+
+int WriteWholeOrRestore(int fd, off_t offset, std::string_view bytes) {
+  return Code(::WriteWholeOrRestore(SystemFiles(), fd, offset, bytes));
+}
+
+struct Landed {
+  off_t at = 0;
+  std::size_t count = 0;
+};
+
+int Outcome(const Wrote& wrote, Landed& landed) {
+  landed = {static_cast<off_t>(wrote.at), wrote.count};
+  return Code(wrote.error);
+}
+
+int WriteWholeAt(int fd, off_t offset, std::string_view bytes, Landed& landed) {
+  return Outcome(::WriteWholeAt(SystemFiles(), fd, offset, bytes), landed);
+}
+
+int AppendWhole(int fd, std::string_view bytes, Landed& landed) {
+  return Outcome(::AppendWhole(SystemFiles(), fd, bytes), landed);
+}
+
+void TakeBackTornTail(int fd, off_t length, off_t end) { ::TakeBackTornTail(SystemFiles(), fd, length, end); }
 
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');

@@ -1,36 +1,10 @@
-// EnterDirectory of os_file.h on Windows.
+// CurrentDirectory and ProgramDirectory of os_file.h on Windows.
 
 #include <windows.h>
 
 #include <string>
 
 #include "common/files/os_file.h"
-#include "common/files/windows/open_files.h"
-
-std::optional<std::string> EnterDirectory(const std::string& name) {
-  std::string rule;
-  const Win32Error error = EnterGameFolder(name, &rule);
-  if (error == 0) return std::nullopt;
-  std::string why;
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-      why = "No such directory";
-      break;
-    case ERROR_DIRECTORY:
-      why = "Not a directory";
-      break;
-    case ERROR_ACCESS_DENIED:
-      why = "Permission denied";
-      break;
-    default:
-      why = "Cannot enter it (Windows error " + std::to_string(error) + ")";
-  }
-  if (!rule.empty()) why += " (" + rule + ")";
-  return why;
-}
 
 std::string CurrentDirectory() {
   const DWORD length = ::GetCurrentDirectoryW(0, nullptr);

@@ -1,4 +1,4 @@
-#include "common/files/windows/link_rules.h"
+#include "common/files/windows/link_targets.h"
 
 #include <windows.h>
 
@@ -13,18 +13,16 @@ NameKind KindOfName(std::uint32_t attributes, std::uint32_t reparseTag) {
   return NameKind::kFile;
 }
 
-bool MayOpenFileWithNames(std::uint32_t names) { return names <= 1; }
-
-const char* NotAFileOnDisk(std::uint32_t fileType) {
+EntryKind KindOfFileType(std::uint32_t fileType) {
   switch (fileType) {
     case FILE_TYPE_DISK:
-      return nullptr;
+      return EntryKind::kRegular;
     case FILE_TYPE_CHAR:
-      return "a character device, not a file on disk";
+      return EntryKind::kCharacterDevice;
     case FILE_TYPE_PIPE:
-      return "a pipe, not a file on disk";
+      return EntryKind::kFifo;
     default:
-      return "not a file on disk";
+      return EntryKind::kOther;
   }
 }
 
@@ -62,7 +60,7 @@ void AddComponents(std::wstring_view path, std::vector<std::wstring>& components
 }
 
 // "\\?\C:\x", "\\?\UNC\server\share\x", "\\?\Volume{...}\x" as a way.
-std::optional<Way> WayOfLongPath(std::wstring_view path) {
+std::optional<FolderWay> WayOfLongPath(std::wstring_view path) {
   constexpr std::wstring_view kLong = L"\\\\?\\";
   if (path.substr(0, kLong.size()) != kLong) return std::nullopt;
   std::wstring_view rest = path.substr(kLong.size());
@@ -84,13 +82,19 @@ std::optional<Way> WayOfLongPath(std::wstring_view path) {
   } else {
     return std::nullopt;
   }
-  Way way;
+  FolderWay way;
   way.root = std::wstring(kLong) + std::wstring(rest.substr(0, rootLength)) + L"\\";
   AddComponents(rest.substr(rootLength), way.components);
   return way;
 }
 
 }  // namespace
+
+std::vector<std::wstring> ComponentsOf(std::wstring_view path) {
+  std::vector<std::wstring> components;
+  AddComponents(path, components);
+  return components;
+}
 
 std::optional<LinkTarget> ParseLinkTarget(const unsigned char* data, std::size_t size) {
   constexpr std::size_t kHeader = 8;
@@ -116,19 +120,19 @@ std::optional<LinkTarget> ParseLinkTarget(const unsigned char* data, std::size_t
   return target;
 }
 
-std::optional<Way> WayOfFullPath(const std::wstring& path) {
+std::optional<FolderWay> WayOfFullPath(const std::wstring& path) {
   if (path.rfind(L"\\\\?\\", 0) == 0) return WayOfLongPath(path);
   if (path.rfind(L"\\\\", 0) == 0) return WayOfLongPath(L"\\\\?\\UNC\\" + path.substr(2));
   return WayOfLongPath(L"\\\\?\\" + path);
 }
 
-std::optional<Way> WayOfTarget(const LinkTarget& target, const Way& from) {
+std::optional<FolderWay> WayOfTarget(const LinkTarget& target, const FolderWay& from) {
   if (!target.relative) {
     // An absolute target names the object manager's form of a path.
     if (target.path.rfind(L"\\??\\", 0) != 0) return std::nullopt;
     return WayOfLongPath(L"\\\\?\\" + target.path.substr(4));
   }
-  Way way;
+  FolderWay way;
   way.root = from.root;
   if (!target.path.empty() && (target.path[0] == L'\\' || target.path[0] == L'/')) {
     // From the drive's root: the root of the way, without its components.
@@ -137,30 +141,4 @@ std::optional<Way> WayOfTarget(const LinkTarget& target, const Way& from) {
   }
   AddComponents(target.path, way.components);
   return way;
-}
-
-const char* WayJudge::LinkFollowed(const Owner& owner, bool ownerTrusted, bool isTheName,
-                                   std::size_t restAfter, const FolderWriters& folder, bool toFolder) {
-  if (folder.othersMayChange) return kLinkInSharedFolderRule;
-  // The folder owner's condition first, so that the link owner's own,
-  // judged first, names the refusal where both fail.
-  if (!folder.ownerTrusted) ends_.push_back({folder.owner, kLinkInOthersFolderRule, restAfter});
-  if (!ownerTrusted) {
-    const char* rule = !isTheName ? kUntrustedLinkOnTheWayRule
-                       : toFolder ? kUntrustedFolderLinkRule
-                                  : kUntrustedLinkRule;
-    ends_.push_back({owner, rule, restAfter});
-  }
-  return nullptr;
-}
-
-bool WayJudge::EndsALink(std::size_t rest) const { return !ends_.empty() && ends_.back().restAfter == rest; }
-
-const char* WayJudge::Reached(const Owner& owner, std::size_t rest) {
-  while (EndsALink(rest)) {
-    const LinkEnd& end = ends_.back();
-    if (owner.empty() || end.owner != owner) return end.rule;
-    ends_.pop_back();
-  }
-  return nullptr;
 }

@@ -2,18 +2,19 @@
 // them without sharing, lock them, give them a second name; and what a
 // name can be that is no file.
 
-#include "common/files/os_file.h"
-
+#include <aclapi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <map>
 #include <string>
 
+#include "common/files/file_system.h"
 #include "common/files/os_errors.h"
+#include "common/files/os_file.h"
 #include "common/files/record_file.h"
 #include "common/files/windows/file_lock.h"
-#include "common/files/windows/open_files.h"
+#include "common/files/windows/held_names.h"
 #include "tests/support/failures.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
@@ -139,19 +140,88 @@ TEST_F(WindowsFileTest, NamesThatAreNoFileAreRefused) {
   EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"KAVRO.DAT", "<dir>"}, {"lognow.txt", "<dir>"}}));
 }
 
-// A second name, which anyone who may write the folder can give a file, is
-// refused, whoever owns the file, and neither name changes.
-TEST_F(WindowsFileTest, AFileWithASecondNameIsRefused) {
+// Lets everyone add, remove and rename the folder's entries; false where
+// Windows keeps no such list for it.
+bool LetEveryoneChange(const wchar_t* folder) {
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  if (!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+    return false;
+  EXPLICIT_ACCESS_W all{};
+  all.grfAccessPermissions = GENERIC_ALL;
+  all.grfAccessMode = SET_ACCESS;
+  all.grfInheritance = NO_INHERITANCE;
+  all.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  all.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+  PACL list = nullptr;
+  bool set = ::SetEntriesInAclW(1, &all, nullptr, &list) == ERROR_SUCCESS &&
+             ::SetNamedSecurityInfoW(const_cast<wchar_t*>(folder), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, list, nullptr) == ERROR_SUCCESS;
+  if (list != nullptr) ::LocalFree(list);
+  ::FreeSid(everyone);
+  return set;
+}
+
+// A second name, which anyone who may change the folder's entries can give
+// a file, is refused there, whoever owns the file, and neither name
+// changes; in a folder that no one but the trusted may change, only they
+// can have made it, and it is taken, as on Linux.
+TEST_F(WindowsFileTest, ASecondNameIsTakenOnlyWhereNoOneElseCanHaveMadeIt) {
   SetFileBytes("other.dat", "\x02\x00Hi"s);
   ASSERT_TRUE(::CreateHardLinkW(L"KAVRO.DAT", L"other.dat", nullptr)) << ::GetLastError();
   ASSERT_TRUE(::CreateHardLinkW(L"lognow.txt", L"other.dat", nullptr)) << ::GetLastError();
+  EXPECT_EQ(OpenRecordFile("KAVRO.DAT").ReadTextRecord(1), "Hi");
+  EXPECT_FALSE(OpenNewsFile("lognow.txt").error.has_value());
+
+  if (!LetEveryoneChange(L".")) SKIP_CASE("Windows keeps no access list for the scratch folder");
   EXPECT_THAT([] { OpenRecordFile("KAVRO.DAT"); }, FailsWith("Path/File access error"));
   const OpenedFile news = OpenNewsFile("lognow.txt");
   ASSERT_TRUE(news.error.has_value());
   EXPECT_EQ(news.error->code, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(news.error->rule, "a second name (hard link) in a directory that others may write");
   EXPECT_EQ(DirectoryBytes(),
             (DirectorySnapshot{
                 {"KAVRO.DAT", "\x02\x00Hi"s}, {"lognow.txt", "\x02\x00Hi"s}, {"other.dat", "\x02\x00Hi"s}}));
+}
+
+// A device is no file, whatever its name: Windows gives NUL in every
+// folder, and it is refused before anything opens it, by the run and by
+// the dry run alike.
+TEST_F(WindowsFileTest, ADeviceIsRefusedByWhatItIs) {
+  for (const bool looking : {false, true}) {
+    SCOPED_TRACE(looking ? "looked at" : "opened");
+    const OpenedFile opened = looking ? LookAtNewsFile("NUL") : OpenNewsFile("NUL");
+    ASSERT_TRUE(opened.error.has_value());
+    EXPECT_EQ(opened.error->rule, "a character device, not a regular file");
+    EXPECT_EQ(FailureMessage(*opened.error), "Path/File access error");
+  }
+  EXPECT_EQ(DirectoryBytes(), DirectorySnapshot{});
+}
+
+// A file just made whose name cannot be made to last is taken back, but
+// only while it is still that file, and still empty: a failed creation
+// leaves the folder as it was, and nothing of anyone else's goes. While it
+// is held as made, no one can put another file under its name.
+TEST_F(WindowsFileTest, ANewFileIsTakenBackOnlyWhileItIsItselfAndEmpty) {
+  FileSystem& files = SystemFiles();
+  Result<Way> here = files.Start("lognow.txt", false);
+  ASSERT_TRUE(here);
+  const Place& place = here->place;
+  const auto make = [&](const char* name) {
+    const Result<FileHandle> made = files.Create(place, name, Access::kReadWrite);
+    EXPECT_TRUE(made) << (made ? 0 : made.error().code);
+    return Held(files, made ? *made : kNoFile);
+  };
+  Held made = make("lognow.txt");
+  SetFileBytes("other.txt", "theirs");
+  EXPECT_FALSE(::MoveFileExW(L"other.txt", L"lognow.txt", MOVEFILE_REPLACE_EXISTING));
+  files.RemoveNew(place, "lognow.txt", std::move(made));
+  EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"other.txt", "theirs"}})) << "the new file stayed";
+
+  Held written = make("KAVRO.DAT");
+  ASSERT_FALSE(files.WriteAt(written.get(), 0, "\x02\x00Hi"s).error.has_value());
+  files.RemoveNew(place, "KAVRO.DAT", std::move(written));
+  EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"KAVRO.DAT", "\x02\x00Hi"s}, {"other.txt", "theirs"}}));
 }
 
 // A name held while its link's end is opened: nothing can be renamed over
@@ -163,9 +233,9 @@ TEST_F(WindowsFileTest, AHeldNameCannotBeReplacedOrRemoved) {
                         FILE_READ_ATTRIBUTES);
   ASSERT_TRUE(judged.held());
   {
-    Win32Error error = 0;
-    const HANDLE held = HoldName(L"KAVRO.DAT", judged.get(), error);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE) << error;
+    const Result<HANDLE> holding = HoldName(L"KAVRO.DAT", judged.get());
+    ASSERT_TRUE(holding) << holding.error().code;
+    const HANDLE held = *holding;
     EXPECT_FALSE(::MoveFileExW(L"other.dat", L"KAVRO.DAT", MOVEFILE_REPLACE_EXISTING));
     EXPECT_FALSE(::DeleteFileW(L"KAVRO.DAT"));
     EXPECT_FALSE(::MoveFileExW(L"KAVRO.DAT", L"moved.dat", 0));
@@ -176,16 +246,16 @@ TEST_F(WindowsFileTest, AHeldNameCannotBeReplacedOrRemoved) {
   // judged.
   ASSERT_TRUE(::MoveFileExW(L"KAVRO.DAT", L"moved.dat", 0)) << ::GetLastError();
   ASSERT_TRUE(::MoveFileExW(L"other.dat", L"KAVRO.DAT", 0)) << ::GetLastError();
-  Win32Error error = 0;
-  EXPECT_EQ(HoldName(L"KAVRO.DAT", judged.get(), error), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(error, static_cast<Win32Error>(ERROR_ACCESS_DENIED));
+  const Result<HANDLE> swapped = HoldName(L"KAVRO.DAT", judged.get());
+  ASSERT_FALSE(swapped);
+  EXPECT_EQ(swapped.error().code, ERROR_ACCESS_DENIED);
   EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"KAVRO.DAT", "swapped in"}, {"moved.dat", "judged"}}));
 }
 
 // A symbolic link of the user's own in place of a game file: followed to
 // the file at its end, but nothing is created through one that leads
 // nowhere, and one to a folder is refused. (Another user's link to a file
-// not theirs is refused by WayJudge, link_rules_test.cc; making one
+// not theirs is refused by the rules, link_judge_test.cc; making one
 // needs another user's rights.)
 TEST_F(WindowsFileTest, TheUsersOwnLinksAreFollowedButNothingIsMadeThroughThem) {
   SKIP_UNDER_WINE("make a symbolic link of Windows' kind (CreateSymbolicLinkW makes none in Wine 8)");
@@ -216,11 +286,10 @@ TEST_F(WindowsFileTest, TheNewsFileIsFoundInAnyCase) {
   SetFileBytes("LOGNOW.TXT", "old news\r\n");
   OpenedFile opened = OpenNewsFile("lognow.txt");
   ASSERT_FALSE(opened.error.has_value());
-  std::int64_t size = 0;
-  ASSERT_FALSE(opened.file.Size(size).has_value());
-  EXPECT_EQ(size, 10);
-  OsFile::Written written;
-  ASSERT_FALSE(opened.file.AppendWhole("more\r\n", written).has_value());
+  const Result<std::int64_t> size = opened.file.Size();
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, 10);
+  ASSERT_FALSE(opened.file.AppendWhole("more\r\n").error.has_value());
   opened.file.Close();
   EXPECT_EQ(DirectoryBytes(), (DirectorySnapshot{{"LOGNOW.TXT", "old news\r\nmore\r\n"}}));
 }
@@ -238,8 +307,7 @@ TEST_F(WindowsFileTest, AnAppendLandsBehindWhatOthersAppendedMeanwhile) {
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(game.get(), "two\r\n", 5, &written, &atEnd));
   }
-  OsFile::Written written;
-  ASSERT_FALSE(opened.file.AppendWhole("three\r\n", written).has_value());
+  ASSERT_FALSE(opened.file.AppendWhole("three\r\n").error.has_value());
   opened.file.Close();
   EXPECT_EQ(FileBytes("lognow.txt"), "one\r\ntwo\r\nthree\r\n");
 }

@@ -1,5 +1,3 @@
-#include "common/files/posix/open_files.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -20,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/files/posix/read_all_at.h"
+#include "common/files/path_walk.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_links.h"
@@ -60,16 +58,25 @@ std::string ErrorName(int error) {
   }
 }
 
-// What OpenGameFile gave: the bytes of the file it opened, or its error and
-// the rule that refused, if one did ("EACCES: a second name ...").
+// What the walk gave for the open that the flags ask for (O_EXCL: the file
+// made anew): the bytes of the file it opened, or its error and the rule
+// that refused, if one did ("EACCES: a second name ...").
 std::string Opened(const std::string& name, int flags) {
-  std::string rule;
-  const int fd = OpenGameFile(name, flags, 0666, &rule);
-  if (fd < 0) return ErrorName(errno) + (rule.empty() ? "" : ": " + rule);
+  const int mode = flags & O_ACCMODE;
+  const Access access = mode == O_RDONLY   ? Access::kRead
+                        : mode == O_WRONLY ? Access::kWrite
+                                           : Access::kReadWrite;
+  const Result<FileHandle> opened = (flags & O_EXCL) != 0 ? CreateGameFile(SystemFiles(), name, access)
+                                                          : OpenGameFile(SystemFiles(), name, access);
+  if (!opened) {
+    const OsError& error = opened.error();
+    return ErrorName(error.code) + (error.rule.empty() ? "" : ": " + std::string(error.rule));
+  }
+  const int fd = static_cast<int>(*opened);
   char bytes[256];
-  const ssize_t got = ReadAllAt(fd, bytes, sizeof bytes, 0);
+  const Result<std::size_t> got = SystemFiles().ReadAt(fd, 0, bytes, sizeof bytes);
   ::close(fd);
-  return got < 0 ? "<unreadable>" : std::string(bytes, static_cast<size_t>(got));
+  return got ? std::string(bytes, *got) : "<unreadable>";
 }
 
 // The game directory, root's and written by no one else unless a case
@@ -106,7 +113,7 @@ ChildResult InChild(uid_t user, bool withoutProc, const std::function<std::strin
   });
 }
 
-class OpenGameFileTest : public testing::Test {
+class GameFileWalkTest : public testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) SKIP_CASE("giving links and files to the user nobody needs root");
@@ -158,7 +165,7 @@ struct NameCase {
 // Planted links and names, refused; the sysop's own links, followed. The
 // game directory is the current one; what lies in private/ must never be
 // opened, let alone changed, and nothing must appear there.
-TEST_F(OpenGameFileTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
+TEST_F(GameFileWalkTest, FollowsALinkOrTakesANameOnlyWhereItMay) {
   const auto rootsFile = [] { return std::string(std::filesystem::current_path() / "private/secret"); };
   const NameCase cases[] = {
       // Symbolic links.
@@ -468,7 +475,7 @@ void MiddleOfThePath() {
   MakeSymlink("nobodys/dir/secret", "KAVRO.DAT", kRoot);
 }
 
-TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
+TEST_F(GameFileWalkTest, ANameChangedBetweenLooksNeverGetsPast) {
   const auto exchange = [] {
     // Both names stay; what each is changes at once.
     ::renameat2(AT_FDCWD, "planted", AT_FDCWD, "KAVRO.DAT", RENAME_EXCHANGE);
@@ -581,15 +588,17 @@ TEST_F(OpenGameFileTest, ANameChangedBetweenLooksNeverGetsPast) {
 
 namespace {
 
-// Which directory OpenGameDirectory gave, by the name the case knows it
-// by, or its error and the rule that refused.
+// Which directory the walk reached, by the name the case knows it by, or
+// its error and the rule that refused.
 std::string Reached(const std::string& name, const std::map<std::string, std::string>& known) {
-  std::string rule;
-  const int fd = OpenGameDirectory(name, &rule);
-  if (fd < 0) return ErrorName(errno) + (rule.empty() ? "" : ": " + rule);
+  const Result<Place> place = ReachGameDirectory(SystemFiles(), name);
+  if (!place)
+    return ErrorName(place.error().code) +
+           (place.error().rule.empty() ? "" : ": " + std::string(place.error().rule));
+  const FileHandle held = place->directory.get();
   struct stat reached;
-  const bool looked = ::fstat(fd, &reached) == 0;
-  ::close(fd);
+  const bool looked =
+      ::fstatat(held == kNoFile ? AT_FDCWD : static_cast<int>(held), "", &reached, AT_EMPTY_PATH) == 0;
   for (const auto& [label, path] : known) {
     struct stat status;
     if (looked && ::stat(path.c_str(), &status) == 0 && status.st_dev == reached.st_dev &&
@@ -603,7 +612,7 @@ std::string Reached(const std::string& name, const std::map<std::string, std::st
 // The game directory named on a command line is reached by the same rules
 // as a game file: every link on the way judged, from the root for a full
 // name. Nobody owns board/ and keeps its game directory there.
-TEST_F(OpenGameFileTest, ReachesTheNamedDirectoryOnlyWhereItMay) {
+TEST_F(GameFileWalkTest, ReachesTheNamedDirectoryOnlyWhereItMay) {
   constexpr char kUntrustedDirectory[] = "EACCES: a link of another user's to a directory not theirs";
   struct Case {
     const char* what;
