@@ -9,7 +9,10 @@
 # terminals (ctest label xterm) an X server without a display, xterm,
 # rxvt-unicode, their fonts, xdotool to press keys and xwd to read pixels.
 # With the argument "windows", what the Windows build and its tests under
-# Wine need instead: MinGW-w64, GoogleTest's sources, Wine.
+# Wine need instead: MinGW-w64, GoogleTest's sources, Wine and its
+# preloader (wine64-preloader, which Debian only suggests: without it the
+# kernel may put Wine's heap where Windows' shared page must go, and about
+# one start in ten thousand ends at once with status 1 and no word).
 # With the argument "arm", what the ARM builds (arm64 with
 # g++-aarch64-linux-gnu; the 32-bit package, armhf, with the armel compiler
 # g++-arm-linux-gnueabi), their tests under qemu-user and their packages
@@ -40,7 +43,9 @@ packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmar
   lld xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
 case "${1:-}" in
   "" | linux) ;;
-  windows) packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux) ;;
+  windows)
+    packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 wine64-preloader util-linux)
+    ;;
   arm)
     packages=(cmake ninja-build googletest g++-aarch64-linux-gnu g++-arm-linux-gnueabi qemu-user tmux faketime
       util-linux strace dpkg-dev file mandoc lintian xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool

@@ -64,14 +64,25 @@ stop() {
 trap stop EXIT
 # The servers up first, outside CTest's pipes: a server that a test started
 # would hold that test's output pipe open, and CTest would wait for it.
+# Each prefix is booted now, with Wine's errors kept for the case it fails.
 wineserver -p </dev/null >/dev/null 2>&1
-wineboot -i </dev/null >/dev/null 2>&1 &
+WINEDEBUG=-all,err+all wineboot -i </dev/null >"$work/boot.log" 2>&1 &
+boots=("$!:$work/boot.log")
 if [ ${#nobody[@]} -gt 0 ]; then
   "${nobody[@]}" wineserver -p </dev/null >/dev/null 2>&1
-  "${nobody[@]}" wineboot -i </dev/null >/dev/null 2>&1 &
+  "${nobody[@]}" WINEDEBUG=-all,err+all wineboot -i </dev/null >"$work/nobody-boot.log" 2>&1 &
+  boots+=("$!:$work/nobody-boot.log")
   export KAVRO_NOBODY_PREFIX="$work/nobody/prefix" KAVRO_NOBODY_HOME="$work/nobody"
   export KAVRO_NOBODY_SCRATCH="$work/nobody/scratch" KAVRO_NOBODY_READ_ONLY="$work/nobody/roots"
 fi
-wait
+# A prefix that did not boot would be booted by the first test that uses
+# it, under CTest's pipes, which the services it starts then hold open.
+for boot in "${boots[@]}"; do
+  if ! wait "${boot%%:*}"; then
+    echo "$0: wineboot failed, saying:" >&2
+    cat "${boot#*:}" >&2
+    exit 1
+  fi
+done
 # A guard against a hang under Wine, not a measure: no test takes a minute.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 120
