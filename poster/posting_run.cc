@@ -62,6 +62,48 @@ std::string Trimmed(std::string number) {
   return number;
 }
 
+void ShowTitle(TextConsole& console) {
+  console.ClearScreen();
+  console.SetColor(kTitleColor);
+  console.WriteLine(kTitleLine);
+  console.SetColor(kInstallColor);
+  console.WriteLine(kInstallLine);
+  console.WriteLine(kInstallWhereLine);
+}
+
+void ShowDrawn(TextConsole& console, float drawn) {
+  console.SetColor(kNumberLabelColor);
+  console.WriteText(kNumberLabel);
+  console.SetColor(kNumberColor);
+  console.WriteNumberLine(drawn);
+}
+
+void ShowHitNotice(TextConsole& console) {
+  console.WriteLine(kUpgradeLine);
+  console.WriteLine(kUpgradeDateLine);
+  console.WriteLine(poster_texts::kCreditLine);
+  console.WriteLine(kLinkageLine);
+}
+
+// "posted message D to lognow.txt in " (a dry run: "would post"), with the
+// files the run made before it; the directory follows.
+std::string PostedOutcome(bool dryRun, const std::string& made, int pick, bool empty,
+                          const NewsLog& newsLog) {
+  return std::string(dryRun ? "would " : "") +
+         (made.empty() ? "" : (dryRun ? "create " : "created ") + made + " and ") +
+         (dryRun ? "post" : "posted") + " message " + static_cast<char>('A' + pick - 1) +
+         (empty ? " (which is empty)" : "") + " to " + newsLog.fileName() + " in ";
+}
+
+std::string MissOutcome(float drawn, float postingChance) {
+  return "drew" + Trimmed(FormatNumber(drawn)) + " against a chance of" +
+         Trimmed(FormatNumber(postingChance)) + ": nothing posted";
+}
+
+// The directory's name as the system gives it, not as code page 437, its
+// control bytes escaped.
+std::string ShownDirectory() { return ShownText(CurrentDirectory()); }
+
 }  // namespace
 
 void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptions& options) {
@@ -69,13 +111,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
       options.dryRun ? PosterSettings::LookingAt(kOpeningDataFiles) : PosterSettings(kOpeningDataFiles);
   config.LoadPostingChance(kReadingChance);
   const float postingChance = config.postingChance;
-
-  console.ClearScreen();
-  console.SetColor(kTitleColor);
-  console.WriteLine(kTitleLine);
-  console.SetColor(kInstallColor);
-  console.WriteLine(kInstallLine);
-  console.WriteLine(kInstallWhereLine);
+  ShowTitle(console);
 
   RandomSource random;
   random.Seed(SecondsSinceMidnight(clock.Now()));
@@ -87,10 +123,7 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
   newsLog.OpenForAppend(kOpeningNews);
 
   const float drawn = DrawNumber(random.NextValue(), postingChance);
-  console.SetColor(kNumberLabelColor);
-  console.WriteText(kNumberLabel);
-  console.SetColor(kNumberColor);
-  console.WriteNumberLine(drawn);
+  ShowDrawn(console, drawn);
 
   std::string outcome;
   std::string directory;
@@ -102,45 +135,31 @@ void RunPosterAt(TextConsole& console, TimeOfDaySource& clock, const PosterOptio
     // message record leaves it as it was.
     config.LoadMessages(kReadingMessages);
     const int pick = PickMessage(random.NextValue());
-    newsLog.AppendEntry(config.messages[pick - 1], kPostingEntry);
-    console.WriteLine(kUpgradeLine);
-    console.WriteLine(kUpgradeDateLine);
-    console.WriteLine(poster_texts::kCreditLine);
-    console.WriteLine(kLinkageLine);
-    const std::string made = FilesMade(config, newsLog);
-    outcome = std::string(options.dryRun ? "would " : "") +
-              (made.empty() ? "" : (options.dryRun ? "create " : "created ") + made + " and ") +
-              (options.dryRun ? "post" : "posted") + " message " + static_cast<char>('A' + pick - 1) +
-              (config.messages[pick - 1].empty() ? " (which is empty)" : "") + " to " + newsLog.fileName() +
-              " in ";
-    // The directory's name as the system gives it, not as code page 437,
-    // its control bytes escaped.
-    directory = ShownText(CurrentDirectory());
+    const std::string& message = config.messages[pick - 1];
+    newsLog.AppendEntry(message, kPostingEntry);
+    ShowHitNotice(console);
+    outcome = PostedOutcome(options.dryRun, FilesMade(config, newsLog), pick, message.empty(), newsLog);
+    directory = ShownDirectory();
     if (options.dryRun) {
       console.SetColor(kNoticeColor);
       newsLog.Close(kClosingNews);
       console.WriteLogLine("KAVRO: dry run: " + outcome, directory + ", this entry:");
       // Behind a last line without its line end, the entry begins with one.
       if (newsLog.lineEndFirst()) console.WriteLogLine("");
-      LogNewsEntry(console, static_cast<char>('A' + pick - 1), config.messages[pick - 1], "KAVRO: dry run: ");
+      LogNewsEntry(console, static_cast<char>('A' + pick - 1), message, "KAVRO: dry run: ");
       return;
     }
   } else {
-    outcome = "drew" + Trimmed(FormatNumber(drawn)) + " against a chance of" +
-              Trimmed(FormatNumber(postingChance)) + ": nothing posted";
+    outcome = MissOutcome(drawn, postingChance);
     if (const std::string made = FilesMade(config, newsLog); !made.empty()) {
       outcome += (options.dryRun ? "; would create " : "; created ") + made + " in ";
-      directory = ShownText(CurrentDirectory());
+      directory = ShownDirectory();
     }
   }
 
   console.SetColor(kNoticeColor);
   newsLog.Close(kClosingNews);
-  if (options.dryRun) {
-    console.WriteLogLine("KAVRO: dry run: " + outcome, directory);
-  } else {
-    console.WriteLogLine("KAVRO: " + outcome, directory);
-  }
+  console.WriteLogLine((options.dryRun ? "KAVRO: dry run: " : "KAVRO: ") + outcome, directory);
 }
 
 void RunPoster(TextConsole& console, const PosterOptions& options) {
