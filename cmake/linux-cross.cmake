@@ -18,7 +18,7 @@ if(NOT KAVRO_CROSS_CXX)
     find_program(CMAKE_MAKE_PROGRAM NAMES gmake make smake)
   endif()
   message(FATAL_ERROR "${KAVRO_CROSS_TRIPLET}-g++ is not installed: install Debian's ${KAVRO_CROSS_COMPILER_PACKAGE} "
-                      "(sudo apt install ${KAVRO_CROSS_COMPILER_PACKAGE})")
+                      "(as root: apt install ${KAVRO_CROSS_COMPILER_PACKAGE})")
 endif()
 set(CMAKE_CXX_COMPILER ${KAVRO_CROSS_CXX})
 # GoogleTest's own project, built with the tests, wants a C compiler too
