@@ -214,7 +214,7 @@ fi
 # What mandoc says of the machine's own database (its pages installed,
 # this package's among them, but the database not made again) is no fault
 # of the pages, and nor is the footer that names the product and version
-# on purpose (.Os KAVRO 1.0 A): both are left out, nothing else.
+# on purpose (.Os KAVRO "1.0 A"): both are left out, nothing else.
 lint_pages() {
   (cd "$root/man/man1" && MANPATH="$root/man" mandoc -T lint KAVRO.1 KAVROCFG.1 2>&1) |
     grep -v -e 'outdated mandoc\.db lacks' -e "STYLE: operating system explicitly specified: Os KAVRO " || true
