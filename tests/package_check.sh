@@ -278,8 +278,9 @@ for cpu in "${cpus[@]}"; do
   (cd "$game" && "${run[@]}" "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
   [ "$status" -eq 0 ] || fail "KAVRO$on ended with status $status: $(cat "$root/kavro.out")"
   grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO$on showed no draw: $(cat "$root/kavro.out")"
-  # Into a file its outcome is dated, as a log's lines are.
-  grep -Eq "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} KAVRO: posted message [A-G] to lognow.txt in $game$" \
+  # Into a file its outcome is dated, as a log's lines are (only message A
+  # is set: another is said to be empty).
+  grep -Eq "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} KAVRO: posted message [A-G]( \(which is empty\))? to lognow.txt in $game$" \
     "$root/kavro.out" ||
     fail "KAVRO$on did not post: $(cat "$root/kavro.out")"
   posted=$(($(stat -c %s "$game/lognow.txt") - news_size))
