@@ -17,6 +17,10 @@ bool IsMessageLetter(std::string_view argument) {
 
 // An option is added here, with its words in KAVRO.DOC (section 12), the
 // manual page man/KAVRO.1 and the README's command line.
+// A preview posts nothing: --post or --dry-run beside it asks for what it
+// will not do.
+constexpr std::string_view kNotWithPreview[] = {"--post", "--dry-run"};
+
 constexpr ProgramOption kOptions[] = {
     {.name = "--post",
      .help =
@@ -28,9 +32,10 @@ constexpr ProgramOption kOptions[] = {
     {.name = "--preview",
      .help = "show messages A to G, or those of the LETTERs right behind it (either case), as the daily news "
              "shows them, with warnings about their colour codes: nothing is posted, written, created or "
-             "locked, whatever else is asked. A game directory named A to G is given as ./a",
+             "locked (not with --post or --dry-run). A game directory named A to G is given as ./a",
      .takes = IsMessageLetter,
-     .operands = "[LETTER...]"},
+     .operands = "[LETTER...]",
+     .excludes = kNotWithPreview},
 };
 
 constexpr ProgramDescription kPoster = {
@@ -41,6 +46,7 @@ constexpr ProgramDescription kPoster = {
         "news, lognow.txt. Run it from the BBS start-up or a daily timer.\n",
     .options = kOptions,
     .closing =
+        "\n"
         "The last line says what the run did (below the screen on a terminal);\n"
         "in a file it begins with the date and time. On a terminal the report of a\n"
         "failure waits at most 30 s for a key.\n"
@@ -67,6 +73,7 @@ std::string MessageLetters(const CommandLine& line) {
 
 void Run(TextConsole& console, const CommandLine& line) {
   // A start-up script's run gives no option: the preview costs it nothing.
+  // (The command line refused --post and --dry-run beside it.)
   if (!line.options.empty() && line.Has("--preview")) {
     RunPreview(console, MessageLetters(line));
     return;

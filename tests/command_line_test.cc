@@ -59,10 +59,12 @@ TEST(CommandLineTest, HelpAndVersionPrintBeforeAnyFileIsTouched) {
       if (version) {
         EXPECT_EQ(run.output, std::string(program.name) + " " + KAVRO_PROJECT_VERSION + "\n");
       } else {
-        EXPECT_TRUE(run.output.starts_with(
-            "Usage: " + std::string(program.name) +
-            (std::string(program.name) == "KAVRO" ? " [--post] [--dry-run] [--preview [LETTER...]]" : "") +
-            " [GAME-DIRECTORY]\n"))
+        EXPECT_TRUE(run.output.starts_with("Usage: " + std::string(program.name) +
+                                           (std::string(program.name) == "KAVRO"
+                                                ? " [--post] [--dry-run] [GAME-DIRECTORY]\n"
+                                                  "       KAVRO --preview [LETTER...]"
+                                                : "") +
+                                           " [GAME-DIRECTORY]\n"))
             << run.output;
         EXPECT_NE(run.output.find("KAVRO.DOC"), std::string::npos) << run.output;
       }
@@ -244,6 +246,41 @@ TEST(CommandLineTest, ThePreviewsLettersAndAGameDirectoryAreToldApart) {
   EXPECT_EQ(config.errors, "KAVROCFG: --preview: unknown option (KAVROCFG --help tells the usage)\n");
   EXPECT_EQ(DirectoryBytes(dir.path()), (DirectorySnapshot{{"c", "<dir>"}}));
   EXPECT_EQ(DirectoryBytes(dir.PathOf("c")), (DirectorySnapshot{{"KAVRO.DAT", TextRecord("Cee")}}));
+}
+
+// A preview posts nothing, so --post or --dry-run beside it, in either
+// order, is a usage error that names the two: nothing is read, created or
+// posted.
+TEST(CommandLineTest, ThePreviewWithPostOrDryRunIsAUsageError) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } cases[] = {
+      {{"--preview", "--post"},
+       "KAVRO: --post: cannot be given with --preview (KAVRO --help tells the usage)\n"},
+      {{"--post", "--preview"},
+       "KAVRO: --preview: cannot be given with --post (KAVRO --help tells the usage)\n"},
+      {{"--preview", "a", "c", "--dry-run", "game"},
+       "KAVRO: --dry-run: cannot be given with --preview (KAVRO --help tells the usage)\n"},
+      {{"game", "--dry-run", "--preview", "b"},
+       "KAVRO: --preview: cannot be given with --dry-run (KAVRO --help tells the usage)\n"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += " " + a;
+    SCOPED_TRACE(shown);
+    ScratchDir dir;
+    MakeDirectory(dir.PathOf("game"));
+    dir.Write("game/KAVRO.DAT", TextRecord("Hello"));
+    // A chance of 0 posts on every run: a post would show in the news file.
+    const RedirectedRun run = RunProgram(kPrograms[0], c.arguments, dir.path());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(DirectoryBytes(dir.path()), (DirectorySnapshot{{"game", "<dir>"}}));
+    EXPECT_EQ(DirectoryBytes(dir.PathOf("game")), (DirectorySnapshot{{"KAVRO.DAT", TextRecord("Hello")}}));
+  }
 }
 
 // A directory that the user may not enter: the system's own words.

@@ -4,8 +4,9 @@
 # libvterm for the terminal tests, util-linux and strace for the fault suite
 # (strace records and fails the syncs of a write), clang's
 # libFuzzer for the fuzz targets, clang-format 14 (the one version the
-# format check accepts), what the package check uses (dpkg-dev for cpack's
-# library dependencies, file, mandoc, lintian), and for the tests in real
+# format check accepts), what the package check uses (file, mandoc,
+# lintian; cpack needs no dpkg-dev, as the package's Depends is read from
+# the programs), and for the tests in real
 # terminals (ctest label xterm) an X server without a display, xterm,
 # rxvt-unicode, their fonts, xdotool to press keys and xwd to read pixels.
 # With the argument "windows", what the Windows build and its tests under
@@ -39,7 +40,7 @@ if ! $only_list; then
   case " ${KAVRO_DEPS_INSTALLED:-} " in *" ${1:-linux} "*) exit 0 ;; esac
 fi
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev tmux faketime
-  libvterm-dev util-linux strace clang-16 libclang-rt-16-dev clang-format-14 dpkg-dev file mandoc lintian
+  libvterm-dev util-linux strace clang-16 libclang-rt-16-dev clang-format-14 file mandoc lintian
   lld xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool x11-apps)
 case "${1:-}" in
   "" | linux) ;;
@@ -48,7 +49,7 @@ case "${1:-}" in
     ;;
   arm)
     packages=(cmake ninja-build googletest g++-aarch64-linux-gnu g++-arm-linux-gnueabi qemu-user tmux faketime
-      util-linux strace dpkg-dev file mandoc lintian xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool
+      util-linux strace file mandoc lintian xvfb xterm rxvt-unicode xfonts-base fonts-dejavu-core xdotool
       x11-apps debootstrap)
     ;;
   *)

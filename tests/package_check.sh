@@ -3,8 +3,7 @@
 # directory of its own, and checks what a sysop gets from it: the files it
 # holds, stripped programs of the size KAVRO.DOC gives, manual pages that
 # mandoc finds no fault in, no error from lintian, and programs that start.
-# Needs dpkg-dev, file, mandoc and lintian (tests/install_deps.sh installs
-# them).
+# Needs file, mandoc and lintian (tests/install_deps.sh installs them).
 #
 # With an architecture, arm64 or armhf, the same for that package, cross-
 # built by the README's lines for a Raspberry Pi (cmake/aarch64-linux-gnu.cmake
@@ -56,11 +55,11 @@ quietly() {
 # one after the other in a fresh clone: of the work tree as it stands
 # (git stash create: its tracked files, changes included, without touching
 # it), in a scratch directory.
-readme_lines=$(sed -n '/make a package instead/,/^It holds/s/^    //p' README.md)
+readme_lines=$(sed -n '/^### Debian and Ubuntu: a package/,/^It holds/s/^    //p' README.md)
 make_line=$(sed -n 1p <<<"$readme_lines")
 install_line=$(sed -n 2p <<<"$readme_lines")
 case "$install_line" in
-  "sudo apt install ./build-deb/kavro_"*.deb) ;;
+  "apt install ./build-deb/kavro_"*.deb) ;;
   *)
     echo "package check: the README's package lines are not the two it should have:"$'\n'"$readme_lines" >&2
     exit 1
@@ -214,7 +213,7 @@ fi
 # What mandoc says of the machine's own database (its pages installed,
 # this package's among them, but the database not made again) is no fault
 # of the pages, and nor is the footer that names the product and version
-# on purpose (.Os KAVRO 1.0 A): both are left out, nothing else.
+# on purpose (.Os KAVRO "1.0 A"): both are left out, nothing else.
 lint_pages() {
   (cd "$root/man/man1" && MANPATH="$root/man" mandoc -T lint KAVRO.1 KAVROCFG.1 2>&1) |
     grep -v -e 'outdated mandoc\.db lacks' -e "STYLE: operating system explicitly specified: Os KAVRO " || true
@@ -279,8 +278,9 @@ for cpu in "${cpus[@]}"; do
   (cd "$game" && "${run[@]}" "$root/pkg/usr/bin/KAVRO" </dev/null >"$root/kavro.out" 2>&1) || status=$?
   [ "$status" -eq 0 ] || fail "KAVRO$on ended with status $status: $(cat "$root/kavro.out")"
   grep -q 'The Random Number was:' "$root/kavro.out" || fail "KAVRO$on showed no draw: $(cat "$root/kavro.out")"
-  # Into a file its outcome is dated, as a log's lines are.
-  grep -Eq "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} KAVRO: posted message [A-G] to lognow.txt in $game$" \
+  # Into a file its outcome is dated, as a log's lines are (only message A
+  # is set: another is said to be empty).
+  grep -Eq "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} KAVRO: posted message [A-G]( \(which is empty\))? to lognow.txt in $game$" \
     "$root/kavro.out" ||
     fail "KAVRO$on did not post: $(cat "$root/kavro.out")"
   posted=$(($(stat -c %s "$game/lognow.txt") - news_size))
@@ -309,16 +309,15 @@ if [ "${KAVRO_CHECK_ROOT_INSTALL:-}" = 1 ] && [ -n "$arch" ]; then
   tests/arm/root_install_check.sh "$arch" "$deb" || fail "the package does not install and run in Debian's roots"
 fi
 
-# The README's second line installs the package: only where asked to
-# (KAVRO_CHECK_README_INSTALL=1, as root, on a machine that may keep it), as
-# typed but for sudo where root has none. The manual pages must lint as
-# cleanly with the package installed, whatever the machine's mandoc.db.
-# (Not a package of another architecture.)
+# The README's second line installs the package as root, as typed: only
+# where asked to (KAVRO_CHECK_README_INSTALL=1, as root, on a machine that
+# may keep it). The manual pages must lint as cleanly with the package
+# installed, whatever the machine's mandoc.db. (Not a package of another
+# architecture.)
 if [ "${KAVRO_CHECK_README_INSTALL:-}" = 1 ] && [ -z "$arch" ]; then
-  line=$install_line
-  if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then line=${line#sudo }; fi
+  [ "$(id -u)" -eq 0 ] || { echo "package check: the README's install line is for root" >&2; exit 1; }
   status=0
-  out=$(cd "$clone" && DEBIAN_FRONTEND=noninteractive bash -c "$line -y -o DPkg::Lock::Timeout=1800" 2>&1) ||
+  out=$(cd "$clone" && DEBIAN_FRONTEND=noninteractive bash -c "$install_line -y -o DPkg::Lock::Timeout=1800" 2>&1) ||
     status=$?
   [ "$status" -eq 0 ] || fail "the README's '$install_line' failed:"$'\n'"$out"
   [ "$(dpkg-query -W -f '${Status} ${Version}' kavro 2>/dev/null)" = "install ok installed $version" ] ||

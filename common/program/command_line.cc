@@ -25,6 +25,29 @@ const ProgramOption* OptionNamed(std::span<const ProgramOption> options, std::st
   return nullptr;
 }
 
+bool Excludes(const ProgramOption& option, std::string_view other) {
+  return std::find(option.excludes.begin(), option.excludes.end(), other) != option.excludes.end();
+}
+
+// An option given before that `option` cannot be given with, whichever of
+// the two names the other.
+std::optional<std::string_view> ClashWith(const ProgramOption& option, const CommandLine& line,
+                                          std::span<const ProgramOption> options) {
+  for (const CommandLine::GivenOption& given : line.options) {
+    if (Excludes(option, given.name) || Excludes(*OptionNamed(options, given.name), option.name)) {
+      return given.name;
+    }
+  }
+  return std::nullopt;
+}
+
+// "NAME [OPERANDS]", as the synopsis and the option's help name it.
+std::string OptionWithOperands(const ProgramOption& option) {
+  std::string names(option.name);
+  if (!option.operands.empty()) names += " " + std::string(option.operands);
+  return names;
+}
+
 // "  NAMES   help", the help's words filled into lines that start at
 // `column` and end by kHelpWidth.
 void AppendOption(std::string_view names, std::string_view help, std::size_t column, std::string& text) {
@@ -113,6 +136,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
       if (argument == "--version") return Decided(CommandLine::Action::kVersion);
       const ProgramOption* option = OptionNamed(options, argument);
       if (option == nullptr) return UsageError(argument, "unknown option");
+      if (const std::optional<std::string_view> other = ClashWith(*option, line, options)) {
+        return UsageError(argument, "cannot be given with " + std::string(*other));
+      }
       CommandLine::GivenOption& given = line.options.emplace_back(CommandLine::GivenOption{option->name, {}});
       while (option->takes != nullptr && at + 1 < arguments.size() && option->takes(arguments[at + 1])) {
         given.operands.emplace_back(arguments[++at]);
@@ -155,13 +181,16 @@ std::string UsageText(const ProgramDescription& program, CommandLineConventions 
                       std::string_view manual) {
   const bool windows = conventions == CommandLineConventions::kWindows;
   const std::string name(program.name);
+  // An option that excludes others stands on a line of its own.
   std::string text = "Usage: " + name;
   for (const ProgramOption& option : program.options) {
-    text += " [" + std::string(option.name);
-    if (!option.operands.empty()) text += " " + std::string(option.operands);
-    text += "]";
+    if (option.excludes.empty()) text += " [" + OptionWithOperands(option) + "]";
   }
   text += " [GAME-DIRECTORY]\n";
+  for (const ProgramOption& option : program.options) {
+    if (!option.excludes.empty())
+      text += "       " + name + " " + OptionWithOperands(option) + " [GAME-DIRECTORY]\n";
+  }
   text += "       " + name + (windows ? " /? | -h | --help | --version\n" : " -h | --help | --version\n");
   text += program.about;
   text +=
@@ -175,11 +204,8 @@ std::string UsageText(const ProgramDescription& program, CommandLineConventions 
   const std::size_t column = windows ? 19 : 15;
   AppendOption(windows ? "/?, -h, --help" : "-h, --help", "show this help and exit", column, text);
   AppendOption("--version", "show the version and exit", column, text);
-  for (const ProgramOption& option : program.options) {
-    std::string names(option.name);
-    if (!option.operands.empty()) names += " " + std::string(option.operands);
-    AppendOption(names, option.help, column, text);
-  }
+  for (const ProgramOption& option : program.options)
+    AppendOption(OptionWithOperands(option), option.help, column, text);
   text += program.closing;
   text += "The sysop's manual, " + std::string(manual) + ", tells the rest.\n";
   return text;

@@ -17,9 +17,9 @@
 // Windows users ask for help (a "?" can stand in no Windows file name, so
 // it never hides a folder).
 // Arguments are read in order and the first that decides ends the reading:
-// -h or --help (/? on Windows), --version, an unknown option or a second
-// operand. "--" ends the options, so that a directory may be named "-x"; a
-// lone "-" is an operand. An option takes no value but the arguments right
+// -h or --help (/? on Windows), --version, an unknown option, an option
+// that cannot be given with one given before it, or a second operand. "--" ends the options, so that a
+// directory may be named "-x"; a lone "-" is an operand. An option takes no value but the arguments right
 // behind it that it says are its own; none may be abbreviated or joined.
 // On Windows the arguments are UTF-8 here, from the system's UTF-16
 // command line, so that any folder name comes through.

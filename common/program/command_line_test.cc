@@ -129,6 +129,54 @@ TEST(ParseCommandLine, AnOptionTakesTheArgumentsBehindItThatAreItsOwn) {
             std::vector<std::string>{});
 }
 
+// The same options, but --show excludes --post.
+constexpr std::string_view kNotWithShow[] = {"--post"};
+constexpr ProgramOption kExclusive[] = {
+    {.name = "--post", .help = "post this run"},
+    {.name = "--dry-run", .help = "the whole run, but nothing written"},
+    {.name = "--show",
+     .help = "show the messages named",
+     .takes = IsLetter,
+     .operands = "[LETTER...]",
+     .excludes = kNotWithShow},
+};
+
+// Two options that exclude each other, in either order and wherever they
+// stand, are a usage error at the later one, naming the earlier; beside
+// any other option each runs as ever.
+TEST(ParseCommandLine, OptionsThatExcludeEachOtherAreAUsageErrorInEitherOrder) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::string argument;  // the one at fault
+    std::string problem;
+  } cases[] = {
+      {{"--show", "--post"}, Action::kUsageError, "--post", "cannot be given with --show"},
+      {{"--post", "--show"}, Action::kUsageError, "--show", "cannot be given with --post"},
+      {{"--show", "A", "C", "--post"}, Action::kUsageError, "--post", "cannot be given with --show"},
+      {{"--post", "lord", "--show", "B"}, Action::kUsageError, "--show", "cannot be given with --post"},
+      {{"--dry-run", "--post", "--show"}, Action::kUsageError, "--show", "cannot be given with --post"},
+      {{"--show", "--post", "--help"}, Action::kUsageError, "--post", "cannot be given with --show"},
+      {{"--help", "--show", "--post"}, Action::kHelp, "", ""},
+      {{"--show", "--dry-run"}, Action::kRun, "", ""},
+      {{"--show", "--show", "A"}, Action::kRun, "", ""},
+      {{"--post", "--post", "--dry-run"}, Action::kRun, "", ""},
+      {{"--show", "--", "--post"}, Action::kRun, "", ""},  // a directory named --post
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) shown += " [" + std::string(a) + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine line = ParseCommandLine(c.arguments, kExclusive);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.argument, c.argument);
+    EXPECT_EQ(line.problem, c.problem);
+  }
+  // Without excludes the same options go together.
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"--show", "--post"}, kOptions).action,
+            Action::kRun);
+}
+
 // Windows users ask for help with /?, which no Windows folder can be
 // named; on POSIX "/?" is a directory like any other.
 TEST(ParseCommandLine, TakesSlashQuestionMarkForHelpOnWindowsOnly) {
@@ -227,6 +275,20 @@ TEST(UsageText, IsTheProgramsDescriptionInTheUsagesShape) {
             "                   show the messages named\n"
             "Exit status: 0 at the end.\n"
             "The sysop's manual, C:\\KAVRO\\KAVRO.DOC, tells the rest.\n");
+}
+
+// An option that excludes others has a synopsis line of its own, and no
+// place on the line of those it excludes.
+TEST(UsageText, GivesAnOptionThatExcludesOthersASynopsisLineOfItsOwn) {
+  const ProgramDescription program = {.name = "KAVRO", .moduleName = "KAVRO", .options = kExclusive};
+  const std::string usage = UsageText(program, CommandLineConventions::kPosix);
+  EXPECT_TRUE(
+      usage.starts_with("Usage: KAVRO [--post] [--dry-run] [GAME-DIRECTORY]\n"
+                        "       KAVRO --show [LETTER...] [GAME-DIRECTORY]\n"
+                        "       KAVRO -h | --help | --version\n"))
+      << usage;
+  EXPECT_NE(usage.find("\n  --show [LETTER...]\n               show the messages named\n"), std::string::npos)
+      << usage;
 }
 
 // A help longer than a line goes on in the help's column, each line ending

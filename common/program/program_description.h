@@ -18,6 +18,10 @@ struct ProgramOption {
   // plain switch. `operands` names them for the usage ("[LETTER...]").
   bool (*takes)(std::string_view argument) = nullptr;
   std::string_view operands = {};
+  // The options it cannot be given with, in either order: a usage error
+  // rather than one of them silently left out. The usage gives such an
+  // option a synopsis line of its own.
+  std::span<const std::string_view> excludes = {};
 };
 
 // A program as the shared run takes it (RunProgram): its names, its usage

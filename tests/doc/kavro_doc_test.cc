@@ -437,8 +437,15 @@ TEST(Readme, ItsScriptedSetUpStoresEverySetting) {
   ExpectTheScriptSetsUpAFreshDirectory(ExampleBlock(LinesOf(Readme()), "mkdir -p lord", "| KAVROCFG lord"));
 }
 
-// The messages the manual and the README quote for a mistyped directory
-// and a refused answer are the ones the programs write.
+std::string ManualPage(const std::string& name) {
+  std::ifstream in(std::string(KAVRO_MANUAL_PAGES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The messages the manual and the README quote for a mistyped directory,
+// options that cannot go together and a refused answer are the ones the
+// programs write.
 TEST(KavroDoc, TheMessagesOfTheCommandLineAndOfAScriptAreTheProgramsOwn) {
   ScratchDir dir;
   const ShellRun missing = RunShell("KAVRO /bbs/lord");
@@ -455,19 +462,19 @@ TEST(KavroDoc, TheMessagesOfTheCommandLineAndOfAScriptAreTheProgramsOwn) {
   EXPECT_EQ(euro.status, 1);
   const ShellRun utf16 = RunShell("printf '\\377\\376a\\000\\n\\000x\\000\\n\\000' | KAVROCFG");
   EXPECT_EQ(utf16.status, 1);
+  const ShellRun clash = RunShell("KAVRO --preview --post");
+  EXPECT_EQ(clash.status, 2);
+  // KAVRO(1) quotes the preview's clash too.
+  const std::string clashMessage = clash.errors.substr(0, clash.errors.find('\n'));
+  EXPECT_NE(Collapsed(ManualPage("KAVRO.1")).find(clashMessage), std::string::npos)
+      << "not quoted: " << clashMessage;
   for (const std::string& text : {Collapsed(Manual()), Collapsed(Readme())}) {
-    for (const ShellRun* run : {&missing, &comma, &tooLong, &record, &secondMessage, &euro, &utf16}) {
+    for (const ShellRun* run : {&missing, &comma, &tooLong, &record, &secondMessage, &euro, &utf16, &clash}) {
       ASSERT_TRUE(run->errors.ends_with("\n"));
       const std::string message = run->errors.substr(0, run->errors.size() - 1);
       EXPECT_NE(text.find(message), std::string::npos) << "not quoted: " << message;
     }
   }
-}
-
-std::string ManualPage(const std::string& name) {
-  std::ifstream in(std::string(KAVRO_MANUAL_PAGES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every option a program's usage lists is told of in the manual, its
@@ -492,6 +499,78 @@ TEST(ManualPages, EveryOptionOfTheUsageIsDocumented) {
       // mdoc writes the option's dashes after Fl: --post is "Fl -post".
       EXPECT_NE(manualPage.find("Fl " + option.substr(1)), std::string::npos) << option << " in " << page;
     }
+  }
+}
+
+// Each way of running a program that its usage gives (but the one of
+// -h, --help and --version, which the documents give for both at once)
+// stands as an example line in KAVRO.DOC and in the README: an option
+// that cannot go with another shows on a line of its own there too.
+TEST(ManualPages, TheDocumentsGiveTheUsagesSynopsis) {
+  for (const char* program : {"KAVRO", "KAVROCFG"}) {
+    SCOPED_TRACE(program);
+    const ShellRun help = RunShell(std::string(program) + " --help");
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> synopsis;
+    for (const std::string& line : LinesOf(help.output)) {
+      const std::size_t at = line.find(std::string(program) + " ");
+      if (!(line.starts_with("Usage: ") || line.starts_with("       ")) || at == std::string::npos) break;
+      if (line.find("--version") == std::string::npos) synopsis.push_back(line.substr(at));
+    }
+    ASSERT_FALSE(synopsis.empty()) << help.output;
+    for (const auto& [name, lines] :
+         {std::pair{"KAVRO.DOC", ManualLines()}, std::pair{"README.md", LinesOf(Readme())}}) {
+      for (const std::string& form : synopsis) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "    " + form), lines.end())
+            << form << " in " << name;
+      }
+    }
+  }
+}
+
+// The manual pages' footer gives the version as --version does: mdoc's
+// .Os takes the system and its release, so a release of more than one
+// word is quoted as one, or the footer loses its last word.
+TEST(ManualPages, TheirFooterGivesTheVersionAsTheProgramsDo) {
+  for (const auto& [program, page] : {std::pair{"KAVRO", "KAVRO.1"}, std::pair{"KAVROCFG", "KAVROCFG.1"}}) {
+    SCOPED_TRACE(page);
+    std::vector<std::string> arguments;
+    for (const std::string& line : LinesOf(ManualPage(page))) {
+      if (!line.starts_with(".Os ")) continue;
+      // Roff's arguments: words, or a quoted text with its spaces.
+      for (std::size_t at = 4; at < line.size();) {
+        if (line[at] == ' ') {
+          ++at;
+        } else if (line[at] == '"') {
+          const std::size_t end = line.find('"', at + 1);
+          arguments.push_back(line.substr(at + 1, end - at - 1));
+          at = end == std::string::npos ? line.size() : end + 1;
+        } else {
+          const std::size_t end = std::min(line.find(' ', at), line.size());
+          arguments.push_back(line.substr(at, end - at));
+          at = end;
+        }
+      }
+    }
+    ASSERT_EQ(arguments.size(), 2u) << "the .Os line's system and release";
+    EXPECT_EQ(arguments[0], "KAVRO");
+    const std::string placeholder = "@KAVRO_VERSION_TEXT@";  // filled in by the install
+    EXPECT_EQ(arguments[1], placeholder);
+    const ShellRun version = RunShell(std::string(program) + " --version");
+    EXPECT_EQ(version.output, std::string(program) + " " + KAVRO_VERSION_TEXT + "\n");
+  }
+}
+
+// The documents say "as root" where a command needs root: a Debian
+// without sudo has none to type.
+TEST(ManualPages, TheDocumentsAskForRootNotForSudo) {
+  const std::vector<std::pair<std::string, std::string>> documents = {
+      {"KAVRO.DOC", Manual()},
+      {"README.md", Readme()},
+      {"KAVRO.1", ManualPage("KAVRO.1")},
+      {"KAVROCFG.1", ManualPage("KAVROCFG.1")}};
+  for (const auto& [name, text] : documents) {
+    EXPECT_EQ(text.find("sudo "), std::string::npos) << name;
   }
 }
 
@@ -759,6 +838,70 @@ TEST(KavroDoc, QuotesTheShippedExamplesWhole) {
     EXPECT_NE(manual.find("\r\n\r\n" + quoted + "\r\n"), std::string::npos) << "not quoted whole:\n"
                                                                             << quoted;
   }
+}
+
+// The crontab's lines as cron runs them, each command with /bin/sh (no
+// SHELL= of the example's may change that for the user's other lines):
+// KAVRO runs, its log takes both streams, each run's outcome and a
+// failure's cause dated there, and nothing is left over for cron to mail.
+TEST(KavroDoc, TheCrontabsLinesLogEachRunAndTheCauseOfAFailure) {
+  std::ifstream in(std::string(KAVRO_PACKAGING_DIR) + "/examples/kavro.crontab", std::ios::binary);
+  ASSERT_TRUE(in);
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir("lord", 0755), 0);
+  const std::string game = dir.PathOf("lord");
+  std::string script, line;
+  int commands = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line.starts_with("#")) continue;
+    for (std::size_t at; (at = line.find("@GAME_DIR@")) != std::string::npos;) line.replace(at, 10, game);
+    EXPECT_FALSE(line.starts_with("SHELL=")) << line;
+    if (!std::isdigit(static_cast<unsigned char>(line[0]))) {
+      script += line + "\n";  // a setting of the environment
+      continue;
+    }
+    // Cron ends the command at a bare %.
+    for (std::size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at + 1)) {
+      EXPECT_TRUE(at > 0 && line[at - 1] == '\\') << "a bare % in " << line;
+    }
+    std::size_t at = 0;
+    for (int field = 0; field < 5; ++field) at = line.find(' ', line.find_first_not_of(' ', at));
+    script += line.substr(at + 1) + "\n";
+    ++commands;
+  }
+  EXPECT_EQ(commands, 1);
+  dir.Write("cron.sh", script);
+  // The random delay is shuf's: a shuf that draws 0 keeps the test short.
+  ASSERT_EQ(::mkdir("bin", 0755), 0);
+  dir.Write("bin/shuf", "#!/bin/sh\necho 0\n");
+  ASSERT_EQ(::chmod("bin/shuf", 0755), 0);
+  const std::string run = "PATH=" + dir.PathOf("bin") + ":$PATH /bin/sh cron.sh";
+
+  const ShellRun posted = RunShell(run);
+  EXPECT_EQ(posted.status, 0) << posted.errors;
+  EXPECT_EQ(posted.output + posted.errors, "") << "nothing for cron to mail";
+  const std::string first = FileBytes("lord/kavro.log").value_or("");
+  const std::vector<std::string> firstLines = LinesOf(first);
+  ASSERT_FALSE(firstLines.empty());
+  EXPECT_TRUE(test_support::BeginsWithLogDate(firstLines.back())) << first;
+  EXPECT_TRUE(test_support::Undated(firstLines.back())
+                  .starts_with("KAVRO: created KAVRO.DAT, Kavro3.dat and lognow.txt and posted message "))
+      << first;
+
+  // A news file that cannot be written: the dated cause ends the log.
+  ASSERT_EQ(::unlink("lord/lognow.txt"), 0);
+  ASSERT_EQ(::mkdir("lord/lognow.txt", 0755), 0);
+  const ShellRun failed = RunShell(run);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.output + failed.errors, "") << "nothing for cron to mail";
+  const std::string log = FileBytes("lord/kavro.log").value_or("");
+  ASSERT_TRUE(log.starts_with(first)) << log;
+  const std::vector<std::string> lines = LinesOf(log.substr(first.size()));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(test_support::BeginsWithLogDate(lines.back())) << log;
+  const std::string cause = test_support::Undated(lines.back());
+  EXPECT_TRUE(cause.starts_with("KAVRO: lognow.txt: ")) << log;
+  EXPECT_NE(cause.find(" - Path/File access error in module KAVRO    at address "), std::string::npos) << log;
 }
 
 // The manual's account of a board's own build matches the exit screen.

@@ -202,7 +202,7 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
   EXPECT_EQ(run.exitCode, 2u);
   // A slash and a word that is no folder is an option typed the Windows
   // way, told so with the way to the usage; a path of folders that is not
-  // there is a missing folder still.
+  // there is a missing folder still. None makes a file.
   const struct {
     const char* arguments;
     const char* error;
@@ -211,6 +211,12 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
       {"/version", "KAVRO: /version: unknown option (KAVRO /? tells the usage)\r\n"},
       {"--post /dry-run", "KAVRO: /dry-run: unknown option (KAVRO /? tells the usage)\r\n"},
       {"--bogus", "KAVRO: --bogus: unknown option (KAVRO /? tells the usage)\r\n"},
+      // A preview posts nothing: asking it to post or to try a post is a
+      // mistake, the Windows way too.
+      {"--preview --post", "KAVRO: --post: cannot be given with --preview (KAVRO /? tells the usage)\r\n"},
+      {"--dry-run --preview a",
+       "KAVRO: --preview: cannot be given with --dry-run (KAVRO /? tells the usage)\r\n"},
+      {"--preview /post", "KAVRO: /post: unknown option (KAVRO /? tells the usage)\r\n"},
       {"/BBS/LORD", "KAVRO: /BBS/LORD: No such directory\r\n"},
   };
   for (const auto& mistake : mistakes) {
@@ -220,6 +226,7 @@ TEST_F(WindowsProgramTest, TheCommandLine) {
     EXPECT_EQ(run.exitCode, 2u);
     EXPECT_EQ(run.errors, mistake.error);
     EXPECT_EQ(run.output, "");
+    EXPECT_EQ(DirectoryBytes(), (Files{{"LORD", "<dir>"}}));
   }
 
   SetFileBytes("LORD/Kavro2.Dat", TextRecord("JUICY!!"));
