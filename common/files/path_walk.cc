@@ -10,6 +10,14 @@ using Is = OsError::Is;
 
 enum class Want { kFile, kNewFile, kDirectory };
 
+// Kept as one function, not cloned for each kind of walk; clang (the
+// fuzzers' compiler) has no noipa, and its noinline is enough there.
+#if defined(__clang__)
+#define KAVRO_ONE_COPY [[gnu::noinline]]
+#else
+#define KAVRO_ONE_COPY [[gnu::noipa]]
+#endif
+
 // One walk of one name. Run takes the components one by one; each step
 // either goes on or ends the walk with its one result: the file opened (or
 // made), the directory reached (kNoFile, the way's place then holding it),
@@ -19,8 +27,7 @@ class Walk {
  public:
   Walk(FileSystem& system, Want want, Access access) : system_(system), want_(want), access_(access) {}
 
-  // One copy for every kind of walk: not cloned for each.
-  [[gnu::noipa]] Result<FileHandle> Run(const std::string& name);
+  KAVRO_ONE_COPY Result<FileHandle> Run(const std::string& name);
   Place TakePlace() && { return std::move(way_.place); }
 
  private:
