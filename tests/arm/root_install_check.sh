@@ -132,7 +132,8 @@ run_in() {
   done
   out=$(chroot "$root" sh -c 'mkdir -p /srv/lord && cd /srv/lord && rm -f ./* &&
     printf "a\nHello\nx\n" | QEMU_CPU=$0 KAVROCFG >/dev/null && QEMU_CPU=$0 KAVRO </dev/null' "$cpu" 2>&1) || true
-  grep -q '^KAVRO: posted message [A-G] to lognow.txt in /srv/lord$' <<<"$out" ||
+  # The set-up stores message A alone; the run makes the news file.
+  grep -Eq '^KAVRO: created lognow.txt and posted message (A|[B-G] \(which is empty\)) to lognow.txt in /srv/lord$' <<<"$out" ||
     fail "KAVROCFG and KAVRO in $where did not set up and post:"$'\n'"$out"
 }
 
