@@ -26,6 +26,8 @@ namespace {
 using namespace test_support;
 using namespace std::string_literals;
 
+void MakeReadOnly(const wchar_t* name) { ASSERT_TRUE(::SetFileAttributesW(name, FILE_ATTRIBUTE_READONLY)); }
+
 class ReadOnlyFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -33,9 +35,6 @@ class ReadOnlyFileTest : public testing::Test {
       SKIP_CASE("not run as an unprivileged user: only tests/windows/run.sh, as root, runs this as nobody");
     }
     dir_.emplace();
-  }
-  static void MakeReadOnly(const wchar_t* name) {
-    ASSERT_TRUE(::SetFileAttributesW(name, FILE_ATTRIBUTE_READONLY));
   }
   std::optional<ScratchDir> dir_;
 };
@@ -125,41 +124,65 @@ TEST_F(ReadOnlyFileTest, AReadOnlyNewsFileEndsThePosterBeforeTheDraw) {
   EXPECT_EQ(DirectoryBytes(), before);
 }
 
-// In the console, as the account that may not write them: the report as
-// the system draws it, and on the row under it the file and why, in the
-// words of standard error's line without the program's name; then the
-// wait for a key, which ends the run with status 1. KAVRO with a
-// read-only news file; KAVROCFG with data files it may only read, as an
-// administrator's are to the board's account.
+// A failure whose report shows in the console, as the account that may
+// not write the files: KAVRO with a read-only news file; KAVROCFG with
+// data files it may only read, as an administrator's are to the board's
+// account.
+struct ConsoleFailure {
+  const char* name;
+  const char* module;
+  const char* program;
+  DirectorySnapshot files;
+  std::vector<const wchar_t*> readOnly;
+  std::string answers;  // typed, each line once its prompt shows
+};
+
+const ConsoleFailure kConsoleFailures[] = {
+    {"KAVRO, a read-only news file",
+     "KAVRO",
+     KAVRO_BINARY,
+     {{"KAVRO.DAT", kMessages},
+      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+      {"lognow.txt", "Old news\r\n"}},
+     {L"lognow.txt"},
+     ""},
+    {"KAVROCFG, data files it may only read",
+     "KAVROCFG",
+     KAVROCFG_BINARY,
+     {{"KAVRO.DAT", kMessages},
+      {"Kavro2.Dat", TextRecord("JUICY!!")},
+      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+      {"Kavro4.dat", TextRecord("Sysop")}},
+     {L"KAVRO.DAT", L"Kavro2.Dat", L"Kavro3.dat", L"Kavro4.dat"},
+     "a\r\nHello\r\n"},
+};
+
+// The program in the console, its answers typed, up to its report's
+// prompt for a key.
+void StartTheFailure(const ConsoleFailure& c, ConsoleRun& run) {
+  if (!c.answers.empty()) {
+    ASSERT_TRUE(run.WaitForText("Z) Enter your Name."));
+    run.Type("a\r");
+    ASSERT_TRUE(run.WaitForText("Enter new Message now!"));
+    run.Type("Hello\r");
+  }
+  ASSERT_TRUE(run.WaitForText("Hit any key to return to system"));
+}
+
+// The failure's files in the current directory.
+void MakeTheFiles(const ConsoleFailure& c) {
+  for (const auto& [name, bytes] : c.files) SetFileBytes(name, bytes);
+  for (const wchar_t* name : c.readOnly) MakeReadOnly(name);
+}
+
+// In the console: the report as the system draws it, and on the row under
+// it the file and why, in the words of standard error's line without the
+// program's name; then the wait for a key, which ends the run with status 1.
 TEST_F(ReadOnlyFileTest, TheConsoleShowsTheCauseUnderTheReport) {
-  const struct {
-    const char* name;
-    const char* program;
-    DirectorySnapshot files;
-    std::vector<const wchar_t*> readOnly;
-    std::string answers;  // typed, each line once its prompt shows
-  } cases[] = {
-      {"KAVRO, a read-only news file",
-       KAVRO_BINARY,
-       {{"KAVRO.DAT", kMessages},
-        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
-        {"lognow.txt", "Old news\r\n"}},
-       {L"lognow.txt"},
-       ""},
-      {"KAVROCFG, data files it may only read",
-       KAVROCFG_BINARY,
-       {{"KAVRO.DAT", kMessages},
-        {"Kavro2.Dat", TextRecord("JUICY!!")},
-        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
-        {"Kavro4.dat", TextRecord("Sysop")}},
-       {L"KAVRO.DAT", L"Kavro2.Dat", L"Kavro3.dat", L"Kavro4.dat"},
-       "a\r\nHello\r\n"},
-  };
-  for (const auto& c : cases) {
+  for (const ConsoleFailure& c : kConsoleFailures) {
     SCOPED_TRACE(c.name);
     ScratchDir game;
-    for (const auto& [name, bytes] : c.files) SetFileBytes(name, bytes);
-    for (const wchar_t* name : c.readOnly) MakeReadOnly(name);
+    ASSERT_NO_FATAL_FAILURE(MakeTheFiles(c));
     // The cause as standard error's line gives it, after the program's name.
     const WindowsRun apart = RunRedirected(c.program, game.path(), c.answers);
     ASSERT_EQ(apart.exitCode, 1u) << apart.output;
@@ -169,13 +192,7 @@ TEST_F(ReadOnlyFileTest, TheConsoleShowsTheCauseUnderTheReport) {
     const std::string cause = apart.errors.substr(name + 2, report - name - 2);
 
     ConsoleRun run(c.program, game.path());
-    if (!c.answers.empty()) {
-      ASSERT_TRUE(run.WaitForText("Z) Enter your Name."));
-      run.Type("a\r");
-      ASSERT_TRUE(run.WaitForText("Enter new Message now!"));
-      run.Type("Hello\r");
-    }
-    ASSERT_TRUE(run.WaitForText("Hit any key to return to system"));
+    ASSERT_NO_FATAL_FAILURE(StartTheFailure(c, run));
     int row = 1;
     while (row < kScreenRows && !run.Row(row).starts_with("Path/File access error in module ")) ++row;
     ASSERT_LT(row, kScreenRows) << "no report";
