@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -156,6 +158,7 @@ const ConsoleFailure kConsoleFailures[] = {
      {L"KAVRO.DAT", L"Kavro2.Dat", L"Kavro3.dat", L"Kavro4.dat"},
      "a\r\nHello\r\n"},
 };
+void PrintTo(const ConsoleFailure& c, std::ostream* os) { *os << c.name; }
 
 // The program in the console, its answers typed, up to its report's
 // prompt for a key.
@@ -206,5 +209,40 @@ TEST_F(ReadOnlyFileTest, TheConsoleShowsTheCauseUnderTheReport) {
     EXPECT_EQ(DirectoryBytes(), c.files);
   }
 }
+
+// A board started at boot with nobody at the console: KAVRO's report waits
+// for a key for no longer than its half minute, then the run ends with
+// status 1 and the console as it was, so that the start-up script's next
+// line runs. KAVROCFG, which a person is using, waits for its key whatever
+// the time. On the real clock: each program a case of its own, so that
+// the two half minutes pass side by side.
+class ReportKeyWaitTest : public ReadOnlyFileTest, public testing::WithParamInterface<ConsoleFailure> {};
+
+TEST_P(ReportKeyWaitTest, OnlyThePostersEndsByItselfAfterItsBound) {
+  using namespace std::chrono_literals;
+  constexpr auto kBound = 30s;
+  const ConsoleFailure& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(MakeTheFiles(c));
+  ConsoleRun run(c.program, dir_->path());
+  ASSERT_NO_FATAL_FAILURE(StartTheFailure(c, run));
+  const auto asked = std::chrono::steady_clock::now();
+  if (std::string_view(c.program) == KAVRO_BINARY) {
+    ASSERT_TRUE(run.WaitForExit(kBound + 15s)) << "still waiting a quarter minute past its bound";
+    // The prompt was there a poll before it was seen.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, kBound - 2s) << "ended without waiting its bound";
+  } else {
+    EXPECT_FALSE(run.WaitForExit(kBound + 5s)) << "KAVROCFG gave up its wait for a key";
+    run.Press(VK_SPACE, 0, L' ');
+    ASSERT_TRUE(run.WaitForExit()) << "the key did not end the wait";
+  }
+  EXPECT_EQ(run.ExitCode(), 1u);
+  EXPECT_EQ(Describe(run.StateNow()), Describe(run.StateBefore())) << "the console as it was found";
+  EXPECT_EQ(DirectoryBytes(), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReportKeyWaitTest, testing::ValuesIn(kConsoleFailures),
+                         [](const testing::TestParamInfo<ConsoleFailure>& info) {
+                           return info.param.module;
+                         });
 
 }  // namespace
