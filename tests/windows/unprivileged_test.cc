@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,8 @@ namespace {
 using namespace test_support;
 using namespace std::string_literals;
 
+void MakeReadOnly(const wchar_t* name) { ASSERT_TRUE(::SetFileAttributesW(name, FILE_ATTRIBUTE_READONLY)); }
+
 class ReadOnlyFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -33,9 +37,6 @@ class ReadOnlyFileTest : public testing::Test {
       SKIP_CASE("not run as an unprivileged user: only tests/windows/run.sh, as root, runs this as nobody");
     }
     dir_.emplace();
-  }
-  static void MakeReadOnly(const wchar_t* name) {
-    ASSERT_TRUE(::SetFileAttributesW(name, FILE_ATTRIBUTE_READONLY));
   }
   std::optional<ScratchDir> dir_;
 };
@@ -125,41 +126,66 @@ TEST_F(ReadOnlyFileTest, AReadOnlyNewsFileEndsThePosterBeforeTheDraw) {
   EXPECT_EQ(DirectoryBytes(), before);
 }
 
-// In the console, as the account that may not write them: the report as
-// the system draws it, and on the row under it the file and why, in the
-// words of standard error's line without the program's name; then the
-// wait for a key, which ends the run with status 1. KAVRO with a
-// read-only news file; KAVROCFG with data files it may only read, as an
-// administrator's are to the board's account.
+// A failure whose report shows in the console, as the account that may
+// not write the files: KAVRO with a read-only news file; KAVROCFG with
+// data files it may only read, as an administrator's are to the board's
+// account.
+struct ConsoleFailure {
+  const char* name;
+  const char* module;
+  const char* program;
+  DirectorySnapshot files;
+  std::vector<const wchar_t*> readOnly;
+  std::string answers;  // typed, each line once its prompt shows
+};
+
+const ConsoleFailure kConsoleFailures[] = {
+    {"KAVRO, a read-only news file",
+     "KAVRO",
+     KAVRO_BINARY,
+     {{"KAVRO.DAT", kMessages},
+      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+      {"lognow.txt", "Old news\r\n"}},
+     {L"lognow.txt"},
+     ""},
+    {"KAVROCFG, data files it may only read",
+     "KAVROCFG",
+     KAVROCFG_BINARY,
+     {{"KAVRO.DAT", kMessages},
+      {"Kavro2.Dat", TextRecord("JUICY!!")},
+      {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
+      {"Kavro4.dat", TextRecord("Sysop")}},
+     {L"KAVRO.DAT", L"Kavro2.Dat", L"Kavro3.dat", L"Kavro4.dat"},
+     "a\r\nHello\r\n"},
+};
+void PrintTo(const ConsoleFailure& c, std::ostream* os) { *os << c.name; }
+
+// The program in the console, its answers typed, up to its report's
+// prompt for a key.
+void StartTheFailure(const ConsoleFailure& c, ConsoleRun& run) {
+  if (!c.answers.empty()) {
+    ASSERT_TRUE(run.WaitForText("Z) Enter your Name."));
+    run.Type("a\r");
+    ASSERT_TRUE(run.WaitForText("Enter new Message now!"));
+    run.Type("Hello\r");
+  }
+  ASSERT_TRUE(run.WaitForText("Hit any key to return to system"));
+}
+
+// The failure's files in the current directory.
+void MakeTheFiles(const ConsoleFailure& c) {
+  for (const auto& [name, bytes] : c.files) SetFileBytes(name, bytes);
+  for (const wchar_t* name : c.readOnly) MakeReadOnly(name);
+}
+
+// In the console: the report as the system draws it, and on the row under
+// it the file and why, in the words of standard error's line without the
+// program's name; then the wait for a key, which ends the run with status 1.
 TEST_F(ReadOnlyFileTest, TheConsoleShowsTheCauseUnderTheReport) {
-  const struct {
-    const char* name;
-    const char* program;
-    DirectorySnapshot files;
-    std::vector<const wchar_t*> readOnly;
-    std::string answers;  // typed, each line once its prompt shows
-  } cases[] = {
-      {"KAVRO, a read-only news file",
-       KAVRO_BINARY,
-       {{"KAVRO.DAT", kMessages},
-        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
-        {"lognow.txt", "Old news\r\n"}},
-       {L"lognow.txt"},
-       ""},
-      {"KAVROCFG, data files it may only read",
-       KAVROCFG_BINARY,
-       {{"KAVRO.DAT", kMessages},
-        {"Kavro2.Dat", TextRecord("JUICY!!")},
-        {"Kavro3.dat", ChanceRecord(1, Layout::kLastEndsFile)},
-        {"Kavro4.dat", TextRecord("Sysop")}},
-       {L"KAVRO.DAT", L"Kavro2.Dat", L"Kavro3.dat", L"Kavro4.dat"},
-       "a\r\nHello\r\n"},
-  };
-  for (const auto& c : cases) {
+  for (const ConsoleFailure& c : kConsoleFailures) {
     SCOPED_TRACE(c.name);
     ScratchDir game;
-    for (const auto& [name, bytes] : c.files) SetFileBytes(name, bytes);
-    for (const wchar_t* name : c.readOnly) MakeReadOnly(name);
+    ASSERT_NO_FATAL_FAILURE(MakeTheFiles(c));
     // The cause as standard error's line gives it, after the program's name.
     const WindowsRun apart = RunRedirected(c.program, game.path(), c.answers);
     ASSERT_EQ(apart.exitCode, 1u) << apart.output;
@@ -169,13 +195,7 @@ TEST_F(ReadOnlyFileTest, TheConsoleShowsTheCauseUnderTheReport) {
     const std::string cause = apart.errors.substr(name + 2, report - name - 2);
 
     ConsoleRun run(c.program, game.path());
-    if (!c.answers.empty()) {
-      ASSERT_TRUE(run.WaitForText("Z) Enter your Name."));
-      run.Type("a\r");
-      ASSERT_TRUE(run.WaitForText("Enter new Message now!"));
-      run.Type("Hello\r");
-    }
-    ASSERT_TRUE(run.WaitForText("Hit any key to return to system"));
+    ASSERT_NO_FATAL_FAILURE(StartTheFailure(c, run));
     int row = 1;
     while (row < kScreenRows && !run.Row(row).starts_with("Path/File access error in module ")) ++row;
     ASSERT_LT(row, kScreenRows) << "no report";
@@ -189,5 +209,40 @@ TEST_F(ReadOnlyFileTest, TheConsoleShowsTheCauseUnderTheReport) {
     EXPECT_EQ(DirectoryBytes(), c.files);
   }
 }
+
+// A board started at boot with nobody at the console: KAVRO's report waits
+// for a key for no longer than its half minute, then the run ends with
+// status 1 and the console as it was, so that the start-up script's next
+// line runs. KAVROCFG, which a person is using, waits for its key whatever
+// the time. On the real clock: each program a case of its own, so that
+// the two half minutes pass side by side.
+class ReportKeyWaitTest : public ReadOnlyFileTest, public testing::WithParamInterface<ConsoleFailure> {};
+
+TEST_P(ReportKeyWaitTest, OnlyThePostersEndsByItselfAfterItsBound) {
+  using namespace std::chrono_literals;
+  constexpr auto kBound = 30s;
+  const ConsoleFailure& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(MakeTheFiles(c));
+  ConsoleRun run(c.program, dir_->path());
+  ASSERT_NO_FATAL_FAILURE(StartTheFailure(c, run));
+  const auto asked = std::chrono::steady_clock::now();
+  if (std::string_view(c.program) == KAVRO_BINARY) {
+    ASSERT_TRUE(run.WaitForExit(kBound + 15s)) << "still waiting a quarter minute past its bound";
+    // The prompt was there a poll before it was seen.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, kBound - 2s) << "ended without waiting its bound";
+  } else {
+    EXPECT_FALSE(run.WaitForExit(kBound + 5s)) << "KAVROCFG gave up its wait for a key";
+    run.Press(VK_SPACE, 0, L' ');
+    ASSERT_TRUE(run.WaitForExit()) << "the key did not end the wait";
+  }
+  EXPECT_EQ(run.ExitCode(), 1u);
+  EXPECT_EQ(Describe(run.StateNow()), Describe(run.StateBefore())) << "the console as it was found";
+  EXPECT_EQ(DirectoryBytes(), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReportKeyWaitTest, testing::ValuesIn(kConsoleFailures),
+                         [](const testing::TestParamInfo<ConsoleFailure>& info) {
+                           return info.param.module;
+                         });
 
 }  // namespace
