@@ -332,10 +332,7 @@ const FaultCase kCases[] = {
       .cause = "<game>: Permission denied (cannot make KAVRO.DAT there)"}},
     {"PosterReadOnlyNewsFile",
      Program::kPoster,
-     [](const Game& g) {
-       PosterDataFiles(g);
-       g.Write("lognow.txt", kOldNews, 0444);
-     },
+     PosterFilesWithReadOnlyNews,
      "",
      kAccessError,
      {.user = User::kNobody, .cause = "lognow.txt: Permission denied"}},

@@ -109,6 +109,11 @@ void PosterDataFiles(const Game& game) {
 
 void PosterFiles(const Game& game) { PosterFilesWithMode(game, 0644); }
 
+void PosterFilesWithReadOnlyNews(const Game& game) {
+  PosterDataFiles(game);
+  game.Write("lognow.txt", kOldNews, 0444);
+}
+
 void CreatedEmpty(DirectorySnapshot& files) {
   for (const char* name : {"KAVRO.DAT", "Kavro2.Dat", "Kavro3.dat", "Kavro4.dat"}) files[name] = "";
 }

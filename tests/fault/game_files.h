@@ -109,6 +109,8 @@ void ConfigFilesWithMode(const Game& game, unsigned mode);
 void PosterDataFiles(const Game& game);
 // The same and a news file of kOldNews.
 void PosterFiles(const Game& game);
+// KAVRO's data files and a news file of kOldNews that no one may write.
+void PosterFilesWithReadOnlyNews(const Game& game);
 // The data files with these permissions, the news file open to all.
 void PosterFilesWithMode(const Game& game, unsigned mode);
 // The four files that KAVROCFG creates empty in an empty directory.

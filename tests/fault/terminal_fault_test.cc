@@ -144,10 +144,7 @@ const TerminalFailure kFailures[] = {
      "KAVRO.DAT: No space left on device"},
     {"PosterWithReadOnlyNewsFile",
      Program::kPoster,
-     [](const Game& g) {
-       PosterDataFiles(g);
-       g.Write("lognow.txt", kOldNews, 0444);
-     },
+     PosterFilesWithReadOnlyNews,
      {},
      "Path/File access error",
      Redirected::kNothing,
@@ -159,10 +156,7 @@ const TerminalFailure kFailures[] = {
     // its key wait on the screen as ever, the log learns the file and why.
     {"PosterWithReadOnlyNewsFileAndErrorsToALog",
      Program::kPoster,
-     [](const Game& g) {
-       PosterDataFiles(g);
-       g.Write("lognow.txt", kOldNews, 0444);
-     },
+     PosterFilesWithReadOnlyNews,
      {},
      "Path/File access error",
      Redirected::kError,
@@ -294,10 +288,7 @@ struct CauseInTmux {
 const CauseInTmux kCausesInTmux[] = {
     {"PosterWithReadOnlyNewsFile",
      Program::kPoster,
-     [](const Game& g) {
-       PosterDataFiles(g);
-       g.Write("lognow.txt", kOldNews, 0444);
-     },
+     PosterFilesWithReadOnlyNews,
      {},
      "Path/File access error",
      "lognow.txt: Permission denied"},
